@@ -1,0 +1,315 @@
+// The settings block: every switch, count, number, text and list that a script
+// file can preset, named after its script keyword. `setscriptdefaults` puts
+// them back to their defaults before each script is read, so a calculation sees
+// only what its own script says. Every other part of the program reads these
+// variables directly.
+//
+// Switches are controlboolean: `ask` makes the consumer ask on the console,
+// `no` skips the feature (or asks for the values), `yes` uses the script's
+// values. A count of -1 means that no line of its kind has been read.
+// Temperatures are held in K, pressures in kbar.
+#pragma once
+
+#include "common/pgglobal.hpp"
+
+#if __has_include("thermo/dataset.hpp")
+#include "thermo/dataset.hpp"  // dsmode, the form of the dataset file
+#define PG_HAVE_DSMODE 1
+#endif
+
+namespace pg {
+
+#ifndef PG_HAVE_DSMODE
+// The form of the dataset file; the dataset reader sets it before the script
+// is read (the default of like6 depends on it).
+inline int16 dsmode = 0;
+#endif
+
+// ---- capacities of the script lists ----------------------------------------------------------
+constexpr int maxproj = 8;         // setproject lines
+constexpr int maxbulkox = 19;      // values of a bulk composition
+constexpr int maxrbi = 80;         // rbi phases
+constexpr int maxconvrow = 11, maxconvcol = 13;
+constexpr int maxinexcess = 8;
+constexpr int maxexclude = 30;
+constexpr int maxsamecode = 8, maxsamecodeitem = 10;
+constexpr int maxxyz = 200;
+constexpr int maxmodeguess = 74;   // 72 usable; the 73rd line stops the run
+constexpr int maxnudge = 10;
+constexpr int maxrgb = maxem;
+constexpr int maxisr = 20, maxisrcoef = 40;
+constexpr int maxbatch = 99;
+constexpr int maxbatchpt = 20;     // P-T points of a batch
+constexpr int maxfilter = 30;      // filters per P-T point
+constexpr int maxbatchiso = 6;
+constexpr int maxbguess = 200;     // guesses of a batch guess block
+constexpr int maxbatchreqn = 99;   // batch numbers of a batchreq record
+constexpr int maxbatchbulk = 100;
+constexpr int maxmc = 100;         // mc, mcrange, mcfunc, mccorr lines each
+constexpr int maxmcterm = 20;
+constexpr int maxmcname = 20;
+
+// ---- switches and values of simple keywords ---------------------------------------------
+inline controlboolean defsdaparams = yes, usedefsda = yes, justrelu = no;
+inline controlboolean setTwindow = no, setPwindow = no;
+inline controlboolean setTinterval = no, setPinterval = no;
+inline real tinterval = 0, pinterval = 0;            // K, kbar
+inline controlboolean setdefTwindow = no, setdefPwindow = no;
+inline real deftlow = 300, defthigh = 1500;          // K
+inline real defplow = 0.1L, defphigh = 20;           // kbar
+inline controlboolean calctatp = ask;
+inline int16 calctype = -1;                          // diagram type given in advance
+inline controlboolean printcor = no, redebug = no, like6 = no;
+inline int16 infolevel = 1, fdaccess = 0;
+inline controlboolean latexflag = no;
+
+// Activity and chemical-potential variables (names and values in pgglobal.hpp).
+inline controlboolean seta = no, setlna = no, setloga = no, setmu = no;
+
+// Isopleths.
+inline controlboolean setiso = no;
+inline sstring setisoname;
+inline real setisolow = 0, setisohigh = 0, setisostep = 0;
+inline controlboolean usebulk = no;
+inline controlboolean setmodeiso = ask;
+inline sstring modeisoname;
+inline real modeisolow = 0, modeisohigh = 0, modeisostep = 0;
+inline controlboolean zeromodeiso = ask;
+inline sstring zeromodename[3];  // 1..2
+
+inline controlboolean calcsdnle = no, fractionation = no, fractdebug = no;
+inline controlboolean allphases = ask, fluidpresent = no, fluidexcess = no;
+inline controlboolean inexcessflag = no, inexcess0 = no;
+inline int16 ninexcess = 0, ninexcess0 = 0;
+inline controlboolean setvariance = no;
+inline controlboolean which = no;
+inline int16 nwhich = 0;
+inline controlboolean exclude = no;
+inline int16 nexclude = 0;
+inline controlboolean exbuff = no, fifi = no;
+inline controlboolean project = no, setproject = no;
+inline int16 nprojox = 0, projmode = 0, nproj = 0;
+inline controlboolean pseudosection = no;
+inline controlboolean setbulk = no, onebulk = no, splitbulk = yes;
+inline real onebulkx = -1;
+inline int16 nbulkox = 0, nbulks = 0;
+inline controlboolean c8 = no, modebox = no, projcomp = ask, autovar = no;
+inline controlboolean refitflag = no, oldmethod = yes, calcg = yes, dogminflag = no;
+inline controlboolean calcsv = no, calcah2o = no, calcmu = no, calcmuo = no;
+inline controlboolean incthermo = no, incax = yes, incnler = no, usecalcq = no;
+inline int16 nrbiprop = -1;
+inline controlboolean rmath = no, gmath = no, cmath = no, txmath = no, smath = no;
+inline controlboolean xinsmath = no, tabsmath = no;
+inline controlboolean plotixout = yes, noeinfo = yes, printxyz = no;
+inline controlboolean xyzguess = no;
+inline int16 nxyz = -1;
+inline controlboolean ptguess = no;
+inline real pguess = -101, tguess = -101;            // kbar, K
+inline controlboolean printmode = no;
+inline controlboolean modeguess = no;
+inline int16 nmodeguess = -1;
+inline controlboolean printsf = no, printbulkinfo = no;
+inline controlboolean rbi = no;
+inline controlboolean convliq = no;
+inline int16 nconvliqrow = -1, nconvliqcol = -1;
+inline controlboolean nlerehelp = no;
+inline controlboolean samecoding = no;
+inline int16 nsamecoding = -1;
+inline controlboolean allowpure = no, oblique = no;
+inline int16 nnudge = -1, nrgb = -1;
+inline controlboolean batch = no, batchdebug = no, mcdebug = no, mcoutcurrentway = yes;
+inline bool flittering = false, mccorron = false;
+inline int16 nmc = -1, nmccorr = -1, nmcrange = -1, nmcfunc = -1;
+inline int16 nbatch = -1, nbxyzguess = -1, nbatchreq = -1, filterbatch = -1;
+inline int16 filterset = 0;  // P-T point reached by the filter lines
+inline int16 nbatchswitch = 0, nbatchbulk = 0, nbatchbulkox = 0;
+inline real mcitmax = 1;
+inline controlboolean printcov = yes, dataok = ask;
+inline controlboolean setrockname = no, setfluid = no;
+inline real maxsd = 30;                              // kbar
+inline controlboolean progress = no, makeinfo = no, avpdebug = no, oisr = no;
+inline controlboolean setisr = no;
+inline int16 nisr = 0;
+inline controlboolean doallr = ask;
+
+// Values that keywords set outside the block; a new script read does not
+// restore them (tlow..phigh, xco2, xh2o, variance, pmin, rockname and
+// axfilesuffix live in pgglobal.hpp).
+inline int16 nmcwant = 0;
+
+// ---- lists --------------------------------------------------------------------------------
+// Projection apices.
+inline sstring projname[maxproj + 1];
+inline real projapex[maxproj + 1][maxbulkox + 1];
+
+// Bulk compositions, per cent of the oxides.
+inline real bulk1[maxbulkox + 1], bulk2[maxbulkox + 1];
+
+// Rock bulk information: row 0 the phase proportions, row k the oxides of phase k.
+inline real rbiprop[maxrbi + 1][maxrbi + 1];
+
+inline real convliqmat[maxconvrow + 1][maxconvcol + 1];
+
+inline sstring inexcessname[maxinexcess + 1], inexcess0name[maxinexcess + 1];
+inline sstring excludename[maxexclude + 1];
+
+// The phases to use. whichorig: the name was written on the which line (not
+// added from a samecoding group); whichsame: size of the samecoding group that
+// starts at that position. nwhichwritten: the number of names before the
+// in-excess names were appended.
+inline strings whichname;
+inline bool whichorig[maxem + 1];
+inline int16 whichsame[maxem + 1];
+inline int16 nwhichwritten = 0;
+
+inline lstring samecodename[maxsamecode + 1][maxsamecodeitem + 1];
+inline int16 nsamecodeitem[maxsamecode + 1];
+
+// Starting guesses.
+inline sstring xyzname[maxxyz + 1];
+inline real xyzval[maxxyz + 1], xyzsd[maxxyz + 1], xyzlo[maxxyz + 1], xyzhi[maxxyz + 1];
+inline sstring modeguessname[maxmodeguess + 1];
+inline real modeguessval[maxmodeguess + 1];
+
+// A nudged parameter of a phase model. kind: 1 W, 2 a, 3 DQF; term: 1, 2, 3
+// for the a, b, c of a + bT + cP. index and base are filled when the a-x
+// models are read.
+struct nudgetype {
+  sstring phase;
+  int16 kind = 0;
+  int16 index = 0;
+  int16 term = 0;
+  sstring param;
+  real base = 0;
+  real amount = 0;
+};
+inline nudgetype nudgerec[maxnudge + 1];
+
+inline sstring rgbname[maxrgb + 1];
+inline int16 rgbval[maxrgb + 1][4];
+
+// Independent set of reactions: rows of coefficients.
+inline int16 isrcoef[maxisr + 1][maxisrcoef + 1];
+inline int16 nisrem = 0;
+
+// Fractionation path. fractextract: the second value of the line; above 0 the
+// last rbi phase is the fractionated one and is taken out of the rbi data.
+inline sstring fractname;
+inline real porosity = 0, fractextract = 0;
+inline real fractp = 0, fractt = 0, fractdp = 0, fractdt = 0;  // kbar, K
+inline int16 nfractstep = 0;
+
+// ---- batches ----------------------------------------------------------------------------
+struct filtertype {
+  int16 code = 0;
+  real lo = 0, hi = 0;
+};
+
+struct batchtype {
+  bool in[maxem + 1];                 // per which-list position
+  int16 variance;
+  bool present[maxbulkox + 2];        // per oxide
+  int16 npresent;
+  int16 np, nt;
+  real p[maxbatchpt + 1];             // kbar
+  real t[maxbatchpt + 1];             // K
+  int16 npt;
+  int16 nfilter[maxbatchpt + 1];
+  filtertype filters[maxbatchpt + 1][maxfilter + 1];
+  int16 zerocount;
+  int16 kxyz;
+  bool bulkgiven;
+  int16 noxides;
+  int16 comp1, comp2;
+  real prop;
+  real bulk[maxbulkox + 1];
+  int16 nmodes;
+  int16 modephase1, modephase2;
+  real mode1, mode2;
+  bool isoset;
+  int16 niso;
+  int16 isophase[maxbatchiso + 1];
+  int16 isocode[maxbatchiso + 1];
+  real isovalue[maxbatchiso + 1];
+  bool calct;
+  bool ptcalct[maxbatchpt + 1];       // filled by the batch run
+  bool ptdone[maxbatchpt + 1];        // filled by the batch run
+  bool odd;
+  int16 oddpos;
+};
+inline batchtype batchrec[maxbatch + 1];
+
+struct bxyzguesstype {
+  real val[maxbguess + 1], lo[maxbguess + 1], hi[maxbguess + 1];
+  sstring name[maxbguess + 1];
+  int16 n;
+  int16 nzero;
+};
+inline bxyzguesstype bxyzguess[maxbatch + 1];
+
+struct batchreqtype {
+  int16 b[maxbatchreqn + 1];
+  int16 n;
+};
+inline batchreqtype batchreqrec[maxbatch + 1];
+
+inline bool batchon[maxbatch + 1];
+inline int16 batchorder[maxbatch + 1];
+inline real batchbulkcomp[maxbatchbulk + 1][maxbulkox + 1];
+
+// ---- Monte Carlo ------------------------------------------------------------------------
+struct mcrangetype {
+  sstring name;
+  real val1 = 0, val2 = 0;
+};
+struct mcfunctype {
+  sstring name;
+  real constant = 0;
+  int16 nterm = 0;
+  real coef[maxmcterm + 1];
+  int16 range[maxmcterm + 1];  // mcrange line of each term
+};
+// The parameter part shared by an mc line and each side of an mccorr line.
+// kind: 1 W, 2 a, 3 DQF; term 1, 2, 3 for a, b, c; index and phnum are filled
+// later, from the a-x models and the phases of the calculation.
+struct mcparamtype {
+  sstring phname[maxmcname + 1];
+  int16 nphname = 0;
+  int16 phnum[maxmcname + 1];
+  int16 kind = 0;
+  int16 index = 0;
+  int16 term = 0;
+  sstring param;
+};
+// link: 0 values on the line, k mcrange line k, -k mcfunc line k;
+// mode: 0 values or "=", -2 "f".
+struct mctype : mcparamtype {
+  real val2 = 0;
+  int16 link = 0;
+  int16 mode = 0;
+  real val = 0;
+  real saved = 0;
+  real dqf[4];  // 1..3: the DQF terms a, b, c
+};
+struct mccorrtype {
+  bool pair = false;
+  mcparamtype side[3];  // 1..2
+  real corr = 0;
+};
+inline mcrangetype mcrangerec[maxmc + 1];
+inline mcfunctype mcfuncrec[maxmc + 1];
+inline mctype mcrec[maxmc + 1];
+inline mccorrtype mccorrrec[maxmc + 1];
+
+// ---- the reader -----------------------------------------------------------------------------
+// Puts every setting of the block back to its default.
+void setscriptdefaults();
+// Reads the script of the calculation (re-opened first from the second
+// calculation on) into the settings block, reports the lines it cannot use
+// under "Script problems", closes the file and applies the rules that follow
+// the last line.
+void readscripts();
+// Re-opens the script for a calculation after the first.
+void getscriptfile();
+
+}  // namespace pg
