@@ -1,0 +1,93 @@
+// The thermodynamic dataset: its file-wide state, the names of its entries,
+// the formulae of the run's end-members and the reader that fills the rows of
+// `td`, `cov` and the composition matrix.
+//
+// The dataset file "pg-ds<suffix>.txt" is read in passes: stage 1 reads the
+// head and every entry name, stage 2 the formulae of the run's end-members
+// (`emname`[1..`nem`]) and the composition matrix, stage 3 their
+// thermodynamic parameters and the enthalpy covariance.
+#pragma once
+
+#include <string>
+
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+// ---- positions in a td row (1..30) ---------------------------------------------------------
+// Positions 8 to 13 carry the first name in the new forms (dsmode > 2) and
+// the second in the old forms.
+enum tdposition : int {
+  tdenthalpy = 1,   // H at 298.15 K, 1 bar (kJ)
+  tdentropy = 2,    // S (kJ/K)
+  tdvolume = 3,     // V (kJ/kbar)
+  tdcpa = 4,        // Cp = a + bT + c/T^2 + d/sqrt(T)
+  tdcpb = 5,
+  tdcpc = 6,
+  tdcpd = 7,
+  tdalpha0 = 8,     // old: alpha1
+  tdkappa0 = 9,     // old: alpha2
+  tdkappa0p = 10,   // old: alpha3
+  tdkappa0pp = 11,  // old: kappa
+  tdtheta = 12,     // old: kappaprime
+  tddkappa0dt = 13, // old: dkappadT
+  tdlandaut = 14,   // Landau Tcr0 (K)
+  tdsmax = 15,      // Landau Smax (kJ/K), -1 when absent
+  tdvmax = 16,      // Landau Vmax (kJ/kbar), -1 when absent
+  tdaqcp = 17,      // aqueous-species coefficient
+  tddhfactor1 = 18,
+  tddhfactor2 = 19,
+  tdsfdh = 20,      // Bragg-Williams dH, dHv, W, Wv, n, factor
+  tdsfdhv = 21,
+  tdsfw = 22,
+  tdsfwv = 23,
+  tdsfn = 24,
+  tdsffac = 25,
+  tdionicstrength = 26,
+  tdemxco2 = 27,    // fluid x(CO2), x(H2O) of the current evaluation
+  tdemxh2o = 28,
+  tdmakephase = 29, // link of a made end-member to its definition
+  tdmakeem = 30,
+};
+constexpr int tdalpha1 = 8, tdalpha2 = 9, tdalpha3 = 10, tdkappa = 11, tdkappaprime = 12,
+              tddkappadT = 13;
+
+constexpr int maxformula = 8;   // element pairs of a formula as read
+constexpr int maxdscopies = 4;  // run end-members fed by one dataset entry
+constexpr int dsnamelen = 8;    // characters of a dataset name
+
+// ---- file-wide state (until the next stage 1) ------------------------------------------------
+inline sstring dssuffix;          // "ds" + the dataset suffix of the preferences
+inline sstring dsfilename;        // the file name, cut to 20 characters
+inline bool isds6 = false;        // generation 6: Sterner-Pitzer fluids
+inline int16 nemds = 0;           // entries in the file
+inline int16 dsmode = 0;          // -2, -1, or the integer on line 3
+inline int16 dsnparams = 0;       // parameters per entry: 9, 11, 12 or 13
+inline bool dsblank2 = false, dsfourlines = false, threealpha = false, dkdtabsolute = false;
+inline sstring dsname[maxdsem + 1];  // entry names, each exactly 8 characters (blank padded)
+inline std::string dsinfo;        // the description line
+inline textfile dsfile;           // the dataset, open from stage 1 to the end of stage 3
+
+// ---- formulae of the run's end-members (stages 2 and 3) ----------------------------------------
+// After makeoxides the pairs are in oxide units, with an oxygen pair appended
+// in the oxygen case (hence one spare slot).
+inline int16 nelem[maxem + 1];
+inline int16 elem[maxem + 1][maxformula + 2];
+inline real elcoef[maxem + 1][maxformula + 2];
+inline real natoms[maxem + 1];    // atoms per formula unit, as read
+inline real compatoms[maxcomp + 1];
+
+// Reads the dataset: stage 1 the head and names (opens the file), stage 2 the
+// formulae and composition matrix, any other stage the parameters and the
+// covariance (closes the file). Stages 2 and 3 need nem and emname set.
+void readthermo(int16 stage);
+// Stage 1 on its own: opens the dataset, decides its form (dsmode) and reads
+// the names and the description line.
+void setuptextread();
+// Turns the formulae of the run's end-members into the components and the
+// integer composition matrix c with cdiv (also used by the experiment reader).
+void makeoxides();
+// Position of a name among dsname[1..nemds] (blanks at the ends ignored), 0 if absent.
+int16 dsindex(std::string_view name);
+
+}  // namespace pg
