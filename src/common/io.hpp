@@ -1,0 +1,123 @@
+// The utility unit: output channels and line building, the error routine and
+// the kill answer, console prompts, text and number conversion, strings, small
+// sets, heap reports, the preferences file and opening files by name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+// ---- output channels and line building -------------------------------------------
+// Channel masks.
+constexpr bitset mconsole = 1, mtext = 2, mout = 4, mlog = 8, mic = 16, mit = 32, mpx = 64;
+
+// Writes text to every channel of mask & outchannels: `before` line ends, the
+// text, `after` line ends (0 none, 1 one, anything else two).
+void putstr(int before, std::string_view text, int after, bitset mask);
+void addtoline(std::string_view text, int width, std::string& line);
+void addrealtoline(int digits, bool fixed, int width, std::string& line, real x);
+void addwholetoline(int width, std::string& line, real x);
+// The file of an output channel 2..6.
+textfile& channelfile(int channel);
+
+// ---- error routine and kill ----------------------------------------------------------
+[[noreturn]] void bombout(std::string_view procname, std::string_view message, faulttype fault);
+bool iskill(std::string_view answer);
+[[noreturn]] void killrun();
+// The maintainer's contact, a setting of the build.
+inline const char* maintainercontact = "paragenium-maintainer@example.org";
+
+// ---- console prompts ------------------------------------------------------------------
+void prstrings(strings& words, int16& n);
+void promptstrings(std::string_view prompt, strings& words, int16& n);
+void promptword(std::string_view prompt, sstring& word);
+void promptreal(std::string_view prompt, real& x);
+void promptinteger(std::string_view prompt, int16& i);
+void promptreals(std::string_view prompt, rrvector& values, int16& n);
+bool query(std::string_view question);
+// As query, but a missing answer at the end of input counts as yes (the
+// closing questions, whose answers are not used).
+bool queryorend(std::string_view question);
+void promptcontrol(std::string_view question, controlboolean& sw);
+void rstrings(textfile& f, strings& words, int16& n);
+void readwords(textfile& f, strings& words, int16& n, bool dropcomment);
+
+// ---- text and number conversion ---------------------------------------------------------
+enum DecStyle { FloatDecimal = 0, FixedDecimal = 1 };
+struct DecForm {
+  DecStyle style;
+  int16 digits;
+};
+struct Decimal {
+  int sgn = 0;      // 0 positive, 1 negative
+  int16 exp = 0;
+  sstring sig;      // at most 20 digits; 20 blanks mark an overflow
+};
+enum NumClass { SNaN, QNaN, Infinite, ZeroNum, NormalNum, DenormalNum };
+
+real powerten(int n);
+Decimal realtodecimal(DecForm form, real x);
+std::string decimaltotext(DecForm form, const Decimal& d);
+bool texttodecimal(std::string_view s, Decimal& d);
+real decimaltoreal(const Decimal& d);
+int32 roundtolong(real x);  // half to even
+int32 trunctolong(real x);  // toward zero
+NumClass numclassof(real x);
+std::string realstring(int digits, bool fixed, real x);
+std::string wholestring(real x);
+bool word2real(std::string_view word, real& x, std::string& message);
+bool word2int(std::string_view word, int16& i, std::string& message);
+bool word2rational(std::string_view word, int16& p, int16& q, std::string& message);
+valuetype whatis(std::string_view word);
+bool isnumber(valuetype v);
+bool getreals(const strings& words, int n, int start, int16& count, rrvector& values);
+bool getintegers(const strings& words, int n, int start, int16& count, irrvector& values);
+void real2rational(real x, int32& p, int32& q);
+int16 getinteger(valuetype v, std::string_view word, std::string_view context);
+void getrational(valuetype v, std::string_view word, int16& p, int16& q, std::string_view context);
+real getreal(valuetype v, std::string_view word, std::string_view context);
+int16 li2i(int32 n);
+int16 ndecimals(bool exact, int mindigits, real x);
+
+// ---- strings, small sets, heap reports -----------------------------------------------------
+inline bool isblankchar(char ch) {
+  return ch == ' ' || ch == '\t' || static_cast<unsigned char>(ch) == 0xCA;
+}
+// 1-based positions of the first and last non-blank characters; 0, 0 when none.
+void nonblankbounds(std::string_view s, int16& first, int16& last);
+std::string trimblanks(std::string_view s);
+sstring tosstring(std::string_view s);
+std::string blanks(int n);
+bool samestring(std::string_view a, std::string_view b);
+bool inlist(std::string_view word, const strings& list, int n, int16& pos);
+void string2strings(std::string_view s, int len, strings& words, int16& n);
+
+void BSet(bitset& s, int k);
+bool BTst(bitset s, int k);
+bitset BAnd(bitset a, bitset b);
+bitset BOr(bitset a, bitset b);
+bool BSub(bitset a, bitset b);
+void BSet2(longint2& s, int e);
+bool BTst2(const longint2& s, int e);
+bool BSub2(const longint2& a, const longint2& b);
+void BClear2(longint2& s);
+
+inline int32 heaptotal = 0;
+void heapallocated(std::string_view name, int32 bytes);
+void heapdisposed(std::string_view name, int32 bytes);
+
+// ---- preferences and files by name ----------------------------------------------------------
+void readprefs();
+void controlflag(const strings& words, int n, controlboolean& c, int16& last);
+// `outputs`: the suffix also names the run's output files (the script suffix).
+void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view what, textfile& f,
+                    std::string& name, bool outputs = false);
+void rewritefile(std::string_view prefix, std::string_view suffix, textfile& f, std::string& name);
+// Refuses a file-name suffix that would leave the current folder or make two of
+// the run's output names equal; returns the reason, empty when it is fine.
+std::string badsuffix(std::string_view suffix, bool outputs);
+
+}  // namespace pg

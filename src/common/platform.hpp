@@ -1,0 +1,99 @@
+// Thin platform layer: text files and the console, the run-time error report,
+// floating-point traps, the clock and the end of the process.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace pg {
+
+// Thrown to end the program: the error routine, the kill answer and the
+// run-time error report have written their output and closed the files when
+// it is thrown; main returns `status`. Unit tests catch it.
+struct ProgramEnd {
+  int status;
+  std::string what;  // the error routine's context and message, for tests
+};
+
+// Run-time error codes.
+enum runtimecode : int {
+  rtfilenotfound = 2,
+  rtpathnotfound = 3,
+  rttoomanyfiles = 4,
+  rtaccessdenied = 5,
+  rtreaderror = 100,
+  rtwriteerror = 101,
+  rtfilenotopen = 103,
+  rtnotinput = 104,
+  rtnotoutput = 105,
+  rtbadnumeric = 106,
+  rtdivbyzero = 200,
+  rtoutofmemory = 203,
+  rtoverflow = 205,
+  rtinvalidop = 207,
+};
+
+// "Runtime error " + code on standard error, output files flushed and closed,
+// then the program ends with the code as exit status. Never returns.
+[[noreturn]] void runtimeerror(int code);
+// The code for an errno of a failed open, read (reading = true) or write.
+int errnocode(int err, bool reading);
+
+// A sequential text file. Lines may end with LF, CR LF or CR.
+class textfile {
+ public:
+  textfile() = default;
+  textfile(const textfile&) = delete;
+  textfile& operator=(const textfile&) = delete;
+  ~textfile();
+
+  // Tested operations: false when the file cannot be opened.
+  bool openread(const std::string& name);
+  bool openappend(const std::string& name);  // never creates the file
+  // Checked operation: a failure is a run-time error.
+  void rewrite(const std::string& name);
+
+  bool isopen() const { return f_ != nullptr; }
+  const std::string& name() const { return name_; }
+
+  // Reads one line without its end; false at end of file (nothing read).
+  // A read error is a run-time error. Lines are not cut here.
+  bool readline(std::string& line);
+  bool eof();
+
+  void write(std::string_view s);  // checked
+  void newline() { write("\n"); }
+  void flush();                    // checked
+  void close();                    // checked; closing a closed file does nothing
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string name_;
+  bool skiplf_ = false;  // a CR ended the last line: a following LF belongs to it
+  bool writing_ = false;
+};
+
+// The console: standard output (buffered, flushed before every read) and
+// standard input.
+void conwrite(std::string_view s);
+void conflush();
+// One line of standard input without its end; false at end of input.
+bool conreadline(std::string& line);
+
+// Files the run-time error report closes: registered while open for writing.
+void registeroutput(textfile* f);
+void unregisteroutput(textfile* f);
+void closeoutputsquietly();
+
+// Enables the traps for invalid operation, division by zero and overflow and
+// installs the report for them.
+void enablefptraps();
+
+struct clockreading {
+  int year, month, day, weekday;  // month 1..12, weekday 0 = Sunday
+  int hour, minute, second, millisecond;
+};
+clockreading readclock();
+
+}  // namespace pg

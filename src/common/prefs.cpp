@@ -1,0 +1,137 @@
+// The preferences file and opening files by name.
+#include "common/io.hpp"
+
+namespace pg {
+
+void controlflag(const strings& words, int n, controlboolean& c, int16& last) {
+  if (n <= 1) {
+    c = yes;
+    last = 1;
+    return;
+  }
+  const sstring& w = words[2];
+  if (w == "yes" || w == "no" || w == "ask") {
+    c = w == "yes" ? yes : (w == "no" ? no : ask);
+    last = 2;
+  } else {
+    c = yes;
+    last = 1;
+  }
+}
+
+std::string badsuffix(std::string_view suffix, bool outputs) {
+  if (suffix.find('/') != std::string_view::npos || suffix.find('\0') != std::string_view::npos)
+    return "file name suffix \"" + std::string(suffix) + "\" may not hold \"/\"";
+  // The output names are "pg-" + suffix + "-o", "-px", "-ic", "-it", cut to
+  // 20 characters after "pg-": from 18 characters on two of them coincide.
+  if (outputs && suffix.size() >= 18)
+    return "suffix \"" + std::string(suffix) + "\" too long: output file names would clash (17 characters at most)";
+  return std::string();
+}
+
+void readprefs() {
+  prefs = preferences();
+  axfilesuffix.clear();
+
+  strings bw;
+  int16 nb;
+  string2strings(banner, static_cast<int>(banner.size()), bw, nb);
+  std::string name = "prefs.txt";
+  if (nb > 0 && bw[1] == "PARAGENIUM") name = "pg-prefs.txt";
+  else if (nb > 0 && bw[1] == "plotix") name = "px-prefs.txt";
+
+  textfile f;
+  if (!f.openread(name)) {
+    textfile ds;
+    if (ds.openread("ds-prefs.txt")) {
+      ds.close();
+      return;
+    }
+    putstr(1, "\xA5\xA5 no prefs file \"" + name + "\"", 2, mconsole | mlog);
+    if (name == "prefs.txt") return;
+    putstr(0, "on the Mac, if you double-clicked the pg340i icon then that won't work;", 1, mconsole | mlog);
+    putstr(0, "you need to have opened Terminal, cd-ed to your pg folder, and used ./pg340i.", 1,
+           mconsole | mlog);
+    putstr(0, "Try reading the \"getting started\" info on the Vekra PARAGENIUM website.", 1, mconsole | mlog);
+    bombout("readprefs", "can't open \"" + name + "\"", yourfault);
+  }
+
+  strings w;
+  int16 n;
+  while (!f.eof()) {
+    readwords(f, w, n, true);
+    if (n == 0) continue;
+    if (w[1][0] == '*') break;
+    controlboolean flag;
+    int16 last;
+    controlflag(w, n, flag, last);
+    const sstring& key = w[1];
+    std::string msg;
+    int16 iv;
+    if (key == "dontwrap") {
+      prefs.dontwrap = flag == yes;
+    } else if (key == "monitorheap") {
+      prefs.monitorheap = flag == yes;
+    } else if (key == "strictsyntax") {
+      prefs.strictsyntax = flag == yes;
+    } else if (key == "dataset") {
+      if (flag == ask)
+        prefs.dataset = "?";
+      else if (flag == yes)
+        prefs.dataset = n > last ? w[last + 1] : sstring();
+    } else if (key == "scriptfile") {
+      if (flag == yes) {
+        if (n == 1)
+          prefs.scriptfile.clear();
+        else if (w[2] == "yes")
+          prefs.scriptfile = n >= 3 ? w[3] : sstring();
+        else
+          prefs.scriptfile = w[2];
+      }
+    } else if (key == "setpagewidth") {
+      if (n >= 2 && word2int(w[2], iv, msg)) {
+        if (iv >= 250) prefs.pagewidth = 250;
+        else if (iv <= 80) prefs.pagewidth = 80;
+        else prefs.pagewidth = iv;
+      }
+    } else if (key == "calcmode") {
+      if (n >= 2 && word2int(w[2], iv, msg)) prefs.calcmode = iv;
+    }
+  }
+  f.close();
+
+  std::string why = badsuffix(prefs.scriptfile, true);
+  if (why.empty()) why = badsuffix(prefs.dataset, false);
+  if (!why.empty()) bombout("readprefs", why, yourfault);
+}
+
+void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view what, textfile& f,
+                    std::string& name, bool outputs) {
+  if (suffix.empty()) {
+    std::string q = what.empty() ? std::string("suffix to name for datafile")
+                                 : "suffix to name for " + std::string(what) + " datafile";
+    for (;;) {
+      promptword(q, suffix);
+      std::string why = badsuffix(suffix, outputs);
+      if (why.empty()) break;
+      putstr(0, why, 1, mconsole | mlog);
+      suffix.clear();
+    }
+  } else {
+    std::string why = badsuffix(suffix, outputs);
+    if (!why.empty()) bombout("promptdatafile", why, yourfault);
+  }
+  if (suffix.empty()) bombout("promptdatafile", "expecting a suffix for data filename", yourfault);
+  name = cut255(std::string(prefix) + suffix.str() + ".txt");
+  if (!f.openread(name)) {
+    putstr(1, "cannot locate file \"" + name + "\"", 1, mconsole | mout | mlog);
+    bombout("promptdatafile", "datafile needed", yourfault);
+  }
+}
+
+void rewritefile(std::string_view prefix, std::string_view suffix, textfile& f, std::string& name) {
+  name = cut255(std::string(prefix) + tosstring(suffix).str() + ".txt");
+  f.rewrite(name);
+}
+
+}  // namespace pg

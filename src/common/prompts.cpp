@@ -1,0 +1,195 @@
+// Console prompts and reading word lines from text files.
+#include "common/io.hpp"
+
+namespace pg {
+
+namespace {
+
+// Reads one console line, keeping at most 255 characters. False at end of input.
+bool readconsole(std::string& line) {
+  if (!conreadline(line)) return false;
+  if (line.size() > 255) line.resize(255);
+  return true;
+}
+
+std::string echoof(const strings& words, int n) {
+  if (n == 0) return "(nothing input)";
+  if (n == 1) return words[1].str();
+  std::string e = " ";
+  for (int k = 1; k <= n; ++k) {
+    e.append(words[k].view());
+    e.push_back(' ');
+  }
+  if (e.size() > 255) e.resize(255);
+  return e;
+}
+
+// The answer of a yes/no question without its blanks; a failed read is a
+// run-time error unless the question may go unanswered.
+bool yesnoline(std::string_view question, std::string& answer, bool eofok) {
+  putstr(0, std::string(question) + " ? ", 0, mconsole | mlog);
+  if (!readconsole(answer)) {
+    if (eofok) return false;
+    runtimeerror(rtreaderror);
+  }
+  return true;
+}
+
+}  // namespace
+
+void prstrings(strings& words, int16& n) {
+  std::string line;
+  if (!readconsole(line)) bombout("read in prstrings", "problems reading", yourfault);
+  std::string kept;
+  kept.reserve(line.size());
+  for (char ch : line) {
+    if (ch == '\b') {
+      if (!kept.empty()) kept.pop_back();
+    } else {
+      kept.push_back(ch);
+    }
+  }
+  string2strings(kept, static_cast<int>(kept.size()), words, n);
+}
+
+void promptstrings(std::string_view prompt, strings& words, int16& n) {
+  putstr(0, std::string(prompt) + " : ", 0, mconsole | mlog);
+  prstrings(words, n);
+  putstr(0, echoof(words, n), 1, mlog);
+  if (n == 1 && iskill(words[1])) killrun();
+}
+
+void promptword(std::string_view prompt, sstring& word) {
+  strings words;
+  int16 n;
+  promptstrings(prompt, words, n);
+  if (n > 0)
+    word = words[1];
+  else
+    word.clear();
+}
+
+namespace {
+
+// The loop shared by promptreal and promptinteger: ask until convert() accepts
+// the first word, showing the conversion's message as the next prompt.
+template <class Convert>
+void promptnumber(std::string_view prompt, Convert convert) {
+  std::string p(prompt);
+  strings words;
+  int16 n;
+  for (;;) {
+    promptstrings(p, words, n);
+    if (n == 0) {
+      p = " ";
+      continue;
+    }
+    if (iskill(words[1])) killrun();
+    std::string message;
+    if (convert(words[1], message)) return;
+    p = message;
+  }
+}
+
+}  // namespace
+
+void promptreal(std::string_view prompt, real& x) {
+  promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2real(w, x, m); });
+}
+
+void promptinteger(std::string_view prompt, int16& i) {
+  promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2int(w, i, m); });
+}
+
+void promptreals(std::string_view prompt, rrvector& values, int16& n) {
+  // Words gathered over several lines; at most 220 are kept.
+  strings all;
+  int16 total = 0;
+  strings words;
+  int16 m;
+  promptstrings(prompt, words, m);
+  for (int k = 1; k <= m; ++k) all[++total] = words[k];
+  if (n <= 0) n = m;
+  while (n > 0 && total < n) {
+    promptstrings(" ", words, m);
+    for (int k = 1; k <= m && total < maxwords; ++k) all[++total] = words[k];
+  }
+  if (n == 0) return;
+  for (int k = 1; k <= total; ++k)
+    if (iskill(all[k])) killrun();
+  // A list longer than the 40 values is cut to its first 40.
+  if (n > maxreals) n = maxreals;
+  for (int e = 1; e <= n; ++e) {
+    std::string message;
+    real x;
+    sstring w = all[e];
+    while (!word2real(w, x, message)) {
+      std::string p = message.empty() ? std::string(" ") : message;
+      promptstrings(p, words, m);
+      if (m == 0) {
+        w.clear();
+        continue;
+      }
+      if (iskill(words[1])) killrun();
+      w = words[1];
+    }
+    values[static_cast<std::size_t>(e)] = x;
+  }
+}
+
+namespace {
+
+bool queryimpl(std::string_view question, bool eofok) {
+  std::string answer;
+  if (!yesnoline(question, answer, eofok)) return true;
+  if (answer == "?") {
+    putstr(1, "you are on your own...", 2, mconsole | mlog);
+    if (!yesnoline(question, answer, eofok)) return true;
+  }
+  std::string a = trimblanks(answer);
+  bool y = a.empty() || a == "yes" || a == "y" || a == "Y" || a == "1";
+  putstr(0, y ? "yes" : "no", 1, mlog);
+  if (iskill(answer)) killrun();
+  return y;
+}
+
+}  // namespace
+
+bool query(std::string_view question) { return queryimpl(question, false); }
+
+// The closing question: the answer may be missing at the end of input.
+bool queryorend(std::string_view question) { return queryimpl(question, true); }
+
+void promptcontrol(std::string_view question, controlboolean& sw) {
+  if (sw != ask) return;
+  std::string answer;
+  yesnoline(question, answer, false);
+  std::string a = trimblanks(answer);
+  bool y = a.empty() || a == "yes" || a == "y" || a == "1" || a == "ok";
+  putstr(0, y ? "yes" : "no", 1, mlog);
+  if (iskill(answer)) killrun();
+  sw = y ? yes : no;
+}
+
+void rstrings(textfile& f, strings& words, int16& n) {
+  std::string line;
+  if (!f.readline(line)) {
+    conwrite("\"" + line + "\"\n");
+    bombout("read in rstrings", "problems reading", yourfault);
+  }
+  if (line.size() > 255) line.resize(255);
+  string2strings(line, static_cast<int>(line.size()), words, n);
+}
+
+void readwords(textfile& f, strings& words, int16& n, bool dropcomment) {
+  rstrings(f, words, n);
+  if (!dropcomment) return;
+  for (int k = 1; k <= n; ++k) {
+    if (!words[k].empty() && words[k][0] == '%') {
+      n = static_cast<int16>(k - 1);
+      return;
+    }
+  }
+}
+
+}  // namespace pg

@@ -1,0 +1,97 @@
+// A text of fixed capacity: assignment and concatenation cut silently to the
+// capacity, as every name, word and suffix of the program is cut. Bytes, not
+// characters: no locale, no Unicode.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace pg {
+
+template <std::size_t N>
+class pstr {
+  static_assert(N > 0 && N <= 255, "capacity must fit one byte");
+
+ public:
+  pstr() = default;
+  pstr(std::string_view s) { assign(s); }
+  pstr(const char* s) { assign(std::string_view(s)); }
+  pstr(const std::string& s) { assign(std::string_view(s)); }
+
+  pstr& operator=(std::string_view s) { assign(s); return *this; }
+  pstr& operator=(const char* s) { assign(std::string_view(s)); return *this; }
+  pstr& operator=(const std::string& s) { assign(std::string_view(s)); return *this; }
+
+  void assign(std::string_view s) {
+    n_ = static_cast<std::uint8_t>(s.size() < N ? s.size() : N);
+    std::memmove(d_, s.data(), n_);
+  }
+  pstr& operator+=(std::string_view s) {
+    std::size_t k = s.size();
+    if (n_ + k > N) k = N - n_;
+    std::memmove(d_ + n_, s.data(), k);
+    n_ = static_cast<std::uint8_t>(n_ + k);
+    return *this;
+  }
+  pstr& operator+=(char c) {
+    if (n_ < N) d_[n_++] = c;
+    return *this;
+  }
+
+  std::string_view view() const { return std::string_view(d_, n_); }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(d_, n_); }
+  std::size_t size() const { return n_; }
+  std::size_t length() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void clear() { n_ = 0; }
+  static constexpr std::size_t capacity() { return N; }
+  // 0-based access
+  char operator[](std::size_t i) const { return d_[i]; }
+  char& operator[](std::size_t i) { return d_[i]; }
+  const char* data() const { return d_; }
+
+  friend bool operator==(const pstr& a, const pstr& b) { return a.view() == b.view(); }
+  template <class T>
+    requires(std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, pstr>)
+  friend bool operator==(const pstr& a, const T& b) {
+    return a.view() == std::string_view(b);
+  }
+  template <class T>
+    requires std::is_convertible_v<const T&, std::string_view>
+  friend std::string operator+(const pstr& a, const T& b) {
+    std::string r(a.view());
+    r.append(std::string_view(b));
+    return r;
+  }
+  template <class T>
+    requires std::is_convertible_v<const T&, std::string_view>
+  friend std::string operator+(const T& a, const pstr& b) {
+    std::string r{std::string_view(a)};
+    r.append(b.view());
+    return r;
+  }
+  friend std::string operator+(const pstr& a, const pstr& b) {
+    std::string r(a.view());
+    r.append(b.view());
+    return r;
+  }
+
+ private:
+  std::uint8_t n_ = 0;
+  char d_[N];
+};
+
+using sstring = pstr<20>;   // names, words, suffixes
+using lstring = pstr<255>;  // a line
+
+// Cut a text to the 255 characters of a line variable.
+inline std::string cut255(std::string s) {
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+}  // namespace pg
