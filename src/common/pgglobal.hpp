@@ -111,9 +111,8 @@ inline othervariabletype othervariable = fixedpressure;
 inline sstring scriptsuffix;
 inline std::string scriptname;
 inline sstring axfilesuffix;
-// Suffixes of the least-squares run, from its own preferences file.
+// The dataset suffix of the least-squares run, from its own preferences file.
 inline sstring pgdssuffix;
-inline sstring lsqaxsuffix;
 
 // ---- large tables (allocated by globalsetup) ----------------------------------------
 struct ptype0;

@@ -60,16 +60,20 @@ const oxiderow oxides[maxcomp] = {
 
 }  // namespace
 
-void startup(std::string_view bannertext) {
-  banner = std::string(bannertext);
-  // The machine epsilon: the first power of two that no longer changes 1.
-  real x = 1;
+real findmacheps() {
+  // The first power of two that no longer changes 1, at most 100 halvings.
+  volatile real x = 1;
   int count = 0;
   do {
     ++count;
     x = x / 2;
   } while (!(1 + x == 1) && count < 100);
-  macheps = x;
+  return x;
+}
+
+void startup(std::string_view bannertext) {
+  banner = std::string(bannertext);
+  macheps = findmacheps();
   for (int k = 0; k <= maxbit; ++k) bitmask[k] = static_cast<bitset>(1u << k);
   datafileopen = false;
   outchannels = mconsole;

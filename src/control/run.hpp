@@ -8,6 +8,7 @@
 
 namespace pg {
 
+real findmacheps();
 void startup(std::string_view bannertext);
 void initnthstamp();
 int16 askcalctype();  // 0..4, or 9 for "refit"

@@ -1,0 +1,151 @@
+// Number and text conversion. Expected texts follow from the conversion
+// rules worked by hand: a float-style conversion with d significant digits
+// scales x so that d digits stand before the point, rounds half to even and
+// prints in plain decimals when the exponent is moderate.
+#include <gtest/gtest.h>
+
+#include "common/io.hpp"
+
+namespace pg {
+namespace {
+
+struct RealCase {
+  int digits;
+  bool fixed;
+  real x;
+  const char* text;
+};
+
+TEST(Convert, RealstringAndWholestring) {
+  const RealCase cases[] = {
+      {3, false, 12345, "1.23e+4"},       // 1.2345e4 -> 123 x 10^2 -> exponent form
+      {3, false, 123.4L, "123"},          // 123 x 10^0 -> plain, 0 decimals
+      {3, false, 0.001234L, "0.00123"},   // 123 x 10^-5 -> plain, 5 decimals
+      {3, false, 1.234e-5L, "1.23e-5"},   // 123 x 10^-7: 7 is not < 3 + 4 -> exponent form
+      {3, false, 999.7L, "1000"},         // rounds up into the next power of ten
+      {2, true, 1234567, "1.2e+6"},       // significand 123456700 is longer than 2 + 5
+      {1, true, -0.25L, "-0.2"},          // 2.5 rounds half to even to 2
+      {2, true, 3.14159L, "3.14"},
+      {3, false, 0, "0"},
+      {3, false, 5e-13L, "0"},            // below 1e-12 prints as 0
+      {3, false, 2e20L, "?"},             // above 1e20 prints as ?
+      {2, true, -1.5e21L, "?"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(realstring(c.digits, c.fixed, c.x), c.text) << static_cast<double>(c.x);
+
+  const std::pair<real, const char*> whole[] = {
+      {122.5L, "122"}, {123.5L, "124"}, {-7.4L, "-7"}, {0, "0"}, {2147483647.0L, "?"}, {3e20L, "?"},
+  };
+  for (const auto& [x, t] : whole) EXPECT_EQ(wholestring(x), t) << static_cast<double>(x);
+}
+
+TEST(Convert, WordConverters) {
+  real x;
+  int16 i;
+  std::string m;
+  EXPECT_TRUE(word2real("1e+5", x, m));
+  EXPECT_EQ(x, 100000.0L);
+  EXPECT_TRUE(word2real("1e-5", x, m));
+  EXPECT_EQ(x, 1e-5L);
+  EXPECT_TRUE(word2real("-2.50", x, m));
+  EXPECT_EQ(x, -2.5L);
+  EXPECT_FALSE(word2real("1e70", x, m));  // beyond the supported exponents: not a real
+  EXPECT_EQ(m, "1e70 not a real: replace with");
+  EXPECT_FALSE(word2real("abc", x, m));
+  EXPECT_EQ(m, "abc not a real: replace with");
+  EXPECT_FALSE(word2real("  ", x, m));
+  EXPECT_EQ(m, "");
+
+  EXPECT_TRUE(word2int("32766", i, m));
+  EXPECT_EQ(i, 32766);
+  EXPECT_TRUE(word2int("-12", i, m));
+  EXPECT_EQ(i, -12);
+  EXPECT_FALSE(word2int("32767", i, m));
+  EXPECT_EQ(m, "32767 too large: replace with");
+  EXPECT_FALSE(word2int("1.5", i, m));
+  EXPECT_EQ(m, "1.5 not an integer: replace with");
+  EXPECT_FALSE(word2int("x", i, m));
+  EXPECT_EQ(m, "x not an integer: replace with");
+
+  int16 p, q;
+  EXPECT_TRUE(word2rational("3/4", p, q, m));
+  EXPECT_EQ(p, 3);
+  EXPECT_EQ(q, 4);
+  EXPECT_FALSE(word2rational("3", p, q, m));
+  EXPECT_EQ(m, "lstring, not a rational");
+  EXPECT_FALSE(word2rational("0/4", p, q, m));
+  EXPECT_EQ(m, "zero in rational");
+}
+
+TEST(Convert, Whatis) {
+  const std::pair<const char*, valuetype> cases[] = {
+      {"", anemptystring}, {"  ", anemptystring}, {"7", aninteger}, {"x", astring},
+      {"-2", aninteger},   {"3/4", arational},    {"1.5", areal},   {"1e-5", areal},
+      {"2E+3", areal},     {"5.", astring},       {"5e", astring},  {".5", astring},
+      {"+5", astring},     {"1/2/3", astring},    {"1.5/2", astring}, {"3/", astring},
+      {"1e5.0", astring},  {"1.e5", astring},     {"-x", astring},  {"12a", astring},
+  };
+  for (const auto& [w, v] : cases) EXPECT_EQ(whatis(w), v) << w;
+}
+
+TEST(Convert, Real2rationalAndNdecimals) {
+  const struct {
+    real x;
+    int32 p, q;
+  } cases[] = {{0.3333333L, 1, 3}, {-2.5L, -5, 2}, {2.0004L, 2, 1}, {0.125L, 1, 8}, {-0.6666667L, -2, 3}};
+  for (const auto& c : cases) {
+    int32 p, q;
+    real2rational(c.x, p, q);
+    EXPECT_EQ(p, c.p) << static_cast<double>(c.x);
+    EXPECT_EQ(q, c.q) << static_cast<double>(c.x);
+  }
+  EXPECT_EQ(ndecimals(true, 1, 2.25L), 2);
+  EXPECT_EQ(ndecimals(true, 1, 3.0L), 1);
+  EXPECT_EQ(ndecimals(false, 1, 0.05L), 2);
+  EXPECT_EQ(ndecimals(false, 1, 0.005L), 3);
+  EXPECT_EQ(ndecimals(false, 1, 12.0L), 1);
+  EXPECT_EQ(ndecimals(false, 2, 1.0L), 20);  // 1 - |x| = 0 never exceeds the step: capped
+}
+
+TEST(Convert, FileReadersStopOnBadWords) {
+  outchannels = 0;
+  EXPECT_EQ(getinteger(aninteger, "12", "ctx"), 12);
+  try {
+    getinteger(areal, "1.5", "reading phases");
+    FAIL();
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.what, "getinteger : expecting an integer (1); got: 1.5 - reading phases");
+  }
+  int16 p, q;
+  getrational(areal, "0.5", p, q, "ctx");
+  EXPECT_EQ(p, 1);
+  EXPECT_EQ(q, 2);
+  EXPECT_EQ(getreal(arational, "1/4", "ctx"), 0.25L);
+  EXPECT_THROW(getreal(astring, "a", "ctx"), ProgramEnd);
+  EXPECT_EQ(li2i(-32767), -32767);
+  EXPECT_THROW(li2i(32768), ProgramEnd);
+}
+
+TEST(Convert, Getreals) {
+  strings w;
+  int16 n;
+  string2strings("bulk 1 2.5 3/4 x 5", 18, w, n);
+  rrvector v{};
+  int16 count = 3;
+  ASSERT_TRUE(getreals(w, n, 1, count, v));
+  EXPECT_EQ(v[1], 1.0L);
+  EXPECT_EQ(v[2], 2.5L);
+  EXPECT_EQ(v[3], 0.75L);
+  count = 4;  // the fourth word is not a number
+  EXPECT_FALSE(getreals(w, n, 1, count, v));
+  count = -2;  // take the run of numbers, at least 2
+  ASSERT_TRUE(getreals(w, n, 1, count, v));
+  EXPECT_EQ(count, 3);
+  count = -4;
+  EXPECT_FALSE(getreals(w, n, 1, count, v));
+}
+
+}  // namespace
+}  // namespace pg

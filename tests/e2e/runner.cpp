@@ -1,0 +1,234 @@
+// End-to-end runner: every folder of the cases directory is one test. The
+// program runs in a fresh temporary folder holding the case's fixture files,
+// with standard input fed from the case's answers; its exit status, console,
+// standard error and every file it leaves are compared byte for byte with the
+// expected files, after masking the time stamp and the build variant.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readfile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string mask(std::string s) {
+  static const std::regex stamp(
+      "[0-9]{1,2}\\.[0-9]{2} on (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [0-9]{1,2} "
+      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec),[0-9]{4}");
+  s = std::regex_replace(s, stamp, "<stamp>");
+  const std::string variant = std::string("(") + PG_VARIANT + " version)";
+  for (std::size_t at = s.find(variant); at != std::string::npos; at = s.find(variant, at))
+    s.replace(at, variant.size(), "(<variant> version)");
+  return s;
+}
+
+// Shows where two texts first differ, with the line around it made visible.
+std::string firstdifference(const std::string& want, const std::string& got) {
+  std::size_t i = 0;
+  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
+  auto context = [](const std::string& s, std::size_t at) {
+    std::size_t b = s.rfind('\n', at == 0 ? 0 : at - 1);
+    b = b == std::string::npos ? 0 : b + 1;
+    std::size_t e = s.find('\n', at);
+    std::string line = s.substr(b, (e == std::string::npos ? s.size() : e + 1) - b);
+    std::string shown;
+    for (unsigned char ch : line) {
+      if (ch == '\n') shown += "\\n";
+      else if (ch == '\r') shown += "\\r";
+      else if (ch == '\t') shown += "\\t";
+      else if (ch < 32 || ch > 126) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+        shown += buf;
+      } else shown += static_cast<char>(ch);
+    }
+    return shown;
+  };
+  std::size_t line = static_cast<std::size_t>(std::count(want.begin(), want.begin() + static_cast<long>(i), '\n')) + 1;
+  return "first difference at byte " + std::to_string(i) + " (line " + std::to_string(line) + ")\n  expected: " +
+         context(want, i) + "\n  actual:   " + context(got, i);
+}
+
+std::vector<std::string> listfiles(const fs::path& dir) {
+  std::vector<std::string> v;
+  if (!fs::exists(dir)) return v;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) v.push_back(fs::relative(e.path(), dir).generic_string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+struct outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program in `dir`; with a trigger, feeds `firstlines` lines of input,
+// waits for the trigger text on the console, deletes `victim`, then feeds the rest.
+outcome runprogram(const fs::path& dir, const std::string& input, const std::string& trigger,
+                   const std::string& victim, int firstlines) {
+  int pin[2], pout[2], perr[2];
+  if (pipe(pin) || pipe(pout) || pipe(perr)) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(pin[0], 0);
+    dup2(pout[1], 1);
+    dup2(perr[1], 2);
+    close(pin[1]);
+    close(pout[0]);
+    close(perr[0]);
+    execl(PG_EXE, PG_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pin[0]);
+  close(pout[1]);
+  close(perr[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string first = input, rest;
+  if (!trigger.empty()) {
+    std::size_t at = 0;
+    for (int k = 0; k < firstlines && at != std::string::npos; ++k) {
+      at = input.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) at = input.size();
+    first = input.substr(0, at);
+    rest = input.substr(at);
+  }
+  auto feed = [&](const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+      ssize_t w = write(pin[1], s.data() + done, s.size() - done);
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+  };
+  feed(first);
+  bool waiting = !trigger.empty();
+  if (!waiting) close(pin[1]);
+
+  outcome o;
+  auto start = std::chrono::steady_clock::now();
+  bool outopen = true, erropen = true;
+  while (outopen || erropen) {
+    pollfd fds[2] = {{pout[0], POLLIN, 0}, {perr[0], POLLIN, 0}};
+    poll(fds, 2, 200);
+    char buf[4096];
+    for (int k = 0; k < 2; ++k) {
+      if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
+      ssize_t n = read(fds[k].fd, buf, sizeof buf);
+      if (n <= 0) {
+        (k == 0 ? outopen : erropen) = false;
+      } else {
+        (k == 0 ? o.out : o.err).append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    if (waiting && o.out.find(trigger) != std::string::npos) {
+      fs::remove(dir / victim);
+      feed(rest);
+      close(pin[1]);
+      waiting = false;
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  if (waiting) close(pin[1]);
+  close(pout[0]);
+  close(perr[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return o;
+}
+
+std::vector<std::string> casenames() {
+  std::vector<std::string> v;
+  for (auto& e : fs::directory_iterator(PG_CASES_DIR))
+    if (e.is_directory()) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+class EndToEnd : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EndToEnd, MatchesExpectedBytes) {
+  const fs::path cased = fs::path(PG_CASES_DIR) / GetParam();
+  char tmpl[] = "/tmp/pg-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir(tmpl);
+  if (fs::exists(cased / "files")) fs::copy(cased / "files", dir, fs::copy_options::recursive);
+
+  std::string input = fs::exists(cased / "stdin") ? readfile(cased / "stdin") : std::string();
+  std::string trigger, victim;
+  int firstlines = 0;
+  if (fs::exists(cased / "delete-on")) {
+    std::istringstream d(readfile(cased / "delete-on"));
+    std::getline(d, trigger);
+    std::getline(d, victim);
+    d >> firstlines;
+  }
+  outcome o = runprogram(dir, input, trigger, victim, firstlines);
+
+  int wantstatus = 0;
+  if (fs::exists(cased / "expect" / "status")) wantstatus = std::stoi(readfile(cased / "expect" / "status"));
+  EXPECT_EQ(o.status, wantstatus) << "console:\n" << o.out << "\nstderr:\n" << o.err;
+
+  std::string wantout = readfile(cased / "expect" / "console");
+  std::string gotout = mask(o.out);
+  EXPECT_EQ(wantout, gotout) << "console: " << firstdifference(wantout, gotout);
+
+  std::string wanterr = fs::exists(cased / "expect" / "stderr") ? readfile(cased / "expect" / "stderr") : "";
+  EXPECT_EQ(wanterr, mask(o.err)) << "stderr";
+
+  // The folder holds exactly the fixtures (less the deleted file) and the expected files.
+  std::set<std::string> want;
+  for (auto& f : listfiles(cased / "files"))
+    if (f != victim) want.insert(f);
+  for (auto& f : listfiles(cased / "expect" / "files")) want.insert(f);
+  std::vector<std::string> got = listfiles(dir);
+  EXPECT_EQ(std::vector<std::string>(want.begin(), want.end()), got) << "files left in the run's folder";
+
+  for (auto& f : listfiles(cased / "expect" / "files")) {
+    std::string w = readfile(cased / "expect" / "files" / f);
+    std::string g = fs::exists(dir / f) ? mask(readfile(dir / f)) : std::string("<missing>");
+    EXPECT_EQ(w, g) << f << ": " << firstdifference(w, g);
+  }
+  fs::remove_all(dir);
+}
+
+std::string testname(const ::testing::TestParamInfo<std::string>& info) {
+  std::string s = info.param;
+  for (char& ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(casenames()), testname);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EndToEnd);
+
+}  // namespace
