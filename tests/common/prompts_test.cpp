@@ -1,0 +1,147 @@
+// Console prompts: what the console shows, what the log echoes, and what the
+// caller gets, for answers fed on standard input.
+#include "tests/common/console_fixture.hpp"
+
+namespace pg {
+namespace {
+
+using Prompts = pg::testing::ConsoleTest;
+
+TEST_F(Prompts, IntegerIsAskedAgainWithTheMessageOfTheBadWord) {
+  feed("1.5 2\n40000\n\n7 8\n");
+  int16 i = 0;
+  promptinteger("n", i);
+  EXPECT_EQ(i, 7);
+  EXPECT_EQ(console(),
+            "n : 1.5 not an integer: replace with : 40000 too large: replace with :   : ");
+  EXPECT_EQ(log(),
+            "n :  1.5 2 \n1.5 not an integer: replace with : 40000\n"
+            "40000 too large: replace with : (nothing input)\n  :  7 8 \n");
+}
+
+TEST_F(Prompts, RealAndKillAmongWords) {
+  feed("x\n-2.5e1\n");
+  real x = 0;
+  promptreal("T", x);
+  EXPECT_EQ(x, -25.0L);
+  EXPECT_EQ(console(), "T : x not a real: replace with : ");
+
+  feed("kill 3\n");
+  try {
+    int16 j = 0;
+    promptinteger("n", j);
+    FAIL();
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST_F(Prompts, WordsWithBackspacesAndTheKillRule) {
+  feed("ab\bc\n\bx\nkill now\n");
+  strings w;
+  int16 n;
+  promptstrings("w", w, n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(w[1], "ac");
+  promptstrings("w", w, n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(w[1], "x");
+  promptstrings("w", w, n);  // a kill word among several words is not a kill
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(Prompts, ListOfReals) {
+  feed("1 2\n3\n");
+  rrvector v{};
+  int16 n = 3;
+  promptreals("P", v, n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(v[1], 1.0L);
+  EXPECT_EQ(v[3], 3.0L);
+  EXPECT_EQ(console(), "P :   : ");
+
+  feed("1 2 3 4\n");
+  n = 0;
+  promptreals("P", v, n);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(v[4], 4.0L);
+
+  feed("1 x 3\n\n5\n");
+  n = 3;
+  promptreals("P", v, n);
+  EXPECT_EQ(v[2], 5.0L);
+  EXPECT_EQ(v[3], 3.0L);
+
+  // More than 40 numbers: the list is cut to 40, nothing is written beyond.
+  std::string many;
+  for (int k = 1; k <= 45; ++k) many += std::to_string(k) + " ";
+  feed(many + "\n");
+  n = 0;
+  promptreals("P", v, n);
+  EXPECT_EQ(n, 40);
+  EXPECT_EQ(v[40], 40.0L);
+}
+
+TEST_F(Prompts, QueryAnswers) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},  {"y", true},    {"Y", true}, {" yes ", true}, {"1", true},
+      {"ok", false}, {"YES", false}, {"n", false},
+  };
+  std::string input;
+  for (const auto& c : cases) input += std::string(c.first) + "\n";
+  feed(input);
+  for (const auto& c : cases) EXPECT_EQ(query("go"), c.second) << "'" << c.first << "'";
+  EXPECT_EQ(log(), "go ? yes\ngo ? yes\ngo ? yes\ngo ? yes\ngo ? yes\ngo ? no\ngo ? no\ngo ? no\n");
+}
+
+TEST_F(Prompts, QueryHelpThenAnswer) {
+  feed("?\n?\n");
+  EXPECT_FALSE(query("go"));  // a second "?" is simply not a yes
+  EXPECT_EQ(console(), "go ? \nyou are on your own...\n\ngo ? ");
+}
+
+TEST_F(Prompts, QueryEndOfInputIsAReadError) {
+  feed("");
+  try {
+    query("go");
+    FAIL();
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, 100);
+  }
+}
+
+TEST_F(Prompts, ControlSwitch) {
+  feed("ok\nY\n");
+  controlboolean a = ask, b = ask, c = no;
+  promptcontrol("first", a);
+  promptcontrol("second", b);
+  promptcontrol("never", c);
+  promptcontrol("first", a);  // settled: not asked again
+  EXPECT_EQ(a, yes);
+  EXPECT_EQ(b, no);
+  EXPECT_EQ(c, no);
+  EXPECT_EQ(console(), "first ? second ? ");
+  EXPECT_EQ(log(), "first ? yes\nsecond ? no\n");
+}
+
+TEST_F(Prompts, FileWordLinesAndComments) {
+  std::string p = (dir_ / "words.txt").string();
+  std::ofstream(p, std::ios::binary) << "a b %c d\r\nsecond line\rthird";
+  textfile f;
+  ASSERT_TRUE(f.openread(p));
+  strings w;
+  int16 n;
+  readwords(f, w, n, true);
+  EXPECT_EQ(n, 2);
+  readwords(f, w, n, false);  // CR LF and CR both end a line
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(w[2], "line");
+  readwords(f, w, n, false);
+  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(f.eof());
+  outchannels = 0;
+  EXPECT_THROW(readwords(f, w, n, false), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace pg
