@@ -1,0 +1,75 @@
+// The numeric library: combination generators, integer and rational
+// arithmetic, random numbers, integer row echelon and null space, singular
+// value decomposition, sorting and robust statistics.
+//
+// Every table is counted from 1; element 0 is unused.
+#pragma once
+
+#include <array>
+
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+// ---- combination generators ------------------------------------------------------
+constexpr int maxcomb = 220;  // positions of a subset or tuple
+using combvector = std::array<int16, maxcomb + 1>;
+
+// Subsets of k elements of 1..n in lexicographic order: firstsubset, then
+// nextsubset until more is false. Tuples with 1 <= c[i] <= limits[i], the last
+// position changing fastest: firsttuple, then nexttuple.
+void firstsubset(combvector& c, int16 k);
+void nextsubset(combvector& c, int16 k, int16 n, bool& more);
+void firsttuple(combvector& c, int16 k);
+void nexttuple(combvector& c, const combvector& limits, int16 k, bool& more);
+
+// ---- integer and rational arithmetic ---------------------------------------------------
+// Lists are read from v[1..n].
+int32 gcd(int32 a, int32 b);
+int32 gcdlist(const int32* v, int16 n);
+int32 lcm(int32 a, int32 b);
+int16 lcmlist(const int32* v, int16 n);
+// x[1..n] becomes the smallest whole numbers with the same ratios; lcd is the
+// common denominator that was applied.
+void rationalise(real* x, int16 n, int32& lcd);
+real tentopower(int16 n);          // 10^n for -10 <= n <= 10
+real rationalpower(int16 m, int16 n, real x);  // x^(m/n)
+
+// ---- random numbers --------------------------------------------------------------------
+// State of the three-component generator, shared by every caller of a run.
+inline int32 seedx = 1, seedy = 1, seedz = 1;
+void seedrandom(bool fixed);  // fixed: a reproducible start; else from the clock
+real randomuniform();         // in [0, 1)
+
+// ---- integer row echelon and null space --------------------------------------------------
+constexpr int maxirows = 220, maxicols = 220;
+using intmatrix = int32[maxirows + 1][maxicols + 1];
+
+// Rank of the nrows by ncols matrix m, by elimination in whole numbers.
+int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols);
+// m holds components 1..nrows by end-members 1..ncols of the composition matrix
+// c. Appends one balanced reaction to r per non-pivot column (nreact grows by
+// ncols minus the rank) and returns the rank.
+int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols);
+
+// ---- singular value decomposition -----------------------------------------------------------
+constexpr int maxsvdrows = 440, maxsvdcols = 220;
+// Global work space: A in svdu[1..m][1..n] before the call; afterwards
+// A = U diag(w) V^T with U in svdu, w in svdw (>= 0, increasing), V in svdv.
+extern real svdu[maxsvdrows + 1][maxsvdcols + 1];
+extern real svdw[maxsvdcols + 1];
+extern real svdv[maxsvdcols + 1][maxsvdcols + 1];
+void svd(int16 m, int16 n);
+// The same with a different cap on the splitting tests made for one singular
+// value (svd makes at most 31); lets the tests reach the non-convergence report.
+void svdcapped(int16 m, int16 n, int maxtests);
+
+// ---- sorting and robust statistics -----------------------------------------------------------
+constexpr int maxsort = 300;
+using sortvector = std::array<real, maxsort + 1>;
+void shellsort(sortvector& a, int16 n);             // ascending, in place
+real quantile(const sortvector& a, int16 n, real p);  // a[1..n] sorted
+// Median and the median absolute deviation scaled to a standard deviation.
+void medianmad(const sortvector& a, int16 n, real& median, real& robustsd);
+
+}  // namespace pg
