@@ -80,6 +80,12 @@ class pstr {
     return r;
   }
 
+  // Streams (test diagnostics): the text as it is.
+  template <class Os>
+  friend auto operator<<(Os& os, const pstr& s) -> decltype(os << std::string_view()) {
+    return os << s.view();
+  }
+
  private:
   std::uint8_t n_ = 0;
   char d_[N];

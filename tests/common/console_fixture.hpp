@@ -14,7 +14,7 @@
 
 #include "common/io.hpp"
 
-namespace pg::testing {
+namespace pg::testutil {
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -47,7 +47,7 @@ class ConsoleTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
   std::string log() {
-    logfile.flush();
+    if (logfile.isopen()) logfile.flush();
     std::ifstream in(dir_ / "log.txt", std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -58,4 +58,4 @@ class ConsoleTest : public ::testing::Test {
   static inline int counter_ = 0;
 };
 
-}  // namespace pg::testing
+}  // namespace pg::testutil

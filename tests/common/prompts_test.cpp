@@ -5,7 +5,7 @@
 namespace pg {
 namespace {
 
-using Prompts = pg::testing::ConsoleTest;
+using Prompts = pg::testutil::ConsoleTest;
 
 TEST_F(Prompts, IntegerIsAskedAgainWithTheMessageOfTheBadWord) {
   feed("1.5 2\n40000\n\n7 8\n");
@@ -141,6 +141,49 @@ TEST_F(Prompts, FileWordLinesAndComments) {
   EXPECT_TRUE(f.eof());
   outchannels = 0;
   EXPECT_THROW(readwords(f, w, n, false), ProgramEnd);
+}
+
+}  // namespace
+}  // namespace pg
+
+namespace pg {
+namespace {
+
+using Channels = pg::testutil::ConsoleTest;
+
+TEST_F(Channels, PutstrLineEndsMasksAndPageWidth) {
+  putstr(0, "", 1, mconsole | mlog);
+  putstr(1, "text", 2, mlog);
+  putstr(-1, "x", 3, mlog);        // any count but 0 and 1 gives two line ends
+  putstr(0, "nowhere", 1, mout | mic);  // channels that are not open: nothing, no error
+  putstr(0, std::string(79, 'a'), 1, mconsole | mlog);
+  putstr(0, std::string(78, 'b'), 0, mconsole);
+  EXPECT_EQ(console(), "\n" + std::string(78, 'a') + "#\n" + std::string(78, 'b'));
+  EXPECT_EQ(log(), "\n\ntext\n\n\n\nx\n\n" + std::string(79, 'a') + "\n");
+}
+
+TEST_F(Channels, BombReportForBothFaults) {
+  feed("\n\n");
+  try {
+    bombout("setup phases", "no phases", yourfault);
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_EQ(log(), "\n\n BOMBED in setup phases : no phases\n\n");
+  EXPECT_FALSE(logfile.isopen());  // closed by the stop
+
+  logfile.rewrite((dir_ / "log.txt").string());
+  outchannels = mconsole | mlog;
+  try {
+    bombout("calcq", "lost", myfault);
+  } catch (const ProgramEnd&) {
+  }
+  const std::string block = std::string("\n\n BOMBED in calcq : lost\n\n\n===This shouldn't have happened...===\n") +
+                            "Please notify KW at \"" + maintainercontact +
+                            "\"\nwith full details, relevant files etc etc\n\n";
+  EXPECT_EQ(log(), block);
+  EXPECT_EQ(console(), "\n\n BOMBED in setup phases : no phases\n\n\nhit return to exit program\n" + block +
+                           "\nhit return to exit program\n");
 }
 
 }  // namespace
