@@ -1,0 +1,74 @@
+// Gibbs energy of a reaction (a row of r): the standard change dG0 with its
+// P and T derivatives by forward differences, ln K from the activities and
+// the fluid mole fractions, and dG = dG0 + RT ln K.
+// P in kbar, T in K, energies in kJ.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+constexpr real dP = 1e-5L;   // kbar
+constexpr real dT = 0.001L;  // K
+}  // namespace
+
+void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0) {
+  if (T <= 0) bombout("calcdg0", "T <= 0 !", myfault);
+  const int16* nu = r[rxn];
+  // S(P, T) = sum nu_i G_i(P, T), and the same at P + dP and at T + dT
+  real s0 = 0, sp = 0, st = 0;
+  for (int16 i = 1; i <= nem; ++i) {
+    if (nu[i] == 0) continue;
+    real g;
+    calcgem(i, g, P, T);
+    s0 += nu[i] * g;
+  }
+  for (int16 i = 1; i <= nem; ++i) {
+    if (nu[i] == 0) continue;
+    real g;
+    calcgem(i, g, P + dP, T);
+    sp += nu[i] * g;
+  }
+  for (int16 i = 1; i <= nem; ++i) {
+    if (nu[i] == 0) continue;
+    real g;
+    calcgem(i, g, P, T + dT);
+    st += nu[i] * g;
+  }
+  dG0 = s0;
+  dGdP = (sp - s0) / dP;
+  dGdT = (st - s0) / dT;
+}
+
+// ln K = sum nu_i ln a_i, plus nu ln x for H2O and CO2 of a mixed fluid.
+void calclnk(int16 rxn, real& lnK, real /*P*/, real /*T*/, real xCO2, real xH2O) {
+  const int16* nu = r[rxn];
+  lnK = 0;
+  for (int16 i = 1; i <= nem; ++i) {
+    if (nu[i] == 0) continue;
+    if (act[i] <= 0) bombout("calclnk", "ln<=0", myfault);
+    lnK += nu[i] * std::log(act[i]);
+  }
+  if (ico2 > 0 && nu[ico2] != 0 && xCO2 > 0 && xCO2 < 1) lnK += nu[ico2] * std::log(xCO2);
+  if (ih2o > 0 && nu[ih2o] != 0 && xH2O > 0 && xH2O < 1) lnK += nu[ih2o] * std::log(xH2O);
+}
+
+void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG) {
+  const int16* nu = r[rxn];
+  // the fluid terms of gem read the fluid composition from the row
+  for (int16 i = 1; i <= nem; ++i) {
+    if (nu[i] == 0) continue;
+    td[i][tdemxco2] = xCO2;
+    td[i][tdemxh2o] = xH2O;
+  }
+  calcdg0(rxn, dGdP, dGdT, P, T, dG);
+  real lnK;
+  calclnk(rxn, lnK, P, T, xCO2, xH2O);
+  dG += gasconstant * T * lnK;
+  dGdT += gasconstant * lnK;
+}
+
+}  // namespace pg

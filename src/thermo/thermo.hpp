@@ -1,0 +1,63 @@
+// Thermodynamics of end-members, fluids and reactions: what the rest of the
+// program calls. Units throughout: P in kbar, T in K, energies in kJ,
+// volumes in kJ/kbar. Every routine takes P before T.
+#pragma once
+
+#include <string_view>
+
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+// The fluid of the calculation (set by the fluid set-up of a calculation);
+// gem adds the H2O-CO2 mixing term only when it is ih2oco2.
+inline ftype fluidtype = notset;
+
+// ---- fluid equations of state ------------------------------------------------------------------
+// Volume V (kJ/kbar) and RT ln f (kJ) of pure H2O and CO2: Sterner-Pitzer for
+// a generation-6 dataset (isds6), compensated Redlich-Kwong otherwise.
+void h2oeos(real& V, real& RTlnf, real P, real T);
+void co2eos(real& V, real& RTlnf, real P, real T);
+// Corresponding-states fluid from its critical pressure Pcr (kbar) and temperature Tcr (K).
+void csfluid(real& V, real& RTlnf, real P, real T, real Pcr, real Tcr);
+// Compensated Redlich-Kwong volume (kJ/kbar, on entry the starting volume) and
+// ln fugacity coefficient; X = P - P0 above the virial onset, else 0.
+void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real c, real d, real e, real a,
+            real b);
+// Sterner-Pitzer solution at P (bar) and T (K) with coefficients cf[1..10]
+// already evaluated at T; on entry V is the upper end of the volume search
+// (cm3/mol); on exit V in kJ/kbar and RTlnf in kJ. Ps (bar) chooses the root.
+void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps);
+
+// ---- aqueous species ------------------------------------------------------------------------------
+real solventvolume(real P, real T, real xc, real xh);
+real dielectricwater(real P, real T, real xc, real xh, real V);
+real dielectricmix(real P, real T, real xc, real xh, real V);
+// Debye-Hueckel term (a log10 activity coefficient) of a solute of charge
+// product zz at ionic strength I.
+real dhsolute(real P, real T, real xco2, real xh2o, real I, real zz);
+
+// ---- order-disorder ------------------------------------------------------------------------------
+// Landau term (kJ) of the new forms and of the old forms.
+real landaunew(real P, real T, real tcr0, real smax, real vmax);
+real landauold(real P, real T, real tcr0, real smax, real vmax, real alpha1, real alpha2, real kappa,
+               real kprime, real dkdt);
+// Equilibrium Bragg-Williams order parameter, 1e-7 <= Q <= 0.9999999.
+real findbwq(int16 n, real T, real dH, real W, real f);
+// Bragg-Williams term (kJ) at P and T.
+real braggwilliams(real P, real T, real dh, real dhv, real w, real wv, int16 n, real f);
+
+// ---- end-members ----------------------------------------------------------------------------------
+// Apparent Gibbs energy (kJ) of a td row whose end-member has the given name.
+void gemrow(const real* row, std::string_view name, real& G, real P, real T);
+// Gibbs energy (kJ) of run end-member em (row em of td, name emname[em]).
+void gem(int16 em, real& G, real P, real T);
+// As gem, with made end-members built from their constituents: every caller uses it.
+void calcgem(int16 em, real& G, real P, real T);
+
+// ---- reactions (rows of r) ----------------------------------------------------------------------
+void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0);
+void calclnk(int16 rxn, real& lnK, real P, real T, real xCO2, real xH2O);
+void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG);
+
+}  // namespace pg

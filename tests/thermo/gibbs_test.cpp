@@ -1,0 +1,168 @@
+// Gibbs energy of end-members (gem): the new-form solid and liquid with the
+// modified Tait equation of state, Landau and Bragg-Williams terms, the old
+// Murnaghan forms, fluid mixing, cordierite hydration and aqueous terms.
+#include <cmath>
+
+#include "tests/thermo/thermo_fixture.hpp"
+
+namespace pg::testing {
+namespace {
+
+// Dataset units: H kJ, S kJ/K, V kJ/kbar, Cp a b c d, alpha0 1/K, kappa0 kbar,
+// K', K'' 1/kbar, theta K.
+void setnewformrows() {
+  ensuretables();
+  dsmode = 4;
+  cmode = tablecalc;
+  fluidtype = notset;
+  // theta = round(10636/(1000 S/natoms + 6.44)): pa 8 atoms 628, pb 581, lq (3 atoms) 529
+  setrow(1, "pa", {-2600.00, 0.0840, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300, 2.0e-5, 1600, 4.0, -0.0025, 628});
+  setrow(2, "pb", {-2592.50, 0.0950, 5.000, 0.2810, -6.8e-6, -1400.0, -2.400, 1.2e-5, 1650, 5.0, -0.0030, 581});
+  setrow(3, "lq", {-911.00, 0.0410, 2.270, 0.0930, -6.4e-7, -700.0, -0.720, 0, 740, 6.0, -0.0081, 529});
+  td[3][tdlandaut] = 850;
+  td[3][tdsmax] = 0.0050;
+  td[3][tdvmax] = 0.1200;
+  for (int k : {4, 5}) {
+    setrow(k, k == 4 ? "bw" : "bw2",
+           {-2592.50, 0.0950, 5.000, 0.2810, -6.8e-6, -1400.0, -2.400, 1.2e-5, 1650, 5.0, -0.0030, 581});
+    td[k][tdsfdh] = k == 4 ? 4.0 : 8.0;
+    td[k][tdsfdhv] = 0.012;
+    td[k][tdsfw] = 4.5;
+    td[k][tdsfwv] = 0.008;
+    td[k][tdsfn] = 1;
+    td[k][tdsffac] = 0.25;
+  }
+}
+
+real gof(int em, real P, real T) {
+  real G;
+  gem(static_cast<int16>(em), G, P, T);
+  return G;
+}
+
+// Values from an independent implementation of the same equations (the
+// reference values of the end-member model; R = 0.0083144; bw keeps an end
+// point of the order parameter, bw2 is bisected).
+TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
+  setnewformrows();
+  struct point { int em; real P, T, G; };
+  const point cases[] = {
+      {1, 5, 773.15, -2682.333414},  {2, 5, 773.15, -2680.416352},  {3, 5, 773.15, -945.507070},
+      {4, 5, 773.15, -2678.584224},  {5, 5, 773.15, -2680.417620},  {1, 20, 1273.15, -2759.572746},
+      {2, 20, 1273.15, -2754.534878}, {3, 20, 1273.15, -968.621032}, {4, 20, 1273.15, -2753.963525},
+      {5, 20, 1273.15, -2754.576283}, {1, 1, 500, -2645.473027},     {3, 1, 500, -932.064173},
+      {4, 1, 500, -2640.344080},     {5, 1, 500, -2642.915316},
+  };
+  for (const point& c : cases)
+    EXPECT_NEAR(gof(c.em, c.P, c.T), c.G, 1e-6) << emname[c.em] << " at " << (double)c.P << " kbar";
+}
+
+TEST(ThermoGibbs, ZeroEntropyGivesEnthalpyAndReferenceStateGivesHMinusTS) {
+  setnewformrows();
+  // |S| < 1e-8: G = H whatever else the row holds, even a liquid, a fluid name or Landau terms
+  setrow(6, "H2O", {-123.456, 5e-9, 3.0, 1, 1, 1, 1, 1e-3, 100, 4, 0, 300});
+  td[6][tdsmax] = 0.01;
+  td[6][tdlandaut] = 900;
+  for (real P : {0.001L, 7.0L, 40.0L})
+    for (real T : {300.0L, 900.0L, 1800.0L}) EXPECT_EQ(gof(6, P, T), td[6][tdenthalpy]);
+  // At 298.15 K and P = 0 every term of a solid vanishes: G = H - 298.15 S
+  EXPECT_NEAR(gof(1, 0, 298.15L), -2600.0 - 298.15 * 0.084, 1e-9);
+  EXPECT_NEAR(gof(3, 0, 298.15L), -911.0 - 298.15 * 0.041, 1e-9);  // Landau term 0 there too
+}
+
+TEST(ThermoGibbs, ThermalPressureBeyondTaitRangeStops) {
+  setnewformrows();
+  // b Pth ~ K' alpha0 (T - Tr): with alpha0 = 1e-3 at 2000 K well above 1
+  setrow(6, "hot", {-1000, 0.05, 2.0, 0.1, 0, 0, 0, 1e-3, 1000, 4.0, -0.004, 500});
+  ::testing::internal::CaptureStdout();
+  std::string what = stopof([] { gof(6, 1, 2000); });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(what, "gem : duff: b Pth > 1, so log(-ve)");
+}
+
+// Old forms: the volume term is the integral of the Murnaghan volume
+// V(P) = V(T) (1 + K'P/K(T))^(-1/K') from 0.001 kbar, checked here by
+// Simpson's rule; at 0.001 kbar it is exactly 0.
+TEST(ThermoGibbs, OldMurnaghanFormsIntegrateTheirVolume) {
+  ensuretables();
+  cmode = tablecalc;
+  const real T = 900, P = 12;
+  struct form { int16 mode; real alpha1, alpha2, alpha3; };
+  for (form f : {form{-2, 3.0e-5, 10.0, 0}, form{2, 2.5e-5, 8e-9, 0.5}}) {
+    dsmode = f.mode;
+    // H S V a b c d alpha1 alpha2 alpha3 kappa K' dK/dT
+    setrow(7, "old", {-1500, 0.09, 4.0, 0.3, 1e-6, -1000, -2.0, f.alpha1, f.alpha2, f.alpha3, 1500, 4.0, -0.225});
+    setrow(8, "old", {-1500, 0.09, 0.0, 0.3, 1e-6, -1000, -2.0, f.alpha1, f.alpha2, f.alpha3, 1500, 4.0, -0.225});
+    EXPECT_EQ(gof(7, 0.001L, T), gof(8, 0.001L, T)) << "volume term at 0.001 kbar, mode " << f.mode;
+    const real Tr = 298.15L;
+    real vt = f.mode == 2 ? 4.0L * std::exp(f.alpha1 * (T - Tr) + f.alpha2 / 2 * (T * T - Tr * Tr) -
+                                            f.alpha3 * (1 / T - 1 / Tr))
+                          : 4.0L * (1 + f.alpha1 * ((T - Tr) - 2 * f.alpha2 * (std::sqrt(T) - std::sqrt(Tr))));
+    real kt = 1500 - 0.225L * (T - Tr);
+    const int n = 2000;
+    real h = (P - 0.001L) / n, sum = 0;
+    for (int i = 0; i <= n; ++i) {
+      real p = 0.001L + i * h;
+      real v = vt * std::pow(1 + 4.0L * p / kt, -1 / 4.0L);
+      sum += v * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+    }
+    EXPECT_NEAR(gof(7, P, T) - gof(8, P, T), sum * h / 3, 1e-9) << "mode " << f.mode;
+  }
+}
+
+// Fluid, cordierite and aqueous terms at 10 kbar and 973.15 K with Sterner-Pitzer
+// fluids, checked with the published volumes and fugacities there:
+// H2O V = 19.61220 cm3, ln f = 9.578350; CO2 V = 35.95347 cm3. The program's
+// volumes hold to 1e-3 cm3 (its bisection tolerance), hence the tolerances.
+TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
+  ensuretables();
+  dsmode = 4;
+  isds6 = true;
+  const real P = 10, T = 973.15L, RT = 0.0083144L * T;
+  const real vw = 1.961220L, vc = 3.595347L;
+  setrow(1, "H2O", {-241.81, 0.1888, 0, 0.0401, 8.656e-6, 487.5, -0.2512});
+  // Mixing term only for an H2O-CO2 fluid with 0 < x(CO2) and x(H2O) < 1
+  td[1][tdemxco2] = 0.3;
+  td[1][tdemxh2o] = 0.7;
+  fluidtype = h2oco2;
+  real gpure = gof(1, P, T);
+  fluidtype = ih2oco2;
+  real gmix = gof(1, P, T) - gpure;
+  real W = 10.5L * (vw + vc) / (vw * vc), vm = 0.3L * vc + 0.7L * vw;
+  EXPECT_NEAR(gmix, 2 * W * 0.09L * vc * vc * vw / (vm * vm * (vw + vc)), 2e-4);
+  td[1][tdemxco2] = 0;
+  td[1][tdemxh2o] = 1;
+  EXPECT_EQ(gof(1, P, T), gpure);
+
+  // Cordierite hydration in pure H2O: -RT ln(1 + f/K1), none in type 1
+  setrow(2, "crd", {-9163.4, 0.4075, 23.322, 0.9243, -1.2e-6, -8197.5, -7.1e-4, 5e-6, 1150, 4.8, -0.0042, 500});
+  setrow(3, "crx", {-9163.4, 0.4075, 23.322, 0.9243, -1.2e-6, -8197.5, -7.1e-4, 5e-6, 1150, 4.8, -0.0042, 500});
+  for (int k : {2, 3}) {
+    td[k][tdemxh2o] = 1;
+    td[k][tdemxco2] = 0;
+  }
+  const real Tr = 298.15L;
+  real k1 = std::exp((0.0083L * ((T - Tr) - T * std::log(T / Tr)) - (42.84L - 0.109L * T)) / RT);
+  real fh2o = std::exp(9.578350L);
+  cmode = tablecalc;
+  EXPECT_NEAR(gof(2, P, T) - gof(3, P, T), -RT * std::log(1 + fh2o / k1), 1e-4);
+  cmode = nlecalc;
+  EXPECT_EQ(gof(2, P, T), gof(3, P, T));
+  cmode = tablecalc;
+
+  // Aqueous density term above 500 K: aqcp [350.42 (T/500) ln(1.81799456/Vw) + 0.09086 T
+  // - 27.091 - 15.8 P] + 0.03354 T; no Debye-Hueckel term at zero ionic strength
+  setrow(4, "aqx", {-100, 0.05, 0});
+  setrow(5, "aqx", {-100, 0.05, 0});
+  td[4][tdaqcp] = 0.02;
+  td[4][tddhfactor1] = 1;
+  td[4][tddhfactor2] = 1;
+  real gaq = 0.02L * (350.42L * (T / 500) * std::log(1.81799456L / vw) + 0.09086L * T - 27.091L - 15.8L * P) +
+             0.03354L * T;
+  EXPECT_NEAR(gof(4, P, T) - gof(5, P, T), gaq, 1e-3);
+  isds6 = false;
+  fluidtype = notset;
+}
+
+}  // namespace
+}  // namespace pg::testing
