@@ -11,19 +11,9 @@
 #pragma once
 
 #include "common/pgglobal.hpp"
-
-#if __has_include("thermo/dataset.hpp")
-#include "thermo/dataset.hpp"  // dsmode, the form of the dataset file
-#define PG_HAVE_DSMODE 1
-#endif
+#include "thermo/dataset.hpp"  // dsmode: the default of like6 depends on it
 
 namespace pg {
-
-#ifndef PG_HAVE_DSMODE
-// The form of the dataset file; the dataset reader sets it before the script
-// is read (the default of like6 depends on it).
-inline int16 dsmode = 0;
-#endif
 
 // ---- capacities of the script lists ----------------------------------------------------------
 constexpr int maxproj = 8;         // setproject lines

@@ -1,0 +1,461 @@
+// The script reader: joins continued physical lines into logical lines,
+// hands each line to the handler of its keyword, reports the lines it cannot
+// use under "Script problems" and applies the rules that follow the last line.
+// Also the handlers of the keywords that set a switch or a few values.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "control/scriptkw.hpp"
+#include "control/settings.hpp"
+
+namespace pg {
+namespace script {
+
+// ---- helpers shared by the handlers ------------------------------------------------------
+
+int numberrun(const line& l, int start, bool ints) {
+  int k = start + 1;
+  while (k <= l.n) {
+    valuetype v = whatis(l.w[k].view());
+    if (ints ? v != aninteger : !isnumber(v)) break;
+    ++k;
+  }
+  return k - start - 1;
+}
+
+bool reals(const line& l, int start, int count, rrvector& v, int16& got) {
+  got = static_cast<int16>(count);
+  bool ok = getreals(l.w, l.n, start, got, v);
+  if (count > 0) got = ok ? static_cast<int16>(count) : 0;
+  return ok;
+}
+
+bool integers(const line& l, int start, int count, irrvector& v, int16& got) {
+  got = static_cast<int16>(count);
+  bool ok = getintegers(l.w, l.n, start, got, v);
+  if (count > 0) got = ok ? static_cast<int16>(count) : 0;
+  return ok;
+}
+
+bool realword(std::string_view word, real& x) {
+  valuetype v = whatis(word);
+  std::string message;
+  x = 0;
+  if (v == arational) {
+    int16 p, q;
+    if (!word2rational(word, p, q, message)) return false;
+    x = static_cast<real>(p) / q;
+    return true;
+  }
+  if (v != aninteger && v != areal) return false;
+  return word2real(word, x, message);
+}
+
+bool intword(std::string_view word, int16& i) {
+  std::string message;
+  i = 0;
+  return whatis(word) == aninteger && word2int(word, i, message);
+}
+
+int16 whichpos(std::string_view name) {
+  int16 pos = 0;
+  inlist(name, whichname, nwhich, pos);
+  return pos;
+}
+
+std::string fixedw(real x, int decimals, int width) {
+  std::string s;
+  addrealtoline(decimals, true, width, s, x);
+  return s;
+}
+
+std::string wholew(real x, int width) {
+  std::string s;
+  addwholetoline(width, s, x);
+  return s;
+}
+
+std::string textw(std::string_view text, int width) {
+  std::string s;
+  addtoline(text, width, s);
+  return s;
+}
+
+namespace {
+
+// ---- handlers of this file -----------------------------------------------------------------
+
+void kwaxfile(line& l) {
+  if (l.flag != yes) return;
+  sstring suffix;
+  if (l.n >= 2) suffix = (l.word(2) != "yes") ? l.word(2) : l.word(3);
+  // The a-x file is read from the current folder only.
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (suffix[i] == '/' || suffix[i] == '\0')
+      bombout("read scripts", "the a-x file suffix \"" + suffix.str() + "\" is not a plain name",
+              yourfault);
+  axfilesuffix = suffix;
+}
+
+// calctype, infolevel and fdaccess read word 2 as it stands.
+void wordtwoint(line& l, int16& target) {
+  if (l.n < 2) {
+    l.fail = defaultused;
+    return;
+  }
+  if (whatis(l.word(2)) != aninteger) return;
+  int16 i;
+  std::string message;
+  if (word2int(l.word(2), i, message))
+    target = i;
+  else
+    l.fail = bunginfo;
+}
+void kwcalctype(line& l) { wordtwoint(l, calctype); }
+void kwinfolevel(line& l) { wordtwoint(l, infolevel); }
+void kwfdaccess(line& l) { wordtwoint(l, fdaccess); }
+
+void kwlike6(line& l) {
+  if (like6 != yes) like6 = l.flag;
+}
+
+// The six window keywords: kinds 1 setTwindow, 2 setPwindow, 3 setTinterval,
+// 4 setPinterval, 5 setdefTwindow, 6 setdefPwindow.
+void scriptwindow(int kind, line& l) {
+  controlboolean* sw;
+  switch (kind) {
+    case 1: sw = &setTwindow; break;
+    case 2: sw = &setPwindow; break;
+    case 3: sw = &setTinterval; break;
+    case 4: sw = &setPinterval; break;
+    case 5: sw = &setdefTwindow; break;
+    case 6: sw = &setdefPwindow; break;
+    default: bombout("script", "unknown", yourfault);
+  }
+  *sw = l.flag;
+  if (l.flag == no) return;
+  const int count = (kind == 3 || kind == 4) ? 1 : 2;
+  rrvector v;
+  int16 got;
+  if (!reals(l, l.last, count, v, got)) {
+    l.fail = bunginfo;
+    return;
+  }
+  switch (kind) {
+    case 1: tlow = v[1] + kelvin; thigh = v[2] + kelvin; break;
+    case 2: plow = v[1]; phigh = v[2]; break;
+    case 3: tinterval = v[1]; break;
+    case 4: pinterval = v[1]; break;
+    case 5: deftlow = v[1] + kelvin; defthigh = v[2] + kelvin; break;
+    case 6: defplow = v[1]; defphigh = v[2]; break;
+  }
+}
+void kwsetTwindow(line& l) { scriptwindow(1, l); }
+void kwsetPwindow(line& l) { scriptwindow(2, l); }
+void kwsetTinterval(line& l) { scriptwindow(3, l); }
+void kwsetPinterval(line& l) { scriptwindow(4, l); }
+void kwsetdefTwindow(line& l) { scriptwindow(5, l); }
+void kwsetdefPwindow(line& l) { scriptwindow(6, l); }
+
+void kwsetvariance(line& l) {
+  setvariance = l.flag;
+  if (l.after() < 1 || l.flag == no) {
+    setvariance = no;
+    return;
+  }
+  std::string_view w = l.word(l.last + 1);
+  if (w == "auto") {
+    autovar = yes;
+    setvariance = no;
+  } else if (whatis(w) == aninteger) {
+    variance = getinteger(aninteger, w, "bad integer in setvar script");
+  } else {
+    l.fail = bunginfo;
+    setvariance = no;
+  }
+}
+
+void kwptguess(line& l) {
+  ptguess = l.flag;
+  if (l.flag == yes && l.after() >= 2) {
+    rrvector v;
+    int16 got;
+    if (reals(l, l.last, 2, v, got)) {
+      pguess = v[1];
+      tguess = v[2] + kelvin;
+      if (pguess >= pmin && pguess <= 1500 && tguess >= 283 && tguess <= 3000) return;
+    }
+  }
+  ptguess = no;
+}
+
+void kwsetfluid(line& l) {
+  setfluid = l.flag;
+  if (l.flag == no) return;
+  rrvector v;
+  int16 got;
+  if (reals(l, l.last, 2, v, got)) {
+    xco2 = v[1];
+    xh2o = v[2];
+  } else {
+    setfluid = no;
+  }
+}
+
+void kwsetrockname(line& l) {
+  setrockname = l.flag;
+  if (l.flag != no && l.after() >= 1) rockname = std::string(l.word(l.last + 1));
+}
+
+void kwnegp(line&) {
+  pmin = -50;
+  pscale = 1 / (1500 - pmin);
+  poffset = -pmin * pscale;
+}
+
+void kwgaussmc(line& l) { mccorron = (l.flag == yes); }
+
+// The vocabulary in the order of comparison.
+const keyword table[] = {
+    {"axfile", kwaxfile, nullptr},
+    {"calctype", kwcalctype, nullptr},
+    {"redebug", nullptr, &redebug},
+    {"calctatp", nullptr, &calctatp},
+    {"setTwindow", kwsetTwindow, nullptr},
+    {"setPwindow", kwsetPwindow, nullptr},
+    {"setTinterval", kwsetTinterval, nullptr},
+    {"setPinterval", kwsetPinterval, nullptr},
+    {"setdefTwindow", kwsetdefTwindow, nullptr},
+    {"setdefPwindow", kwsetdefPwindow, nullptr},
+    {"allphases", nullptr, &allphases},
+    {"fluidpresent", nullptr, &fluidpresent},
+    {"fluidexcess", nullptr, &fluidexcess},
+    {"defsdaparams", nullptr, &defsdaparams},
+    {"usedefsda", nullptr, &usedefsda},
+    {"printcov", nullptr, &printcov},
+    {"printcor", nullptr, &printcor},
+    {"like6", kwlike6, nullptr},
+    {"latex", nullptr, &latexflag},
+    {"infolevel", kwinfolevel, nullptr},
+    {"fdaccess", kwfdaccess, nullptr},
+    {"rmath", nullptr, &rmath},
+    {"gmath", nullptr, &gmath},
+    {"cmath", nullptr, &cmath},
+    {"txmath", nullptr, &txmath},
+    {"ptmath", nullptr, &txmath},
+    {"smath", nullptr, &smath},
+    {"xinsmath", nullptr, &xinsmath},
+    {"tabsmath", nullptr, &tabsmath},
+    {"plotix", nullptr, &plotixout},
+    {"noeinfo", nullptr, &noeinfo},
+    {"nlerehelp", nullptr, &nlerehelp},
+    {"exbuff", nullptr, &exbuff},
+    {"fifi", nullptr, &fifi},
+    {"seta", kwseta, nullptr},
+    {"setlna", kwsetlna, nullptr},
+    {"setloga", kwsetloga, nullptr},
+    {"setmu", kwsetmu, nullptr},
+    {"setiso", kwsetiso, nullptr},
+    {"setmodeiso", kwsetmodeiso, nullptr},
+    {"zeromodeiso", kwzeromodeiso, nullptr},
+    {"calcsdnle", nullptr, &calcsdnle},
+    {"project", nullptr, &project},
+    {"setproject", kwsetproject, nullptr},
+    {"pseudosection", nullptr, &pseudosection},
+    {"pseudo", nullptr, &pseudosection},
+    {"modebox", nullptr, &modebox},
+    {"setbulk", kwsetbulk, nullptr},
+    {"splitbulk", nullptr, &splitbulk},
+    {"onebulk", kwonebulk, nullptr},
+    {"c8", nullptr, &c8},
+    {"oblique", nullptr, &oblique},
+    {"projcomp", nullptr, &projcomp},
+    {"refit", nullptr, &refitflag},
+    {"calcsv", nullptr, &calcsv},
+    {"dogmin", nullptr, &dogminflag},
+    {"calcah2o", nullptr, &calcah2o},
+    {"calcmu", nullptr, &calcmu},
+    {"calcmuo", nullptr, &calcmuo},
+    {"usecalcq", nullptr, &usecalcq},
+    {"setexcess", kwinexcess, nullptr},
+    {"inexcess", kwinexcess, nullptr},
+    {"setexcess0", kwinexcess0, nullptr},
+    {"inexcess0", kwinexcess0, nullptr},
+    {"nudge", kwnudge, nullptr},
+    {"rgb", kwrgb, nullptr},
+    {"which", kwwhich, nullptr},
+    {"batchreq", kwbatchreq, nullptr},
+    {"batchxyzguess", kwbatchxyzguess, nullptr},
+    {"batchswitch", kwbatchswitch, nullptr},
+    {"batch", kwbatch, nullptr},
+    {"filter", kwfilter, nullptr},
+    {"flitter", kwfilter, nullptr},
+    {"mcdebug", nullptr, &mcdebug},
+    {"batchdebug", nullptr, &batchdebug},
+    {"mcit", kwmcit, nullptr},
+    {"mcrange", kwmcrange, nullptr},
+    {"mcfunc", kwmcfunc, nullptr},
+    {"batchbulk", kwbatchbulk, nullptr},
+    {"mcbulk", kwbatchbulk, nullptr},
+    {"mc", kwmc, nullptr},
+    {"gaussmc", kwgaussmc, nullptr},
+    {"mcoutcurrentway", nullptr, &mcoutcurrentway},
+    {"mccorr", kwmccorr, nullptr},
+    {"fract", kwfract, nullptr},
+    {"fractionation", kwfract, nullptr},
+    {"fractdebug", nullptr, &fractdebug},
+    {"ignore", kwexclude, nullptr},
+    {"omit", kwexclude, nullptr},
+    {"exclude", kwexclude, nullptr},
+    {"setvar", kwsetvariance, nullptr},
+    {"setvariance", kwsetvariance, nullptr},
+    {"autovar", nullptr, &autovar},
+    {"oldmethod", nullptr, &oldmethod},
+    {"printguessform", nullptr, &printxyz},
+    {"printxyz", nullptr, &printxyz},
+    {"ptguess", kwptguess, nullptr},
+    {"readxyz", kwxyzguess, nullptr},
+    {"xyzguess", kwxyzguess, nullptr},
+    {"xyz", kwxyzguess, nullptr},
+    {"printmode", nullptr, &printmode},
+    {"modeguess", kwmodeguess, nullptr},
+    {"printsf", nullptr, &printsf},
+    {"samecoding", kwsamecoding, nullptr},
+    {"printbulkinfo", nullptr, &printbulkinfo},
+    {"readbulkinfo", kwrbi, nullptr},
+    {"rbi", kwrbi, nullptr},
+    {"convliq", kwconvliq, nullptr},
+    {"negp", kwnegp, nullptr},
+    {"negP", kwnegp, nullptr},
+    {"incthermo", nullptr, &incthermo},
+    {"incax", nullptr, &incax},
+    {"incnler", nullptr, &incnler},
+    {"progress", nullptr, &progress},
+    {"setrockname", kwsetrockname, nullptr},
+    {"justrelu", nullptr, &justrelu},
+    {"oisr", nullptr, &oisr},
+    {"setisr", kwsetisr, nullptr},
+    {"dataok", nullptr, &dataok},
+    {"avpdebug", nullptr, &avpdebug},
+    {"makeinfo", nullptr, &makeinfo},
+    {"setfluid", kwsetfluid, nullptr},
+    {"doallr", nullptr, &doallr},
+};
+
+// Reads one logical line: physical lines ending in a lone "\" continue it.
+void readcontrol(strings& words, int16& n) {
+  n = 0;
+  int nlines = 0;
+  bool more;
+  do {
+    strings phys;
+    int16 pn = 0;
+    readwords(datafile, phys, pn, true);
+    ++nlines;
+    const bool continued = pn >= 1 && phys[pn] == "\\";
+    if (continued) --pn;
+    if (pn > 0) {
+      if (n + pn > maxwords) bombout("readcontrol", "too many strings in a line", yourfault);
+      for (int k = 1; k <= pn; ++k) words[n + k] = phys[k];
+      n = static_cast<int16>(n + pn);
+    }
+    // A continuation on the last line of the file has nothing to join.
+    more = continued && pn > 0 && nlines < 50 && !datafile.eof();
+  } while (more);
+  if (nlines >= 50) bombout("readcontrol", "multiline gone berko", yourfault);
+  for (int k = n + 1; k <= maxwords; ++k) words[k].clear();
+}
+
+}  // namespace
+
+const keyword* vocabulary(int& count) {
+  count = static_cast<int>(sizeof table / sizeof table[0]);
+  return table;
+}
+
+}  // namespace script
+
+void getscriptfile() {
+  const char* prefix = (cmode == refitcalc) ? "ds-scr" : "pg-";
+  std::string name;
+  if (prefs.scriptfile.empty()) {
+    strings w;
+    int16 n = 0;
+    promptstrings("use same script file?", w, n);
+    // Only an empty answer, "y", "1" or "=" keeps the script of the last calculation.
+    if (n >= 1 && w[1] != "y" && w[1] != "1" && w[1] != "=") scriptsuffix.clear();
+  }
+  promptdatafile(prefix, scriptsuffix, "script info", datafile, name);
+  if (scriptsuffix.empty()) bombout("getscriptfile", "no script file specified", yourfault);
+  lastfilename = name;
+  scriptname = lastfilename;
+  datafileopen = true;
+}
+
+void readscripts() {
+  using namespace script;
+  if (nrun > 1) getscriptfile();
+  setscriptdefaults();
+
+  int count;
+  const keyword* vocab = vocabulary(count);
+  int16 problems = 0;
+  strings words;
+  if (!datafile.eof()) {
+    for (;;) {
+      int16 n = 0;
+      readcontrol(words, n);
+      bool finished = false;
+      if (n > 0) {
+        if (words[1].size() > 0 && words[1][0] == '*') {
+          finished = true;
+        } else {
+          controlboolean flag;
+          int16 last;
+          controlflag(words, n, flag, last);
+          line l{words, n, flag, last};
+          const keyword* kw = nullptr;
+          for (int k = 0; k < count && !kw; ++k)
+            if (words[1] == vocab[k].name) kw = &vocab[k];
+          if (!kw)
+            l.fail = unrecognised;
+          else if (kw->run)
+            kw->run(l);
+          else
+            *kw->sw = flag;
+          if (l.fail != notfail) {
+            if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
+            std::string report = "\"" + words[1].str() + "\"";
+            switch (l.fail) {
+              case unrecognised: report += " unrecognised"; break;
+              case defaultused: report += " not followed by any info (default used)"; break;
+              default: report += " followed by incorrect info"; break;
+            }
+            putstr(0, report, 1, mconsole | mout | mlog);
+          }
+        }
+      }
+      if (finished || datafile.eof()) break;
+    }
+  }
+  if (problems > 0) putstr(0, "", 1, mconsole | mout | mlog);
+  datafile.close();
+  datafileopen = false;
+
+  // Rules that join the settings of different lines.
+  if (onebulkx < 0) onebulkx = 0;
+  if (dogminflag == yes) {
+    c8 = no;
+    printbulkinfo = no;
+  }
+  if (flittering) {
+    if (filterbatch != nbatch) bombout("read scripts", "flitters don't match batches", yourfault);
+    conwrite("\nflittering on\n\n");
+  }
+  if (nnudge < 0) nnudge = 0;
+  batchrules();
+  if (pseudosection == no) calcg = no;
+  if (dsmode > 3) prefs.strictsyntax = true;
+}
+
+}  // namespace pg

@@ -1,0 +1,500 @@
+// Script keywords for batches: the batch lines with their phases, P-T points,
+// bulk compositions, modes and isopleths; filters per P-T point; blocks of
+// starting guesses; batch requests and selection; batch bulk compositions;
+// and the rules applied to the batches after the last script line.
+#include <cmath>
+#include <cstring>
+
+#include "common/io.hpp"
+#include "control/scriptkw.hpp"
+#include "control/settings.hpp"
+
+namespace pg::script {
+
+namespace {
+
+constexpr bitset mboth = mconsole | mout | mlog;
+
+// Cursor over the words of a batch line.
+struct cursor {
+  const line& l;
+  int k;  // next word
+  std::string_view peek() const { return l.word(k); }
+  int left() const { return l.n - k + 1; }
+  int16 integer(std::string_view message) {
+    int16 i;
+    if (!intword(l.word(k), i)) stop(message);
+    ++k;
+    return i;
+  }
+  real realnum(std::string_view message) {
+    real x;
+    if (!realword(l.word(k), x)) stop(message);
+    ++k;
+    return x;
+  }
+};
+
+// The line that a batch line writes: the phases of the batch under the
+// names of the which line, its guess block, bulk and isopleth marks.
+void echobatch() {
+  if (nbatch == 1) putstr(1, "batches", 1, mboth);
+  const batchtype& b = batchrec[nbatch];
+  std::string s = wholew(nbatch, 2) + " : ";
+  int j = 1;
+  while (j <= nwhich) {
+    const int g = whichsame[j] > 0 ? whichsame[j] : 1;
+    bool any = false;
+    for (int k = j; k < j + g && k <= nwhich; ++k)
+      if (b.in[k]) {
+        s += textw(whichname[k].view(), 6);
+        any = true;
+      }
+    if (!any) s += blanks(6);
+    j += g;
+  }
+  s += " : " + wholew(b.kxyz, 2);
+  s += b.zerocount > 0 ? " b " : "   ";
+  if (b.bulkgiven)
+    s += " p" + (b.nmodes != 0 ? wholew(b.nmodes, 2) : std::string("  "));
+  else
+    s += "    ";
+  if (b.isoset) s += " i" + wholew(b.niso, 2);
+  putstr(0, s, 1, mboth);
+}
+
+// Checks the number of the guess block of a batch.
+int16 checkkxyz(int16 k) {
+  if (k < 1) stop("in batch, no xyz flag");
+  if (k > nbxyzguess) stop("in batch, kxyz out of range");
+  return k;
+}
+
+}  // namespace
+
+void kwbatch(line& l) {
+  if (nbatch == 0) return;  // batches were switched off by an earlier line
+  batch = nwhich < 1 ? no : l.flag;
+  if (batch == no) {
+    nbatch = 0;
+    return;
+  }
+  if (l.after() < 5) {
+    if (nbatch > 0) echobatch();
+    return;
+  }
+  nbatch = static_cast<int16>(nbatch < 0 ? 1 : nbatch + 1);
+  if (nbatch > maxbatch) stop("too many batch");
+  batchtype& b = batchrec[nbatch];
+  std::memset(static_cast<void*>(&b), 0, sizeof b);
+  const bool fract = fractionation == yes;
+
+  // Phases: the words found in the which list.
+  cursor c{l, l.last + 1};
+  while (c.k <= l.n) {
+    int16 p = whichpos(c.peek());
+    if (p == 0) break;
+    b.in[p] = true;
+    ++c.k;
+  }
+  for (int k = nwhichwritten + 1; k <= nwhich; ++k) b.in[k] = true;
+  if (c.k <= l.n && whatis(c.peek()) == astring)
+    stop("unrecognised phase, " + std::string(c.peek()) + ", in batch");
+
+  // In a fractionation run each later batch may add one phase to batch 1.
+  if (fract && nbatch > 1) {
+    int odd = 0;
+    for (int k = 1; k <= nwhich; ++k)
+      if (b.in[k] && !batchrec[1].in[k]) {
+        if (odd > 0) stop("duff in 2nd or later batch for fract");
+        odd = k;
+      }
+    if (odd > 0) {
+      b.odd = true;
+      b.oddpos = static_cast<int16>(odd);
+    }
+  }
+
+  irrvector iv;
+  int16 got;
+  if (!integers(l, c.k - 1, fract ? 1 : 3, iv, got)) stop("insufficient info in batch (1)");
+  b.variance = iv[1];
+  if (b.variance < 0) stop("batch with negative variance?");
+  c.k += fract ? 1 : 3;
+
+  if (fract) {
+    b.np = b.nt = 1;
+    b.p[1] = fractp;
+    b.t[1] = fractt;
+    b.calct = fractdt > 0;
+    b.kxyz = checkkxyz(c.integer("insufficient info in batch (3b)"));
+  } else {
+    b.np = iv[2];
+    b.nt = iv[3];
+    if (b.np < 1 || b.nt < 1) stop("not enough batch PT");
+    if (b.np * b.nt > maxbatchpt) stop("too many batch PT");
+    rrvector v;
+    if (!reals(l, c.k - 1, b.np + b.nt, v, got)) stop("insufficient info in batch (2)");
+    for (int i = 1; i <= b.np; ++i) b.p[i] = v[i];
+    for (int i = 1; i <= b.nt; ++i) b.t[i] = v[b.np + i] + kelvin;
+    c.k += b.np + b.nt;
+    if (!integers(l, c.k - 1, 2, iv, got)) stop("insufficient info in batch (3a)");
+    b.calct = iv[1] < 2;
+    b.kxyz = checkkxyz(iv[2]);
+    c.k += 2;
+  }
+  b.npt = static_cast<int16>(b.np * b.nt);
+  b.zerocount = bxyzguess[b.kxyz].nzero;
+
+  if (fract) {
+    b.bulkgiven = true;
+    b.comp1 = 0;
+    b.noxides = nbulkox;
+    nbatchbulkox = nbulkox;
+    for (int i = 1; i <= nbulkox && i <= maxbulkox; ++i) {
+      for (int k = 1; k <= nrbiprop && k <= maxrbi; ++k)
+        if (std::fabs(rbiprop[k][i]) > 1e-8L) b.present[i] = true;
+      if (b.present[i]) ++b.npresent;
+    }
+    if (nbatch > 1) {
+      b.nmodes = 1;
+      int16 p = whichpos(c.peek());
+      if (p == 0) stop("in batch, modeset phase not in which");
+      if (b.odd && p != b.oddpos) stop("in batch, modeset phase not odd man out");
+      b.modephase1 = p;
+      b.mode1 = 0;
+      ++c.k;
+    }
+    b.niso = 0;
+  } else {
+    int16 code = c.integer("in batch, no bulk flag");
+    b.bulkgiven = code > 0;
+    b.comp1 = code;
+    if (b.bulkgiven) {
+      if (nbatchbulk < 1) stop("in batch, pseudosection wanted but no bulk");
+      if (b.comp1 > nbatchbulk) stop("in batch, comp1 code out of range");
+      b.comp2 = c.integer("in batch, comp2 not accessed");
+      if (b.comp2 == 0) {
+        b.comp2 = 1;
+        b.prop = 1;
+      } else {
+        if (b.comp2 < 1 || b.comp2 > nbatchbulk) stop("in batch, comp2 code out of range");
+        b.prop = c.realnum("in batch, no bulk proportion");
+        if (b.prop < 0 || b.prop > 1) stop("in batch, bung bulk proportion");
+      }
+      // The batch's bulk: comp1 and comp2 mixed over the oxides present in comp1.
+      int m = 0;
+      for (int i = 1; i <= nbatchbulkox; ++i) {
+        b.present[i] = std::fabs(batchbulkcomp[b.comp1][i]) > 1e-4L;
+        if (b.present[i]) {
+          ++m;
+          b.bulk[m] = (1 - b.prop) * batchbulkcomp[b.comp2][i] + b.prop * batchbulkcomp[b.comp1][i];
+        }
+      }
+      b.npresent = static_cast<int16>(m);
+      b.noxides = nbatchbulkox;
+      b.nmodes = c.integer("in batch, no mode setting code");
+      if (b.nmodes < 0 || b.nmodes > 2) stop("in batch, wrong number of modes set");
+      if (c.left() < 2 * b.nmodes) stop("in batch, not enough pseudosection info");
+      for (int m2 = 1; m2 <= b.nmodes; ++m2) {
+        const bool one = m2 == 1;
+        int16 p = whichpos(c.peek());
+        if (p == 0) stop(one ? "in batch, modeset phase1 not in which" : "in batch, modeset phase2 not in which");
+        ++c.k;
+        real x = c.realnum(one ? "in batch, modeset phase1 mode stuffed" : "in batch, modeset phase2 mode stuffed");
+        (one ? b.modephase1 : b.modephase2) = p;
+        (one ? b.mode1 : b.mode2) = x;
+      }
+    }
+    b.niso = c.integer("in batch, no isopleth flag");
+    b.isoset = b.niso > 0;
+    if (b.niso > 2 || b.nmodes + b.niso > 2) stop("in batch, wrong number of isopleths set");
+    if (b.niso > maxbatchiso) stop("in batch, too many isopleths");
+    if (b.niso > 0 && c.left() < 3 * b.niso)
+      bombout("readscripts", "in batch, not enough info for isopleths", yourfault);
+    for (int i = 1; i <= b.niso; ++i) {
+      int16 p = whichpos(c.peek());
+      real code, value;
+      if (p == 0 || !realword(l.word(c.k + 1), code) || !realword(l.word(c.k + 2), value))
+        bombout("readscripts", "in batch, wrong name for isopleths", yourfault);
+      b.isophase[i] = p;
+      b.isocode[i] = li2i(roundtolong(code));
+      b.isovalue[i] = value;
+      c.k += 3;
+    }
+  }
+  echobatch();
+}
+
+void kwfilter(line& l) {
+  if (nbatch == 0) {  // after "batch no"
+    filterbatch = 0;
+    return;
+  }
+  flittering = true;
+  irrvector iv;
+  int16 got;
+  if (!integers(l, l.last, 1, iv, got)) stop("no flitter info");
+  const int16 f = iv[1];
+  // The next P-T point: the first of the next batch once this batch's points
+  // are done and a later batch has been read.
+  if (filterbatch < 1) {
+    filterbatch = 1;
+    filterset = 1;
+  } else if (filterbatch < nbatch && filterbatch <= maxbatch &&
+             filterset >= batchrec[filterbatch].npt) {
+    ++filterbatch;
+    filterset = 1;
+  } else {
+    ++filterset;
+  }
+  if (filterbatch != nbatch) stop("filters not interleaved with batches");
+  batchtype& b = batchrec[nbatch];
+  if (filterset > b.npt) stop("too many filter sets");
+  if (f > maxfilter) stop("too many filters");
+  b.nfilter[filterset] = f;
+  // Three values per filter: a code and a low and a high end.
+  for (int i = 1; i <= f; ++i) {
+    rrvector v;
+    if (!reals(l, l.last + 1 + 3 * (i - 1), 3, v, got)) stop("wrong flitter info");
+    filtertype& ft = b.filters[filterset][i];
+    ft.code = li2i(roundtolong(v[1]));
+    ft.lo = v[2];
+    ft.hi = v[3];
+    if (ft.code == 2) {
+      ft.lo += kelvin;
+      ft.hi += kelvin;
+    }
+  }
+}
+
+void kwbatchxyzguess(line& l) {
+  if (l.after() < 1) stop("in bxyzguess, not enough info in a line (1)");
+  if (l.word(l.last + 1) == "startblock") {
+    nbxyzguess = static_cast<int16>(nbxyzguess < 0 ? 1 : nbxyzguess + 1);
+    if (nbxyzguess > maxbatch) stop("in bxyzguess, too big");
+    bxyzguess[nbxyzguess].n = 0;
+    bxyzguess[nbxyzguess].nzero = 0;
+    return;
+  }
+  if (l.after() < 2) stop("in bxyzguess, not enough info in a line (2)");
+  // A guess before the first block has no block to go to.
+  if (nbxyzguess < 1) {
+    l.fail = bunginfo;
+    return;
+  }
+  bxyzguesstype& g = bxyzguess[nbxyzguess];
+  if (g.n >= maxbguess) stop("in bxyzguess, too many guesses");
+  real val;
+  if (!realword(l.word(l.last + 2), val)) stop("in bxyzguess, no guess");
+  ++g.n;
+  g.name[g.n] = l.word(l.last + 1);
+  g.val[g.n] = val;
+  g.lo[g.n] = 0;
+  g.hi[g.n] = 1;
+  if (val == 0) ++g.nzero;
+  if (l.after() >= 5 && l.word(l.last + 3) == "range") {
+    real lo, hi;
+    if (!realword(l.word(l.last + 4), lo) || !realword(l.word(l.last + 5), hi))
+      stop("in bxyzguess, range info fubar");
+    g.lo[g.n] = lo;
+    g.hi[g.n] = hi;
+  }
+}
+
+namespace {
+
+// Batch numbers after word `start` of a batchreq or batchswitch line.
+int batchnumbers(line& l, int start, irrvector& iv, std::string_view none, std::string_view range) {
+  int16 got;
+  if (!integers(l, start, -1, iv, got)) {
+    if (none.empty()) return 0;
+    stop(none);
+  }
+  for (int i = 1; i <= got; ++i)
+    if (iv[i] < 1 || iv[i] > nbatch) stop(range);
+  return got;
+}
+
+}  // namespace
+
+void kwbatchreq(line& l) {
+  if (l.n < 2) {
+    if (nbatchreq != 0) stop("in batchreq, not enough info in a line");
+    return;
+  }
+  irrvector iv;
+  if (l.word(2) == "all" && l.word(3) == "except") {
+    int m = batchnumbers(l, 3, iv, "batchreq not given an index", "batchreq not in range");
+    int16 k = 0;
+    for (int b = 1; b <= nbatch; ++b) {
+      bool named = false;
+      for (int i = 1; i <= m; ++i) named = named || iv[i] == b;
+      if (!named) {
+        ++k;
+        batchreqrec[k].n = 1;
+        batchreqrec[k].b[1] = static_cast<int16>(b);
+      }
+    }
+    nbatchreq = k;
+  } else if (l.word(2) == "all") {
+    nbatchreq = nbatch;
+    for (int b = 1; b <= nbatch; ++b) {
+      batchreqrec[b].n = 1;
+      batchreqrec[b].b[1] = static_cast<int16>(b);
+    }
+  } else {
+    int m = batchnumbers(l, 1, iv, "batchreq not given an index", "batchreq not in range");
+    const int k = nbatchreq < 0 ? 1 : nbatchreq + 1;
+    // More requests than batches are dropped, all of them.
+    if (k > nbatch || k > maxbatch) {
+      nbatchreq = 0;
+      return;
+    }
+    nbatchreq = static_cast<int16>(k);
+    batchreqrec[k].n = static_cast<int16>(m);
+    for (int i = 1; i <= m; ++i) batchreqrec[k].b[i] = iv[i];
+  }
+}
+
+void kwbatchswitch(line& l) {
+  irrvector iv;
+  const int top = nbatch < 0 ? 0 : (nbatch > maxbatch ? maxbatch : nbatch);
+  if (l.word(2) == "all" && l.word(3) == "except") {
+    int m = batchnumbers(l, 3, iv, "", "batchswitch not in range");
+    for (int b = 1; b <= top; ++b) batchon[b] = true;
+    for (int i = 1; i <= m; ++i) batchon[iv[i]] = false;
+    nbatchswitch = static_cast<int16>(nbatch - m);
+  } else if (l.word(2) == "all") {
+    for (int b = 1; b <= top; ++b) batchon[b] = true;
+    nbatchswitch = nbatch;
+  } else {
+    int m = batchnumbers(l, 1, iv, "", "batchswitch not in range");
+    for (int b = 1; b <= top; ++b) batchon[b] = false;
+    for (int i = 1; i <= m; ++i) batchon[iv[i]] = true;
+    nbatchswitch = static_cast<int16>(m);
+  }
+  if (nbatchswitch > nbatch) nbatchswitch = 0;
+}
+
+void kwbatchbulk(line& l) {
+  if (l.flag != no) {
+    const bool first = nbatchbulk == 0;
+    rrvector v;
+    int16 got;
+    if (!reals(l, l.last, first ? -2 : nbatchbulkox, v, got)) stop("wrong batchbulk info");
+    if (nbatchbulk >= maxbatchbulk) {
+      l.fail = bunginfo;
+    } else {
+      if (got > maxbulkox) {
+        l.fail = bunginfo;
+        got = maxbulkox;
+      }
+      if (first) nbatchbulkox = got;
+      ++nbatchbulk;
+      real sum = 0;
+      for (int i = 1; i <= got; ++i) sum += v[i];
+      if (sum <= 0) {
+        nbatchbulk = 0;  // a bad composition drops them all
+      } else {
+        for (int i = 1; i <= got; ++i) batchbulkcomp[nbatchbulk][i] = 100 * v[i] / sum;
+      }
+    }
+  }
+  if (nbatchbulk == 0) conwrite(" bulk composition is bad\n");
+}
+
+void batchrules() {
+  if (nbatch < 1) {
+    nbatch = 1;
+  } else if (fractionation == yes) {
+    pseudosection = yes;
+    if (setTwindow != yes) {
+      setTwindow = yes;
+      tlow = deftlow;
+      thigh = defthigh;
+    }
+    if (setPwindow != yes) {
+      setPwindow = yes;
+      plow = defplow;
+      phigh = defphigh;
+    }
+  } else {
+    if (ninexcess > 0 || ninexcess0 > 0)
+      bombout("read scripts", "sorry! in-excess phases not allowed with mcpg", yourfault);
+    if (nmccorr < 0) nmccorr = 0;
+    if (nmcrange < 0) nmcrange = 0;
+    if (nmcfunc < 0) nmcfunc = 0;
+    pseudosection = no;
+    usebulk = no;
+    setproject = no;
+    if (setTwindow != yes) {
+      setTwindow = yes;
+      tlow = deftlow;
+      thigh = defthigh;
+    }
+    if (setPwindow != yes) {
+      setPwindow = yes;
+      plow = defplow;
+      phigh = defphigh;
+    }
+    if (mcdebug == yes) {
+      infolevel = 1;
+      mcitmax = 5;
+      nmcwant = 3;
+    }
+    if (infolevel == 0) printxyz = no;
+    prefs.strictsyntax = true;
+    plotixout = no;
+    smath = no;
+    conwrite("\n");
+  }
+
+  // Selection of the batches switched on.
+  if (nbatchswitch < 1) {
+    nbatchswitch = nbatch;
+    for (int b = 1; b <= nbatch; ++b) batchon[b] = true;
+  }
+  if (nbatchswitch == nbatch) {
+    for (int b = 1; b <= nbatch; ++b) batchorder[b] = static_cast<int16>(b);
+  } else {
+    int k = 0;
+    for (int b = 1; b <= nbatch; ++b)
+      if (batchon[b]) {
+        ++k;
+        batchorder[k] = static_cast<int16>(b);
+        if (k != b) batchrec[k] = batchrec[b];
+      }
+    nbatch = static_cast<int16>(k);
+  }
+
+  // Requests: batch numbers become positions among the batches kept.
+  if (nbatchreq < 0) nbatchreq = 0;
+  int kept = 0;
+  for (int r = 1; r <= nbatchreq; ++r) {
+    batchreqtype req = batchreqrec[r];
+    int m = 0;
+    for (int i = 1; i <= req.n; ++i)
+      for (int k = 1; k <= nbatch; ++k)
+        if (batchorder[k] == req.b[i]) {
+          req.b[++m] = static_cast<int16>(k);
+          break;
+        }
+    req.n = static_cast<int16>(m);
+    if (m > 0) batchreqrec[++kept] = req;
+  }
+  nbatchreq = static_cast<int16>(kept);
+  if (kept > 0) {
+    std::string s = "caring batches\n";
+    for (int r = 1; r <= kept; ++r) {
+      for (int i = 1; i <= batchreqrec[r].n; ++i) s += wholew(batchreqrec[r].b[i], 3);
+      s += "\n";
+    }
+    conwrite(s + "\n");
+  }
+  if (nbatch > 1)
+    conwrite("no of batches = " + wholew(nbatch, 2) + "; no of filters = " + wholew(filterbatch, 2) +
+             "; no of mc =" + wholew(nmc, 2) + "; infolevel = " + wholew(infolevel, 2) + "\n");
+}
+
+}  // namespace pg::script

@@ -1,0 +1,110 @@
+// Internal to the script reader: one logical script line as the keyword
+// handlers see it, the handlers, and small helpers they share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/io.hpp"
+#include "control/settings.hpp"
+
+namespace pg::script {
+
+// One logical line: its words 1..n (words beyond n are empty), the switch
+// value of its flag word and the position `last` of that word; values start
+// at word last + 1. A handler sets `fail` when the line must be reported.
+struct line {
+  const strings& w;
+  int16 n;
+  controlboolean flag;
+  int16 last;
+  failtype fail = notfail;
+
+  // Word k, empty beyond the end of the line.
+  std::string_view word(int k) const {
+    return (k >= 1 && k <= n) ? w[k].view() : std::string_view();
+  }
+  // Number of words after the flag word.
+  int after() const { return n - last; }
+};
+
+using handler = void (*)(line&);
+
+// The keyword vocabulary in the order of comparison, each with its handler.
+// A switch keyword has no handler: its flag is stored in `sw`.
+struct keyword {
+  const char* name;
+  handler run;
+  controlboolean* sw;
+};
+const keyword* vocabulary(int& count);
+
+// Stops for script faults.
+[[noreturn]] inline void stop(std::string_view message) {
+  bombout("reading scripts", message, yourfault);
+}
+
+// Number of consecutive number words (integers only when `integers`) after
+// position start, not limited to the 40 values that getreals takes.
+int numberrun(const line& l, int start, bool integers);
+
+// Reads `count` reals after position start (count <= 0: all that follow, at
+// least -count). True on success; `got` is the number read.
+bool reals(const line& l, int start, int count, rrvector& v, int16& got);
+bool integers(const line& l, int start, int count, irrvector& v, int16& got);
+
+// One real word (integer, real or rational) into x; false when it is none.
+bool realword(std::string_view word, real& x);
+// One integer word into i; false when it is none.
+bool intword(std::string_view word, int16& i);
+
+// Position of a name in the which list, 0 when absent.
+int16 whichpos(std::string_view name);
+
+// Formatting helpers for the confirmations written to standard output.
+std::string fixedw(real x, int decimals, int width);
+std::string wholew(real x, int width);
+std::string textw(std::string_view text, int width);
+
+// Lists, compositions and guesses.
+void kwseta(line& l);
+void kwsetlna(line& l);
+void kwsetloga(line& l);
+void kwsetmu(line& l);
+void kwsetiso(line& l);
+void kwsetmodeiso(line& l);
+void kwzeromodeiso(line& l);
+void kwsetproject(line& l);
+void kwsetbulk(line& l);
+void kwonebulk(line& l);
+void kwrbi(line& l);
+void kwconvliq(line& l);
+void kwinexcess(line& l);
+void kwinexcess0(line& l);
+void kwexclude(line& l);
+void kwwhich(line& l);
+void kwsamecoding(line& l);
+void kwxyzguess(line& l);
+void kwmodeguess(line& l);
+void kwnudge(line& l);
+void kwrgb(line& l);
+void kwsetisr(line& l);
+void kwfract(line& l);
+
+// Batches.
+void kwbatch(line& l);
+void kwfilter(line& l);
+void kwbatchxyzguess(line& l);
+void kwbatchreq(line& l);
+void kwbatchswitch(line& l);
+void kwbatchbulk(line& l);
+void batchrules();
+
+// Monte Carlo.
+void kwmcit(line& l);
+void kwmcrange(line& l);
+void kwmcfunc(line& l);
+void kwmc(line& l);
+void kwmccorr(line& l);
+
+}  // namespace pg::script

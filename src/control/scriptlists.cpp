@@ -1,0 +1,533 @@
+// Script keywords that give lists: activity and chemical-potential variables,
+// isopleths, projection apices, bulk compositions, rock bulk information, the
+// liquid conversion matrix, phase lists, starting guesses, nudges, colours,
+// an independent set of reactions and the fractionation path.
+//
+// Where a line would fill a table past its end, the line is reported as
+// followed by incorrect info and the entries that do not fit are ignored.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "control/scriptkw.hpp"
+#include "control/settings.hpp"
+
+namespace pg::script {
+
+namespace {
+
+// Names with an optional value each; activities (mu false) or chemical
+// potentials (mu true). The value of a name without one is the mark "to be
+// set": 10 for an activity, 0 for a chemical potential.
+void namevalues(line& l, controlboolean& sw, bool mu) {
+  sw = l.flag;
+  if (l.flag == no || l.after() < 1) return;
+  sstring* names = mu ? muname : lnaname;
+  real* vals = mu ? muval : lnaval;
+  int16& count = mu ? nmu : nlna;
+  const real mark = mu ? 0 : 10;
+  const char* head = mu ? "mu(" : "ln a(";
+  auto failed = [&] {
+    if (mu) {
+      setmu = no;
+      nmu = 0;
+    } else {
+      seta = setlna = setloga = no;
+      nlna = 0;
+    }
+  };
+
+  if (l.after() == 1) {
+    names[1] = l.word(l.last + 1);
+    vals[1] = mark;
+    count = 1;
+    return;
+  }
+  int16 q = 0;
+  int k = l.last + 1;
+  while (k <= l.n) {
+    if (q == maxlna) {  // more names than variables
+      l.fail = bunginfo;
+      break;
+    }
+    ++q;
+    names[q] = l.word(k);
+    vals[q] = mark;
+    valuetype v = whatis(l.word(k + 1));
+    if (k + 1 <= l.n && (v == aninteger || v == areal)) {
+      real x;
+      std::string message;
+      if (!word2real(l.word(k + 1), x, message)) {
+        failed();
+        return;
+      }
+      if (!mu && seta == yes) {
+        // An activity is taken as its logarithm: it must be positive.
+        if (x <= 0) {
+          l.fail = bunginfo;
+          failed();
+          return;
+        }
+        x = std::log(x);
+      }
+      vals[q] = x;
+      conwrite(head + names[q] + ") = " + fixedw(x, 2, 10) + "\n");
+      k += 2;
+    } else {
+      conwrite(head + names[q] + ") - to be set \n");
+      k += 1;
+    }
+  }
+  count = q;
+}
+
+// The phase-name lists: at most `cap` names fill the list; more are ignored.
+void namelist(line& l, controlboolean& sw, sstring* list, int16& count, int cap) {
+  sw = l.flag;
+  if (l.flag == no) return;
+  int16 m = 0;
+  for (int k = l.last + 1; k <= l.n && m < cap; ++k) list[++m] = l.word(k);
+  count = m;
+}
+
+// The parameter word of a nudge: "W(..)", "a(..)" or "DQF(..)", optionally
+// followed by the letter of the term a, b or c.
+void nudgeword(std::string_view word, nudgetype& rec) {
+  std::string s(word);
+  rec.term = 1;
+  if (!s.empty()) {
+    char e = s.back();
+    if (e == 'a' || e == 'b' || e == 'c') {
+      rec.term = static_cast<int16>(e - 'a' + 1);
+      s.pop_back();
+    }
+  }
+  rec.param = s;
+  std::string_view p = rec.param.view();
+  if (p.size() < 4) stop("in nudge, varname (1)");
+  if (p.back() != ')') stop("in nudge, varname (2)");
+  if (p.substr(0, 2) == "W(")
+    rec.kind = 1;
+  else if (p.substr(0, 2) == "a(")
+    rec.kind = 2;
+  else if (p.substr(0, 4) == "DQF(")
+    rec.kind = 3;
+  else
+    stop("in nudge, varname (3)");
+}
+
+// Guess lines "name value [sd s] [range lo hi]" (xyzguess) or "name value"
+// (modeguess). Returns false when the value is not a number.
+bool guessvalue(line& l, real& val) {
+  return realword(l.word(l.last + 2), val);
+}
+
+}  // namespace
+
+void kwseta(line& l) { namevalues(l, seta, false); }
+void kwsetlna(line& l) { namevalues(l, setlna, false); }
+void kwsetloga(line& l) { namevalues(l, setloga, false); }
+void kwsetmu(line& l) { namevalues(l, setmu, true); }
+
+// Isopleths: a name and low, high and interval.
+static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real& hi, real& step) {
+  sw = l.flag;
+  if (l.flag == no || l.after() < 1) return;
+  name = l.word(l.last + 1);
+  rrvector v;
+  int16 got;
+  if (reals(l, l.last + 1, 3, v, got)) {
+    lo = v[1];
+    hi = v[2];
+    step = v[3];
+  }
+}
+void kwsetiso(line& l) { isopleth(l, setiso, setisoname, setisolow, setisohigh, setisostep); }
+void kwsetmodeiso(line& l) {
+  isopleth(l, setmodeiso, modeisoname, modeisolow, modeisohigh, modeisostep);
+}
+
+void kwzeromodeiso(line& l) {
+  zeromodeiso = l.flag;
+  if (l.flag != yes || l.after() < 1) return;
+  zeromodename[1] = l.word(l.last + 1);
+  if (l.after() >= 2) zeromodename[2] = l.word(l.last + 2);
+}
+
+void kwsetproject(line& l) {
+  setproject = l.flag;
+  if (l.flag == no || l.after() < 1) return;
+  if (nproj >= maxproj) {
+    l.fail = bunginfo;
+    return;
+  }
+  const bool first = nproj == 0;
+  rrvector v;
+  int16 got;
+  if (!reals(l, l.last + 1, first ? -2 : nprojox, v, got)) {
+    l.fail = bunginfo;
+    setproject = no;
+    return;
+  }
+  if (got > maxbulkox) {
+    l.fail = bunginfo;
+    got = maxbulkox;
+  }
+  if (first) nprojox = got;
+  ++nproj;
+  projmode = nproj == 1 ? 1 : 2;
+  projname[nproj] = l.word(l.last + 1);
+  for (int i = 1; i <= got; ++i) projapex[nproj][i] = v[i];
+}
+
+void kwsetbulk(line& l) {
+  setbulk = l.flag;
+  if (l.flag == no) {
+    nbulkox = 0;
+    return;
+  }
+  const bool first = nbulks == 0;
+  rrvector v;
+  int16 got;
+  bool ok = reals(l, l.last, first ? -2 : nbulkox, v, got);
+  if (ok && got > maxbulkox) {
+    l.fail = bunginfo;
+    got = maxbulkox;
+  }
+  real sum = 0;
+  if (ok)
+    for (int i = 1; i <= got; ++i) sum += v[i];
+  if (!ok || sum <= 0) {
+    nbulkox = 0;
+    setbulk = no;
+    l.fail = bunginfo;
+    return;
+  }
+  if (first) nbulkox = got;
+  ++nbulks;
+  real* bulk = first ? bulk1 : bulk2;
+  for (int i = 1; i <= got; ++i) bulk[i] = 100 * v[i] / sum;
+  // Two compositions: a range of 100 increments between them.
+  if (nbulks > 1) nbulks = 101;
+}
+
+void kwonebulk(line& l) {
+  onebulk = l.flag;
+  if (l.flag == no) return;
+  rrvector v;
+  int16 got;
+  if (reals(l, l.last, 1, v, got) && v[1] >= 0 && v[1] <= 1) onebulkx = v[1];
+}
+
+void kwrbi(line& l) {
+  rbi = l.flag;
+  if (l.flag != yes) rbi = no;
+  // After a failed line the rbi set stays off for the rest of the script.
+  if (nrbiprop == 0) rbi = no;
+  if (rbi == yes) {
+    setbulk = no;
+    const int16 before = nbulks;
+    rrvector v;
+    int16 got;
+    bool ok = reals(l, l.last, before < 2 ? -2 : nbulkox, v, got);
+    if (ok && before == 0) {
+      // The phase proportions.
+      real sum = 0;
+      if (got > maxrbi) {
+        l.fail = bunginfo;
+        got = maxrbi;
+      }
+      for (int k = 1; k <= got; ++k)
+        if (v[k] > 0) sum += v[k];
+      if (sum > 0) {
+        nrbiprop = got;
+        for (int k = 1; k <= got; ++k) rbiprop[0][k] = v[k] > 0 ? v[k] / sum : 0;
+        for (int i = 1; i <= maxbulkox; ++i) bulk1[i] = 0;
+      } else {
+        ok = false;
+      }
+    } else if (ok) {
+      // The oxides of phase `before`, in the order of the proportions.
+      if (before > nrbiprop || before > maxrbi) {
+        ok = false;
+      } else {
+        if (got > maxbulkox) {
+          l.fail = bunginfo;
+          got = maxbulkox;
+        }
+        if (before == 1) nbulkox = got;
+        for (int i = 1; i <= got; ++i) rbiprop[before][i] = v[i];
+        if (like6 != yes) {
+          real sum = 0;
+          for (int i = 1; i <= got; ++i) sum += v[i];
+          if (sum > 0) {
+            for (int i = 1; i <= got; ++i) bulk1[i] += 100 * rbiprop[0][before] * v[i] / sum;
+          } else {
+            ok = false;
+          }
+        }
+      }
+    }
+    if (ok) {
+      nbulks = static_cast<int16>(before + 1);
+      if (nbulks == nrbiprop + 1) {
+        nbulks = 1;
+        setbulk = yes;
+        if (nbulkox > 0) {
+          std::string s = "\nread bulk info" + wholew(nrbiprop, 10) + "\n";
+          for (int k = 1; k <= nrbiprop; ++k) s += fixedw(rbiprop[0][k], 5, 11);
+          s += "\n\n";
+          for (int k = 1; k <= nrbiprop; ++k) {
+            for (int i = 1; i <= nbulkox; ++i) s += fixedw(rbiprop[k][i], 5, 11);
+            s += "\n";
+          }
+          s += "\n";
+          conwrite(s);
+        }
+      }
+    } else {
+      rbi = no;
+      l.fail = bunginfo;
+    }
+  }
+  if (rbi == no) nrbiprop = 0;
+}
+
+void kwconvliq(line& l) {
+  convliq = l.flag;
+  bool ignored = nconvliqrow == 0 || (nconvliqrow > 0 && l.after() != nconvliqcol);
+  if (!ignored) {
+    if (l.flag != yes || l.after() < 2) {
+      convliq = no;
+    } else {
+      if (nconvliqrow < 0) {
+        nconvliqrow = 0;
+        nconvliqcol = static_cast<int16>(l.after());
+        if (nconvliqcol > maxconvcol)
+          bombout("control", "too many columns in convliq matrix", yourfault);
+      }
+      rrvector v;
+      int16 got;
+      if (reals(l, l.last, nconvliqcol, v, got)) {
+        if (++nconvliqrow > maxconvrow)
+          bombout("control", "too many rows in convliq matrix", yourfault);
+        for (int j = 1; j <= nconvliqcol; ++j) convliqmat[nconvliqrow][j] = v[j];
+      } else {
+        convliq = no;
+        l.fail = bunginfo;
+      }
+    }
+  }
+  std::string s;
+  if (nconvliqrow > 0)
+    for (int j = 1; j <= nconvliqcol; ++j) s += fixedw(convliqmat[nconvliqrow][j], 2, 8);
+  conwrite(s + "\n");
+  if (convliq == no) nconvliqrow = 0;
+}
+
+void kwinexcess(line& l) { namelist(l, inexcessflag, inexcessname, ninexcess, maxinexcess); }
+void kwinexcess0(line& l) { namelist(l, inexcess0, inexcess0name, ninexcess0, maxinexcess); }
+void kwexclude(line& l) { namelist(l, exclude, excludename, nexclude, maxexclude); }
+
+void kwwhich(line& l) {
+  namelist(l, which, &whichname[0], nwhich, maxem);
+  if (l.flag == no) return;
+  for (int k = 1; k <= maxem; ++k) {
+    whichorig[k] = true;
+    whichsame[k] = 0;
+  }
+  // Each samecoding group whose first item is named brings its other items in
+  // after it.
+  if (nwhich > 0)
+    for (int s = 1; s <= nsamecoding; ++s) {
+      int16 p = whichpos(samecodename[s][1].view());
+      if (p == 0) continue;
+      const int items = nsamecodeitem[s];
+      if (items + nwhich - 1 > maxem) bombout("readscripts", "too many in augmented which 2", yourfault);
+      const int shift = items - 1;
+      for (int k = nwhich; k > p; --k) {
+        whichname[k + shift] = whichname[k];
+        whichorig[k + shift] = whichorig[k];
+        whichsame[k + shift] = whichsame[k];
+      }
+      for (int j = 2; j <= items; ++j) {
+        whichname[p + j - 1] = samecodename[s][j].view();
+        whichorig[p + j - 1] = false;
+        whichsame[p + j - 1] = 0;
+      }
+      whichsame[p] = static_cast<int16>(items);
+      nwhich = static_cast<int16>(nwhich + shift);
+    }
+  nwhichwritten = nwhich;
+  for (int k = 1; k <= ninexcess; ++k)
+    if (whichpos(inexcessname[k].view()) == 0) {
+      if (nwhich >= maxem) bombout("readscripts", "too many in augmented which 1", yourfault);
+      ++nwhich;
+      whichname[nwhich] = inexcessname[k];
+      whichorig[nwhich] = true;
+      whichsame[nwhich] = 0;
+    }
+}
+
+void kwsamecoding(line& l) {
+  samecoding = l.flag;
+  if (nsamecoding != 0) {
+    if (l.flag != yes || l.after() < 1) {
+      samecoding = no;
+    } else {
+      if (nsamecoding >= maxsamecode) stop("too many samecodings");
+      if (l.after() > maxsamecodeitem) stop("too many items in a samecoding");
+      nsamecoding = static_cast<int16>(nsamecoding < 0 ? 1 : nsamecoding + 1);
+      nsamecodeitem[nsamecoding] = static_cast<int16>(l.after());
+      for (int j = 1; j <= l.after(); ++j) samecodename[nsamecoding][j] = l.word(l.last + j);
+    }
+  }
+  if (samecoding == no) nsamecoding = 0;
+}
+
+void kwxyzguess(line& l) {
+  xyzguess = l.flag;
+  if (nxyz != 0) {
+    real val;
+    if (l.flag != yes || l.after() < 2) {
+      xyzguess = no;
+    } else if (!guessvalue(l, val)) {
+      xyzguess = no;
+      l.fail = bunginfo;
+    } else {
+      nxyz = static_cast<int16>(nxyz < 0 ? 1 : nxyz + 1);
+      if (nxyz > maxxyz) stop("too many xyzguess");
+      xyzname[nxyz] = l.word(l.last + 1);
+      xyzval[nxyz] = val;
+      xyzsd[nxyz] = 0;
+      xyzlo[nxyz] = 0;
+      xyzhi[nxyz] = 1;
+      // Optional "sd s" and "range lo hi"; numbers that do not read are ignored.
+      int k = l.last + 3;
+      if (l.n >= k + 1) {
+        real x, y;
+        if (l.word(k) == "sd") {
+          if (realword(l.word(k + 1), x)) xyzsd[nxyz] = x < 0 ? 0 : x;
+          k += 2;
+        }
+        if (l.word(k) == "range" && realword(l.word(k + 1), x) && realword(l.word(k + 2), y)) {
+          xyzlo[nxyz] = x;
+          xyzhi[nxyz] = y;
+        }
+      }
+    }
+  }
+  if (xyzguess == no) nxyz = 0;
+}
+
+void kwmodeguess(line& l) {
+  modeguess = l.flag;
+  if (nmodeguess != 0) {
+    real val;
+    if (l.flag != yes || l.after() < 2) {
+      modeguess = no;
+    } else if (!guessvalue(l, val)) {
+      modeguess = no;
+      l.fail = bunginfo;
+    } else {
+      nmodeguess = static_cast<int16>(nmodeguess < 0 ? 1 : nmodeguess + 1);
+      if (nmodeguess > maxmodeguess - 2) stop("too many modeguess");
+      modeguessname[nmodeguess] = l.word(l.last + 1);
+      modeguessval[nmodeguess] = val;
+    }
+  }
+  if (modeguess == no) nmodeguess = 0;
+}
+
+void kwnudge(line& l) {
+  if (l.flag == no || l.after() < 2) return;
+  nnudge = static_cast<int16>(nnudge < 0 ? 1 : nnudge + 1);
+  if (nnudge > maxnudge) stop("too many nudges");
+  nudgetype& rec = nudgerec[nnudge];
+  rec = nudgetype{};
+  rec.phase = l.word(l.last + 1);
+  nudgeword(l.word(l.last + 2), rec);
+  if (!realword(l.word(l.last + 3), rec.amount)) stop("in nudge, not enough info");
+}
+
+void kwrgb(line& l) {
+  if (l.flag == no || nrgb == 0 || l.after() < 3) return;
+  if (nrgb >= maxrgb) {
+    l.fail = bunginfo;
+    return;
+  }
+  nrgb = static_cast<int16>(nrgb < 0 ? 1 : nrgb + 1);
+  rgbname[nrgb] = l.word(l.last + 1);
+  for (int j = 1; j <= 3; ++j) {
+    int16 i;
+    if (!intword(l.word(l.last + 1 + j), i) || i < 0 || i > 255) {
+      // A bad colour switches the colours off for the rest of the script.
+      nrgb = 0;
+      break;
+    }
+    rgbval[nrgb][j] = i;
+  }
+  if (nrgb > 0)
+    conwrite("rgb = " + wholestring(nrgb) + ") " + textw(rgbname[nrgb].view(), 5) + wholew(rgbval[nrgb][1], 4) + wholew(rgbval[nrgb][2], 4) +
+             wholew(rgbval[nrgb][3], 4) + "\n");
+  else
+    conwrite("rgb = -\n");
+}
+
+void kwsetisr(line& l) {
+  setisr = l.flag;
+  if (l.flag == no) return;
+  const int run = numberrun(l, l.last, true);
+  if (run > maxisrcoef) bombout("control", "too many in isr", yourfault);
+  const bool first = nisr == 0;
+  irrvector v;
+  int16 got;
+  bool ok = integers(l, l.last, first ? -3 : nisrem, v, got);
+  if (ok && nisr >= maxisr) {
+    l.fail = bunginfo;
+    return;
+  }
+  if (!ok) {
+    setisr = no;
+    conwrite("setisr aborted - wrong number of coeffs?\n");
+    return;
+  }
+  // More integers than a line can hand over: the rest are ignored.
+  if (first && run > got) l.fail = bunginfo;
+  if (first) nisrem = got;
+  ++nisr;
+  for (int j = 1; j <= nisrem; ++j) isrcoef[nisr][j] = v[j];
+  if (setisr == yes) {
+    if (nisr == 1) conwrite("isr input " + wholew(nisrem, 5) + "\n");
+    std::string s;
+    for (int j = 1; j <= nisrem; ++j) s += wholew(isrcoef[nisr][j], 4);
+    conwrite(s + "\n");
+  }
+}
+
+void kwfract(line& l) {
+  fractionation = l.flag;
+  rrvector v;
+  int16 got;
+  if (l.flag != no && l.after() >= 8 && reals(l, l.last + 1, 7, v, got) &&
+      whichpos(l.word(l.last + 1)) > 0) {
+    fractname = l.word(l.last + 1);
+    porosity = v[1];
+    fractextract = v[2];
+    fractp = v[3];
+    fractt = v[4] + kelvin;
+    fractdp = v[5];
+    fractdt = v[6];
+    nfractstep = li2i(roundtolong(v[7]));
+    std::string s = "\nfractionation info:" + textw(fractname.view(), 6) + fixedw(porosity, 4, 10) + fixedw(fractextract, 4, 10) + " {" +
+                    fixedw(fractp, 1, 6) + "," + fixedw(fractt - kelvin, 2, 8) + "}" +
+                    fixedw(fractdp, 2, 8) + fixedw(fractdt, 2, 8) + wholew(nfractstep, 8) + "\n\n";
+    conwrite(s);
+    // The fractionated phase is the last rbi phase.
+    if (fractextract > 0) --nrbiprop;
+  } else {
+    conwrite("fractionation info input attempted, but failed\n");
+    fractionation = no;
+  }
+}
+
+}  // namespace pg::script

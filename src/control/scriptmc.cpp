@@ -1,0 +1,216 @@
+// Script keywords for Monte Carlo runs: iterations, ranges, linear functions
+// of ranges, the varied parameters of the phase models and their correlations.
+#include "common/io.hpp"
+#include "control/scriptkw.hpp"
+#include "control/settings.hpp"
+
+namespace pg::script {
+
+namespace {
+
+constexpr bitset mboth = mconsole | mout | mlog;
+
+// The phase names of a parameter: a name that begins a samecoding line stands
+// for every item of that line.
+void phasenames(std::string_view name, mcparamtype& p) {
+  for (int s = 1; s <= nsamecoding; ++s)
+    if (samecodename[s][1] == name) {
+      p.nphname = nsamecodeitem[s];
+      for (int j = 1; j <= p.nphname; ++j) p.phname[j] = samecodename[s][j].view();
+      return;
+    }
+  p.nphname = 1;
+  p.phname[1] = name;
+}
+
+// The parameter word: "W(..)", "a(..)" or "DQF(..)" followed by the letter a,
+// b or c of the term. `abc` and `name` give the stop messages.
+void paramword(std::string_view word, mcparamtype& p, std::string_view abc, std::string_view name) {
+  if (word.empty() || (word.back() != 'a' && word.back() != 'b' && word.back() != 'c')) stop(abc);
+  p.term = static_cast<int16>(word.back() - 'a' + 1);
+  p.param = word.substr(0, word.size() - 1);
+  std::string_view v = p.param.view();
+  if (v.size() < 4) stop(std::string(name) + " (1)");
+  if (v.back() != ')') stop(std::string(name) + " (2)");
+  if (v.substr(0, 2) == "W(")
+    p.kind = 1;
+  else if (v.substr(0, 2) == "a(")
+    p.kind = 2;
+  else if (v.substr(0, 4) == "DQF(")
+    p.kind = 3;
+  else
+    stop(std::string(name) + " (3)");
+}
+
+void echomc() {
+  if (nmc < 1) return;
+  if (nmc == 1) putstr(1, "mc info", 1, mboth);
+  const mctype& m = mcrec[nmc];
+  std::string s = wholew(nmc, 2) + "  " + textw(m.phname[1].view(), -7) + textw(m.param.view(), -12) +
+                  fixedw(m.val, 3, 9);
+  if (m.link == 0)
+    s += fixedw(m.val2, 3, 8) + ":";
+  else
+    s += textw(":", -9);
+  s += wholew(m.kind, 2) + wholew(m.term, 2);
+  if (m.link < 0)
+    s += " f" + wholew(-m.link, 2);
+  else if (m.link > 0)
+    s += " r " + mcrangerec[m.link].name;
+  putstr(0, s, 1, mboth);
+}
+
+std::string sidetext(const mcparamtype& p) {
+  std::string s = textw(p.phname[1].view(), 7) + wholew(p.kind, 3) + wholew(p.index, 3) + wholew(p.term, 3);
+  if (p.nphname > 1) {
+    s += "     and also ";
+    for (int j = 2; j <= p.nphname; ++j) s += textw(p.phname[j].view(), 7);
+  }
+  return s + "\n";
+}
+
+void echomccorr() {
+  if (nmccorr > 0) {
+    std::string s;
+    if (nmccorr == 1) s = "\nmc correlations\n";
+    const mccorrtype& m = mccorrrec[nmccorr];
+    s += wholew(nmccorr, 2) + fixedw(m.corr, 3, 10) + " : " + sidetext(m.side[1]);
+    s += blanks(15) + sidetext(m.side[2]);
+    conwrite(s);
+  } else if (nmccorr == 0) {
+    conwrite("mccorr input attempted and failed\n");
+  }
+}
+
+}  // namespace
+
+void kwmcit(line& l) {
+  mcitmax = 1;
+  nmcwant = 1;
+  if (l.flag == no || l.after() < 2) return;
+  rrvector v;
+  int16 got;
+  if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info");
+  mcitmax = v[1];
+  nmcwant = li2i(roundtolong(v[2]));
+}
+
+void kwmcrange(line& l) {
+  if (l.flag == no || l.after() < 3) return;
+  rrvector v;
+  int16 got;
+  if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info");
+  nmcrange = static_cast<int16>(nmcrange < 0 ? 1 : nmcrange + 1);
+  if (nmcrange > maxmc) stop("too many mcrange");
+  mcrangerec[nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
+}
+
+void kwmcfunc(line& l) {
+  if (l.flag == no || l.after() < 5) return;
+  rrvector v;
+  int16 got;
+  if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcfunc info (1)");
+  nmcfunc = static_cast<int16>(nmcfunc < 0 ? 1 : nmcfunc + 1);
+  if (nmcfunc > maxmc) stop("too many mcfunc");
+  mcfunctype& f = mcfuncrec[nmcfunc];
+  f = mcfunctype{};
+  f.name = l.word(l.last + 1);
+  f.constant = v[1];
+  const int32 nt = roundtolong(v[2]);
+  if (nt > maxmcterm) stop("too many terms in mcfunc");
+  f.nterm = static_cast<int16>(nt < 0 ? 0 : nt);
+  int k = l.last + 4;
+  for (int t = 1; t <= f.nterm; ++t, k += 2) {
+    if (!realword(l.word(k), f.coef[t])) stop("wrong mcfunc info (2)");
+    int16 r = 0;
+    for (int j = 1; j <= nmcrange && r == 0; ++j)
+      if (mcrangerec[j].name == l.word(k + 1)) r = static_cast<int16>(j);
+    if (r == 0) stop("wrong mcfunc info (3)");
+    f.range[t] = r;
+  }
+}
+
+void kwmc(line& l) {
+  if (l.flag == no || l.after() < 3) {
+    echomc();
+    return;
+  }
+  nmc = static_cast<int16>(nmc < 0 ? 1 : nmc + 1);
+  if (nmc > maxmc) stop("too many mc");
+  mctype& m = mcrec[nmc];
+  m = mctype{};
+  phasenames(l.word(l.last + 1), m);
+  const std::string_view pw = l.word(l.last + 2);
+  paramword(pw, m, "in mc, abc", "in mc, mcvarname");
+  const std::string_view next = l.word(l.last + 3);
+  if (isnumber(whatis(next))) {
+    rrvector v;
+    int16 got;
+    if (!reals(l, l.last + 2, 2, v, got)) stop("in mc, not enough info");
+    m.val = v[1];
+    m.val2 = v[2];
+    m.link = 0;
+    m.mode = 0;
+  } else {
+    const char first = next.empty() ? ' ' : next[0];
+    if (first == 'f') {
+      if (nmcfunc < 1) stop("in mc, no mcfunc");
+      int f = 0;
+      for (int j = 1; j <= nmcfunc && f == 0; ++j)
+        if (mcfuncrec[j].name == pw) f = j;
+      if (f == 0) stop("in mc, no match with mcfunc");
+      const mcfunctype& fn = mcfuncrec[f];
+      m.val = fn.constant;
+      for (int t = 1; t <= fn.nterm; ++t) m.val += fn.coef[t] * mcrangerec[fn.range[t]].val1;
+      m.link = static_cast<int16>(-f);
+      m.mode = -2;
+    } else if (first == '=') {
+      if (nmcrange < 1) stop("in mc, no mcrange");
+      int r = 0;
+      for (int j = 1; j <= nmcrange && r == 0; ++j)
+        if (mcrangerec[j].name == next.substr(1)) r = j;
+      if (r == 0) stop("in mc, no match with mcrange");
+      m.val = mcrangerec[r].val1;
+      m.link = static_cast<int16>(r);
+      m.mode = 0;
+    } else if (first == '<' || first == '>') {
+      stop("in mc, >/< not currently implemented");
+    } else {
+      stop("in mc, bad range info");
+    }
+  }
+  if (m.kind == 3) m.dqf[m.term] = m.val;
+  echomc();
+}
+
+void kwmccorr(line& l) {
+  if (l.flag == no || l.after() < 3) {
+    echomccorr();
+    return;
+  }
+  mccorron = true;
+  nmccorr = static_cast<int16>(nmccorr < 0 ? 1 : nmccorr + 1);
+  if (nmccorr > maxmc) stop("too many correlations");
+  mccorrtype& m = mccorrrec[nmccorr];
+  m = mccorrtype{};
+  const std::string_view third = l.word(l.last + 3);
+  m.pair = !(whatis(third) == areal || third == "0");
+  std::string_view corrword;
+  if (m.pair) {
+    phasenames(l.word(l.last + 1), m.side[1]);
+    paramword(l.word(l.last + 2), m.side[1], "in mc, abc1", "in mccorr, mcvarname1");
+    phasenames(l.word(l.last + 3), m.side[2]);
+    paramword(l.word(l.last + 4), m.side[2], "in mc, abc1", "in mccorr, mcvarname2");
+    corrword = l.word(l.last + 5);
+  } else {
+    m.side[1].nphname = 1;
+    m.side[1].phname[1] = l.word(l.last + 1);
+    m.side[2].nphname = 1;
+    m.side[2].phname[1] = l.word(l.last + 2);
+    corrword = third;
+  }
+  if (!realword(corrword, m.corr)) nmccorr = 0;  // all correlations dropped
+  echomccorr();
+}
+
+}  // namespace pg::script

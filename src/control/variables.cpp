@@ -1,0 +1,362 @@
+// Value lists of the calculation variables, and the ranges of the activity
+// and chemical-potential variables asked at the console.
+#include "control/variables.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/io.hpp"
+#include "control/settings.hpp"
+#include "control/windows.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset mcl = mconsole | mlog;
+constexpr bitset mcol = mconsole | mout | mlog;
+
+// Decimals of a window end or interval: 0 for a whole number (within tol),
+// else its exact decimals.
+int16 decimalsof(real x, real tol) {
+  return std::fabs(x - std::nearbyint(x)) < tol ? 0 : ndecimals(true, 0, x);
+}
+
+// A value as whole number or with the given decimals.
+std::string numtext(real x, int dec) { return dec <= 0 ? wholestring(x) : realstring(dec, true, x); }
+
+// Number of values from low in steps of interval, with the high end appended
+// when the last step falls short of it by more than tol.
+int listcount(real low, real high, real interval, real tol, int& n) {
+  n = trunctolong((high - low) / interval) + 1;
+  return n + (low + (n - 1) * interval < high - tol ? 1 : 0);
+}
+
+// Fills list[1..] from low in steps of interval; returns the count.
+int filllist(real* list, real low, real high, real interval, real tol) {
+  int n;
+  listcount(low, high, interval, tol, n);
+  list[1] = low;
+  for (int i = 2; i <= n; ++i) list[i] = list[i - 1] + interval;
+  if (list[n] < high - tol) list[++n] = high;
+  return n;
+}
+
+// The messages of the interval loop of the activity, log a and mu lists.
+struct intervaltexts {
+  std::string prompt;      // first question
+  std::string large1;      // "too large" line
+  std::string large2;      // its second line ("" when none), followed by the difference
+  std::string small;       // "too small" line
+  std::string again;       // question after a refusal
+  std::string negative;    // question after an interval of 0 or below
+};
+
+// Asks an interval until it gives at most 201 values over low..high.
+real askinterval(real low, real high, real tol, int dec, const intervaltexts& t) {
+  real interval;
+  promptreal(t.prompt, interval);
+  for (;;) {
+    const real width = high - low;
+    int n;
+    if (interval > 0 && interval <= width && listcount(low, high, interval, tol, n) <= maxlist)
+      return interval;
+    if (interval > width && width >= 0) {
+      if (t.large2.empty()) {
+        putstr(0, t.large1 + numtext(width, dec), 1, mcl);
+      } else {
+        putstr(0, t.large1, 1, mcl);
+        putstr(0, t.large2 + numtext(width, dec), 1, mcl);
+      }
+      promptreal(t.again, interval);
+    } else if (interval <= 0 && !t.negative.empty()) {
+      promptreal(t.negative, interval);
+    } else {
+      putstr(0, t.small, 1, mcl);
+      promptreal(t.again, interval);
+    }
+  }
+}
+
+// After an activity or mu list: the decimals of the variable solved for.
+void calcvariabledecimals(std::string_view context) {
+  switch (calcvariable) {
+    case calctemperature: tdec = 0; break;
+    case calcpressure: pdec = 1; break;
+    default: bombout(context, "unknown calcvariable", myfault);
+  }
+}
+
+// Decimals of a window: the larger of those of its ends.
+int16 windowdecimals(real low, real high) {
+  return std::max(decimalsof(low, 1e-5L), decimalsof(high, 1e-5L));
+}
+
+}  // namespace
+
+void listT() {
+  promptcontrol("use the T interval in the datafile script", setTinterval);
+  const bool script = setTinterval == yes && (cmode == phasecalc || cmode == nlecalc) &&
+                      diagrammode == ptcalc;
+  tdec = 0;
+  pdec = 1;
+  if (thigh - tlow < 1e-5L) {
+    ntlist = 1;
+    tlist[1] = tlow;
+    tdec = ndecimals(true, 0, tlow);
+    return;
+  }
+  auto enddec = [](real x) -> int16 {
+    int16 d = decimalsof(x, 1e-5L);
+    return d > 4 ? 4 : d;
+  };
+  const int16 wdec = std::max(enddec(tlow), enddec(thigh));
+  line2 = "T window : " + numtext(tlow - kelvin, wdec) + " <-> " + numtext(thigh - kelvin, wdec) +
+          degreechar + (wdec == 0 ? "C :" : "C : ");
+  real interval;
+  if (script) {
+    interval = tinterval;
+    const int16 idec = std::fabs(interval - std::nearbyint(interval)) < 1e-4L ? 0 : ndecimals(true, 0, interval);
+    line2 += "T interval = " + numtext(interval, idec) + " (from script)";
+    putstr(0, line2, 1, mcl);
+  } else {
+    putstr(0, line2, 0, mcl);
+    promptreal("T interval", interval);
+  }
+  for (;;) {
+    const real width = thigh - tlow;
+    int n;
+    if (interval > 0 && interval <= width && listcount(tlow, thigh, interval, 0.01L, n) <= maxlist) break;
+    if (interval > width) {
+      putstr(0, "T interval too large : max T(high) - T(low) = " + numtext(width, wdec), 1, mcl);
+      promptreal("try again: T interval", interval);
+    } else if (interval < 0) {
+      promptreal("T interval must be positive - try again: T interval", interval);
+    } else {
+      putstr(0, "T interval too small : max of " + wholestring(maxlist) + " temperatures", 1, mcl);
+      promptreal("try again: T interval", interval);
+    }
+  }
+  ntlist = static_cast<int16>(filllist(tlist, tlow, thigh, interval, 0.01L));
+  int16 d = std::max(wdec, decimalsof(interval, 1e-5L));
+  tdec = d > 4 ? 4 : d;
+  pdec = static_cast<int16>(std::clamp(tdec + 1, 1, 4));
+}
+
+void listP() {
+  promptcontrol("use the P interval in the datafile script", setPinterval);
+  const bool script = setPinterval == yes && (cmode == phasecalc || cmode == nlecalc) &&
+                      diagrammode == ptcalc;
+  pdec = 1;
+  auto settdec = [] {
+    if (variance == 2)
+      tdec = std::max<int16>(tdec, static_cast<int16>(pdec - 1));
+    else
+      tdec = static_cast<int16>(std::clamp(pdec - 1, 0, 4));
+  };
+  if (std::fabs(phigh - plow) < 1e-6L) {
+    nplist = 1;
+    plist[1] = plow;
+    pdec = std::max<int16>(ndecimals(true, 0, plow), 1);
+    settdec();
+    return;
+  }
+  const int16 wdec = std::max(decimalsof(plow, 1e-6L), decimalsof(phigh, 1e-6L));
+  line2 = "P window :" + numtext(plow, wdec) + " <-> " + numtext(phigh, wdec) +
+          (wdec == 0 ? " kbar :" : "kbar : ");
+  real interval;
+  if (script) {
+    interval = pinterval;
+    line2 += "P interval = " + realstring(ndecimals(true, 0, interval), true, interval) + " (from script)";
+    putstr(0, line2, 1, mcl);
+  } else {
+    putstr(0, line2, 0, mcl);
+    promptreal("P interval", interval);
+  }
+  for (;;) {
+    const real width = phigh - plow;
+    int n;
+    if (interval > 0 && interval <= width && listcount(plow, phigh, interval, 0.0001L, n) <= maxlist) break;
+    if (interval > width) {
+      putstr(0, "P interval too large : max P(high) - P(low) = " + realstring(wdec == 0 ? 1 : wdec, true, width), 1,
+             mcl);
+      promptreal("try again: P interval", interval);
+    } else if (interval < 0) {
+      promptreal("P interval must be positive - try again: P interval", interval);
+    } else {
+      putstr(0, "P interval too small : max of " + wholestring(maxlist) + " pressures", 1, mcl);
+      promptreal("try again: P interval", interval);
+    }
+  }
+  nplist = static_cast<int16>(filllist(plist, plow, phigh, interval, 0.0001L));
+  pdec = std::max<int16>(std::max(wdec, decimalsof(interval, 1e-6L)), 1);
+  settdec();
+}
+
+void lista(int16 k, real low, real high, real lowln) {
+  if (std::fabs(high - low) < 1e-5L) {
+    nlnalist[k] = 1;
+    lnalist[k][1] = lowln;
+    lnadec = std::max<int16>(ndecimals(true, 0, low), 2);
+    return;
+  }
+  const int16 wdec = windowdecimals(low, high);
+  putstr(0, "activity window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  const real interval = askinterval(
+      low, high, 1e-5L, wdec,
+      {"activity interval", "activity interval too large : ", "   max a(high) - a(low) =",
+       "activity interval too small : max of " + wholestring(maxlist) + " values",
+       "try again: activity interval", "activity interval must be positive - try again: activity interval"});
+  real a[maxlist + 2];
+  const int n = filllist(a, low, high, interval, 1e-5L);
+  for (int i = 1; i <= n; ++i) lnalist[k][i] = std::log(a[i]);
+  nlnalist[k] = static_cast<int16>(n);
+  lnadec = std::max<int16>(std::max(wdec, decimalsof(interval, 1e-5L)), 2);
+  calcvariabledecimals("rstable");
+}
+
+void listlna(int16 k, real low, real high) {
+  if (std::fabs(high - low) < 1e-5L) {
+    nlnalist[k] = 1;
+    lnalist[k][1] = low;
+    lnadec = std::max<int16>(ndecimals(true, 0, low), 2);
+    return;
+  }
+  const bool ln = setlna == yes;
+  const std::string what = ln ? "ln a" : "log a";
+  const int16 wdec = windowdecimals(low, high);
+  putstr(0, what + " window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  const real interval =
+      askinterval(low, high, 1e-5L, wdec,
+                  {what + " interval", "interval too large : ", "   max = ",
+                   "interval too small : max of " + wholestring(maxlist) + " values", "try again: interval",
+                   "interval must be positive - try again: interval"});
+  nlnalist[k] = static_cast<int16>(filllist(lnalist[k], low, high, interval, 1e-5L));
+  lnadec = std::max<int16>(std::max(wdec, decimalsof(interval, 1e-5L)), 2);
+  calcvariabledecimals("listlna");
+}
+
+void listmu(int16 k, real low, real high) {
+  if (std::fabs(high - low) < 0.001L) {
+    nmulist[k] = 1;
+    mulist[k][1] = low;
+    mudec = std::max<int16>(ndecimals(true, 0, low), 1);
+    return;
+  }
+  const std::string m(1, muchar);
+  const int16 wdec = windowdecimals(low, high);
+  putstr(0, m + " window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  const real interval = askinterval(
+      low, high, 0.0001L, wdec,
+      {m + " interval", m + " interval too large : max " + m + "(high) - " + m + "(low) =", "",
+       m + " interval too small : max of " + wholestring(maxlist) + " values", "try again: " + m + " interval",
+       m + " interval must be positive - try again: " + m + " interval"});
+  nmulist[k] = static_cast<int16>(filllist(mulist[k], low, high, interval, 0.0001L));
+  mudec = std::max<int16>(std::max(wdec, decimalsof(interval, 1e-5L)), 1);
+  calcvariabledecimals("listmu");
+}
+
+void listxco2() {
+  static const real builtin[] = {0,    0.001L, 0.01L, 0.05L, 0.1L,  0.2L, 0.4L,
+                                 0.6L, 0.8L,   0.9L,  0.95L, 0.99L, 0.999L};
+  constexpr int nbuiltin = 12;
+  auto same = [](real a, real b) { return std::fabs(a - b) < 1e-12L; };
+
+  putstr(0, "x(CO2) window : " + realstring(ndecimals(true, 0, xco2low), true, xco2low) + " <-> " +
+                realstring(ndecimals(true, 0, xco2high), true, xco2high),
+         1, mcl);
+  bool taken = false;
+  if (builtin[1] <= xco2low && xco2high <= builtin[nbuiltin]) {
+    int first = 1, last = nbuiltin;
+    while (first <= nbuiltin && builtin[first] < xco2low && !same(builtin[first], xco2low)) ++first;
+    while (last >= 1 && builtin[last] > xco2high && !same(builtin[last], xco2high)) --last;
+    real offer[nbuiltin + 3];
+    int m = 0;
+    if (!same(builtin[first], xco2low)) offer[++m] = xco2low;
+    for (int i = first; i <= last; ++i) offer[++m] = builtin[i];
+    if (!same(builtin[last], xco2high)) offer[++m] = xco2high;
+    if (m > 5) {
+      std::string s;
+      for (int i = 1; i <= m; ++i) s += realstring(ndecimals(true, 0, offer[i]), true, offer[i]) + " ";
+      putstr(0, s, 0, mcl);
+      if (query(" : use these x(CO2)")) {
+        for (int i = 1; i <= m; ++i) xco2list[i] = offer[i];
+        nxlist = static_cast<int16>(m);
+        taken = true;
+      }
+    }
+  }
+  if (!taken) {
+    rrvector v;
+    int16 n = 0;
+    for (int attempt = 1;; ++attempt) {
+      n = 0;
+      promptreals("x(CO2) in ascending order", v, n);
+      int count = n + (n == 0 || !same(v[1], xco2low) ? 1 : 0) + (n == 0 || !same(v[n], xco2high) ? 1 : 0);
+      if (count <= maxlist) break;
+      if (attempt == 2) bombout("listxco2", "too many x(CO2)'s " + maxstring(maxlist), yourfault);
+      putstr(0, "too many x(CO2)'s " + maxstring(maxlist), 1, mcl);
+    }
+    // The window's ends, and between them the typed values that keep the list ascending.
+    int m = 1;
+    xco2list[1] = xco2low;
+    for (int i = 1; i <= n; ++i)
+      if (v[i] > xco2low && v[i] < xco2high && v[i] > xco2list[m]) xco2list[++m] = v[i];
+    xco2list[++m] = xco2high;
+    nxlist = static_cast<int16>(m);
+  }
+  xdec = 0;
+  for (int i = 1; i <= nxlist; ++i) {
+    xh2olist[i] = 1 - xco2list[i];
+    xdec = std::max(xdec, ndecimals(true, 0, xco2list[i]));
+  }
+  switch (calcvariable) {
+    case calcpressure: pdec = 1; break;
+    case calctemperature: tdec = 0; break;
+    default: bombout("listxco2", "unknown calcvariable", myfault);
+  }
+}
+
+// ---- ranges of the activity and chemical-potential variables -----------------------------------------
+
+void activityrange(int16 r, int16 q) {
+  rrvector v;
+  int16 n = 2;
+  promptreals("activity(" + lnaname[r] + "): low, high", v, n);
+  real low = v[1], high = v[2];
+  checkalowhigh(low, high, canbesame);
+  lista(q, low, high, std::log(low));
+  lnalow = std::log(low);
+  lnahigh = std::log(high);
+  if (lnaname[r] == "CO2") xco2 = 1;
+  if (lnaname[r] == "H2O") xh2o = 1;
+}
+
+void logarange(int16 r, int16 q) {
+  const bool ten = setloga == yes;
+  putstr(0, ten ? "all logs are to the base 10" : "all logs are to the base e (ie natural logs)", 1, mcol);
+  rrvector v;
+  int16 n = 2;
+  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[r] + "): low, high", v, n);
+  real low = v[1], high = v[2];
+  checklogalowhigh(low, high, canbesame);
+  listlna(q, low, high);
+  if (lnaname[r] == "CO2") xco2 = 1;
+  if (lnaname[r] == "H2O") xh2o = 1;
+}
+
+void murange(int16 r, int16 q) {
+  const std::string prompt = "mu(" + muname[r] + "): low, high";
+  rrvector v;
+  int16 n = 0;
+  promptreals(prompt, v, n);
+  if (n == 0) {
+    n = 2;
+    promptreals(prompt, v, n);
+  }
+  real low = v[1], high = n >= 2 ? v[2] : v[1];
+  checkmulowhigh(low, high, canbesame);
+  listmu(q, low, high);
+}
+
+}  // namespace pg

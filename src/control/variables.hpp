@@ -1,0 +1,40 @@
+// Value lists of the calculation variables (T, P, x(CO2), activities, log or
+// ln a, chemical potentials), each made from its window and an interval, at
+// most 201 values ending exactly at the high end; and the activity and
+// chemical-potential variables that a script names.
+#pragma once
+
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+constexpr int maxlist = 201;
+
+inline real tlist[maxlist + 1];            // K
+inline real plist[maxlist + 1];            // kbar
+inline real xco2list[maxlist + 1], xh2olist[maxlist + 1];
+inline int16 ntlist = 0, nplist = 0, nxlist = 0;
+inline real lnalist[maxlna + 1][maxlist + 1];  // counts in nlnalist
+inline real mulist[maxlna + 1][maxlist + 1];   // counts in nmulist
+// Per activity variable: the entropy (kJ/K) of its phase's thermodynamic data.
+inline real lnaref[maxlna + 1];
+
+// Lists from the windows tlow..thigh, plow..phigh and xco2low..xco2high, with
+// the interval asked at the console or taken from the script.
+void listT();
+void listP();
+void listxco2();
+// List k of an activity variable from low to high (activities), held as ln a;
+// lowln is ln(low).
+void lista(int16 k, real low, real high, real lowln);
+// List k of an activity variable in log a (or ln a when setlna is yes), as typed.
+void listlna(int16 k, real low, real high);
+// List k of a chemical-potential variable (kJ).
+void listmu(int16 k, real low, real high);
+
+// Range of script activity variable r, asked at the console, stored as variable q.
+void activityrange(int16 r, int16 q);
+void logarange(int16 r, int16 q);
+void murange(int16 r, int16 q);
+
+}  // namespace pg
