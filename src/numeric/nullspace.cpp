@@ -159,9 +159,14 @@ int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols) {
       int q = e.pivotcol[s];
       if (q != 0) x[q] = num[s] * L / den[s];
     }
+    // Only the pivot columns and f can be non-zero.
+    int nz[maxirows + 2], nnz = 0;
+    for (int s = 1; s <= maxrank; ++s)
+      if (e.pivotcol[s] != 0 && x[e.pivotcol[s]] != 0) nz[++nnz] = e.pivotcol[s];
+    nz[++nnz] = f;
     for (int i = 1; i <= nrows; ++i) {
       std::int64_t sum = 0;
-      for (int j = 1; j <= ncols; ++j) sum += static_cast<std::int64_t>(c[i][j]) * x[j];
+      for (int t = 1; t <= nnz; ++t) sum += static_cast<std::int64_t>(c[i][nz[t]]) * x[nz[t]];
       if (sum != 0) bombout("nullspace", "reaction doesn't balance", myfault);
     }
     if (nreact >= maxreact)
