@@ -1,0 +1,479 @@
+// The dataset reader. The file is read as a stream of numbers (line ends do
+// not matter inside an entry), but entries are found by counting lines, so
+// each entry keeps to its line count: two lines, or four in the forms whose
+// second line is blank and whose third line is the form code.
+#include <cerrno>
+#include <cmath>
+
+#include "common/io.hpp"
+#include "thermo/dataset.hpp"
+
+namespace pg {
+
+namespace {
+
+// ---- reading the file as Pascal's read and readln do ----------------------------------------------
+// The reader is either inside a line that it has fetched (`have`) or at the
+// start of a line not yet fetched.
+struct dsreader {
+  std::string line;
+  std::size_t pos = 0;
+  bool have = false;
+
+  static bool isblank(char ch) {
+    return ch == ' ' || ch == '\t' || static_cast<unsigned char>(ch) == 0xCA;
+  }
+
+  void rewind() {
+    std::string name = dsfile.name();
+    dsfile.close();
+    if (!dsfile.openread(name)) runtimeerror(errnocode(errno, true));
+    have = false;
+    pos = 0;
+  }
+
+  // Skips to the start of the next line.
+  void readln() {
+    if (!have) dsfile.readline(line);
+    have = false;
+  }
+  void skiplines(int n) {
+    for (int k = 0; k < n; ++k) readln();
+  }
+
+  // The rest of the current line (or the next whole line); then the next line.
+  std::string readlinetext() {
+    std::string s;
+    if (have) {
+      s = line.substr(pos);
+    } else if (!dsfile.readline(s)) {
+      s.clear();
+    }
+    have = false;
+    return s;
+  }
+
+  // The next blank-delimited token, across line ends; end of file inside the
+  // data is a read error.
+  std::string_view token() {
+    for (;;) {
+      if (!have) {
+        if (!dsfile.readline(line)) runtimeerror(rtreaderror);
+        pos = 0;
+        have = true;
+      }
+      while (pos < line.size() && isblank(line[pos])) ++pos;
+      if (pos < line.size()) break;
+      have = false;
+    }
+    std::size_t start = pos;
+    while (pos < line.size() && !isblank(line[pos])) ++pos;
+    return std::string_view(line).substr(start, pos - start);
+  }
+
+  // A real: [sign] digits [. digits] [e [sign] digits], at least one digit
+  // before the exponent; anything else is an invalid numeric format.
+  real readreal() {
+    std::string_view t = token();
+    real x;
+    if (!parsereal(t, x)) runtimeerror(rtbadnumeric);
+    return x;
+  }
+
+  // An integer: [sign] digits, within 16 bits.
+  int16 readint() {
+    std::string_view t = token();
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    if (i >= t.size()) runtimeerror(rtbadnumeric);
+    int32 v = 0;
+    for (; i < t.size(); ++i) {
+      if (t[i] < '0' || t[i] > '9') runtimeerror(rtbadnumeric);
+      v = v * 10 + (t[i] - '0');
+      if (v > 32768) runtimeerror(rtbadnumeric);
+    }
+    if (neg) v = -v;
+    if (v > 32767) runtimeerror(rtbadnumeric);
+    return static_cast<int16>(v);
+  }
+
+  // A dataset name: leading spaces skipped, then up to 8 characters ended by a
+  // space or the line end; kept padded with spaces to 8.
+  sstring readdsname() {
+    if (!have) {
+      if (!dsfile.readline(line)) line.clear();
+      pos = 0;
+      have = true;
+    }
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ' && pos - start < dsnamelen) ++pos;
+    std::string s = line.substr(start, pos - start);
+    s.resize(dsnamelen, ' ');
+    return sstring(s);
+  }
+
+  static bool parsereal(std::string_view t, real& x) {
+    std::size_t i = 0, n = t.size();
+    Decimal d;
+    if (i < n && (t[i] == '+' || t[i] == '-')) d.sgn = t[i++] == '-' ? 1 : 0;
+    std::string sig;
+    int32 exp = 0;
+    int ndig = 0;
+    bool dot = false;
+    for (; i < n; ++i) {
+      char ch = t[i];
+      if (ch >= '0' && ch <= '9') {
+        ++ndig;
+        if (sig.empty() && ch == '0') {
+          if (dot) --exp;  // leading zero after the point
+        } else if (sig.size() < 19) {
+          sig.push_back(ch);
+          if (dot) --exp;
+        } else if (!dot) {
+          ++exp;  // digit beyond the 19 kept, before the point
+        }
+      } else if (ch == '.' && !dot) {
+        dot = true;
+      } else {
+        break;
+      }
+    }
+    if (ndig == 0) return false;
+    if (i < n) {
+      if (t[i] != 'e' && t[i] != 'E') return false;
+      ++i;
+      bool eneg = false;
+      if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
+      if (i >= n) return false;
+      int32 e = 0;
+      for (; i < n; ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+        if (e < 100000) e = e * 10 + (t[i] - '0');
+      }
+      exp += eneg ? -e : e;
+    }
+    if (sig.empty()) {
+      x = 0;
+      return true;
+    }
+    // beyond the range of the reals: not a number
+    int32 top = exp + static_cast<int32>(sig.size());
+    if (top > 4000 || exp < -4000) return false;
+    d.exp = static_cast<int16>(exp);
+    d.sig = sig;
+    x = decimaltoreal(d);
+    return true;
+  }
+};
+
+dsreader rd;
+
+// Per dataset entry: the run end-members that take their data from it.
+bool dsused[maxdsem + 1];
+int16 dscopies[maxdsem + 1];
+int16 dsrunem[maxdsem + 1][maxdscopies + 1];
+
+int linesperentry() { return dsfourlines ? 4 : 2; }
+
+// Positions the reader at the first entry: skips line 1, a blank line 2 and
+// the form line of the four-line forms.
+void skiphead() {
+  rd.rewind();
+  rd.readln();
+  if (dsblank2) rd.readln();
+  if (dsfourlines) rd.readln();
+}
+
+std::string entrylabel(int16 j) { return trimblanks(dsname[j]); }
+
+// Reads sites and formula pairs of entry j into run end-member k.
+void readentryformula(int16 j, int16 k) {
+  actpower[k] = rd.readint();
+  int16 np = 0;
+  real sum = 0;
+  for (;;) {
+    int16 code = rd.readint();
+    if (code == 0) break;
+    if (code < 0) continue;  // a negative code stands alone
+    if (code > maxcomp)
+      bombout("readthermo", "element code " + wholestring(code) + " not in 1 to 19 in formula of " +
+                                entrylabel(j), yourfault);
+    real amount = rd.readreal();
+    if (np == maxformula)
+      bombout("readthermo", "more than 8 elements in formula of " + entrylabel(j), yourfault);
+    ++np;
+    elem[k][np] = code;
+    elcoef[k][np] = amount;
+    sum += amount;
+  }
+  nelem[k] = np;
+  natoms[k] = sum;
+}
+
+// Copies sites and formula of run end-member k to the entry's other copies.
+void copyformula(int16 j, int16 k) {
+  for (int16 m = 2; m <= dscopies[j]; ++m) {
+    int16 q = dsrunem[j][m];
+    actpower[q] = actpower[k];
+    nelem[q] = nelem[k];
+    for (int p = 1; p <= maxformula + 1; ++p) {
+      elem[q][p] = elem[k][p];
+      elcoef[q][p] = elcoef[k][p];
+    }
+    natoms[q] = natoms[k];
+  }
+}
+
+// Maps the run end-members onto dataset entries.
+void makep() {
+  for (int16 i = 1; i <= nem; ++i) {
+    bool found = false;
+    for (int16 j = 1; j <= nemds && !found; ++j) found = samestring(emname[i], dsname[j]);
+    if (!found) bombout("makep", "stuff up : unrecognised name : " + emname[i], yourfault);
+  }
+  for (int16 j = 1; j <= nemds; ++j) {
+    dsused[j] = false;
+    dscopies[j] = 0;
+  }
+  for (int16 i = 1; i <= nem; ++i) {
+    int16 j = 1;
+    while (!samestring(emname[i], dsname[j])) ++j;
+    if (dscopies[j] == maxdscopies)
+      bombout("makep", "more than 4 uses of dataset end-member " + entrylabel(j), yourfault);
+    dsused[j] = true;
+    dsrunem[j][++dscopies[j]] = i;
+  }
+}
+
+void readformulae() {
+  skiphead();
+  const int more = linesperentry() - 1;
+  for (int16 j = 1; j <= nemds; ++j) {
+    if (!dsused[j]) {
+      rd.skiplines(more + 1);
+      continue;
+    }
+    int16 k = dsrunem[j][1];
+    rd.readdsname();
+    readentryformula(j, k);
+    copyformula(j, k);
+    rd.readln();
+    rd.skiplines(more);
+  }
+}
+
+// Einstein temperature of a solid of the 11-parameter form, from its heat
+// capacity at 298.15 K (dsmode 3) or its entropy per atom (other modes).
+real estimatetheta(const real* row, real atoms) {
+  real theta;
+  if (atoms == 0) {
+    theta = 0;
+  } else if (dsmode == 3) {
+    // Cp298 = a + 298.15 b + c/298.15^2 + d/sqrt(298.15)
+    real cp = row[tdcpa] + 298.15L * row[tdcpb] + row[tdcpc] / 88893.4225L +
+              row[tdcpd] / 17.267020588393354L;
+    // Cv = Cp298 - alpha0^2 kappa0 V 298.15
+    real cv = cp - row[tdalpha0] * row[tdalpha0] * row[tdkappa0] * row[tdvolume] * 298.15L;
+    theta = 1586 - 55520 * cv / atoms;
+  } else {
+    // theta = 10636/(1000 S/natoms + 6.44)
+    theta = 10636 / (1000 * row[tdentropy] / atoms + 6.44L);
+  }
+  theta = roundtolong(theta);
+  return theta < 10 ? 10 : theta;
+}
+
+void readthermodata() {
+  skiphead();
+  for (int k = 1; k <= maxem; ++k)
+    for (int p = 1; p <= maxtd; ++p) td[k][p] = 0;
+  const int nlines = linesperentry();
+  for (int16 j = 1; j <= nemds; ++j) {
+    if (!dsused[j]) {
+      rd.skiplines(nlines);
+      continue;
+    }
+    int16 k = dsrunem[j][1];
+    real* row = td[k];
+    rd.readdsname();
+    readentryformula(j, k);
+    for (int p = 1; p <= dsnparams; ++p) row[p] = rd.readreal();
+    switch (dsnparams) {
+      case 9: {  // H S V a b c d alpha1 kappa
+        real kappa = row[9];
+        row[tdkappa] = kappa;
+        row[tdalpha2] = 10.0L;
+        row[tdalpha3] = 0;
+        row[tdkappaprime] = 4.0L;
+        row[tddkappadT] = -0.00015L * kappa;
+        break;
+      }
+      case 12: {  // H S V a b c d alpha1 alpha2 kappa kappaprime dkappadT
+        real kappa = row[10], kp = row[11], dkdt = row[12];
+        row[tdkappa] = kappa;
+        row[tdkappaprime] = kp;
+        row[tddkappadT] = dkdtabsolute ? dkdt : dkdt * kappa;
+        row[tdalpha3] = 0;
+        break;
+      }
+      case 13:  // H S V a b c d alpha1 alpha2 alpha3 kappa kappaprime dkappadT
+        break;
+      default: {  // 11: H S V a b c d alpha0 kappa0 kappa0p kappa0pp
+        std::string nm = trimblanks(dsname[j]);
+        if (!nm.empty() && nm.back() == 'L') {
+          row[tdtheta] = 0;
+          row[tddkappa0dt] = rd.readreal();
+        } else {
+          row[tddkappa0dt] = 0;
+          row[tdtheta] = estimatetheta(row, natoms[k]);
+        }
+        break;
+      }
+    }
+    row[tdlandaut] = 0;
+    row[tdsmax] = -1;
+    row[tdvmax] = -1;
+    row[tdaqcp] = 0;
+    for (int p = tdsfdh; p <= tdsfn; ++p) row[p] = 0;
+    row[tdsffac] = 1;
+    int16 marker = rd.readint();
+    if (marker < 0) {
+      real v = rd.readreal();
+      if (v != 0) row[tdaqcp] = v - 298.15L * row[tdcpb];
+    } else if (marker == 1) {
+      row[tdlandaut] = rd.readreal();
+      row[tdsmax] = rd.readreal();
+      row[tdvmax] = rd.readreal();
+    } else if (marker == 2) {
+      for (int p = tdsfdh; p <= tdsffac; ++p) row[p] = rd.readreal();
+    }
+    copyformula(j, k);
+    for (int16 m = 2; m <= dscopies[j]; ++m) {
+      int16 q = dsrunem[j][m];
+      for (int p = 1; p <= maxtd; ++p) td[q][p] = row[p];
+    }
+    rd.readln();
+  }
+}
+
+void readcovariance() {
+  if (dsblank2) rd.readreal();
+  for (int16 i = 1; i <= nemds; ++i) {
+    for (int16 j = i; j <= nemds; ++j) {
+      // the covariances are held in single precision
+      real v = static_cast<real>(static_cast<float>(rd.readreal()));
+      if (!dsused[i] || !dsused[j]) continue;
+      for (int16 a = 1; a <= dscopies[i]; ++a) {
+        for (int16 b = 1; b <= dscopies[j]; ++b) {
+          int16 p = dsrunem[i][a], q = dsrunem[j][b];
+          cov[p][q] = v;
+          cov[q][p] = v;
+        }
+      }
+    }
+  }
+  dsfile.close();
+}
+
+}  // namespace
+
+int16 dsindex(std::string_view name) {
+  for (int16 j = 1; j <= nemds; ++j)
+    if (samestring(name, dsname[j])) return j;
+  return 0;
+}
+
+void setuptextread() {
+  std::string name;
+  dssuffix = "ds" + prefs.dataset;
+  dsfile.close();
+  promptdatafile("pg-", dssuffix, "thermo dataset", dsfile, name);
+  rd = dsreader();
+  dsfilename = name;
+  char gen = dsfilename.size() >= 6 ? dsfilename[5] : ' ';
+  if (gen != '5' && gen != '6') bombout("setuptextread", "bad dsfile name", yourfault);
+  isds6 = gen == '6';
+
+  int16 n = rd.readint();
+  rd.readln();
+  if (n > maxdsem) bombout("setuptextread", "too many end-members", yourfault);
+  nemds = n;
+
+  // The form, from lines 2 and 3
+  strings words;
+  int16 nw;
+  std::string l2 = rd.readlinetext();
+  string2strings(l2, static_cast<int>(l2.size() < 255 ? l2.size() : 255), words, nw);
+  dsblank2 = nw == 0;
+  dsfourlines = false;
+  threealpha = false;
+  dkdtabsolute = false;
+  if (!dsblank2) {
+    dsmode = -2;
+    dsnparams = 9;
+  } else {
+    std::string l3 = rd.readlinetext();
+    string2strings(l3, static_cast<int>(l3.size() < 255 ? l3.size() : 255), words, nw);
+    if (nw == 0) bombout("readthermo", "not expecting blank line", yourfault);
+    valuetype v = whatis(words[1]);
+    if (nw == 1 && v == aninteger) {
+      dsmode = getinteger(v, words[1], "dsmode");
+      // a form code of 0 or less names no form that the Gibbs energy knows
+      if (dsmode < 1)
+        bombout("readthermo", "dataset form code must be 1 or more; got " + words[1], yourfault);
+      dsfourlines = true;
+      if (dsmode == 1) {
+        dsnparams = 12;
+      } else if (dsmode == 2) {
+        dsnparams = 13;
+        threealpha = true;
+      } else {
+        dsnparams = 11;
+      }
+    } else if (!isnumber(v)) {
+      dsmode = -1;
+      dsnparams = 12;
+      std::string l4 = rd.readlinetext();
+      string2strings(l4, static_cast<int>(l4.size() < 255 ? l4.size() : 255), words, nw);
+      if (nw < 10) bombout("readthermo", "insufficient info on 2nd line", yourfault);
+      real dkdt = getreal(whatis(words[9]), words[9], "dk/dt");
+      dkdtabsolute = std::fabs(dkdt) > 0.0002L;
+    } else {
+      bombout("readthermo", "unrecognised start of info", yourfault);
+    }
+  }
+
+  skiphead();
+  const int more = linesperentry() - 1;
+  for (int16 j = 1; j <= nemds; ++j) {
+    dsname[j] = rd.readdsname();
+    rd.readln();
+    rd.skiplines(more);
+  }
+  if (dsblank2) rd.readreal();
+  const int32 ncov = static_cast<int32>(nemds) * (nemds + 1) / 2;
+  for (int32 k = 0; k < ncov; ++k) rd.readreal();
+  rd.readln();
+  rd.readln();
+  std::string info = rd.readlinetext();
+  if (info.size() > 255) info.resize(255);
+  dsinfo = info;
+}
+
+void readthermo(int16 stage) {
+  if (stage == 1) {
+    setuptextread();
+  } else if (stage == 2) {
+    makep();
+    readformulae();
+    makeoxides();
+  } else {
+    makep();
+    readthermodata();
+    readcovariance();
+  }
+}
+
+}  // namespace pg

@@ -1,0 +1,117 @@
+// Components and the integer composition matrix from the formulae of the run's
+// end-members: atoms become oxide formula units when the formulae carry
+// oxygen, oxygen that the oxides do not account for is kept as the component
+// "O", and each component row becomes whole numbers over one divisor.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "control/settings.hpp"
+#include "numeric/numeric.hpp"
+#include "thermo/dataset.hpp"
+
+namespace pg {
+
+namespace {
+constexpr int16 oxygencode = 10;
+constexpr int16 oxygenposition = 12;
+}  // namespace
+
+void makeoxides() {
+  for (int i = 1; i <= maxcomp; ++i) cdiv[i] = 1;
+  bool oxygencase = false;
+  for (int16 k = 1; k <= nem && !oxygencase; ++k)
+    for (int16 p = 1; p <= nelem[k]; ++p)
+      if (elem[k][p] == oxygencode) oxygencase = true;
+
+  // Atoms to oxide units, and the excess oxygen of each end-member
+  bool oxygenexcess = false;
+  if (oxygencase) {
+    for (int16 k = 1; k <= nem; ++k) {
+      int16 o = 0;
+      for (int16 p = 1; p <= nelem[k]; ++p)
+        if (elem[k][p] == oxygencode) o = p;
+      // x = O - sum oxygens x oxide units, each step in single precision
+      float x = o > 0 ? static_cast<float>(elcoef[k][o]) : 0.0f;
+      for (int16 p = 1; p <= nelem[k]; ++p) {
+        int16 code = elem[k][p];
+        if (code == oxygencode) continue;  // oxygen has no cations to divide by
+        elcoef[k][p] = elcoef[k][p] / oxcations[code];
+        x = static_cast<float>(static_cast<real>(x) - oxoxygens[code] * elcoef[k][p]);
+      }
+      if (o == 0) {
+        o = ++nelem[k];
+        elem[k][o] = oxygencode;
+      }
+      elcoef[k][o] = x;
+      if (std::fabs(x) > 0.001f) oxygenexcess = true;
+    }
+  }
+  const bool keepoxygen = !oxygencase || oxygenexcess;
+
+  // The components: compof[code] is the component index of a table code
+  int16 compof[maxcomp + 1] = {};
+  int16 codeof[maxcomp + 1] = {};
+  if (cmode == makelist) {
+    ncomp = maxcomp;
+    for (int16 code = 1; code <= maxcomp; ++code) {
+      compof[code] = code;
+      codeof[code] = code;
+    }
+  } else {
+    bool atposition[maxcomp + 1] = {};
+    int16 codeatposition[maxcomp + 1] = {};
+    for (int16 k = 1; k <= nem; ++k)
+      for (int16 p = 1; p <= nelem[k]; ++p) {
+        int16 code = elem[k][p];
+        atposition[oxorder[code]] = true;
+        codeatposition[oxorder[code]] = code;
+      }
+    if (oxygencase && !oxygenexcess) atposition[oxygenposition] = false;
+    ncomp = 0;
+    for (int16 pos = 1; pos <= maxcomp; ++pos) {
+      if (!atposition[pos]) continue;
+      ++ncomp;
+      compof[codeatposition[pos]] = ncomp;
+      codeof[ncomp] = codeatposition[pos];
+    }
+  }
+
+  // Amounts of each component (a code given twice keeps its last amount)
+  static real w[maxcomp + 1][maxem + 1];
+  for (int16 i = 1; i <= ncomp; ++i)
+    for (int16 k = 1; k <= nem; ++k) w[i][k] = 0;
+  for (int16 k = 1; k <= nem; ++k)
+    for (int16 p = 1; p <= nelem[k]; ++p) {
+      int16 code = elem[k][p];
+      if (code == oxygencode && !keepoxygen) continue;
+      if (compof[code] > 0) w[compof[code]][k] = elcoef[k][p];
+    }
+
+  // Whole numbers over one divisor per component
+  for (int16 i = 1; i <= ncomp; ++i) {
+    int32 lcd = 1;
+    if (nem > 0) rationalise(w[i], nem, lcd);
+    cdiv[i] = lcd;
+    for (int16 k = 1; k <= nem; ++k) {
+      real v = std::nearbyint(w[i][k]);
+      if (std::fabs(v) > 32767)
+        bombout("makeoxides", "composition too large for the composition matrix: " + emname[k],
+                yourfault);
+      c[i][k] = static_cast<int16>(v);
+    }
+  }
+
+  for (int16 i = 1; i <= ncomp; ++i)
+    compname[i] = oxygencase ? oxname[codeof[i]] : elname[codeof[i]];
+  ncx = ncomp;
+  nemx = nem;
+  for (int16 i = 1; i <= ncomp; ++i) {
+    int16 found = 0;
+    for (int16 code = 1; code <= maxcomp && found == 0; ++code)
+      if (compname[i] == oxname[code] || compname[i] == elname[code]) found = code;
+    if (found == 0) bombout("makeoxides", "cannot find oxide name", yourfault);
+    compatoms[i] = like6 == yes ? oxcations[found] + oxoxygens[found] : 1;
+  }
+}
+
+}  // namespace pg

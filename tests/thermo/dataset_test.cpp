@@ -1,0 +1,293 @@
+// The dataset reader: every file form with its conversions, copies of one
+// entry, single-precision covariances, the composition matrix, and the stops
+// on malformed files.
+#include <cmath>
+#include <string>
+
+#include "tests/thermo/thermo_fixture.hpp"
+
+namespace pg::testing {
+namespace {
+
+// n(n+1)/2 covariance values (all 0.001), the line after them and the description.
+std::string covtail(int n) {
+  std::string s;
+  for (int i = 0; i < n * (n + 1) / 2; ++i) s += (i % 6 == 5) ? "0.001\n" : "0.001 ";
+  return s + "\nend of covariance\ntest dataset\n";
+}
+
+// Values read from the file against decimal constants: to rounding.
+void expectvalue(real got, real want, const std::string& what) {
+  EXPECT_NEAR(got, want, 1e-12L * std::fabs(want)) << what;
+}
+
+void setnames(std::initializer_list<const char*> names) {
+  nem = 0;
+  for (const char* n : names) emname[++nem] = n;
+}
+
+class ThermoDataset : public FolderTest {};
+
+// Four-line form with code 4: 11 parameters; a name ending in L reads dK/dT;
+// markers for Landau (1), Bragg-Williams (2) and aqueous (negative) terms.
+const char* const form11 =
+    "5\n"
+    "\n"
+    "4\n"
+    "pa 1 3 2.0 1 1.0 10 5.0 0\n"
+    "-2600.00 0.0840 4.400\n"
+    "0.2800 -7.0e-6 -2000.0 -2.300\n"
+    "2.0e-5 1600 4.0 -0.0025 0\n"
+    "qL 2 1 1 -3 10 2 0\n"
+    "-911.00 0.0410 2.270\n"
+    "0.0930 -6.4e-7 -700.0 -0.720\n"
+    "0 740 6.0 -0.0081 0.05 1 850 0.005 0.12\n"
+    "lan 1 1 1 10 2 0\n"
+    "-910.7 0.0415 2.269\n"
+    "0.0979 -3.35e-6 -636.2 -0.7740\n"
+    "0 750 6.0 -0.0080 1 847 0.00495 0.1188\n"
+    "bwx 1 3 2 1 1 10 5 0\n"
+    "-2592.5 0.095 5.0\n"
+    "0.281 -6.8e-6 -1400 -2.4\n"
+    "1.2e-5 1650 5.0 -0.003 2 4.0 0.012 4.5 0.008 1 0.25\n"
+    "aq 1 0\n"
+    "-300 0.02 0\n"
+    "0.1 0.001 0 0\n"
+    "0 0 0 0 -1 0.5\n"
+    "0\n"
+    "0.1 0.01 0.02 0.03 0.04\n"
+    "0.2 0.05 0.06 0.07\n"
+    "0.3 0.08 0.09\n"
+    "0.4 0.11\n"
+    "0.5\n"
+    "\n"
+    "a small dataset of four-line entries\n";
+
+TEST_F(ThermoDataset, FourLineElevenParameterFormWithExtraTerms) {
+  writedataset("6a", form11);
+  readthermo(1);
+  EXPECT_TRUE(isds6);
+  EXPECT_EQ(dsmode, 4);
+  EXPECT_EQ(nemds, 5);
+  EXPECT_EQ(dsname[2], "qL      ");
+  EXPECT_EQ(dsinfo, "a small dataset of four-line entries");
+
+  setnames({"pa", "bwx", "pa", "aq", "qL", "lan"});
+  readthermo(2);
+  readthermo(3);
+  // pa: 11 parameters, theta = round(10636/(1000 x 0.084/8 + 6.44)) = 628
+  const real pa[] = {0, -2600.00, 0.0840, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300, 2.0e-5, 1600, 4.0, -0.0025, 628, 0};
+  for (int p = 1; p <= 13; ++p) expectvalue(td[1][p], pa[p], "position " + std::to_string(p));
+  EXPECT_EQ(td[1][tdsmax], -1);
+  EXPECT_EQ(td[1][tdvmax], -1);
+  EXPECT_EQ(td[1][tdsffac], 1);
+  EXPECT_EQ(natoms[1], 8);
+  // the second copy of pa gets the same row and formula
+  for (int p = 1; p <= maxtd; ++p) EXPECT_EQ(td[3][p], td[1][p]);
+  EXPECT_EQ(nelem[3], 3);
+  // Bragg-Williams values after marker 2
+  const real bw[] = {4.0, 0.012, 4.5, 0.008, 1, 0.25};
+  for (int p = 0; p < 6; ++p) expectvalue(td[2][tdsfdh + p], bw[p], "Bragg-Williams");
+  EXPECT_EQ(td[2][tdtheta], 581);  // 10636/(11.875 + 6.44)
+  // aqueous: stored as 0.5 - 298.15 x b; an empty formula gives theta 0, raised to 10
+  EXPECT_NEAR(td[4][tdaqcp], 0.5 - 298.15 * 0.001, 1e-15);
+  EXPECT_EQ(td[4][tdtheta], 10);
+  EXPECT_EQ(natoms[4], 0);
+  // liquid: theta 0, dK/dT read before the marker; Landau values after marker 1;
+  // the negative element code is skipped without an amount
+  EXPECT_EQ(td[5][tdtheta], 0);
+  expectvalue(td[5][tddkappa0dt], 0.05, "dK/dT");
+  EXPECT_EQ(td[5][tdlandaut], 850);
+  expectvalue(td[5][tdsmax], 0.005, "smax");
+  EXPECT_EQ(nelem[5], 2);
+  EXPECT_EQ(natoms[5], 3);
+  EXPECT_EQ(td[6][tdtheta], 525);  // 10636/(1000 x 0.0415/3 + 6.44) = 524.6
+  expectvalue(td[6][tdvmax], 0.1188, "vmax");
+  // covariances through single precision, in run order; copies share the variance
+  auto f = [](double v) { return static_cast<real>(static_cast<float>(v)); };
+  EXPECT_EQ(cov[1][1], f(0.1));
+  EXPECT_EQ(cov[1][3], f(0.1));
+  EXPECT_EQ(cov[1][2], f(0.03));
+  EXPECT_EQ(cov[2][1], f(0.03));
+  EXPECT_EQ(cov[2][4], f(0.11));
+  EXPECT_EQ(cov[5][6], f(0.05));
+  EXPECT_EQ(cov[4][4], f(0.5));
+  EXPECT_NE(cov[1][1], 0.1L);
+}
+
+TEST_F(ThermoDataset, EinsteinTemperatureFromHeatCapacityInFormThree) {
+  // Cp298 = 0.28 - 298.15 x 7e-6 - 2000/298.15^2 - 2.3/sqrt(298.15) = 0.1222122,
+  // Cv = Cp298 - (2e-5)^2 x 1600 x 4.4 x 298.15 = 0.1213726,
+  // theta = 1586 - 55520 x 0.1213726/8 = 743.67 -> 744
+  writedataset("6b",
+               "1\n\n3\npa 1 3 2 1 1 10 5 0\n-2600 0.084 4.4\n0.28 -7.0e-6 -2000 -2.3\n2e-5 1600 4 -0.0025 0\n0\n" +
+                   covtail(1));
+  readthermo(1);
+  setnames({"pa"});
+  readthermo(3);
+  EXPECT_EQ(td[1][tdtheta], 744);
+}
+
+TEST_F(ThermoDataset, OldFormsAndTheirConversions) {
+  struct form {
+    const char* suffix;
+    std::string text;
+    int16 mode;
+    real alpha1, alpha2, alpha3, kappa, kprime, dkdt;
+  };
+  const form forms[] = {
+      // line 2 not blank: 9 parameters, two lines; kappa 1500 gives alpha2 10, K' 4, dK/dT -0.225
+      {"5a",
+       "2\nan 1 7 1 3 2 1 2 10 8 0 -4233.9 0.2 10.079\n0.3705 -1.4e-5 -1800 -2.9 1.41e-5 1500 0\n"
+       "qL 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5 750 0\n" + covtail(2),
+       -2, 1.41e-5, 10, 0, 1500, 4, -0.225},
+      // line 2 blank, line 3 an entry: 12 parameters, two lines; dK/dT -1.5e-4 is relative
+      {"5b",
+       "2\n\nan 1 7 1 3 2 1 2 10 8 0 -4233.9 0.2 10.079\n0.3705 -1.4e-5 -1800 -2.9 1.41e-5 10 1500 4.2 -1.5e-4 0\n"
+       "qL 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5 10 750 4 -1.5e-4 0\n0\n" + covtail(2),
+       -1, 1.41e-5, 10, 0, 1500, 4.2, -1.5e-4L * 1500},
+      // the same with dK/dT -0.3: absolute
+      {"5c",
+       "2\n\nan 1 7 1 3 2 1 2 10 8 0 -4233.9 0.2 10.079\n0.3705 -1.4e-5 -1800 -2.9 1.41e-5 10 1500 4.2 -0.3 0\n"
+       "qL 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5 10 750 4 -0.3 0\n0\n" + covtail(2),
+       -1, 1.41e-5, 10, 0, 1500, 4.2, -0.3},
+      // four lines, code 1: 12 parameters, dK/dT relative
+      {"5d",
+       "2\n\n1\nan 1 7 1 3 2 1 2 10 8 0\n-4233.9 0.2 10.079\n0.3705 -1.4e-5 -1800 -2.9\n1.41e-5 10 1500 4.2 -1.5e-4 0\n"
+       "qL 1 1 1 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 10 750 4 -1.5e-4 0\n0\n" + covtail(2),
+       1, 1.41e-5, 10, 0, 1500, 4.2, -1.5e-4L * 1500},
+      // four lines, code 2: 13 parameters as they stand
+      {"5e",
+       "2\n\n2\nan 1 7 1 3 2 1 2 10 8 0\n-4233.9 0.2 10.079\n0.3705 -1.4e-5 -1800 -2.9\n1.41e-5 1e-9 0.5 1500 4.2 -0.2 0\n"
+       "qL 1 1 1 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 0 0 750 4 -0.1 0\n0\n" + covtail(2),
+       2, 1.41e-5, 1e-9, 0.5, 1500, 4.2, -0.2},
+  };
+  for (const form& f : forms) {
+    writedataset(f.suffix, f.text);
+    readthermo(1);
+    EXPECT_FALSE(isds6);
+    EXPECT_EQ(dsmode, f.mode) << f.suffix;
+    setnames({"qL", "an"});
+    readthermo(3);
+    const real want[] = {-4233.9, 0.2, 10.079, 0.3705, -1.4e-5, -1800, -2.9};
+    const std::string form = f.suffix;
+    for (int p = 1; p <= 7; ++p) expectvalue(td[2][p], want[p - 1], form + " position " + std::to_string(p));
+    expectvalue(td[2][tdalpha1], f.alpha1, form + " alpha1");
+    expectvalue(td[2][tdalpha2], f.alpha2, form + " alpha2");
+    expectvalue(td[2][tdalpha3], f.alpha3, form + " alpha3");
+    expectvalue(td[2][tdkappa], f.kappa, form + " kappa");
+    expectvalue(td[2][tdkappaprime], f.kprime, form + " K'");
+    expectvalue(td[2][tddkappadT], f.dkdt, form + " dK/dT");
+    // a name ending in L takes no extra number outside the 11-parameter form
+    EXPECT_EQ(td[1][tdkappa], 750) << f.suffix;
+    EXPECT_EQ(td[1][tdsmax], -1) << f.suffix;
+    EXPECT_EQ(natoms[2], 13) << f.suffix;
+  }
+}
+
+TEST_F(ThermoDataset, CompositionMatrixFromFormulae) {
+  // quartz Si 1 O 2; hematite Fe 2 O 3 (excess oxygen 1); albite Na 1 Al 1 Si 3 O 8
+  writedataset("5o",
+               "3\nq 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5 750 0\n"
+               "hem 1 4 2 10 3 0 -825.6 0.0874 3.027\n0.1639 0 -2257.2 -0.6576 2.79e-5 1996 0\n"
+               "ab 1 8 1 3 1 1 3 10 8 0 -3935.5 0.2074 10.067\n0.452 -1.336e-5 -1275.9 -3.9536 2.36e-5 541 0\n" +
+                   covtail(3));
+  readthermo(1);
+  // quartz alone: SiO2 only, the oxygen component is dropped
+  setnames({"q"});
+  readthermo(2);
+  ASSERT_EQ(ncomp, 1);
+  EXPECT_EQ(compname[1], "SiO2");
+  EXPECT_EQ(c[1][1], 1);
+  // with hematite the excess oxygen keeps "O"; albite's half oxide units share a divisor
+  setnames({"q", "hem", "ab"});
+  readthermo(2);
+  ASSERT_EQ(ncomp, 5);
+  const char* names[] = {"SiO2", "Al2O3", "FeO", "Na2O", "O"};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(compname[i], names[i - 1]);
+  // amounts c/cdiv: SiO2 1 0 3, Al2O3 0 0 1/2, FeO 0 2 0, Na2O 0 0 1/2, O 0 1 0
+  const real amount[5][3] = {{1, 0, 3}, {0, 0, 0.5}, {0, 2, 0}, {0, 0, 0.5}, {0, 1, 0}};
+  for (int i = 1; i <= 5; ++i)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(static_cast<real>(c[i][k]) / cdiv[i], amount[i - 1][k - 1]);
+  EXPECT_EQ(cdiv[2], 2);
+  // a list calculation has all 19 components in table order
+  cmode = makelist;
+  readthermo(2);
+  ASSERT_EQ(ncomp, 19);
+  EXPECT_EQ(compname[12], "CO2");
+  EXPECT_EQ(c[3][3] * 2, cdiv[3]);  // Al2O3 of albite is 1/2
+}
+
+TEST_F(ThermoDataset, FormulaeWithoutOxygenGiveElements) {
+  // pyrite given as Fe 1 S 1 S 2: element components, the last amount of S counts
+  writedataset("5s",
+               "1\npy 1 4 1 17 1 17 2 0 -171.6 0.0529 2.394\n0.0373 0.0266 -1817 0.779 3.1e-5 1395 0\n" + covtail(1));
+  readthermo(1);
+  setnames({"py"});
+  readthermo(2);
+  ASSERT_EQ(ncomp, 2);
+  EXPECT_EQ(compname[1], "Fe");
+  EXPECT_EQ(compname[2], "S");
+  EXPECT_EQ(c[1][1], 1);
+  EXPECT_EQ(c[2][1], 2);
+}
+
+TEST_F(ThermoDataset, MalformedFilesStop) {
+  const std::string entry = "q 1 1 1 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 750 4 -0.005 0\n";
+  std::string many = "301\n\n4\n";
+  for (int i = 0; i < 301; ++i) many += entry;
+  struct bad {
+    const char* suffix;
+    std::string text;
+    std::initializer_list<const char*> names;  // run end-members for stages 2 and 3
+    const char* stop;
+  };
+  const bad cases[] = {
+      {"7x", "1\n\n4\n" + entry + "0\n" + covtail(1), {}, "setuptextread : bad dsfile name"},
+      {"6m", many, {}, "setuptextread : too many end-members"},
+      {"6b", "1\n\n\n" + entry, {}, "readthermo : not expecting blank line"},
+      {"6i", "1\n\nq 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5\n", {},
+       "readthermo : insufficient info on 2nd line"},
+      {"6u", "1\n\n4 5\n" + entry, {}, "readthermo : unrecognised start of info"},
+      {"6z", "1\n\n0\n" + entry + "0\n" + covtail(1), {},
+       "readthermo : dataset form code must be 1 or more; got 0"},
+      {"6n", "1\n\n-3\n" + entry + "0\n" + covtail(1), {},
+       "readthermo : dataset form code must be 1 or more; got -3"},
+      {"6c", "1\n\n4\nq 1 1 1 20 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 750 4 -0.005 0\n0\n" +
+                 covtail(1),
+       {"q"}, "readthermo : element code 20 not in 1 to 19 in formula of q"},
+      {"6e", "1\n\n4\nq 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n"
+             "0.65e-5 750 4 -0.005 0\n0\n" + covtail(1),
+       {"q"}, "readthermo : more than 8 elements in formula of q"},
+      {"6p", "1\n\n4\n" + entry + "0\n" + covtail(1), {"q", "q", "q", "q", "q"},
+       "makep : more than 4 uses of dataset end-member q"},
+      {"6r", "1\n\n4\n" + entry + "0\n" + covtail(1), {"qz"}, "makep : stuff up : unrecognised name : qz"},
+      {"6w", "1\n\n4\n" + entry + "0\nabc\n\nend\n", {}, "Runtime error 106"},
+      {"6f", "1\n\n4\nq 1 1 one 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 750 4 -0.005 0\n0\n" +
+                 covtail(1),
+       {"q"}, "Runtime error 106"},
+      {"6t", "1\n\n4\n" + entry, {}, "Runtime error 100"},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const bad& b : cases) {
+    writedataset(b.suffix, b.text);
+    std::string what = stopof([&] {
+      readthermo(1);
+      if (b.names.size() > 0) {
+        setnames(b.names);
+        readthermo(2);
+      }
+    });
+    EXPECT_EQ(what, b.stop) << b.suffix;
+  }
+  ::testing::internal::GetCapturedStderr();
+  // 300 entries are accepted
+  std::string full = "300\n\n4\n";
+  for (int i = 0; i < 300; ++i) full += entry;
+  writedataset("6k", full + "0\n" + covtail(300));
+  readthermo(1);
+  EXPECT_EQ(nemds, 300);
+}
+
+}  // namespace
+}  // namespace pg::testing
