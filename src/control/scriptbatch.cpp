@@ -313,6 +313,8 @@ int batchnumbers(line& l, int start, irrvector& iv, std::string_view none, std::
   }
   for (int i = 1; i <= got; ++i)
     if (iv[i] < 1 || iv[i] > nbatch) stop(range);
+  // Numbers beyond the 40 that a line hands over are ignored.
+  if (numberrun(l, start, true) > got) l.fail = bunginfo;
   return got;
 }
 

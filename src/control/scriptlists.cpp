@@ -232,9 +232,9 @@ void kwrbi(line& l) {
     if (ok && before == 0) {
       // The phase proportions.
       real sum = 0;
-      if (got > maxrbi) {
+      if (got > maxrbi || numberrun(l, l.last, false) > got) {
         l.fail = bunginfo;
-        got = maxrbi;
+        if (got > maxrbi) got = maxrbi;
       }
       for (int k = 1; k <= got; ++k)
         if (v[k] > 0) sum += v[k];
