@@ -5,7 +5,6 @@
 namespace pg {
 
 void dotablecalc() {}
-void domakelist() {}
 void rockcalcs() {}
 void phasediagramcalcs() {}
 void rockcalcsetup() {}
