@@ -9,6 +9,7 @@
 
 #include "numeric/numeric.hpp"
 #include "stops.hpp"
+#include "tests/common/console_fixture.hpp"
 
 namespace pg {
 namespace {
@@ -100,6 +101,15 @@ TEST(NumericArithmetic, TenToAWholePower) {
   EXPECT_EQ(tentopower(0), 1);
   EXPECT_EQ(stopof([] { tentopower(11); }), "tentopower : stuffed");
   EXPECT_EQ(stopof([] { tentopower(-11); }), "tentopower : stuffed");
+}
+
+// The stop as the user sees it on the console.
+struct NumericArithmeticConsole : testutil::ConsoleTest {};
+
+TEST_F(NumericArithmeticConsole, TenToAPowerBeyondTheTableBombs) {
+  feed("\n");
+  EXPECT_THROW(tentopower(11), ProgramEnd);
+  EXPECT_EQ(console(), "\n\n BOMBED in tentopower : stuffed\n\n\nhit return to exit program\n");
 }
 
 TEST(NumericArithmetic, RationalPower) {
