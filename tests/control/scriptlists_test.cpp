@@ -1,0 +1,287 @@
+// Script keywords that give lists: activities and chemical potentials,
+// isopleths, projections, bulk compositions, rock bulk information, the liquid
+// conversion matrix, phase lists, guesses, nudges, colours, reaction sets and
+// the fractionation path, with the limits of their tables.
+#include <cmath>
+
+#include "control/settings.hpp"
+#include "tests/control/script_fixture.hpp"
+
+namespace pg {
+namespace {
+
+using testutil::bung;
+using testutil::problem;
+using Lists = testutil::ScriptTest;
+
+// n words "<prefix>1 <prefix>2 ..." spread over physical lines of 20 words.
+std::string names(const std::string& keyword, const std::string& prefix, int n) {
+  std::string s = keyword;
+  for (int k = 1; k <= n; ++k) s += " " + prefix + std::to_string(k) + (k % 20 == 0 && k < n ? " \\\n" : "");
+  return s + "\n";
+}
+
+std::string numbers(const std::string& keyword, int n) {
+  std::string s = keyword;
+  for (int k = 1; k <= n; ++k) s += " " + std::to_string(k);
+  return s + "\n";
+}
+
+TEST_F(Lists, ActivityAndChemicalPotentialVariables) {
+  EXPECT_EQ(run("seta H2O\n"), "");
+  EXPECT_EQ(nlna, 1);
+  EXPECT_EQ(lnaval[1], 10.0L);  // "to be set"
+
+  EXPECT_EQ(run("seta H2O 0.5 CO2\n"), "");
+  EXPECT_EQ(nlna, 2);
+  EXPECT_EQ(lnaname[2], "CO2");
+  EXPECT_NEAR(static_cast<double>(lnaval[1]), -0.6931471805599453, 1e-15);  // ln 0.5
+  EXPECT_EQ(lnaval[2], 10.0L);
+
+  // Given as ln a; but after a seta line the value is an activity.
+  EXPECT_EQ(run("setlna q -2\n"), "");
+  EXPECT_EQ(lnaval[1], -2.0L);
+  EXPECT_EQ(run("seta\nsetlna q 0.5\n"), "");
+  EXPECT_NEAR(static_cast<double>(lnaval[1]), -0.6931471805599453, 1e-15);
+
+  EXPECT_EQ(run("setmu O2 -10.5 H2O\n"), "");
+  EXPECT_EQ(nmu, 2);
+  EXPECT_EQ(muval[1], -10.5L);
+  EXPECT_EQ(muval[2], 0.0L);
+
+  // An activity must be positive; a number out of range does not read.
+  EXPECT_EQ(run("seta H2O 0\n"), problem("seta", bung));
+  EXPECT_EQ(nlna, 0);
+  EXPECT_EQ(seta, no);
+  EXPECT_EQ(run("setlna H2O 1e70\n"), "");
+  EXPECT_EQ(nlna, 0);
+  EXPECT_EQ(setlna, no);
+  // Six variables at most.
+  EXPECT_EQ(run("setlna a 1 b c 2 d e f g h\n"), problem("setlna", bung));
+  EXPECT_EQ(nlna, 6);
+  EXPECT_EQ(lnaname[6], "f");
+  EXPECT_EQ(lnaval[3], 2.0L);
+  EXPECT_EQ(console(),
+            "ln a(H2O) =      -0.69\nln a(CO2) - to be set \n"
+            "ln a(q) =      -2.00\nln a(q) =      -0.69\n"
+            "mu(O2) =     -10.50\nmu(H2O) - to be set \n"
+            "ln a(a) =       1.00\nln a(b) - to be set \nln a(c) =       2.00\n"
+            "ln a(d) - to be set \nln a(e) - to be set \nln a(f) - to be set \n");
+}
+
+TEST_F(Lists, IsoplethsAndProjections) {
+  EXPECT_EQ(run("setiso x(g) 0.1 0.5 0.05\nsetmodeiso no g 0 1 0.1\nzeromodeiso g1 g2\n"), "");
+  EXPECT_EQ(setisoname, "x(g)");
+  EXPECT_NEAR(static_cast<double>(setisostep), 0.05, 1e-15);
+  EXPECT_EQ(setmodeiso, no);
+  EXPECT_TRUE(modeisoname.empty());
+  EXPECT_EQ(zeromodename[2], "g2");
+
+  EXPECT_EQ(run("setproject a 1 2 3\nsetproject b 4 5 6\nsetproject c 1 2\n"), problem("setproject", bung));
+  EXPECT_EQ(nproj, 2);
+  EXPECT_EQ(nprojox, 3);
+  EXPECT_EQ(projmode, 2);
+  EXPECT_EQ(projname[2], "b");
+  EXPECT_EQ(projapex[2][3], 6.0L);
+  EXPECT_EQ(setproject, no);
+
+  std::string nine;
+  for (int k = 1; k <= 9; ++k) nine += "setproject p" + std::to_string(k) + " 1 2\n";
+  EXPECT_EQ(run(nine), problem("setproject", bung));
+  EXPECT_EQ(nproj, 8);
+  EXPECT_EQ(run(numbers("setproject a", 20)), problem("setproject", bung));
+  EXPECT_EQ(nprojox, 19);
+  EXPECT_EQ(projapex[1][19], 19.0L);
+}
+
+TEST_F(Lists, BulkCompositions) {
+  EXPECT_EQ(run("setbulk 1 3\nsetbulk 2 2\nsetbulk 1 1\n"), "");
+  EXPECT_EQ(nbulks, 101);
+  EXPECT_EQ(bulk1[1], 25.0L);  // 1 of 4, as per cent
+  EXPECT_EQ(bulk1[2], 75.0L);
+  EXPECT_EQ(bulk2[1], 50.0L);
+  EXPECT_EQ(run("setbulk 1 2\nsetbulk 1 2 3\n"), "");  // later lines read as many as the first
+  EXPECT_EQ(run("setbulk 1 2\nsetbulk 1\n"), problem("setbulk", bung));
+  EXPECT_EQ(setbulk, no);
+  EXPECT_EQ(nbulkox, 0);
+  EXPECT_EQ(run("setbulk 1 -1\n"), problem("setbulk", bung));
+  EXPECT_EQ(run("setbulk no 1 2\n"), "");
+  EXPECT_EQ(nbulks, 0);
+  // 20 values: the 19 oxides are taken, scaled to their own sum 190.
+  EXPECT_EQ(run(numbers("setbulk", 20)), problem("setbulk", bung));
+  EXPECT_EQ(nbulkox, 19);
+  EXPECT_EQ(bulk1[19], 1900.0L / 190);
+}
+
+TEST_F(Lists, RockBulkInformation) {
+  EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 30 30 40\n"), "");
+  EXPECT_EQ(nrbiprop, 2);
+  EXPECT_EQ(rbiprop[0][1], 0.25L);
+  EXPECT_EQ(nbulks, 1);
+  EXPECT_EQ(setbulk, yes);
+  // Per oxide: 100 x (0.25 x 10/100 + 0.75 x 30/100), and so on.
+  EXPECT_NEAR(static_cast<double>(bulk1[1]), 25.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(bulk1[2]), 27.5, 1e-12);
+  EXPECT_NEAR(static_cast<double>(bulk1[3]), 47.5, 1e-12);
+
+  // A failed line switches the set off for the rest of the script.
+  EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 5\nrbi 1 3\n"), problem("rbi", bung));
+  EXPECT_EQ(rbi, no);
+  EXPECT_EQ(nrbiprop, 0);
+  EXPECT_EQ(setbulk, no);
+
+  // With the newer dataset the phases' oxides are kept but not summed.
+  dsmode = 6;
+  EXPECT_EQ(run("rbi 1 1\nrbi 1 2\nrbi 3 4\n"), "");
+  EXPECT_EQ(bulk1[1], 0.0L);
+  EXPECT_EQ(rbiprop[2][2], 4.0L);
+  dsmode = 0;
+
+  // More numbers than a line hands over.
+  EXPECT_EQ(run(numbers("rbi", 45)), problem("rbi", bung));
+  EXPECT_EQ(nrbiprop, 40);
+  EXPECT_EQ(console(),
+            "\nread bulk info         2\n    0.25000    0.75000\n\n"
+            "   10.00000   20.00000   70.00000\n   30.00000   30.00000   40.00000\n\n"
+            "\nread bulk info         2\n    0.50000    0.50000\n\n"
+            "    1.00000    2.00000\n    3.00000    4.00000\n\n");
+}
+
+TEST_F(Lists, LiquidConversionMatrix) {
+  EXPECT_EQ(run("convliq 1 2 3\nconvliq 4 5 6\nconvliq 7 8\n"), "");
+  EXPECT_EQ(nconvliqrow, 2);
+  EXPECT_EQ(nconvliqcol, 3);
+  EXPECT_EQ(convliqmat[2][1], 4.0L);
+  EXPECT_EQ(run("convliq 1 x 3\n"), problem("convliq", bung));
+  EXPECT_EQ(nconvliqrow, 0);
+  EXPECT_EQ(run(numbers("convliq", 14)), "stop: control : too many columns in convliq matrix");
+  std::string rows;
+  for (int k = 1; k <= 12; ++k) rows += "convliq 1 2\n";
+  EXPECT_EQ(run(rows), "stop: control : too many rows in convliq matrix");
+  EXPECT_EQ(console().substr(0, 75),
+            "    1.00    2.00    3.00\n    4.00    5.00    6.00\n    4.00    5.00    6.00\n");
+}
+
+TEST_F(Lists, PhaseListsWithSamecodingAndInExcess) {
+  EXPECT_EQ(run("samecoding g1 g2 g3\ninexcess q a\nwhich a g1 b\nsamecoding b b2\n"), "");
+  const char* expect[] = {"", "a", "g1", "g2", "g3", "b", "q"};
+  ASSERT_EQ(nwhich, 6);
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(whichname[k], expect[k]) << k;
+  EXPECT_EQ(whichsame[2], 3);
+  EXPECT_EQ(whichsame[5], 0);  // the samecoding line after the which line does nothing to it
+  EXPECT_FALSE(whichorig[3]);
+  EXPECT_TRUE(whichorig[5]);
+  EXPECT_EQ(nwhichwritten, 5);
+
+  // Lists take what fits and ignore the rest.
+  EXPECT_EQ(run(names("exclude", "e", 31) + names("inexcess", "x", 9)), "");
+  EXPECT_EQ(nexclude, 30);
+  EXPECT_EQ(ninexcess, 8);
+  EXPECT_EQ(run("inexcess w5 p1\n" + names("which", "w", 219)), "");
+  EXPECT_EQ(nwhich, 220);
+  EXPECT_EQ(run("inexcess p1 p2\n" + names("which", "w", 219)),
+            "stop: readscripts : too many in augmented which 1");
+  EXPECT_EQ(run(numbers("samecoding", 11)), "stop: reading scripts : too many items in a samecoding");
+  std::string nine;
+  for (int k = 1; k <= 9; ++k) nine += "samecoding s" + std::to_string(k) + " t\n";
+  EXPECT_EQ(run(nine), "stop: reading scripts : too many samecodings");
+  // A "no" line turns samecoding off; later lines are ignored.
+  EXPECT_EQ(run("samecoding no\nsamecoding a b\nwhich a\n"), "");
+  EXPECT_EQ(nsamecoding, 0);
+  EXPECT_EQ(nwhich, 1);
+}
+
+TEST_F(Lists, StartingGuessesAndNudges) {
+  EXPECT_EQ(run("xyz x(g) 0.3 sd -1 range 0.1 0.5\nreadxyz y(g) 0.4 range 0.2 0.6\nxyzguess z(g) 0.5 sd x\n"),
+            "");
+  EXPECT_EQ(nxyz, 3);
+  EXPECT_EQ(xyzsd[1], 0.0L);  // a negative sd becomes 0
+  EXPECT_EQ(xyzhi[1], 0.5L);
+  EXPECT_EQ(xyzlo[2], 0.2L);
+  EXPECT_EQ(xyzhi[3], 1.0L);
+  EXPECT_EQ(run("xyz x(g) 0.3\nxyz no\nxyz y(g) 0.4\n"), "");
+  EXPECT_EQ(nxyz, 0);
+  EXPECT_EQ(xyzguess, yes);
+  EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung));
+  EXPECT_EQ(xyzguess, no);
+  std::string many;
+  for (int k = 1; k <= 73; ++k) many += "modeguess g 0.1\n";
+  EXPECT_EQ(run(many), "stop: reading scripts : too many modeguess");
+  EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung));
+
+  EXPECT_EQ(run("nudge g W(py,gr)b 1.5\nnudge h a(x) -2\nnudge k DQF(q)c 3\n"), "");
+  EXPECT_EQ(nnudge, 3);
+  EXPECT_EQ(nudgerec[1].kind, 1);
+  EXPECT_EQ(nudgerec[1].term, 2);
+  EXPECT_EQ(nudgerec[1].param, "W(py,gr)");
+  EXPECT_EQ(nudgerec[2].kind, 2);
+  EXPECT_EQ(nudgerec[2].term, 1);
+  EXPECT_EQ(nudgerec[2].param, "a(x)");
+  EXPECT_EQ(nudgerec[2].amount, -2.0L);
+  EXPECT_EQ(nudgerec[3].kind, 3);
+  EXPECT_EQ(nudgerec[3].term, 3);
+  struct stopcase {
+    const char* line;
+    const char* stop;
+  };
+  const stopcase stops[] = {
+      {"nudge g abc 1\n", "stop: reading scripts : in nudge, varname (1)"},
+      {"nudge g W(xy 1\n", "stop: reading scripts : in nudge, varname (2)"},
+      {"nudge g b(x) 1\n", "stop: reading scripts : in nudge, varname (3)"},
+      {"nudge g W(x)\n", "stop: reading scripts : in nudge, not enough info"},
+  };
+  for (const stopcase& s : stops) EXPECT_EQ(run(s.line), s.stop) << s.line;
+  std::string eleven;
+  for (int k = 1; k <= 11; ++k) eleven += "nudge g W(x) 1\n";
+  EXPECT_EQ(run(eleven), "stop: reading scripts : too many nudges");
+}
+
+TEST_F(Lists, ColoursAndReactionSets) {
+  EXPECT_EQ(run("rgb g 1 2 3\nrgb h 1 256 3\nrgb k 1 2 3\n"), "");
+  EXPECT_EQ(nrgb, 0);
+  EXPECT_EQ(run("setisr 1 -1 0\nsetisr 0 2 -2\nsetisr 1 2\n"), "");
+  EXPECT_EQ(nisr, 2);
+  EXPECT_EQ(nisrem, 3);
+  EXPECT_EQ(isrcoef[2][3], -2);
+  EXPECT_EQ(setisr, no);
+  EXPECT_EQ(run(numbers("setisr", 40)), "");
+  EXPECT_EQ(isrcoef[1][40], 40);
+  EXPECT_EQ(run(numbers("setisr", 41)), "stop: control : too many in isr");
+  std::string rows;
+  for (int k = 1; k <= 21; ++k) rows += "setisr 1 2 3\n";
+  EXPECT_EQ(run(rows), problem("setisr", bung));
+  EXPECT_EQ(nisr, 20);
+  std::string colours;
+  for (int k = 1; k <= maxem + 1; ++k) colours += "rgb g 1 2 3\n";
+  EXPECT_EQ(run(colours), problem("rgb", bung));
+  EXPECT_EQ(nrgb, maxem);
+  const std::string echo =
+      "rgb = 1)     g   1   2   3\nrgb = -\n"
+      "isr input     3\n   1  -1   0\n   0   2  -2\nsetisr aborted - wrong number of coeffs?\n"
+      "isr input    40\n";
+  EXPECT_EQ(console().rfind(echo, 0), 0u);
+}
+
+TEST_F(Lists, FractionationPath) {
+  EXPECT_EQ(run("which a b\nrbi 1 1\nrbi 1 2\nrbi 3 4\nfract a 0.1 1 5 500 0.5 10 2.5\n"), "");
+  EXPECT_EQ(fractionation, yes);
+  EXPECT_EQ(fractname, "a");
+  EXPECT_EQ(fractt, 773.0L);
+  EXPECT_EQ(nfractstep, 2);  // 2.5 rounds to the even 2
+  EXPECT_EQ(nrbiprop, 1);    // the fractionated phase leaves the rbi data
+  EXPECT_EQ(run("which a b\nfract c 0.1 0 5 500 0.5 10 20\n"), "");
+  EXPECT_EQ(fractionation, no);
+  EXPECT_EQ(run("which a\nfract a 0.1 0 5 500 0.5 10\n"), "");
+  EXPECT_EQ(fractionation, no);
+  const std::string out = console();
+  EXPECT_NE(out.find("\nfractionation info:     a    0.1000    1.0000 {   5.0,  500.00}    0.50   10.00"
+                     "       2\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("fractionation info input attempted, but failed\nfractionation info input attempted, "
+                     "but failed\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace pg
