@@ -20,7 +20,7 @@
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 
 class AxTest : public ::testing::Test {
  protected:
@@ -113,4 +113,4 @@ inline std::string garnetbinary(const std::string& guess = "0.3", const std::str
          "alm 1 1 xFeM 3 " + extra + "\n";
 }
 
-}  // namespace pg::testing
+}  // namespace pg::thermotest

@@ -6,7 +6,7 @@
 
 #include "ax_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 class AxRead : public AxTest {};
@@ -369,4 +369,4 @@ TEST_F(AxRead, StrictSyntax) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest

@@ -6,7 +6,7 @@
 
 #include "ax_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 struct lin {  // one variable term fnum/fden * variable
@@ -224,4 +224,4 @@ TEST_F(Expr, LimitRowsAreStoredOnce) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest
