@@ -6,7 +6,7 @@
 
 #include "tests/thermo/thermo_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 // n(n+1)/2 covariance values (all 0.001), the line after them and the description.
@@ -290,4 +290,4 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest

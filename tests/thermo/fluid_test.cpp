@@ -6,7 +6,7 @@
 
 #include "tests/thermo/thermo_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 constexpr real R = 0.0083144L;
@@ -130,4 +130,4 @@ TEST(ThermoFluid, CorrespondingStatesMethane) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest

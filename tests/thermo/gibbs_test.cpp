@@ -5,7 +5,7 @@
 
 #include "tests/thermo/thermo_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 // Dataset units: H kJ, S kJ/K, V kJ/kbar, Cp a b c d, alpha0 1/K, kappa0 kbar,
@@ -165,4 +165,4 @@ TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest

@@ -4,7 +4,7 @@
 
 #include "tests/thermo/thermo_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 TEST(ThermoOrder, LandauTermAboveCriticalTemperatureAndAtReference) {
@@ -35,4 +35,4 @@ TEST(ThermoOrder, BraggWilliamsOrderParameterEndPoints) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest

@@ -4,7 +4,7 @@
 
 #include "tests/thermo/thermo_fixture.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 namespace {
 
 // Reaction 1: A -> B + 2 C with end-members whose G = H - T S + V P exactly
@@ -84,4 +84,4 @@ TEST(ThermoReaction, LnKFromActivitiesAndFluidMoleFractions) {
 }
 
 }  // namespace
-}  // namespace pg::testing
+}  // namespace pg::thermotest

@@ -17,7 +17,7 @@
 #include "thermo/dataset.hpp"
 #include "thermo/thermo.hpp"
 
-namespace pg::testing {
+namespace pg::thermotest {
 
 // The large tables and the oxide table, as the program sets them up.
 inline void ensuretables() {
@@ -78,4 +78,4 @@ class FolderTest : public ::testing::Test {
   static inline int counter_ = 0;
 };
 
-}  // namespace pg::testing
+}  // namespace pg::thermotest
