@@ -4,6 +4,7 @@
 // second line is blank and whose third line is the form code.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 
 #include "common/io.hpp"
 #include "thermo/dataset.hpp"
@@ -114,22 +115,25 @@ struct dsreader {
     return sstring(s);
   }
 
+  // The value is the significant digits (at most 19, exact as a whole number)
+  // times a power of ten, as the program's own decimal conversion forms it.
   static bool parsereal(std::string_view t, real& x) {
     std::size_t i = 0, n = t.size();
-    Decimal d;
-    if (i < n && (t[i] == '+' || t[i] == '-')) d.sgn = t[i++] == '-' ? 1 : 0;
-    std::string sig;
+    bool neg = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    std::uint64_t sig = 0;
+    int nsig = 0, ndig = 0;
     int32 exp = 0;
-    int ndig = 0;
     bool dot = false;
     for (; i < n; ++i) {
       char ch = t[i];
       if (ch >= '0' && ch <= '9') {
         ++ndig;
-        if (sig.empty() && ch == '0') {
+        if (nsig == 0 && ch == '0') {
           if (dot) --exp;  // leading zero after the point
-        } else if (sig.size() < 19) {
-          sig.push_back(ch);
+        } else if (nsig < 19) {
+          sig = sig * 10 + static_cast<unsigned>(ch - '0');
+          ++nsig;
           if (dot) --exp;
         } else if (!dot) {
           ++exp;  // digit beyond the 19 kept, before the point
@@ -154,16 +158,14 @@ struct dsreader {
       }
       exp += eneg ? -e : e;
     }
-    if (sig.empty()) {
+    if (nsig == 0) {
       x = 0;
       return true;
     }
     // beyond the range of the reals: not a number
-    int32 top = exp + static_cast<int32>(sig.size());
-    if (top > 4000 || exp < -4000) return false;
-    d.exp = static_cast<int16>(exp);
-    d.sig = sig;
-    x = decimaltoreal(d);
+    if (exp + nsig > 4000 || exp < -4000) return false;
+    x = static_cast<real>(sig) * powerten(exp);
+    if (neg) x = -x;
     return true;
   }
 };
@@ -226,20 +228,29 @@ void copyformula(int16 j, int16 k) {
   }
 }
 
-// Maps the run end-members onto dataset entries.
+// A name without the blanks at its ends.
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isblankchar(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isblankchar(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Maps the run end-members onto dataset entries (the first entry of the name).
 void makep() {
+  int16 entry[maxem + 1];
   for (int16 i = 1; i <= nem; ++i) {
-    bool found = false;
-    for (int16 j = 1; j <= nemds && !found; ++j) found = samestring(emname[i], dsname[j]);
-    if (!found) bombout("makep", "stuff up : unrecognised name : " + emname[i], yourfault);
+    std::string_view name = trimmed(emname[i]);
+    entry[i] = 0;
+    for (int16 j = 1; j <= nemds && entry[i] == 0; ++j)
+      if (trimmed(dsname[j]) == name) entry[i] = j;
+    if (entry[i] == 0) bombout("makep", "stuff up : unrecognised name : " + emname[i], yourfault);
   }
   for (int16 j = 1; j <= nemds; ++j) {
     dsused[j] = false;
     dscopies[j] = 0;
   }
   for (int16 i = 1; i <= nem; ++i) {
-    int16 j = 1;
-    while (!samestring(emname[i], dsname[j])) ++j;
+    int16 j = entry[i];
     if (dscopies[j] == maxdscopies)
       bombout("makep", "more than 4 uses of dataset end-member " + entrylabel(j), yourfault);
     dsused[j] = true;

@@ -21,6 +21,10 @@ constexpr real invTr = 0.00335401643468053L;     // 1/298.15
 constexpr real invTr2 = 1.1249426244107093e-05L; // 1/298.15^2
 constexpr real invsqTr = 0.05791387083143839L;   // 1/sqrt(298.15)
 
+// x^y for x > 0 as exp(y ln x): the library's long double pow is several
+// times slower and no more accurate over the range of these arguments.
+inline real powpos(real x, real y) { return std::exp(y * std::log(x)); }
+
 // Names that carry a fluid or cordierite term.
 enum class special { none, h2o, co2, ch4, h2, co, h2s, s2, crd, fcrd };
 
@@ -81,7 +85,7 @@ real taitvolume(std::string_view name, bool liquid, real P, real T, real V, real
   if (liquid) {
     // Gv = V e^(alpha0 (T - Tr)) [(1 - a)P + a(1 - (1 + bP)^(1-c))/(b(c - 1))]
     return V * std::exp(alpha0 * (T - Tr)) *
-           ((1 - a) * P + a * (1 - std::pow(1 + b * P, 1 - c)) / (b * (c - 1)));
+           ((1 - a) * P + a * (1 - powpos(1 + b * P, 1 - c)) / (b * (c - 1)));
   }
   // u0 = theta/Tr, xi0 = u0^2 e^u0/(e^u0 - 1)^2
   real u0 = theta / Tr;
@@ -92,7 +96,7 @@ real taitvolume(std::string_view name, bool liquid, real P, real T, real V, real
   if (b * pth > 1) duffstop(name, P, T, pth, a, b, c);
   // Gv = V [(1 - a)P + a((1 - b Pth)^(1-c) - (1 + b(P - Pth))^(1-c))/(b(c - 1))]
   return V * ((1 - a) * P +
-              a * (std::pow(1 - b * pth, 1 - c) - std::pow(1 + b * (P - pth), 1 - c)) / (b * (c - 1)));
+              a * (powpos(1 - b * pth, 1 - c) - powpos(1 + b * (P - pth), 1 - c)) / (b * (c - 1)));
 }
 
 // Volume integral of the old forms: Murnaghan from 1 bar with the volume at T.
@@ -110,7 +114,7 @@ real murnaghanvolume(real P, real T, real V, real alpha1, real alpha2, real alph
   }
   // Gv = V(T) K(T)/(K' - 1) [(1 + K'P/K(T))^(1-1/K') - (1 + K' 0.001/K(T))^(1-1/K')]
   real ex = 1 - 1 / kp;
-  return vt * kt / (kp - 1) * (std::pow(1 + kp * P / kt, ex) - std::pow(1 + kp * 0.001L / kt, ex));
+  return vt * kt / (kp - 1) * (powpos(1 + kp * P / kt, ex) - powpos(1 + kp * 0.001L / kt, ex));
 }
 
 // H2O-CO2 mixing term of one species: 2 W x^2 Vo^2 Vs/(Vm^2 (Vw + Vc)) where
@@ -196,7 +200,8 @@ void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
 
   // Order-disorder: Bragg-Williams (new forms only) replaces Landau
   real gord = 0;
-  const int16 bwn = newform ? static_cast<int16>(roundtolong(row[tdsfn])) : 0;
+  const real sfn = row[tdsfn];
+  const int16 bwn = newform && sfn != 0 ? static_cast<int16>(roundtolong(sfn)) : 0;
   if (bwn > 0) {
     gord = braggwilliams(P, T, row[tdsfdh], row[tdsfdhv], row[tdsfw], row[tdsfwv], bwn, row[tdsffac]);
   } else if (row[tdsmax] > 0) {
