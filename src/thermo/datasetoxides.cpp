@@ -8,6 +8,10 @@
 #include "control/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/dataset.hpp"
+#if __has_include("thermo/phases.hpp")
+#include "thermo/phases.hpp"  // nexcess
+#define PG_HAVE_NEXCESS 1
+#endif
 
 namespace pg {
 
@@ -105,6 +109,9 @@ void makeoxides() {
     compname[i] = oxygencase ? oxname[codeof[i]] : elname[codeof[i]];
   ncx = ncomp;
   nemx = nem;
+#ifdef PG_HAVE_NEXCESS
+  nexcess = 0;  // the phases in excess are taken out later
+#endif
   for (int16 i = 1; i <= ncomp; ++i) {
     int16 found = 0;
     for (int16 code = 1; code <= maxcomp && found == 0; ++code)
