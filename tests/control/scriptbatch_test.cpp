@@ -1,0 +1,295 @@
+// Script keywords for batches and Monte Carlo runs, and the rules applied to
+// the batches after the last line.
+#include <cmath>
+
+#include "control/settings.hpp"
+#include "tests/control/script_fixture.hpp"
+
+namespace pg {
+namespace {
+
+using testutil::bung;
+using testutil::problem;
+using Batches = testutil::ScriptTest;
+using MonteCarlo = testutil::ScriptTest;
+
+const std::string six = "      ";
+
+TEST_F(Batches, BatchLinesFillTheirRecordsAndAreListed) {
+  const std::string out = run(
+      "which a b c\n"
+      "batchxyzguess startblock\n"
+      "batchxyzguess x(a) 0.5\n"
+      "batchxyzguess y(a) 0 range 0 0.2\n"
+      "batch a b 1 2 1 5 10 600 1 1 0 0\n"
+      "batch c 0 1 3 7 400 500 600 2 1 0 1 a 3 0.25\n");
+  // Number, the phases under the which names, guess block, "b" for a block
+  // with a zero guess, no bulk, and the isopleth count.
+  EXPECT_EQ(out, "\nbatches\n"
+                 " 1 :      a     b" + six + " :  1 b     \n"
+                 " 2 : " + six + six + "     c :  1 b      i 1\n");
+  ASSERT_EQ(nbatch, 2);
+  const batchtype& b1 = batchrec[1];
+  EXPECT_TRUE(b1.in[1] && b1.in[2] && !b1.in[3]);
+  EXPECT_EQ(b1.variance, 1);
+  EXPECT_EQ(b1.npt, 2);
+  EXPECT_EQ(b1.p[2], 10.0L);
+  EXPECT_EQ(b1.t[1], 873.0L);
+  EXPECT_TRUE(b1.calct);
+  EXPECT_EQ(b1.zerocount, 1);
+  const batchtype& b2 = batchrec[2];
+  EXPECT_EQ(b2.npt, 3);
+  EXPECT_EQ(b2.t[3], 873.0L);
+  EXPECT_FALSE(b2.calct);
+  EXPECT_EQ(b2.isophase[1], 1);
+  EXPECT_EQ(b2.isocode[1], 3);
+  EXPECT_EQ(b2.isovalue[1], 0.25L);
+  EXPECT_EQ(bxyzguess[1].n, 2);
+  EXPECT_EQ(bxyzguess[1].hi[2], 0.2L);
+  // A batch run: no pseudosection, the default windows, no plotix rows.
+  EXPECT_EQ(pseudosection, no);
+  EXPECT_EQ(setTwindow, yes);
+  EXPECT_EQ(tlow, 300.0L);
+  EXPECT_EQ(phigh, 20.0L);
+  EXPECT_EQ(plotixout, no);
+  EXPECT_EQ(batchorder[2], 2);
+}
+
+TEST_F(Batches, BulkCompositionsAndModes) {
+  const std::string out = run(
+      "which a b\n"
+      "batchbulk 1 1 2\n"
+      "mcbulk 0 2 2\n"
+      "batchxyzguess startblock\n"
+      "batchxyzguess x(a) 0.5\n"
+      "batch a b 2 1 1 5 600 1 1 1 2 0.25 1 a 10 0\n");
+  EXPECT_EQ(out, "\nbatches\n 1 :      a     b :  1    p 1\n");
+  const batchtype& b = batchrec[1];
+  EXPECT_TRUE(b.bulkgiven);
+  EXPECT_EQ(b.npresent, 3);
+  // 0.75 x (0, 50, 50) + 0.25 x (25, 25, 50).
+  EXPECT_EQ(b.bulk[1], 6.25L);
+  EXPECT_EQ(b.bulk[2], 43.75L);
+  EXPECT_EQ(b.bulk[3], 50.0L);
+  EXPECT_EQ(b.modephase1, 1);
+  EXPECT_EQ(b.mode1, 10.0L);
+  // A composition that sums to 0 drops them all.
+  EXPECT_EQ(run("batchbulk 1 2\nbatchbulk 1 -1\n"), "");
+  EXPECT_EQ(nbatchbulk, 0);
+  EXPECT_EQ(run("batchbulk 1 2 3\nbatchbulk 1 2\n"), "stop: reading scripts : wrong batchbulk info");
+  EXPECT_EQ(run(std::string("batchbulk") + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n"),
+            problem("batchbulk", bung));
+  EXPECT_EQ(nbatchbulkox, 19);
+  std::string many;
+  for (int k = 1; k <= 101; ++k) many += "batchbulk 1 2\n";
+  EXPECT_EQ(run(many), problem("batchbulk", bung));
+  EXPECT_EQ(nbatchbulk, 100);
+  // The batch run's empty line, then the warning.
+  EXPECT_EQ(console(), "\n bulk composition is bad\n");
+}
+
+TEST_F(Batches, StopsOfBatchLines) {
+  const std::string head = "which a b\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  struct stopcase {
+    std::string script;
+    std::string stop;
+  };
+  std::string hundred;
+  for (int k = 1; k <= 100; ++k) hundred += "batch a 1 1 1 5 600 1 1 0 0\n";
+  const stopcase cases[] = {
+      {head + "batch a zz 1 1 1 5 600 1 1 0 0\n", "unrecognised phase, zz, in batch"},
+      {head + "batch a 1 1 1 x 6 7\n", "insufficient info in batch (2)"},
+      {head + "batch a 1 1 x 5 6 7\n", "insufficient info in batch (1)"},
+      {head + "batch a -1 1 1 5 600 1 1 0 0\n", "batch with negative variance?"},
+      {head + "batch a 1 0 1 5 600 1 1 0 0\n", "not enough batch PT"},
+      {head + "batch a 1 5 5 1 2 3 4 5 1 2 3 4 5 1 1 0 0\n", "too many batch PT"},
+      {head + "batch a 1 1 1 5 600 1\n", "insufficient info in batch (3a)"},
+      {head + "batch a 1 1 1 5 600 1 0 0 0\n", "in batch, no xyz flag"},
+      {head + "batch a 1 1 1 5 600 1 2 0 0\n", "in batch, kxyz out of range"},
+      {head + "batch a 1 1 1 5 600 1 1\n", "in batch, no bulk flag"},
+      {head + "batch a 1 1 1 5 600 1 1 1 0 0 0\n", "in batch, pseudosection wanted but no bulk"},
+      {head + "batchbulk 1 2\nbatch a 1 1 1 5 600 1 1 1 1 2 0 0\n", "in batch, bung bulk proportion"},
+      {head + "batchbulk 1 2\nbatch a 1 1 1 5 600 1 1 1 0 3 c 1 0\n", "in batch, wrong number of modes set"},
+      {head + "batchbulk 1 2\nbatch a 1 1 1 5 600 1 1 1 0 1 c 1 0\n", "in batch, modeset phase1 not in which"},
+      {head + "batch a 1 1 1 5 600 1 1 0 3\n", "in batch, wrong number of isopleths set"},
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a\n", "in batch, not enough info for isopleths"},
+      {head + "batch a 1 1 1 5 600 1 1 0 1 c 1 0.5\n", "in batch, wrong name for isopleths"},
+      {head + hundred, "too many batch"},
+      {"batchxyzguess\n", "in bxyzguess, not enough info in a line (1)"},
+      {"batchxyzguess x\n", "in bxyzguess, not enough info in a line (2)"},
+      {"batchxyzguess startblock\nbatchxyzguess x abc\n", "in bxyzguess, no guess"},
+      {"batchxyzguess startblock\nbatchxyzguess x 0.1 range 0 z\n", "in bxyzguess, range info fubar"},
+      {head + "inexcess b\nwhich a b\nbatch a 1 1 1 5 600 1 1 0 0\n",
+       "sorry! in-excess phases not allowed with mcpg"},
+  };
+  for (const stopcase& c : cases) {
+    std::string got = run(c.script);
+    EXPECT_NE(got.find(c.stop), std::string::npos) << c.script << " gave " << got;
+    EXPECT_EQ(got.rfind("stop: ", 0), 0u) << c.script;
+  }
+  // A guess before the first block has nowhere to go.
+  EXPECT_EQ(run("batchxyzguess x 0.5\n"), problem("batchxyzguess", bung));
+  // Batch lines before the which list switch batches off for the script.
+  EXPECT_EQ(run("batch a 1 1 1 5 600 1 1 0 0\nwhich a\nbatch a 1 1 1 5 600 1 1 0 0\n"), "");
+  EXPECT_EQ(batch, no);
+  EXPECT_EQ(nbatch, 1);
+}
+
+TEST_F(Batches, FiltersFollowTheirBatches) {
+  const std::string head = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const std::string batch6 = "batch a 1 2 3 5 6 400 500 600 1 1 0 0\n";
+  std::string six_filters;
+  for (int k = 1; k <= 6; ++k) six_filters += "filter 1 2 400 500\n";
+  EXPECT_EQ(run(head + batch6 + six_filters).rfind("\nbatches\n", 0), 0u);
+  EXPECT_EQ(filterbatch, 1);
+  const filtertype& f = batchrec[1].filters[6][1];
+  EXPECT_EQ(f.code, 2);
+  EXPECT_EQ(f.lo, 673.0L);  // code 2 is a temperature: 273 added
+  EXPECT_EQ(run(head + batch6 + six_filters + "filter 0\n"), "stop: reading scripts : too many filter sets");
+  // Each batch's points in turn: two filter lines, then one for the next batch.
+  const std::string batch2 = "batch a 1 2 1 5 6 400 1 1 0 0\n";
+  EXPECT_EQ(run(head + batch2 + "filter 0\nfilter 0\n" + batch2 + "filter 2 1 0 1 3 5 9\n").rfind("\nbatches\n", 0), 0u);
+  EXPECT_EQ(filterbatch, 2);
+  EXPECT_EQ(batchrec[2].nfilter[1], 2);
+  EXPECT_EQ(batchrec[2].filters[1][2].hi, 9.0L);
+  EXPECT_EQ(run("filter 0\n"), "stop: reading scripts : filters not interleaved with batches");
+  const std::string batch1 = "batch a 1 1 1 5 600 1 1 0 0\n";
+  EXPECT_EQ(run(head + batch1 + "filter 0\n" + batch1), "stop: read scripts : flitters don't match batches");
+  EXPECT_EQ(run(head + batch1 + batch1 + "filter 0\n"),
+            "stop: reading scripts : filters not interleaved with batches");
+  EXPECT_EQ(run(head + batch1 + "filter 31\n"), "stop: reading scripts : too many filters");
+  EXPECT_EQ(run(head + batch1 + "filter 1 2 400\n"), "stop: reading scripts : wrong flitter info");
+  EXPECT_EQ(run(head + batch1 + "filter x\n"), "stop: reading scripts : no flitter info");
+  // Thirty filters of three numbers each: more than the 40 values of one read.
+  std::string thirty = "filter 30";
+  for (int k = 1; k <= 30; ++k) thirty += " \\\n1 " + std::to_string(k) + " 100";
+  EXPECT_EQ(run(head + batch1 + thirty + "\n").rfind("\nbatches\n", 0), 0u);
+  EXPECT_EQ(batchrec[1].filters[1][30].lo, 30.0L);
+  // Each read with filters confirms them, then the batch run's empty line.
+  EXPECT_EQ(console(), "\nflittering on\n\n\n\nflittering on\n\n\n"
+                       "no of batches =  2; no of filters =  2; no of mc =-1; infolevel =  1\n"
+                       "\nflittering on\n\n\n");
+}
+
+TEST_F(Batches, SelectionAndRequestsRenumberTheBatches) {
+  std::string five = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  for (int k = 1; k <= 5; ++k) five += "batch a 1 1 1 " + std::to_string(k) + " 600 1 1 0 0\n";
+  EXPECT_EQ(run(five + "batchswitch 2 4\nbatchreq 2 3 4\nbatchreq 5\n").rfind("\nbatches\n", 0), 0u);
+  ASSERT_EQ(nbatch, 2);
+  EXPECT_EQ(batchorder[1], 2);
+  EXPECT_EQ(batchorder[2], 4);
+  EXPECT_EQ(batchrec[2].p[1], 4.0L);  // the record moved with its batch
+  ASSERT_EQ(nbatchreq, 1);            // the request for batch 5 alone is dropped
+  EXPECT_EQ(batchreqrec[1].n, 2);
+  EXPECT_EQ(batchreqrec[1].b[2], 2);
+
+  EXPECT_EQ(run(five + "batchreq all except 2 5\n").rfind("\nbatches\n", 0), 0u);
+  ASSERT_EQ(nbatchreq, 3);
+  EXPECT_EQ(batchreqrec[2].b[1], 3);
+  EXPECT_EQ(batchreqrec[3].n, 1);
+  EXPECT_EQ(run(five + "batchswitch all except 1\n").rfind("\nbatches\n", 0), 0u);
+  EXPECT_EQ(nbatch, 4);
+  EXPECT_EQ(batchorder[1], 2);
+  EXPECT_EQ(run(five + "batchswitch 6\n"), "stop: reading scripts : batchswitch not in range");
+  EXPECT_EQ(run(five + "batchreq 9\n"), "stop: reading scripts : batchreq not in range");
+  EXPECT_EQ(run(five + "batchreq x\n"), "stop: reading scripts : batchreq not given an index");
+  EXPECT_EQ(console(),
+            "\ncaring batches\n  1  2\n\n"
+            "no of batches =  2; no of filters = -1; no of mc =-1; infolevel =  1\n"
+            "\ncaring batches\n  1\n  3\n  4\n\n"
+            "no of batches =  5; no of filters = -1; no of mc =-1; infolevel =  1\n"
+            "\nno of batches =  4; no of filters = -1; no of mc =-1; infolevel =  1\n");
+}
+
+TEST_F(Batches, FractionationBatches) {
+  const std::string head =
+      "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\nfract a 0.1 0 5 500 0.5 10 3\n"
+      "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 extra\n";
+  EXPECT_EQ(run(head + "batch a b c 1 1 c\n"),
+            "\nbatches\n 1 :      a     b       :  1    p  \n 2 :      a     b     c :  1    p 1\n");
+  EXPECT_EQ(pseudosection, yes);
+  const batchtype& b1 = batchrec[1];
+  EXPECT_EQ(b1.npresent, 2);  // the third oxide is 0 in every rbi phase
+  EXPECT_EQ(b1.t[1], 773.0L);
+  EXPECT_TRUE(b1.calct);  // the path steps in T
+  EXPECT_TRUE(batchrec[2].odd);
+  EXPECT_EQ(batchrec[2].oddpos, 3);
+  EXPECT_EQ(run(head + "batch a c 1 1 b\n"), "stop: reading scripts : in batch, modeset phase not odd man out");
+  EXPECT_EQ(run("which a b c d\nfract a 0.1 0 5 500 0.5 10 3\nbatchxyzguess startblock\n"
+                "batch a 1 1 x y\nbatch a c d 1 1 c\n"),
+            "stop: reading scripts : duff in 2nd or later batch for fract");
+}
+
+TEST_F(MonteCarlo, ParametersRangesAndFunctions) {
+  const std::string out = run(
+      "samecoding g g2\n"
+      "mcrange r1 1 2\n"
+      "mcrange r2 3 4\n"
+      "mcfunc W(x,y)a 3 2 2 r1 -1 r2\n"
+      "mc g W(x,y)a f\n"
+      "mc h W(x,y)b =r2\n"
+      "mc k DQF(q)c 2 0.5\n"
+      "mcit 10 3.5\n");
+  // The function's value: 3 + 2 x 1 - 1 x 3 = 2 (first values of its ranges).
+  EXPECT_EQ(out,
+            "\nmc info\n"
+            " 1  g      W(x,y)          2.000:         1 1 f 1\n"
+            " 2  h      W(x,y)          3.000:         1 2 r r2\n"
+            " 3  k      DQF(q)          2.000   0.500: 3 3\n");
+  EXPECT_EQ(mcrec[1].nphname, 2);
+  EXPECT_EQ(mcrec[1].phname[2], "g2");
+  EXPECT_EQ(mcrec[1].link, -1);
+  EXPECT_EQ(mcrec[1].mode, -2);
+  EXPECT_EQ(mcrec[2].link, 2);
+  EXPECT_EQ(mcrec[3].dqf[3], 2.0L);
+  EXPECT_EQ(mcitmax, 10.0L);
+  EXPECT_EQ(nmcwant, 4);  // 3.5 rounds to the even 4
+
+  struct stopcase {
+    const char* script;
+    const char* stop;
+  };
+  const stopcase cases[] = {
+      {"mc g W(x,y) 1 2\n", "in mc, abc"},
+      {"mc g Q(x,y)a 1 2\n", "in mc, mcvarname (3)"},
+      {"mc g W(x,ya 1 2\n", "in mc, mcvarname (2)"},
+      {"mc g W(x)a 1\n", "in mc, not enough info"},
+      {"mc g W(x)a f\n", "in mc, no mcfunc"},
+      {"mcrange r1 1 2\nmc g W(x)a =zz\n", "in mc, no match with mcrange"},
+      {"mc g W(x)a <1\n", "in mc, >/< not currently implemented"},
+      {"mc g W(x)a ?1\n", "in mc, bad range info"},
+      {"mcfunc f 1 1 2 rr\n", "wrong mcfunc info (3)"},
+      {"mcrange r1 1 2\nmcfunc f 1 21 1 r1\n", "too many terms in mcfunc"},
+      {"mcit 1 x\n", "wrong mcit info"},
+      {"mccorr r1 r2 1\n", "in mc, abc1"},
+      {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
+  };
+  for (const stopcase& c : cases)
+    EXPECT_EQ(run(c.script), std::string("stop: reading scripts : ") + c.stop) << c.script;
+}
+
+TEST_F(MonteCarlo, Correlations) {
+  EXPECT_EQ(run("mccorr r1 r2 0.5\n"), "");
+  EXPECT_TRUE(mccorron);
+  EXPECT_FALSE(mccorrrec[1].pair);
+  EXPECT_EQ(run("samecoding g g2\nmccorr g W(x,y)a h DQF(q)b -0.3\n"), "");
+  EXPECT_TRUE(mccorrrec[1].pair);
+  EXPECT_EQ(mccorrrec[1].side[2].kind, 3);
+  EXPECT_EQ(mccorrrec[1].side[2].term, 2);
+  EXPECT_EQ(run("mccorr r1 r2 0.5\nmccorr g W(x,y)a h W(x,y)b zz\nmccorr r1 r2 0.5\n"), "");
+  EXPECT_EQ(nmccorr, 1);  // the failed line dropped the first; the third starts again
+  EXPECT_EQ(console(),
+            "\nmc correlations\n"
+            " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n"
+            "\nmc correlations\n"
+            " 1    -0.300 :       g  1  0  1     and also      g2\n" + std::string(15, ' ') +
+            "      h  3  0  2\n"
+            "\nmc correlations\n"
+            " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n"
+            "mccorr input attempted and failed\n"
+            "\nmc correlations\n"
+            " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n");
+}
+
+}  // namespace
+}  // namespace pg
