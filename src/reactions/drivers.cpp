@@ -7,7 +7,5 @@ namespace pg {
 void dotablecalc() {}
 void rockcalcs() {}
 void phasediagramcalcs() {}
-void rockcalcsetup() {}
-void phasecalcsetup() {}
 
 }  // namespace pg
