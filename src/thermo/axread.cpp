@@ -1,6 +1,7 @@
 // The a-x file reader: the file is a stream of words (line breaks do not
 // matter; "%" starts a comment, a line whose first word begins with "*" ends
 // it) holding one entry per phase, a single phase or a solution phase.
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -14,7 +15,15 @@ namespace pg {
 
 std::string axmaxstring(int n) { return " (max = " + wholestring(static_cast<real>(n)) + ") "; }
 
-std::string axwhole(int n) { return wholestring(static_cast<real>(n)); }
+std::string axwhole(int n) {
+  // the small numbers of default names are made once
+  static const auto small = [] {
+    std::array<std::string, maxpair + 1> t;
+    for (int k = 0; k <= maxpair; ++k) t[k] = wholestring(static_cast<real>(k));
+    return t;
+  }();
+  return n >= 0 && n <= maxpair ? small[n] : wholestring(static_cast<real>(n));
+}
 
 int pairnumber(int i, int j, int n) { return (i - 1) * n - i * (i - 1) / 2 + (j - i); }
 
@@ -33,9 +42,20 @@ int16 lcm16(const int16* q, int n, std::string_view procname, std::string_view w
   return static_cast<int16>(l);
 }
 
+namespace {
+// The text without the blanks around it (as samestring compares), no copy.
+std::string_view trimmed(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && isblankchar(s[a])) ++a;
+  while (b > a && isblankchar(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+}  // namespace
+
 bool finddsname(std::string_view name, int16& pos) {
+  const std::string_view n = trimmed(name);
   for (int k = 1; k <= nemds; ++k) {
-    if (samestring(name, dsname[k].view())) {
+    if (trimmed(dsname[k].view()) == n) {
       pos = static_cast<int16>(k);
       return true;
     }

@@ -209,11 +209,35 @@ void contractphase(int phase) {
 }
 
 // ---- derivatives ----------------------------------------------------------------------------------
+namespace {
+// A derivative has one summand per occurrence of its variable: more than the
+// 24 an expression holds stops the run, naming the expression.
+void checkdiffsize(const termtype& t, int nvar, const sstring& name, const sstring& phase) {
+  for (int v = 1; v <= nvar; ++v) {
+    int n = 0;
+    for (int i = 1; i <= t.n; ++i)
+      for (int j = 1; j <= t.sx[i].n; ++j)
+        for (int k = 1; k <= t.sx[i].x[j].nf; ++k) n += t.sx[i].x[j].fvar[k] == v;
+    if (n > maxsx)
+      bombout("setupphases",
+              "derivative of " + name + " in " + phase + " by variable " + axwhole(v) +
+                  " has more than " + axwhole(maxsx) + " terms",
+              yourfault);
+  }
+}
+}  // namespace
+
 void derivatives() {
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
-    for (int i = 1; i <= ph.nsf; ++i) diffterm(ph.sf[i], ph.nvar, ph.dsfdx[i]);
-    for (int j = 1; j <= ph.nend; ++j) diffterm(ph.p[j], ph.nvar, ph.dpdx[j]);
+    for (int i = 1; i <= ph.nsf; ++i) {
+      checkdiffsize(ph.sf[i], ph.nvar, ph.sfname[i], ph.name);
+      diffterm(ph.sf[i], ph.nvar, ph.dsfdx[i]);
+    }
+    for (int j = 1; j <= ph.nend; ++j) {
+      checkdiffsize(ph.p[j], ph.nvar, ph.em[j].name, ph.name);
+      diffterm(ph.p[j], ph.nvar, ph.dpdx[j]);
+    }
   }
 }
 

@@ -316,6 +316,14 @@ TEST_F(AxRead, MalformedFiles) {
   };
   for (const row& r : rows) EXPECT_EQ(read(r.file), r.stop) << r.file;
   EXPECT_EQ(read(good), "no stop");
+
+  // p(py) = seven summands of x x x x: 28 occurrences of x, more summands
+  // than a derivative can hold
+  std::string big = good;
+  std::string p = "p(py) 7";
+  for (int i = 0; i < 7; ++i) p += " 4 0 1 1 x 0 1 1 x 0 1 1 x 0 1 1 x";
+  big.replace(big.find("p(py) 1 1 1 1 -1 x"), 18, p);
+  EXPECT_EQ(read(big), "setupphases : derivative of py in g by variable 1 has more than 24 terms");
 }
 
 TEST_F(AxRead, DatasetModeAndFlag) {
