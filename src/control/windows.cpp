@@ -381,7 +381,9 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
         phigh = v[4];
         return;
       }
-      putstr(0, wholestring(n) + " number input (0, 2 or 4 numbers expected): try again", 1, mcl);
+      putstr(0, n == 1 ? "1 number input (0, 2 or 4 numbers expected): try again"
+                       : "3 numbers input (0, 2 or 4 numbers expected): try again",
+             1, mcl);
     }
     bombout("PT window", "no sensible input", yourfault);
   }
