@@ -14,9 +14,9 @@ using testutil::bung;
 using testutil::nodefault;
 using testutil::problem;
 using testutil::unknown;
-using Script = testutil::ScriptTest;
+using ScriptReader = testutil::ScriptTest;
 
-TEST_F(Script, ProblemsAreReportedOnConsoleMainOutputAndLog) {
+TEST_F(ScriptReader, ProblemsAreReportedOnConsoleMainOutputAndLog) {
   outfile.rewrite(path("out.txt"));
   outchannels = mconsole | mout | mlog;
   tlow = thigh = 0;
@@ -63,7 +63,7 @@ std::string continued(int physical) {
   return s;
 }
 
-TEST_F(Script, ContinuationLines) {
+TEST_F(ScriptReader, ContinuationLines) {
   EXPECT_EQ(run(continued(49)), "");
   EXPECT_EQ(nwhich, 49);
   EXPECT_EQ(whichname[49], "n49");
@@ -91,7 +91,7 @@ TEST_F(Script, ContinuationLines) {
   EXPECT_EQ(run(many + "\n"), "stop: readcontrol : too many strings in a line");
 }
 
-TEST_F(Script, LineEndsOfEveryKindReadTheSame) {
+TEST_F(ScriptReader, LineEndsOfEveryKindReadTheSame) {
   const std::string lf = "setTwindow 400 \\\n600\nfoo\nsetbulk 1 3\n";
   std::string crlf, cr;
   for (char ch : lf) {
@@ -108,7 +108,7 @@ TEST_F(Script, LineEndsOfEveryKindReadTheSame) {
   }
 }
 
-TEST_F(Script, EndMarkEmptyLinesCommentsAndCase) {
+TEST_F(ScriptReader, EndMarkEmptyLinesCommentsAndCase) {
   EXPECT_EQ(run("*\nsetbulk 1 2\nfoo\n"), "");
   EXPECT_EQ(setbulk, no);
   EXPECT_EQ(run(""), "");
@@ -122,7 +122,7 @@ TEST_F(Script, EndMarkEmptyLinesCommentsAndCase) {
   EXPECT_EQ(run("foo\nbar baz\n"), "\nScript problems\n\"foo\" unrecognised\n\"bar\" unrecognised\n\n");
 }
 
-TEST_F(Script, EveryKeywordOfTheVocabularyIsRecognised) {
+TEST_F(ScriptReader, EveryKeywordOfTheVocabularyIsRecognised) {
   // The vocabulary, synonyms included, as the script syntax defines it.
   const char* words[] = {
       "axfile", "calctype", "redebug", "calctatp", "setTwindow", "setPwindow", "setTinterval",
@@ -159,7 +159,7 @@ struct switchcase {
   controlboolean def;
 };
 
-TEST_F(Script, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
+TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   const switchcase cases[] = {
       {"allphases", &allphases, ask},       {"fluidpresent", &fluidpresent, no},
       {"fluidexcess", &fluidexcess, no},    {"defsdaparams", &defsdaparams, yes},
@@ -251,7 +251,7 @@ TEST_F(Script, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   EXPECT_EQ(nmcwant, 4);
 }
 
-TEST_F(Script, Like6FollowsTheDatasetMode) {
+TEST_F(ScriptReader, Like6FollowsTheDatasetMode) {
   dsmode = 6;
   prefs.strictsyntax = false;
   EXPECT_EQ(run("like6 no\n"), "");
@@ -266,7 +266,7 @@ TEST_F(Script, Like6FollowsTheDatasetMode) {
   EXPECT_EQ(like6, yes);
 }
 
-TEST_F(Script, KeywordsWithValues) {
+TEST_F(ScriptReader, KeywordsWithValues) {
   struct valuecase {
     const char* script;
     std::string report;
@@ -320,7 +320,7 @@ TEST_F(Script, KeywordsWithValues) {
   EXPECT_EQ(run("axfile ../ax\n").rfind("stop: read scripts : ", 0), 0u);
 }
 
-TEST_F(Script, RulesAfterTheLastLine) {
+TEST_F(ScriptReader, RulesAfterTheLastLine) {
   EXPECT_EQ(run("dogmin\nc8\nprintbulkinfo\npseudo\n"), "");
   EXPECT_EQ(c8, no);
   EXPECT_EQ(printbulkinfo, no);
@@ -331,10 +331,10 @@ TEST_F(Script, RulesAfterTheLastLine) {
   EXPECT_EQ(onebulkx, 0.3L);
 }
 
-class ScriptFile : public Script {
+class ScriptFileReopen : public ScriptReader {
  protected:
   void SetUp() override {
-    Script::SetUp();
+    ScriptReader::SetUp();
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     write("pg-t.txt", "setTwindow 100 200\n");
@@ -347,12 +347,12 @@ class ScriptFile : public Script {
   void TearDown() override {
     std::filesystem::current_path(old_);
     nrun = 1;
-    Script::TearDown();
+    ScriptReader::TearDown();
   }
   std::filesystem::path old_;
 };
 
-TEST_F(ScriptFile, EmptyAnswerKeepsTheScript) {
+TEST_F(ScriptFileReopen, EmptyAnswerKeepsTheScript) {
   feed("\n");
   readscripts();
   EXPECT_EQ(tlow, 373.0L);
@@ -360,7 +360,7 @@ TEST_F(ScriptFile, EmptyAnswerKeepsTheScript) {
   EXPECT_EQ(console(), "use same script file? : ");
 }
 
-TEST_F(ScriptFile, OtherAnswersAskForTheSuffix) {
+TEST_F(ScriptFileReopen, OtherAnswersAskForTheSuffix) {
   feed("yes\nu\n");
   readscripts();
   EXPECT_EQ(tlow, 573.0L);
@@ -369,7 +369,7 @@ TEST_F(ScriptFile, OtherAnswersAskForTheSuffix) {
   EXPECT_EQ(console(), "use same script file? : suffix to name for script info datafile : ");
 }
 
-TEST_F(ScriptFile, KeepingAnswersAndThePreferences) {
+TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {
   for (const char* keep : {"y\n", "1\n", "= x\n"}) {
     scriptsuffix = "t";
     feed(keep);

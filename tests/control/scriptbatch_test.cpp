@@ -10,12 +10,12 @@ namespace {
 
 using testutil::bung;
 using testutil::problem;
-using Batches = testutil::ScriptTest;
-using MonteCarlo = testutil::ScriptTest;
+using ScriptBatches = testutil::ScriptTest;
+using ScriptMonteCarlo = testutil::ScriptTest;
 
 const std::string six = "      ";
 
-TEST_F(Batches, BatchLinesFillTheirRecordsAndAreListed) {
+TEST_F(ScriptBatches, BatchLinesFillTheirRecordsAndAreListed) {
   const std::string out = run(
       "which a b c\n"
       "batchxyzguess startblock\n"
@@ -55,7 +55,7 @@ TEST_F(Batches, BatchLinesFillTheirRecordsAndAreListed) {
   EXPECT_EQ(batchorder[2], 2);
 }
 
-TEST_F(Batches, BulkCompositionsAndModes) {
+TEST_F(ScriptBatches, BulkCompositionsAndModes) {
   const std::string out = run(
       "which a b\n"
       "batchbulk 1 1 2\n"
@@ -88,7 +88,7 @@ TEST_F(Batches, BulkCompositionsAndModes) {
   EXPECT_EQ(console(), "\n bulk composition is bad\n");
 }
 
-TEST_F(Batches, StopsOfBatchLines) {
+TEST_F(ScriptBatches, StopsOfBatchLines) {
   const std::string head = "which a b\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
   struct stopcase {
     std::string script;
@@ -135,7 +135,7 @@ TEST_F(Batches, StopsOfBatchLines) {
   EXPECT_EQ(nbatch, 1);
 }
 
-TEST_F(Batches, FiltersFollowTheirBatches) {
+TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   const std::string head = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
   const std::string batch6 = "batch a 1 2 3 5 6 400 500 600 1 1 0 0\n";
   std::string six_filters;
@@ -171,7 +171,7 @@ TEST_F(Batches, FiltersFollowTheirBatches) {
                        "\nflittering on\n\n\n");
 }
 
-TEST_F(Batches, SelectionAndRequestsRenumberTheBatches) {
+TEST_F(ScriptBatches, SelectionAndRequestsRenumberTheBatches) {
   std::string five = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
   for (int k = 1; k <= 5; ++k) five += "batch a 1 1 1 " + std::to_string(k) + " 600 1 1 0 0\n";
   EXPECT_EQ(run(five + "batchswitch 2 4\nbatchreq 2 3 4\nbatchreq 5\n").rfind("\nbatches\n", 0), 0u);
@@ -201,7 +201,7 @@ TEST_F(Batches, SelectionAndRequestsRenumberTheBatches) {
             "\nno of batches =  4; no of filters = -1; no of mc =-1; infolevel =  1\n");
 }
 
-TEST_F(Batches, FractionationBatches) {
+TEST_F(ScriptBatches, FractionationBatches) {
   const std::string head =
       "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\nfract a 0.1 0 5 500 0.5 10 3\n"
       "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 extra\n";
@@ -220,7 +220,7 @@ TEST_F(Batches, FractionationBatches) {
             "stop: reading scripts : duff in 2nd or later batch for fract");
 }
 
-TEST_F(MonteCarlo, ParametersRangesAndFunctions) {
+TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   const std::string out = run(
       "samecoding g g2\n"
       "mcrange r1 1 2\n"
@@ -268,7 +268,7 @@ TEST_F(MonteCarlo, ParametersRangesAndFunctions) {
     EXPECT_EQ(run(c.script), std::string("stop: reading scripts : ") + c.stop) << c.script;
 }
 
-TEST_F(MonteCarlo, Correlations) {
+TEST_F(ScriptMonteCarlo, Correlations) {
   EXPECT_EQ(run("mccorr r1 r2 0.5\n"), "");
   EXPECT_TRUE(mccorron);
   EXPECT_FALSE(mccorrrec[1].pair);

@@ -12,7 +12,7 @@ namespace {
 
 using testutil::bung;
 using testutil::problem;
-using Lists = testutil::ScriptTest;
+using ScriptLists = testutil::ScriptTest;
 
 // n words "<prefix>1 <prefix>2 ..." spread over physical lines of 20 words.
 std::string names(const std::string& keyword, const std::string& prefix, int n) {
@@ -27,7 +27,7 @@ std::string numbers(const std::string& keyword, int n) {
   return s + "\n";
 }
 
-TEST_F(Lists, ActivityAndChemicalPotentialVariables) {
+TEST_F(ScriptLists, ActivityAndChemicalPotentialVariables) {
   EXPECT_EQ(run("seta H2O\n"), "");
   EXPECT_EQ(nlna, 1);
   EXPECT_EQ(lnaval[1], 10.0L);  // "to be set"
@@ -69,7 +69,7 @@ TEST_F(Lists, ActivityAndChemicalPotentialVariables) {
             "ln a(d) - to be set \nln a(e) - to be set \nln a(f) - to be set \n");
 }
 
-TEST_F(Lists, IsoplethsAndProjections) {
+TEST_F(ScriptLists, IsoplethsAndProjections) {
   EXPECT_EQ(run("setiso x(g) 0.1 0.5 0.05\nsetmodeiso no g 0 1 0.1\nzeromodeiso g1 g2\n"), "");
   EXPECT_EQ(setisoname, "x(g)");
   EXPECT_NEAR(static_cast<double>(setisostep), 0.05, 1e-15);
@@ -94,7 +94,7 @@ TEST_F(Lists, IsoplethsAndProjections) {
   EXPECT_EQ(projapex[1][19], 19.0L);
 }
 
-TEST_F(Lists, BulkCompositions) {
+TEST_F(ScriptLists, BulkCompositions) {
   EXPECT_EQ(run("setbulk 1 3\nsetbulk 2 2\nsetbulk 1 1\n"), "");
   EXPECT_EQ(nbulks, 101);
   EXPECT_EQ(bulk1[1], 25.0L);  // 1 of 4, as per cent
@@ -113,7 +113,7 @@ TEST_F(Lists, BulkCompositions) {
   EXPECT_EQ(bulk1[19], 1900.0L / 190);
 }
 
-TEST_F(Lists, RockBulkInformation) {
+TEST_F(ScriptLists, RockBulkInformation) {
   EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 30 30 40\n"), "");
   EXPECT_EQ(nrbiprop, 2);
   EXPECT_EQ(rbiprop[0][1], 0.25L);
@@ -147,7 +147,7 @@ TEST_F(Lists, RockBulkInformation) {
             "    1.00000    2.00000\n    3.00000    4.00000\n\n");
 }
 
-TEST_F(Lists, LiquidConversionMatrix) {
+TEST_F(ScriptLists, LiquidConversionMatrix) {
   EXPECT_EQ(run("convliq 1 2 3\nconvliq 4 5 6\nconvliq 7 8\n"), "");
   EXPECT_EQ(nconvliqrow, 2);
   EXPECT_EQ(nconvliqcol, 3);
@@ -162,7 +162,7 @@ TEST_F(Lists, LiquidConversionMatrix) {
             "    1.00    2.00    3.00\n    4.00    5.00    6.00\n    4.00    5.00    6.00\n");
 }
 
-TEST_F(Lists, PhaseListsWithSamecodingAndInExcess) {
+TEST_F(ScriptLists, PhaseListsWithSamecodingAndInExcess) {
   EXPECT_EQ(run("samecoding g1 g2 g3\ninexcess q a\nwhich a g1 b\nsamecoding b b2\n"), "");
   const char* expect[] = {"", "a", "g1", "g2", "g3", "b", "q"};
   ASSERT_EQ(nwhich, 6);
@@ -191,7 +191,7 @@ TEST_F(Lists, PhaseListsWithSamecodingAndInExcess) {
   EXPECT_EQ(nwhich, 1);
 }
 
-TEST_F(Lists, StartingGuessesAndNudges) {
+TEST_F(ScriptLists, StartingGuessesAndNudges) {
   EXPECT_EQ(run("xyz x(g) 0.3 sd -1 range 0.1 0.5\nreadxyz y(g) 0.4 range 0.2 0.6\nxyzguess z(g) 0.5 sd x\n"),
             "");
   EXPECT_EQ(nxyz, 3);
@@ -236,7 +236,7 @@ TEST_F(Lists, StartingGuessesAndNudges) {
   EXPECT_EQ(run(eleven), "stop: reading scripts : too many nudges");
 }
 
-TEST_F(Lists, ColoursAndReactionSets) {
+TEST_F(ScriptLists, ColoursAndReactionSets) {
   EXPECT_EQ(run("rgb g 1 2 3\nrgb h 1 256 3\nrgb k 1 2 3\n"), "");
   EXPECT_EQ(nrgb, 0);
   EXPECT_EQ(run("setisr 1 -1 0\nsetisr 0 2 -2\nsetisr 1 2\n"), "");
@@ -262,7 +262,7 @@ TEST_F(Lists, ColoursAndReactionSets) {
   EXPECT_EQ(console().rfind(echo, 0), 0u);
 }
 
-TEST_F(Lists, FractionationPath) {
+TEST_F(ScriptLists, FractionationPath) {
   EXPECT_EQ(run("which a b\nrbi 1 1\nrbi 1 2\nrbi 3 4\nfract a 0.1 1 5 500 0.5 10 2.5\n"), "");
   EXPECT_EQ(fractionation, yes);
   EXPECT_EQ(fractname, "a");

@@ -13,7 +13,7 @@ namespace {
 const std::string deg(1, static_cast<char>(0xA1));
 const std::string mu(1, static_cast<char>(0xB5));
 
-class Windows : public testutil::ConsoleTest {
+class ControlWindows : public testutil::ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
@@ -42,7 +42,7 @@ class Windows : public testutil::ConsoleTest {
   }
 };
 
-TEST_F(Windows, TemperatureCheckAsksAgainAndStopsAfterFiveFailures) {
+TEST_F(ControlWindows, TemperatureCheckAsksAgainAndStopsAfterFiveFailures) {
   // Held 273 K and 1073 K: typed 0 and 800 degrees C.
   real lo = 273, hi = 1073;
   feed("10 2727\n");
@@ -72,7 +72,7 @@ TEST_F(Windows, TemperatureCheckAsksAgainAndStopsAfterFiveFailures) {
   EXPECT_EQ(asks, 1u + 4u + 5u);
 }
 
-TEST_F(Windows, OrderAndBoundTestsOfTheOtherChecks) {
+TEST_F(ControlWindows, OrderAndBoundTestsOfTheOtherChecks) {
   real lo = 5, hi = 5;
   checkPlowhigh(lo, hi, canbesame);  // passes silently
   feed("2000 1\n1 2000\n0 5\n1 5\n");
@@ -109,7 +109,7 @@ TEST_F(Windows, OrderAndBoundTestsOfTheOtherChecks) {
                 "log a(low) must be less than log a(high) : try again\nlog a low,high : ");
 }
 
-TEST_F(Windows, DiagramType) {
+TEST_F(ControlWindows, DiagramType) {
   calctype = 4;
   askdiagramtype();
   EXPECT_EQ(diagrammode, tlnacalc);
@@ -136,7 +136,7 @@ TEST_F(Windows, DiagramType) {
   EXPECT_EQ(console(), menu + menu);
 }
 
-TEST_F(Windows, FluidFromTheScriptOrAsked) {
+TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   ih2o = 1;
   ico2 = 2;
   fluidtype = co2;
@@ -189,7 +189,7 @@ TEST_F(Windows, FluidFromTheScriptOrAsked) {
       << out;
 }
 
-TEST_F(Windows, FluidTextAndMaxString) {
+TEST_F(ControlWindows, FluidTextAndMaxString) {
   struct fluidcase {
     ftype f;
     real c, h;
@@ -214,7 +214,7 @@ TEST_F(Windows, FluidTextAndMaxString) {
   EXPECT_EQ("too many x(CO2)'s " + maxstring(201), "too many x(CO2)'s  (max = 201) ");
 }
 
-TEST_F(Windows, TableFieldsMarkValuesOutsideTheWindow) {
+TEST_F(ControlWindows, TableFieldsMarkValuesOutsideTheWindow) {
   tlow = 673;
   thigh = 1073;  // 400 to 800 degrees C
   plow = 0.001L;
@@ -250,7 +250,7 @@ TEST_F(Windows, TableFieldsMarkValuesOutsideTheWindow) {
   EXPECT_TRUE(inrange(findxco2, 0.1L));
 }
 
-TEST_F(Windows, NameLookups) {
+TEST_F(ControlWindows, NameLookups) {
   nem = 4;
   const char* names[] = {"", "q", "H2O", "crd", "CO2"};
   for (int i = 1; i <= 4; ++i) emname[i] = names[i];
@@ -285,7 +285,7 @@ TEST_F(Windows, NameLookups) {
                        "bad name : replace x with  :  still a bad name: name ignored\n");
 }
 
-TEST_F(Windows, PTWindowFromTheScript) {
+TEST_F(ControlWindows, PTWindowFromTheScript) {
   setTwindow = yes;
   setPwindow = yes;
   tlow = 673;
@@ -308,7 +308,7 @@ TEST_F(Windows, PTWindowFromTheScript) {
                 "C (from script)\np?\nP window: P low,high : ");
 }
 
-TEST_F(Windows, PTWindowAskedInOneLine) {
+TEST_F(ControlWindows, PTWindowAskedInOneLine) {
   feed("600 5\n");
   PTwindow("window please", "", "", false);
   EXPECT_EQ(tlow, 873.0L);
@@ -335,7 +335,7 @@ TEST_F(Windows, PTWindowAskedInOneLine) {
   EXPECT_NE(out.find("3 numbers input (0, 2 or 4 numbers expected): try again"), std::string::npos);
 }
 
-TEST_F(Windows, PTDiagramCalculatingTAtP) {
+TEST_F(ControlWindows, PTDiagramCalculatingTAtP) {
   setTwindow = yes;
   tlow = 673;
   thigh = 1073;
@@ -359,7 +359,7 @@ TEST_F(Windows, PTDiagramCalculatingTAtP) {
                 "P window: P low,high : P window :2 <-> 10 kbar :P interval : ");
 }
 
-TEST_F(Windows, TxDiagramChecksByVariance) {
+TEST_F(ControlWindows, TxDiagramChecksByVariance) {
   feed("500 500 0.1 0.9\n400 600\ny\n5\n");
   diagrammode = txcalc;
   diagramwindowsetup(true);
@@ -377,7 +377,7 @@ TEST_F(Windows, TxDiagramChecksByVariance) {
             "fixed P (in kbar) : ");
 }
 
-TEST_F(Windows, ActivityAndChemicalPotentialDiagrams) {
+TEST_F(ControlWindows, ActivityAndChemicalPotentialDiagrams) {
   nlna = 1;
   lnaname[1] = "H2O";
   diagrammode = tlnacalc;

@@ -1,0 +1,218 @@
+// Value lists of T, P, x(CO2), activities, log a and chemical potentials, and
+// the ranges of the activity and chemical-potential variables.
+#include <cmath>
+
+#include "control/settings.hpp"
+#include "control/variables.hpp"
+#include "control/windows.hpp"
+#include "tests/common/console_fixture.hpp"
+
+namespace pg {
+namespace {
+
+const std::string deg(1, static_cast<char>(0xA1));
+const std::string mu(1, static_cast<char>(0xB5));
+
+class ValueLists : public testutil::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    feed("");
+    setscriptdefaults();
+    cmode = phasecalc;
+    diagrammode = ptcalc;
+    calcvariable = calcpressure;
+    variance = 1;
+    tdec = 0;
+    pdec = 1;
+  }
+};
+
+TEST_F(ValueLists, TemperaturesFromTheWindowAndAnInterval) {
+  tlow = 673;
+  thigh = 1073;  // 400 to 800 degrees C
+  feed("150\n");
+  listT();
+  // 400, 550, 700 and then 800 appended: 673, 823, 973, 1073 K.
+  ASSERT_EQ(ntlist, 4);
+  const real t[] = {0, 673, 823, 973, 1073};
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(tlist[i], t[i]);
+  EXPECT_EQ(tdec, 0);
+  EXPECT_EQ(pdec, 1);
+
+  // Over 300 degrees an interval of 1 gives 301 values: too many. Then too
+  // large, negative, zero.
+  tlow = 673;
+  thigh = 973;
+  feed("1\n500\n-5\n0\n100\n");
+  listT();
+  EXPECT_EQ(ntlist, 4);
+  EXPECT_EQ(tlist[4], 973.0L);
+
+  // One temperature: nothing is asked.
+  tlow = thigh = 873;
+  listT();
+  EXPECT_EQ(ntlist, 1);
+
+  // The script's interval, used in a P-T diagram.
+  tlow = 673;
+  thigh = 1073;
+  setTinterval = yes;
+  tinterval = 50;
+  listT();
+  EXPECT_EQ(ntlist, 9);
+  EXPECT_EQ(console(),
+            "T window : 400 <-> 800" + deg + "C :T interval : "
+            "T window : 400 <-> 700" + deg + "C :T interval : "
+            "T interval too small : max of 201 temperatures\ntry again: T interval : "
+            "T interval too large : max T(high) - T(low) = 300\ntry again: T interval : "
+            "T interval must be positive - try again: T interval : "
+            "T interval too small : max of 201 temperatures\ntry again: T interval : "
+            "T window : 400 <-> 800" + deg + "C :T interval = 50 (from script)\n");
+}
+
+TEST_F(ValueLists, DecimalsFollowTheWindowAndInterval) {
+  tlow = 673.5L;
+  thigh = 700;
+  feed("0.25\n");
+  listT();
+  EXPECT_EQ(ntlist, 107);  // 26.5 / 0.25 = 106 steps
+  EXPECT_EQ(tdec, 2);
+  EXPECT_EQ(pdec, 3);
+  EXPECT_EQ(console(), "T window : 400.5 <-> 427.0" + deg + "C : T interval : ");
+}
+
+TEST_F(ValueLists, Pressures) {
+  plow = 1;
+  phigh = 10;
+  feed("2\n");
+  listP();
+  // 1, 3, 5, 7, 9 and 10 appended.
+  ASSERT_EQ(nplist, 6);
+  const real p[] = {0, 1, 3, 5, 7, 9, 10};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(plist[i], p[i]);
+  EXPECT_EQ(pdec, 1);
+  EXPECT_EQ(tdec, 0);
+
+  plow = 1;
+  phigh = 2;
+  setPinterval = yes;
+  pinterval = 0.5L;
+  tdec = 3;
+  variance = 2;  // T decimals are kept when they are more
+  listP();
+  EXPECT_EQ(nplist, 3);
+  EXPECT_EQ(tdec, 3);
+  plow = phigh = 0.25L;
+  variance = 1;
+  listP();
+  EXPECT_EQ(nplist, 1);
+  EXPECT_EQ(pdec, 2);
+  EXPECT_EQ(tdec, 1);
+  EXPECT_EQ(console(), "P window :1 <-> 10 kbar :P interval : P window :1 <-> 2 kbar :P interval = 0.5 (from script)\n");
+}
+
+TEST_F(ValueLists, MoleFractionsOfCO2) {
+  calcvariable = calctemperature;
+  tdec = 3;
+  xco2low = 0.1L;
+  xco2high = 0.9L;
+  feed("y\n");
+  listxco2();
+  ASSERT_EQ(nxlist, 6);
+  EXPECT_EQ(xco2list[3], 0.4L);
+  EXPECT_EQ(tdec, 0);
+  EXPECT_EQ(xdec, 1);
+  // Declined: asked; a value not above the one before it is left out.
+  feed("n\n0.5 0.3 0.7\n");
+  listxco2();
+  ASSERT_EQ(nxlist, 4);
+  EXPECT_NEAR(static_cast<double>(xco2list[2]), 0.5, 1e-15);
+  EXPECT_NEAR(static_cast<double>(xco2list[3]), 0.7, 1e-15);
+  EXPECT_NEAR(static_cast<double>(xh2olist[3]), 0.3, 1e-15);
+  // Four values on offer: asked at once.
+  xco2low = 0.15L;
+  xco2high = 0.5L;
+  feed("0.2 0.4 0.45\n");
+  listxco2();
+  EXPECT_EQ(nxlist, 5);
+  EXPECT_EQ(xdec, 2);
+  EXPECT_EQ(console(),
+            "x(CO2) window : 0.1 <-> 0.9\n0.1 0.2 0.4 0.6 0.8 0.9  : use these x(CO2) ? "
+            "x(CO2) window : 0.1 <-> 0.9\n0.1 0.2 0.4 0.6 0.8 0.9  : use these x(CO2) ? "
+            "x(CO2) in ascending order : "
+            "x(CO2) window : 0.15 <-> 0.5\nx(CO2) in ascending order : ");
+}
+
+TEST_F(ValueLists, ActivityLogAndChemicalPotentialLists) {
+  // Activities 0.1 to 1 in steps of 0.3, held as ln a.
+  feed("0\n-1\n0.3\n");
+  lista(1, 0.1L, 1, std::log(0.1L));
+  ASSERT_EQ(nlnalist[1], 4);
+  const double a[] = {0, 0.1, 0.4, 0.7, 1.0};
+  for (int i = 1; i <= 4; ++i) EXPECT_NEAR(static_cast<double>(lnalist[1][i]), std::log(a[i]), 1e-12) << i;
+  EXPECT_EQ(lnadec, 2);
+  EXPECT_EQ(pdec, 1);
+
+  calcvariable = calctemperature;
+  tdec = 2;
+  feed("5\n0.5\n");
+  listlna(2, -2, 0);
+  ASSERT_EQ(nlnalist[2], 5);
+  EXPECT_EQ(lnalist[2][2], -1.5L);
+  EXPECT_EQ(tdec, 0);
+
+  feed("3\n");
+  listmu(1, -10, 0);
+  ASSERT_EQ(nmulist[1], 5);
+  EXPECT_EQ(mulist[1][4], -1.0L);
+  EXPECT_EQ(mulist[1][5], 0.0L);
+  // Ends closer than 0.001: one value, and the T and P decimals stay.
+  tdec = 2;
+  listmu(1, -10, -10.0005L);
+  EXPECT_EQ(nmulist[1], 1);
+  EXPECT_EQ(tdec, 2);
+  EXPECT_EQ(console(),
+            "activity window : 0.1 <-> 1.0 : \nactivity interval : "
+            "activity interval must be positive - try again: activity interval : "
+            "activity interval must be positive - try again: activity interval : "
+            "log a window : -2 <-> 0 : \nlog a interval : interval too large : \n   max = 2\n"
+            "try again: interval : " +
+                mu + " window : -10 <-> 0 : \n" + mu + " interval : ");
+}
+
+TEST_F(ValueLists, RangesOfTheScriptVariables) {
+  lnaname[1] = "H2O";
+  xh2o = 0;
+  feed("0 1\n0.5 1\n0.5\n");
+  activityrange(1, 1);
+  EXPECT_EQ(nlnalist[1], 2);
+  EXPECT_NEAR(static_cast<double>(lnalow), std::log(0.5), 1e-15);
+  EXPECT_EQ(lnahigh, 0.0L);
+  EXPECT_EQ(xh2o, 1.0L);
+
+  setloga = yes;
+  lnaname[2] = "q";
+  feed("-3 -1\n1\n");
+  logarange(2, 2);
+  EXPECT_EQ(nlnalist[2], 3);
+
+  // A single number is one value; an empty answer is asked for two.
+  muname[1] = "O2";
+  feed("-5\n");
+  murange(1, 1);
+  EXPECT_EQ(nmulist[1], 1);
+  EXPECT_EQ(mulist[1][1], -5.0L);
+  feed("\n-4\n-2\n1\n");
+  murange(1, 1);
+  EXPECT_EQ(nmulist[1], 3);
+  EXPECT_EQ(console(),
+            "activity(H2O): low, high : a(low) must be greater than 0 : try again\nactivity low,high : "
+            "activity window : 0.5 <-> 1.0 : \nactivity interval : "
+            "all logs are to the base 10\nlog a(q): low, high : log a window : -3 <-> -1 : \nlog a interval : "
+            "mu(O2): low, high : mu(O2): low, high : mu(O2): low, high :   : " +
+                mu + " window : -4 <-> -2 : \n" + mu + " interval : ");
+}
+
+}  // namespace
+}  // namespace pg
