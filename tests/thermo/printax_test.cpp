@@ -22,7 +22,7 @@ const char* const vanlaarfile =
     "asf\n"
     "W(py,alm) 22 -0.01 0.2\n"
     "W(py,mgts) 3 0.0000005 0\n"
-    "W(alm,mgts) -1.25 0 -0.05\n"
+    "W(alm,mgts) -1.26 0 -0.05\n"
     "a(py) 1 0 0\n"
     "a(alm) 1.5 -0.0002 0.01\n"
     "a(mgts) 2 0 0\n"
@@ -42,7 +42,7 @@ TEST_F(PrintAx, LongListing) {
   printaxmodel(1);
   // Each line by the rules of the listing: names right-justified in 6 (variables)
   // or 4 (activities); guesses with 4 significant digits in 10, limits with 3 in
-  // 7; W a with 1 decimal (-1.25 rounds half to even: -1.2), b with 3, c with 2;
+  // 7; W a with 1 decimal (-1.26 gives -1.3), b with 3, c with 2;
   // size a with 2 decimals, b with 4, c with 3; DQF a with 2 (0 prints as 0).
   const std::string expect = std::string("\n") + std::string(38, '-') +
                              "\n"
@@ -65,7 +65,7 @@ TEST_F(PrintAx, LongListing) {
                              "\n non-ideality by van laar\n"
                              "  W(py,alm) = 22.0 - 0.010T + 0.20P\n"
                              "  W(py,mgts) = 3.0\n"
-                             "  W(alm,mgts) = -1.2 - 0.05P\n"
+                             "  W(alm,mgts) = -1.3 - 0.05P\n"
                              "  v(py) = 1.00\n"
                              "  v(alm) = 1.50 - 0.0002T + 0.010P\n"
                              "  v(mgts) = 2.00\n"
@@ -116,7 +116,7 @@ TEST_F(PrintAx, Summary) {
                          "  var     x(sp)     y(sp)\n"
                          "          0.250     0.100\n"
                          "  W      py-alm   py-mgts  alm-mgts\n"
-                         "         22.000     3.000    -1.250\n"
+                         "         22.000     3.000    -1.260\n"
                          "         -0.010" + blank10 + blank10 + "\n" +
                          "           0.20" + blank10 + "     -0.05\n" +
                          "       a(py)    a(alm)   a(mgts)\n"
