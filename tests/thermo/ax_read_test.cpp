@@ -342,6 +342,33 @@ TEST_F(AxRead, DatasetModeAndFlag) {
   EXPECT_EQ(read(zero), "no stop");
 }
 
+TEST_F(AxRead, LeastSquaresRun) {
+  // "ds-ax" + suffix, no ds6 flag after the count, names listed on the log only
+  cmode = refitcalc;
+  lsqaxsuffix = "t";
+  std::string file = garnetbinary();
+  file.replace(0, 6, "g 2\n");
+  std::ofstream("ds-axt.txt", std::ios::binary) << file;
+  logfile.rewrite("log.txt");
+  outchannels = mlog;
+  setupphases();
+  logfile.close();
+  outchannels = 0;
+  EXPECT_EQ(nss, 1);
+  std::ifstream in("log.txt", std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(log, "  1)  g\n\n");
+  std::ofstream("ds-axt.txt", std::ios::binary) << "q\n";
+  outchannels = 0;
+  std::string stop;
+  try {
+    setupphases();
+  } catch (const ProgramEnd& e) {
+    stop = e.what;
+  }
+  EXPECT_EQ(stop, "setup phases : inappropriate ax info");
+}
+
 TEST_F(AxRead, StrictSyntax) {
   const std::string loose =
       "g 2 1\n"

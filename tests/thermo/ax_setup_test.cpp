@@ -383,9 +383,9 @@ TEST_F(AxSetup, SamecodingPhasesAndColours) {
   EXPECT_FALSE(prec1[1].hasrgb);
 }
 
-TEST_F(AxSetup, BoiledPhasesOfBatches) {
-  // three batches of the phase sp: y = 0 twice (one boiled phase sp-1 without
-  // y, shared), then x = 0 (a second one, sp-2, without x)
+// Three batches of the phase sp: y = 0 twice (one boiled phase sp-1 without
+// y, shared), then x = 0 (a second one, sp-2, without x).
+void threebatches() {
   batch = yes;
   nwhich = 1;
   whichname[1] = "sp";
@@ -406,6 +406,10 @@ TEST_F(AxSetup, BoiledPhasesOfBatches) {
     bxyzguess[b].val[1] = vals[b][0];
     bxyzguess[b].val[2] = vals[b][1];
   }
+}
+
+TEST_F(AxSetup, BoiledPhasesOfBatches) {
+  threebatches();
   ASSERT_EQ(read(ternary("0.1", "0.3")), "no stop");
   ASSERT_EQ(nss, 3);
   EXPECT_EQ(prec1[2].name.view(), "sp-1");
@@ -439,6 +443,33 @@ TEST_F(AxSetup, BoiledPhasesOfBatches) {
   nwhich = 1;
   whichname[1] = "spx";
   EXPECT_EQ(read(ternary("0.1", "0.3")), "read : name fubar with spx");
+}
+
+TEST_F(AxSetup, BatchAndMonteCarloSummaries) {
+  threebatches();
+  batchdebug = yes;
+  nmc = 1;
+  mcline(1, "sp", 1, "W(py,alm)", 1, 3.5L);
+  mcrec[1].val2 = 0.5L;
+  ::testing::internal::CaptureStdout();
+  const std::string stop = read(ternary("0.1", "0.3"));
+  conflush();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(stop, "no stop");
+  // batches: number in 2, " : ", a blank field of 6 for sp (in no batch now),
+  // "     -  " before the entries added here, names right-justified in 6
+  const std::string none(6, ' ');
+  // mc line: number in 2, phase in 7, parameter in 16, kind, index (pair 2)
+  // and term in 3, value and second value with 3 decimals in 10, then the
+  // boiled phases that now share the line, each in 7
+  EXPECT_EQ(out, "\nsummary of batches\n"
+                 " 1 : " + none + "     -    sp-1" + none + "\n"
+                 " 2 : " + none + "     -    sp-1" + none + "\n"
+                 " 3 : " + none + "     -  " + none + "  sp-2\n"
+                 "\n"
+                 "\nsummary of mc info\n\n" + std::string(37, ' ') + "     value     range\n"
+                 " 1 :      sp       W(py,alm)  1  2  1     3.500     0.500;  also    sp-1   sp-2\n"
+                 "\n");
 }
 
 }  // namespace
