@@ -26,7 +26,7 @@ void BM_CalcgemNewFormSolid(benchmark::State& state) {
   pg::emname[1] = "ky";
   pg::real* row = pg::td[1];
   for (int p = 1; p <= pg::maxtd; ++p) row[p] = 0;
-  const pg::real v[] = {0, -2592.97, 0.083, 4.414, 0.2794, -7.124e-6, -2055.6, -2.2894, 1.92e-5, 1601, 4.05, -0.0025, 652};
+  const pg::real v[] = {0, -2600.00, 0.084, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300, 2.0e-5, 1600, 4.0, -0.0025, 628};
   for (int p = 1; p <= 12; ++p) row[p] = v[p];
   row[pg::tdsmax] = -1;
   row[pg::tdvmax] = -1;
@@ -52,8 +52,8 @@ void BM_ReadDataset300(benchmark::State& state) {
     std::ostringstream s;
     s << "300\n\n4\n";
     for (int k = 1; k <= 300; ++k)
-      s << "e" << k << " 1 3 2 1 1 10 5 0\n-2592.97 0.0830 4.414\n0.2794 -7.124e-6 -2055.6 -2.2894\n"
-        << "1.92e-5 1601 4.05 -0.0025 0\n";
+      s << "e" << k << " 1 3 2 1 1 10 5 0\n-2600.00 0.0840 4.400\n0.2800 -7.0e-6 -2000.0 -2.300\n"
+        << "2.0e-5 1600 4.0 -0.0025 0\n";
     s << "0\n";
     for (int i = 1; i <= 300; ++i) {
       for (int j = i; j <= 300; ++j) s << (i == j ? "0.6561" : "0.0123") << (j == 300 ? "\n" : " ");

@@ -88,7 +88,7 @@ class pstr {
 
  private:
   std::uint8_t n_ = 0;
-  char d_[N];
+  char d_[N]{};  // initialised, so that tables of texts are constant-initialised (zero pages)
 };
 
 using sstring = pstr<20>;   // names, words, suffixes

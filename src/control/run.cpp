@@ -306,7 +306,9 @@ void reopenfiles() {
   outchannels |= mout | mlog | mic | mit | mpx;
 }
 
-const char* moreof(calcmodetype m) {
+}  // namespace
+
+const char* morequestion(calcmodetype m) {
   switch (m) {
     case tablecalc: return "more tables";
     case nlecalc: return "more phase diagram calculations";
@@ -316,8 +318,6 @@ const char* moreof(calcmodetype m) {
     default: return "";
   }
 }
-
-}  // namespace
 
 int runprogram() {
   startup("PARAGENIUM 3.46");
@@ -357,7 +357,7 @@ int runprogram() {
       outchannels &= ~(mout | mlog | mic | mit | mpx);
     }
     if (cmode == refitcalc) break;
-    if (!query(moreof(cmode))) break;
+    if (!query(morequestion(cmode))) break;
   }
 
   putstr(0, std::string(47, '='), 1, mconsole | mout | mlog);

@@ -16,6 +16,8 @@ void globalsetup();
 void globalrelease();
 void startout();
 void closeall();
+// The question asked after each calculation of a type ("" for the refit run).
+const char* morequestion(calcmodetype m);
 // The whole program run; returns the exit status of a normal end.
 int runprogram();
 

@@ -76,6 +76,14 @@ TEST(Run, GlobalSetupState) {
   globalrelease();
 }
 
+TEST(Run, QuestionAfterEachCalculationType) {
+  EXPECT_STREQ(morequestion(tablecalc), "more tables");
+  EXPECT_STREQ(morequestion(nlecalc), "more phase diagram calculations");
+  EXPECT_STREQ(morequestion(rockcalc), "more rock calculations");
+  EXPECT_STREQ(morequestion(phasecalc), "more calculations");
+  EXPECT_STREQ(morequestion(makelist), "more lists");
+}
+
 TEST(RunDeathTest, FloatingPointOverflowIsARuntimeError) {
   EXPECT_EXIT(
       {

@@ -120,7 +120,7 @@ TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
   isds6 = true;
   const real P = 10, T = 973.15L, RT = 0.0083144L * T;
   const real vw = 1.961220L, vc = 3.595347L;
-  setrow(1, "H2O", {-241.81, 0.1888, 0, 0.0401, 8.656e-6, 487.5, -0.2512});
+  setrow(1, "H2O", {-240.62, 0.1851, 0, 0.0412, 8.2e-6, 470.0, -0.2466});
   // Mixing term only for an H2O-CO2 fluid with 0 < x(CO2) and x(H2O) < 1
   td[1][tdemxco2] = 0.3;
   td[1][tdemxh2o] = 0.7;
@@ -135,8 +135,8 @@ TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
   EXPECT_EQ(gof(1, P, T), gpure);
 
   // Cordierite hydration in pure H2O: -RT ln(1 + f/K1), none in type 1
-  setrow(2, "crd", {-9163.4, 0.4075, 23.322, 0.9243, -1.2e-6, -8197.5, -7.1e-4, 5e-6, 1150, 4.8, -0.0042, 500});
-  setrow(3, "crx", {-9163.4, 0.4075, 23.322, 0.9243, -1.2e-6, -8197.5, -7.1e-4, 5e-6, 1150, 4.8, -0.0042, 500});
+  setrow(2, "crd", {-9120.0, 0.4100, 23.40, 0.9300, -1.5e-6, -8100.0, -7.0e-4, 5e-6, 1160, 4.9, -0.0043, 500});
+  setrow(3, "crx", {-9120.0, 0.4100, 23.40, 0.9300, -1.5e-6, -8100.0, -7.0e-4, 5e-6, 1160, 4.9, -0.0043, 500});
   for (int k : {2, 3}) {
     td[k][tdemxh2o] = 1;
     td[k][tdemxco2] = 0;
