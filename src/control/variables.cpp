@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/io.hpp"
 #include "control/settings.hpp"
 #include "control/windows.hpp"
+#include "thermo/phaserec.hpp"
 
 namespace pg {
 
@@ -315,6 +317,105 @@ void listxco2() {
     case calctemperature: tdec = 0; break;
     default: bombout("listxco2", "unknown calcvariable", myfault);
   }
+}
+
+// ---- activity and chemical-potential variables -----------------------------------------------------
+
+void setupactivities() {
+  int16 q = 0;
+  for (int r = 1; r <= nlna; ++r) {
+    int s = 0;
+    for (int k = 1; k <= npure && s == 0; ++k)
+      if (prec0[k].name == lnaname[r]) s = k;
+    if (s == 0) continue;  // not a single phase of the calculation
+    ++q;
+    const sstring name = lnaname[r];
+    lnaname[q] = name;
+    lnaval[q] = lnaval[r];
+    // The phase is held in excess: its activity is the variable.
+    const int ph = nss + s;
+    phexcess[ph] = true;
+    phexcesso[ph] = true;
+    ++nphexcess;
+    ++nphexcesso;
+    if ((name == "H2O" && fluidtype == h2o) || (name == "CO2" && fluidtype == co2)) fluidtype = absent;
+    if (lnaval[r] < 9.9L) {
+      nlnalist[q] = 1;
+      lnalist[q][1] = lnaval[r];
+    } else if (seta == yes) {
+      activityrange(static_cast<int16>(r), q);
+    } else {
+      logarange(static_cast<int16>(r), q);
+    }
+    lnaref[q] = prec0[s].tdv[2];
+    int nonzero = 0, comp = 0;
+    for (int i = 1; i <= ncomp; ++i)
+      if (prec0[s].comp[i] != 0) {
+        ++nonzero;
+        comp = i;
+      }
+    lnalabel[q] = nonzero == 1 ? compname[comp] : name;
+  }
+  nlna = q;
+}
+
+void setupmu() {
+  const int16 npure0 = npure;
+  int16 q = 0;
+  for (int r = 1; r <= nmu; ++r) {
+    int s = 0;
+    for (int i = 1; i <= ncomp && s == 0; ++i)
+      if (compname[i] == muname[r]) s = i;
+    if (s == 0) continue;  // not a component of the system
+    ++q;
+    const sstring name = muname[r];
+    if (npure + 1 > maxem || nph + 1 > maxss || nem + 1 > maxem)
+      bombout("setupmu", "with mu 'phase', max no of phases exceeded", yourfault);
+    ++nem;
+    ++npure;
+    ++nph;
+    phexcess[nph] = true;
+    phexcesso[nph] = true;
+    ++nphexcess;
+    ++nphexcesso;
+
+    // One formula unit of the component.
+    ptype0& ph = prec0[npure];
+    std::memset(static_cast<void*>(&ph), 0, sizeof ph);
+    ph.name = name;
+    ph.dsemname = name;
+    ph.comp[s] = static_cast<int16>(cdiv[s]);
+    ph.dqfaction = notrelevant;
+    ph.a = 1;
+    ph.mkdiv = 1;
+    for (int k = 1; k < npure; ++k) {
+      bool same = true;
+      for (int i = 1; i <= maxcomp && same; ++i) same = prec0[k].comp[i] == ph.comp[i];
+      if (same) {
+        conwrite("i = " + wholestring(k) + ", j = " + wholestring(npure) + ", k = " + wholestring(s) +
+                 ", ii = " + wholestring(r) + "\n");
+        conwrite("np00 = " + wholestring(npure0) + ", nuv = " + wholestring(q) + "\n");
+        bombout("setupmu", name + " is same as " + prec0[k].name, yourfault);
+      }
+    }
+    if (muval[r] != 0) {
+      nmulist[q] = 1;
+      mulist[q][1] = muval[r];
+    } else {
+      murange(static_cast<int16>(r), q);
+    }
+    // The pseudo-phase's Gibbs energy is the chemical potential.
+    ph.tdv[1] = mulist[q][1];
+    muname[q] = name;
+    muval[q] = muval[r];
+    emname[nem] = name;
+    act[nem] = 1;
+    if (c)
+      for (int i = 1; i <= maxcomp; ++i) c[i][nem] = ph.comp[i];
+    if (td)
+      for (int k = 1; k <= maxtd; ++k) td[nem][k] = ph.tdv[k];
+  }
+  nmu = q;
 }
 
 // ---- ranges of the activity and chemical-potential variables -----------------------------------------

@@ -19,6 +19,14 @@ inline real mulist[maxlna + 1][maxlist + 1];   // counts in nmulist
 // Per activity variable: the entropy (kJ/K) of its phase's thermodynamic data.
 inline real lnaref[maxlna + 1];
 
+// Phases in excess, one flag per phase number (solution phases 1..nss, then
+// single phase s as nss + s): in excess; in excess and out of the modes; the
+// working copy to which isopleth phases are added. The phase set-up of the
+// phase-diagram calculation fills them; activity and chemical-potential
+// variables add their phases.
+inline bool phexcess[maxem + 1], phexcess0[maxem + 1], phexcesso[maxem + 1];
+inline int16 nphexcess = 0, nphexcesso = 0;
+
 // Lists from the windows tlow..thigh, plow..phigh and xco2low..xco2high, with
 // the interval asked at the console or taken from the script.
 void listT();
@@ -31,6 +39,15 @@ void lista(int16 k, real low, real high, real lowln);
 void listlna(int16 k, real low, real high);
 // List k of a chemical-potential variable (kJ).
 void listmu(int16 k, real low, real high);
+
+// The activity variables of the script that are single phases of the
+// calculation: each is held in excess and gets its list of values (asked when
+// the script gives none). Sets nlna to their number.
+void setupactivities();
+// One pseudo-phase per chemical-potential variable of the script that is a
+// component: one formula unit of the component, in excess, its enthalpy (kJ)
+// the chemical potential. Sets nmu to their number.
+void setupmu();
 
 // Range of script activity variable r, asked at the console, stored as variable q.
 void activityrange(int16 r, int16 q);

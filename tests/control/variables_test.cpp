@@ -1,10 +1,12 @@
 // Value lists of T, P, x(CO2), activities, log a and chemical potentials, and
 // the ranges of the activity and chemical-potential variables.
 #include <cmath>
+#include <cstdlib>
 
 #include "control/settings.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
+#include "thermo/phaserec.hpp"
 #include "tests/common/console_fixture.hpp"
 
 namespace pg {
@@ -212,6 +214,123 @@ TEST_F(ValueLists, RangesOfTheScriptVariables) {
             "all logs are to the base 10\nlog a(q): low, high : log a window : -3 <-> -1 : \nlog a interval : "
             "mu(O2): low, high : mu(O2): low, high : mu(O2): low, high :   : " +
                 mu + " window : -4 <-> -2 : \n" + mu + " interval : ");
+}
+
+// Single phases q (SiO2), H2O and ky (SiO2 + Al2O3) after one solution phase;
+// components SiO2, Al2O3, H2O, O.
+class ScriptVariables : public ValueLists {
+ protected:
+  void SetUp() override {
+    ValueLists::SetUp();
+    records_ = static_cast<ptype0*>(std::calloc(maxem + 1, sizeof(ptype0)));
+    saved_ = prec0;
+    prec0 = records_;
+    nss = 1;
+    npure = 3;
+    nph = 4;
+    nem = 5;
+    ncomp = 4;
+    const char* comps[] = {"", "SiO2", "Al2O3", "H2O", "O"};
+    for (int i = 1; i <= 4; ++i) {
+      compname[i] = comps[i];
+      cdiv[i] = 1;
+    }
+    cdiv[4] = 2;
+    const char* names[] = {"", "q", "H2O", "ky"};
+    for (int k = 1; k <= 3; ++k) {
+      prec0[k].name = names[k];
+      prec0[k].tdv[2] = 0.01L * k;  // entropy, kJ/K
+    }
+    prec0[1].comp[1] = 1;
+    prec0[2].comp[3] = 1;
+    prec0[3].comp[1] = 1;
+    prec0[3].comp[2] = 1;
+    for (int k = 0; k <= maxem; ++k) phexcess[k] = phexcesso[k] = false;
+    nphexcess = nphexcesso = 0;
+  }
+  void TearDown() override {
+    prec0 = saved_;
+    std::free(records_);
+    ValueLists::TearDown();
+  }
+  ptype0* records_ = nullptr;
+  ptype0* saved_ = nullptr;
+};
+
+TEST_F(ScriptVariables, ActivityVariablesAreSinglePhasesHeldInExcess) {
+  // H2O with ln a = -2 from the script, the solution phase g (dropped), ky to be asked.
+  nlna = 3;
+  lnaname[1] = "H2O";
+  lnaval[1] = -2;
+  lnaname[2] = "g";
+  lnaval[2] = 10;
+  lnaname[3] = "ky";
+  lnaval[3] = 10;
+  setlna = yes;
+  fluidtype = h2o;
+  feed("-3 -1\n1\n");
+  setupactivities();
+  ASSERT_EQ(nlna, 2);
+  EXPECT_EQ(lnaname[2], "ky");
+  EXPECT_EQ(nlnalist[1], 1);
+  EXPECT_EQ(lnalist[1][1], -2.0L);
+  EXPECT_EQ(nlnalist[2], 3);
+  EXPECT_EQ(fluidtype, absent);  // the fixed activity replaces the fluid
+  // Phase numbers: solution phases first, so single phase s is 1 + s.
+  EXPECT_TRUE(phexcess[3]);
+  EXPECT_TRUE(phexcesso[4]);
+  EXPECT_FALSE(phexcess[2]);
+  EXPECT_EQ(nphexcess, 2);
+  EXPECT_EQ(lnaref[2], 0.03L);
+  EXPECT_EQ(lnalabel[1], "H2O");  // one component: its name
+  EXPECT_EQ(lnalabel[2], "ky");   // two components: the phase's name
+  EXPECT_EQ(console(), "all logs are to the base e (ie natural logs)\nln a(ky): low, high : "
+                       "ln a window : -3 <-> -1 : \nln a interval : ");
+}
+
+TEST_F(ScriptVariables, ChemicalPotentialsArePseudoPhases) {
+  nmu = 2;
+  muname[1] = "x";
+  muname[2] = "O";
+  muval[2] = 0;
+  feed("-12\n");
+  setupmu();
+  ASSERT_EQ(nmu, 1);
+  EXPECT_EQ(muname[1], "O");
+  EXPECT_EQ(npure, 4);
+  EXPECT_EQ(nph, 5);
+  EXPECT_EQ(nem, 6);
+  EXPECT_TRUE(phexcess[5]);
+  EXPECT_EQ(nphexcess, 1);
+  const ptype0& ph = prec0[4];
+  EXPECT_EQ(ph.name, "O");
+  EXPECT_EQ(ph.comp[4], 2);  // one formula unit: the component's divisor
+  EXPECT_EQ(ph.a, 1.0L);
+  EXPECT_EQ(ph.tdv[1], -12.0L);  // enthalpy = mu, the other data 0
+  EXPECT_EQ(ph.tdv[2], 0.0L);
+  EXPECT_EQ(emname[6], "O");
+
+  // A component that a single phase already is.
+  nmu = 1;
+  muname[1] = "H2O";
+  muval[1] = -5;
+  std::string what;
+  try {
+    setupmu();
+  } catch (const ProgramEnd& e) {
+    what = e.what;
+  }
+  EXPECT_EQ(what, "setupmu : H2O is same as H2O");
+  // No room for another phase.
+  nph = maxss;
+  muname[1] = "Al2O3";
+  what.clear();
+  try {
+    setupmu();
+  } catch (const ProgramEnd& e) {
+    what = e.what;
+  }
+  EXPECT_EQ(what, "setupmu : with mu 'phase', max no of phases exceeded");
 }
 
 }  // namespace
