@@ -126,10 +126,10 @@ bool textfile::readline(std::string& line) {
   line.clear();
   if (!f_) runtimeerror(rtfilenotopen);
   if (writing_) runtimeerror(rtnotinput);
-  int c = std::getc(f_);
+  int c = getc_unlocked(f_);
   if (skiplf_) {
     skiplf_ = false;
-    if (c == '\n') c = std::getc(f_);
+    if (c == '\n') c = getc_unlocked(f_);
   }
   if (c == EOF) {
     if (std::ferror(f_)) runtimeerror(rtreaderror);
@@ -137,7 +137,7 @@ bool textfile::readline(std::string& line) {
   }
   while (c != EOF && c != '\n' && c != '\r') {
     line.push_back(static_cast<char>(c));
-    c = std::getc(f_);
+    c = getc_unlocked(f_);
   }
   if (c == EOF && std::ferror(f_)) runtimeerror(rtreaderror);
   if (c == '\r') skiplf_ = true;
@@ -146,10 +146,10 @@ bool textfile::readline(std::string& line) {
 
 bool textfile::eof() {
   if (!f_) runtimeerror(rtfilenotopen);
-  int c = std::getc(f_);
+  int c = getc_unlocked(f_);
   if (skiplf_ && c == '\n') {
     skiplf_ = false;
-    c = std::getc(f_);
+    c = getc_unlocked(f_);
   }
   if (c == EOF) {
     if (std::ferror(f_)) runtimeerror(rtreaderror);
@@ -191,10 +191,10 @@ void conflush() {
 bool conreadline(std::string& line) {
   conflush();
   line.clear();
-  int c = std::getchar();
+  int c = getchar_unlocked();
   if (stdinskiplf) {
     stdinskiplf = false;
-    if (c == '\n') c = std::getchar();
+    if (c == '\n') c = getchar_unlocked();
   }
   if (c == EOF) {
     if (std::ferror(stdin)) runtimeerror(rtreaderror);
@@ -202,7 +202,7 @@ bool conreadline(std::string& line) {
   }
   while (c != EOF && c != '\n' && c != '\r') {
     line.push_back(static_cast<char>(c));
-    c = std::getchar();
+    c = getchar_unlocked();
   }
   if (c == '\r') stdinskiplf = true;
   return true;

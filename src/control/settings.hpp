@@ -173,7 +173,7 @@ struct nudgetype {
   real base = 0;
   real amount = 0;
 };
-inline nudgetype nudgerec[maxnudge + 1];
+inline nudgetype nudgerec[maxnudge + 1]{};  // zero, so constant-initialised
 
 inline sstring rgbname[maxrgb + 1];
 inline int16 rgbval[maxrgb + 1][4];
@@ -227,7 +227,7 @@ struct batchtype {
   bool odd;
   int16 oddpos;
 };
-inline batchtype batchrec[maxbatch + 1];
+inline batchtype batchrec[maxbatch + 1]{};  // zero, so constant-initialised
 
 struct bxyzguesstype {
   real val[maxbguess + 1], lo[maxbguess + 1], hi[maxbguess + 1];
@@ -235,13 +235,13 @@ struct bxyzguesstype {
   int16 n;
   int16 nzero;
 };
-inline bxyzguesstype bxyzguess[maxbatch + 1];
+inline bxyzguesstype bxyzguess[maxbatch + 1]{};  // zero, so constant-initialised
 
 struct batchreqtype {
   int16 b[maxbatchreqn + 1];
   int16 n;
 };
-inline batchreqtype batchreqrec[maxbatch + 1];
+inline batchreqtype batchreqrec[maxbatch + 1]{};  // zero, so constant-initialised
 
 inline bool batchon[maxbatch + 1];
 inline int16 batchorder[maxbatch + 1];
@@ -286,10 +286,10 @@ struct mccorrtype {
   mcparamtype side[3];  // 1..2
   real corr = 0;
 };
-inline mcrangetype mcrangerec[maxmc + 1];
-inline mcfunctype mcfuncrec[maxmc + 1];
-inline mctype mcrec[maxmc + 1];
-inline mccorrtype mccorrrec[maxmc + 1];
+inline mcrangetype mcrangerec[maxmc + 1]{};  // zero, so constant-initialised
+inline mcfunctype mcfuncrec[maxmc + 1]{};  // zero, so constant-initialised
+inline mctype mcrec[maxmc + 1]{};  // zero, so constant-initialised
+inline mccorrtype mccorrrec[maxmc + 1]{};  // zero, so constant-initialised
 
 // ---- the reader -----------------------------------------------------------------------------
 // Puts every setting of the block back to its default.
