@@ -110,6 +110,9 @@ void heapallocated(std::string_view name, int32 bytes);
 void heapdisposed(std::string_view name, int32 bytes);
 
 // ---- preferences and files by name ----------------------------------------------------------
+// "pg-" for this program's banner, "px-" for the drawing program's, else "":
+// the prefix of the preferences file and of the log.
+std::string bannerprefix();
 void readprefs();
 void controlflag(const strings& words, int n, controlboolean& c, int16& last);
 // `outputs`: the suffix also names the run's output files (the script suffix).

@@ -29,16 +29,20 @@ std::string badsuffix(std::string_view suffix, bool outputs) {
   return std::string();
 }
 
+std::string bannerprefix() {
+  strings bw;
+  int16 nb;
+  string2strings(banner, static_cast<int>(banner.size()), bw, nb);
+  if (nb > 0 && bw[1] == "PARAGENIUM") return "pg-";
+  if (nb > 0 && bw[1] == "plotix") return "px-";
+  return "";
+}
+
 void readprefs() {
   prefs = preferences();
   axfilesuffix.clear();
 
-  strings bw;
-  int16 nb;
-  string2strings(banner, static_cast<int>(banner.size()), bw, nb);
-  std::string name = "prefs.txt";
-  if (nb > 0 && bw[1] == "PARAGENIUM") name = "pg-prefs.txt";
-  else if (nb > 0 && bw[1] == "plotix") name = "px-prefs.txt";
+  std::string name = bannerprefix() + "prefs.txt";
 
   textfile f;
   if (!f.openread(name)) {

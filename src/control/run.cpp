@@ -80,13 +80,7 @@ void startup(std::string_view bannertext) {
   conwrite(banner + " (" + variantname + " version)\n");
   readprefs();
 
-  strings bw;
-  int16 nb;
-  string2strings(banner, static_cast<int>(banner.size()), bw, nb);
-  std::string logprefix = "log";
-  if (nb > 0 && bw[1] == "PARAGENIUM") logprefix = "pg-log";
-  else if (nb > 0 && bw[1] == "plotix") logprefix = "px-log";
-  rewritefile(logprefix, "", logfile, lastfilename);
+  rewritefile(bannerprefix() + "log", "", logfile, lastfilename);
   BSet(outchannels, 3);
   putstr(0, "[display/print with fixed width font (eg Monaco)]", 2, mlog);
   putstr(0, "", 1, mconsole | mlog);
