@@ -63,6 +63,21 @@ void echobatch() {
   putstr(0, s, 1, mboth);
 }
 
+// A T or P window the script did not set becomes the default one: batch,
+// Monte Carlo and fractionation runs need both windows without asking.
+void defaultwindows() {
+  if (setTwindow != yes) {
+    setTwindow = yes;
+    tlow = deftlow;
+    thigh = defthigh;
+  }
+  if (setPwindow != yes) {
+    setPwindow = yes;
+    plow = defplow;
+    phigh = defphigh;
+  }
+}
+
 // Checks the number of the guess block of a batch.
 int16 checkkxyz(int16 k) {
   if (k < 1) stop("in batch, no xyz flag");
@@ -411,16 +426,7 @@ void batchrules() {
     nbatch = 1;
   } else if (fractionation == yes) {
     pseudosection = yes;
-    if (setTwindow != yes) {
-      setTwindow = yes;
-      tlow = deftlow;
-      thigh = defthigh;
-    }
-    if (setPwindow != yes) {
-      setPwindow = yes;
-      plow = defplow;
-      phigh = defphigh;
-    }
+    defaultwindows();
   } else {
     if (ninexcess > 0 || ninexcess0 > 0)
       bombout("read scripts", "sorry! in-excess phases not allowed with mcpg", yourfault);
@@ -430,16 +436,7 @@ void batchrules() {
     pseudosection = no;
     usebulk = no;
     setproject = no;
-    if (setTwindow != yes) {
-      setTwindow = yes;
-      tlow = deftlow;
-      thigh = defthigh;
-    }
-    if (setPwindow != yes) {
-      setPwindow = yes;
-      plow = defplow;
-      phigh = defphigh;
-    }
+    defaultwindows();
     if (mcdebug == yes) {
       infolevel = 1;
       mcitmax = 5;
