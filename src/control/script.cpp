@@ -57,6 +57,20 @@ bool intword(std::string_view word, int16& i) {
   return whatis(word) == aninteger && word2int(word, i, message);
 }
 
+void nextentry(int16& count, int cap, std::string_view toomany) {
+  count = static_cast<int16>(count < 0 ? 1 : count + 1);
+  if (count > cap) stop(toomany);
+}
+
+int16 paramkind(std::string_view name, std::string_view what) {
+  if (name.size() < 4) stop(std::string(what) + " (1)");
+  if (name.back() != ')') stop(std::string(what) + " (2)");
+  if (name.substr(0, 2) == "W(") return 1;
+  if (name.substr(0, 2) == "a(") return 2;
+  if (name.substr(0, 4) == "DQF(") return 3;
+  stop(std::string(what) + " (3)");
+}
+
 int16 whichpos(std::string_view name) {
   int16 pos = 0;
   inlist(name, whichname, nwhich, pos);

@@ -58,6 +58,15 @@ bool realword(std::string_view word, real& x);
 // One integer word into i; false when it is none.
 bool intword(std::string_view word, int16& i);
 
+// Counts one more line of a list whose count is -1 until its first line;
+// stops with `toomany` when the count passes `cap`.
+void nextentry(int16& count, int cap, std::string_view toomany);
+
+// The kind of a phase-model parameter name: 1 for "W(..)", 2 for "a(..)",
+// 3 for "DQF(..)". Any other name stops with `what` followed by " (1)" (too
+// short), " (2)" (no closing bracket) or " (3)" (unknown kind).
+int16 paramkind(std::string_view name, std::string_view what);
+
 // Position of a name in the which list, 0 when absent.
 int16 whichpos(std::string_view name);
 

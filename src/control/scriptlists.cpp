@@ -102,23 +102,28 @@ void nudgeword(std::string_view word, nudgetype& rec) {
     }
   }
   rec.param = s;
-  std::string_view p = rec.param.view();
-  if (p.size() < 4) stop("in nudge, varname (1)");
-  if (p.back() != ')') stop("in nudge, varname (2)");
-  if (p.substr(0, 2) == "W(")
-    rec.kind = 1;
-  else if (p.substr(0, 2) == "a(")
-    rec.kind = 2;
-  else if (p.substr(0, 4) == "DQF(")
-    rec.kind = 3;
-  else
-    stop("in nudge, varname (3)");
+  rec.kind = paramkind(rec.param.view(), "in nudge, varname");
 }
 
 // Guess lines "name value [sd s] [range lo hi]" (xyzguess) or "name value"
-// (modeguess). Returns false when the value is not a number.
-bool guessvalue(line& l, real& val) {
-  return realword(l.word(l.last + 2), val);
+// (modeguess). A line switched off or without a value switches its list off
+// for the rest of the script; so does one whose value is not a number, which
+// is also reported. `store` takes the value of a good line.
+template <class Store>
+void guessline(line& l, controlboolean& sw, int16& count, Store store) {
+  sw = l.flag;
+  if (count != 0) {
+    real val;
+    if (l.flag != yes || l.after() < 2) {
+      sw = no;
+    } else if (!realword(l.word(l.last + 2), val)) {
+      sw = no;
+      l.fail = bunginfo;
+    } else {
+      store(val);
+    }
+  }
+  if (sw == no) count = 0;
 }
 
 }  // namespace
@@ -385,63 +390,40 @@ void kwsamecoding(line& l) {
 }
 
 void kwxyzguess(line& l) {
-  xyzguess = l.flag;
-  if (nxyz != 0) {
-    real val;
-    if (l.flag != yes || l.after() < 2) {
-      xyzguess = no;
-    } else if (!guessvalue(l, val)) {
-      xyzguess = no;
-      l.fail = bunginfo;
-    } else {
-      nxyz = static_cast<int16>(nxyz < 0 ? 1 : nxyz + 1);
-      if (nxyz > maxxyz) stop("too many xyzguess");
-      xyzname[nxyz] = l.word(l.last + 1);
-      xyzval[nxyz] = val;
-      xyzsd[nxyz] = 0;
-      xyzlo[nxyz] = 0;
-      xyzhi[nxyz] = 1;
-      // Optional "sd s" and "range lo hi"; numbers that do not read are ignored.
-      int k = l.last + 3;
-      if (l.n >= k + 1) {
-        real x, y;
-        if (l.word(k) == "sd") {
-          if (realword(l.word(k + 1), x)) xyzsd[nxyz] = x < 0 ? 0 : x;
-          k += 2;
-        }
-        if (l.word(k) == "range" && realword(l.word(k + 1), x) && realword(l.word(k + 2), y)) {
-          xyzlo[nxyz] = x;
-          xyzhi[nxyz] = y;
-        }
+  guessline(l, xyzguess, nxyz, [&l](real val) {
+    nextentry(nxyz, maxxyz, "too many xyzguess");
+    xyzname[nxyz] = l.word(l.last + 1);
+    xyzval[nxyz] = val;
+    xyzsd[nxyz] = 0;
+    xyzlo[nxyz] = 0;
+    xyzhi[nxyz] = 1;
+    // Optional "sd s" and "range lo hi"; numbers that do not read are ignored.
+    int k = l.last + 3;
+    if (l.n >= k + 1) {
+      real x, y;
+      if (l.word(k) == "sd") {
+        if (realword(l.word(k + 1), x)) xyzsd[nxyz] = x < 0 ? 0 : x;
+        k += 2;
+      }
+      if (l.word(k) == "range" && realword(l.word(k + 1), x) && realword(l.word(k + 2), y)) {
+        xyzlo[nxyz] = x;
+        xyzhi[nxyz] = y;
       }
     }
-  }
-  if (xyzguess == no) nxyz = 0;
+  });
 }
 
 void kwmodeguess(line& l) {
-  modeguess = l.flag;
-  if (nmodeguess != 0) {
-    real val;
-    if (l.flag != yes || l.after() < 2) {
-      modeguess = no;
-    } else if (!guessvalue(l, val)) {
-      modeguess = no;
-      l.fail = bunginfo;
-    } else {
-      nmodeguess = static_cast<int16>(nmodeguess < 0 ? 1 : nmodeguess + 1);
-      if (nmodeguess > maxmodeguess - 2) stop("too many modeguess");
-      modeguessname[nmodeguess] = l.word(l.last + 1);
-      modeguessval[nmodeguess] = val;
-    }
-  }
-  if (modeguess == no) nmodeguess = 0;
+  guessline(l, modeguess, nmodeguess, [&l](real val) {
+    nextentry(nmodeguess, maxmodeguess - 2, "too many modeguess");
+    modeguessname[nmodeguess] = l.word(l.last + 1);
+    modeguessval[nmodeguess] = val;
+  });
 }
 
 void kwnudge(line& l) {
   if (l.flag == no || l.after() < 2) return;
-  nnudge = static_cast<int16>(nnudge < 0 ? 1 : nnudge + 1);
-  if (nnudge > maxnudge) stop("too many nudges");
+  nextentry(nnudge, maxnudge, "too many nudges");
   nudgetype& rec = nudgerec[nnudge];
   rec = nudgetype{};
   rec.phase = l.word(l.last + 1);

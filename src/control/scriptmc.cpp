@@ -29,17 +29,7 @@ void paramword(std::string_view word, mcparamtype& p, std::string_view abc, std:
   if (word.empty() || (word.back() != 'a' && word.back() != 'b' && word.back() != 'c')) stop(abc);
   p.term = static_cast<int16>(word.back() - 'a' + 1);
   p.param = word.substr(0, word.size() - 1);
-  std::string_view v = p.param.view();
-  if (v.size() < 4) stop(std::string(name) + " (1)");
-  if (v.back() != ')') stop(std::string(name) + " (2)");
-  if (v.substr(0, 2) == "W(")
-    p.kind = 1;
-  else if (v.substr(0, 2) == "a(")
-    p.kind = 2;
-  else if (v.substr(0, 4) == "DQF(")
-    p.kind = 3;
-  else
-    stop(std::string(name) + " (3)");
+  p.kind = paramkind(p.param.view(), name);
 }
 
 void echomc() {
@@ -100,8 +90,7 @@ void kwmcrange(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info");
-  nmcrange = static_cast<int16>(nmcrange < 0 ? 1 : nmcrange + 1);
-  if (nmcrange > maxmc) stop("too many mcrange");
+  nextentry(nmcrange, maxmc, "too many mcrange");
   mcrangerec[nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
 }
 
@@ -110,8 +99,7 @@ void kwmcfunc(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcfunc info (1)");
-  nmcfunc = static_cast<int16>(nmcfunc < 0 ? 1 : nmcfunc + 1);
-  if (nmcfunc > maxmc) stop("too many mcfunc");
+  nextentry(nmcfunc, maxmc, "too many mcfunc");
   mcfunctype& f = mcfuncrec[nmcfunc];
   f = mcfunctype{};
   f.name = l.word(l.last + 1);
@@ -135,8 +123,7 @@ void kwmc(line& l) {
     echomc();
     return;
   }
-  nmc = static_cast<int16>(nmc < 0 ? 1 : nmc + 1);
-  if (nmc > maxmc) stop("too many mc");
+  nextentry(nmc, maxmc, "too many mc");
   mctype& m = mcrec[nmc];
   m = mctype{};
   phasenames(l.word(l.last + 1), m);
@@ -189,8 +176,7 @@ void kwmccorr(line& l) {
     return;
   }
   mccorron = true;
-  nmccorr = static_cast<int16>(nmccorr < 0 ? 1 : nmccorr + 1);
-  if (nmccorr > maxmc) stop("too many correlations");
+  nextentry(nmccorr, maxmc, "too many correlations");
   mccorrtype& m = mccorrrec[nmccorr];
   m = mccorrtype{};
   const std::string_view third = l.word(l.last + 3);
