@@ -440,6 +440,26 @@ void checkbyvariance(C1 first, real& l1, real& h1, C2 second, real& l2, real& h2
   }
 }
 
+// The T (typed in degrees C, ist) or P axis of a two-axis diagram from v[1]
+// and v[2]: the variable solved for, checked together with the other axis
+// (l2, h2) by the variance; its current value is the middle of the window.
+template <class C2>
+void tpaxis(bool ist, const rrvector& v, C2 second, real& l2, real& h2) {
+  if (ist) {
+    tlow = v[1] + kelvin;
+    thigh = v[2] + kelvin;
+    calcvariable = calctemperature;
+    checkbyvariance(checkTlowhigh, tlow, thigh, second, l2, h2);
+    curt = (tlow + thigh) / 2;
+  } else {
+    plow = v[1];
+    phigh = v[2];
+    calcvariable = calcpressure;
+    checkbyvariance(checkPlowhigh, plow, phigh, second, l2, h2);
+    curp = (plow + phigh) / 2;
+  }
+}
+
 // The fixed T (typed in degrees C) or P of a two-axis diagram.
 void fixedT() {
   real t;
@@ -518,21 +538,8 @@ void diagramwindowsetup(bool ask) {
                  isp ? "P low, high , x(CO2) low, high" : "T low, high , x(CO2) low, high", v);
         xco2low = v[3];
         xco2high = v[4];
-        if (isp) {
-          plow = v[1];
-          phigh = v[2];
-          calcvariable = calcpressure;
-          othervariable = fixedmolefractionCO2;
-          checkbyvariance(checkPlowhigh, plow, phigh, checkxCO2lowhigh, xco2low, xco2high);
-          curp = (plow + phigh) / 2;
-        } else {
-          tlow = v[1] + kelvin;
-          thigh = v[2] + kelvin;
-          calcvariable = calctemperature;
-          othervariable = fixedmolefractionCO2;
-          checkbyvariance(checkTlowhigh, tlow, thigh, checkxCO2lowhigh, xco2low, xco2high);
-          curt = (tlow + thigh) / 2;
-        }
+        othervariable = fixedmolefractionCO2;
+        tpaxis(!isp, v, checkxCO2lowhigh, xco2low, xco2high);
         xco2 = (xco2low + xco2high) / 2;
         xh2o = 1 - xco2;
         if (!isp || cmode != nlecalc) listxco2();
@@ -566,19 +573,7 @@ void diagramwindowsetup(bool ask) {
         lnalow = v[3];
         lnahigh = v[4];
         othervariable = fixedlnactivity;
-        if (ist) {
-          tlow = v[1] + kelvin;
-          thigh = v[2] + kelvin;
-          calcvariable = calctemperature;
-          checkbyvariance(checkTlowhigh, tlow, thigh, checklogalowhigh, lnalow, lnahigh);
-          curt = (tlow + thigh) / 2;
-        } else {
-          plow = v[1];
-          phigh = v[2];
-          calcvariable = calcpressure;
-          checkbyvariance(checkPlowhigh, plow, phigh, checklogalowhigh, lnalow, lnahigh);
-          curp = (plow + phigh) / 2;
-        }
+        tpaxis(ist, v, checklogalowhigh, lnalow, lnahigh);
         lnaval[1] = (lnalow + lnahigh) / 2;
         listlna(1, lnalow, lnahigh);
         if (ist)
@@ -615,19 +610,7 @@ void diagramwindowsetup(bool ask) {
         mulow = v[3];
         muhigh = v[4];
         othervariable = fixedchemicalpotential;
-        if (ist) {
-          tlow = v[1] + kelvin;
-          thigh = v[2] + kelvin;
-          calcvariable = calctemperature;
-          checkbyvariance(checkTlowhigh, tlow, thigh, checkmulowhigh, mulow, muhigh);
-          curt = (tlow + thigh) / 2;
-        } else {
-          plow = v[1];
-          phigh = v[2];
-          calcvariable = calcpressure;
-          checkbyvariance(checkPlowhigh, plow, phigh, checkmulowhigh, mulow, muhigh);
-          curp = (plow + phigh) / 2;
-        }
+        tpaxis(ist, v, checkmulowhigh, mulow, muhigh);
         muval[1] = (mulow + muhigh) / 2;
         listmu(1, mulow, muhigh);
         if (ist)
