@@ -89,17 +89,47 @@ void calcvariabledecimals(std::string_view context) {
   }
 }
 
-// Decimals of a window: the larger of those of its ends.
-int16 windowdecimals(real low, real high) {
-  return std::max(decimalsof(low, 1e-5L), decimalsof(high, 1e-5L));
+// Writes the window of an activity, log a or mu list and returns its
+// decimals: the larger of those of its ends.
+int16 showwindow(const std::string& what, real low, real high) {
+  const int16 wdec = std::max(decimalsof(low, 1e-5L), decimalsof(high, 1e-5L));
+  putstr(0, what + " window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  return wdec;
+}
+
+// Whether the T or P interval is taken from the script: only a P-T diagram
+// of a phase or nle calculation takes it.
+bool scriptinterval(std::string_view question, controlboolean& set) {
+  promptcontrol(question, set);
+  return set == yes && (cmode == phasecalc || cmode == nlecalc) && diagrammode == ptcalc;
+}
+
+// Asks the T or P interval (`v` names the variable, `plural` its values) again
+// until it gives at most maxlist values over low..high; `maxwidth` is the
+// width of the window as the "too large" message shows it.
+void checkinterval(char v, std::string_view plural, real low, real high, real tol,
+                   const std::string& maxwidth, real& interval) {
+  const std::string name = std::string(1, v) + " interval";
+  for (;;) {
+    const real width = high - low;
+    int n;
+    if (interval > 0 && interval <= width && listcount(low, high, interval, tol, n) <= maxlist) return;
+    if (interval > width) {
+      putstr(0, name + " too large : max " + v + "(high) - " + v + "(low) = " + maxwidth, 1, mcl);
+      promptreal("try again: " + name, interval);
+    } else if (interval < 0) {
+      promptreal(name + " must be positive - try again: " + name, interval);
+    } else {
+      putstr(0, name + " too small : max of " + wholestring(maxlist) + " " + std::string(plural), 1, mcl);
+      promptreal("try again: " + name, interval);
+    }
+  }
 }
 
 }  // namespace
 
 void listT() {
-  promptcontrol("use the T interval in the datafile script", setTinterval);
-  const bool script = setTinterval == yes && (cmode == phasecalc || cmode == nlecalc) &&
-                      diagrammode == ptcalc;
+  const bool script = scriptinterval("use the T interval in the datafile script", setTinterval);
   tdec = 0;
   pdec = 1;
   if (thigh - tlow < 1e-5L) {
@@ -125,20 +155,7 @@ void listT() {
     putstr(0, line2, 0, mcl);
     promptreal("T interval", interval);
   }
-  for (;;) {
-    const real width = thigh - tlow;
-    int n;
-    if (interval > 0 && interval <= width && listcount(tlow, thigh, interval, 0.01L, n) <= maxlist) break;
-    if (interval > width) {
-      putstr(0, "T interval too large : max T(high) - T(low) = " + numtext(width, wdec), 1, mcl);
-      promptreal("try again: T interval", interval);
-    } else if (interval < 0) {
-      promptreal("T interval must be positive - try again: T interval", interval);
-    } else {
-      putstr(0, "T interval too small : max of " + wholestring(maxlist) + " temperatures", 1, mcl);
-      promptreal("try again: T interval", interval);
-    }
-  }
+  checkinterval('T', "temperatures", tlow, thigh, 0.01L, numtext(thigh - tlow, wdec), interval);
   ntlist = static_cast<int16>(filllist(tlist, tlow, thigh, interval, 0.01L));
   int16 d = std::max(wdec, decimalsof(interval, 1e-5L));
   tdec = d > 4 ? 4 : d;
@@ -146,9 +163,7 @@ void listT() {
 }
 
 void listP() {
-  promptcontrol("use the P interval in the datafile script", setPinterval);
-  const bool script = setPinterval == yes && (cmode == phasecalc || cmode == nlecalc) &&
-                      diagrammode == ptcalc;
+  const bool script = scriptinterval("use the P interval in the datafile script", setPinterval);
   pdec = 1;
   auto settdec = [] {
     if (variance == 2)
@@ -175,21 +190,8 @@ void listP() {
     putstr(0, line2, 0, mcl);
     promptreal("P interval", interval);
   }
-  for (;;) {
-    const real width = phigh - plow;
-    int n;
-    if (interval > 0 && interval <= width && listcount(plow, phigh, interval, 0.0001L, n) <= maxlist) break;
-    if (interval > width) {
-      putstr(0, "P interval too large : max P(high) - P(low) = " + realstring(wdec == 0 ? 1 : wdec, true, width), 1,
-             mcl);
-      promptreal("try again: P interval", interval);
-    } else if (interval < 0) {
-      promptreal("P interval must be positive - try again: P interval", interval);
-    } else {
-      putstr(0, "P interval too small : max of " + wholestring(maxlist) + " pressures", 1, mcl);
-      promptreal("try again: P interval", interval);
-    }
-  }
+  checkinterval('P', "pressures", plow, phigh, 0.0001L, realstring(wdec == 0 ? 1 : wdec, true, phigh - plow),
+                interval);
   nplist = static_cast<int16>(filllist(plist, plow, phigh, interval, 0.0001L));
   pdec = std::max<int16>(std::max(wdec, decimalsof(interval, 1e-6L)), 1);
   settdec();
@@ -202,8 +204,7 @@ void lista(int16 k, real low, real high, real lowln) {
     lnadec = std::max<int16>(ndecimals(true, 0, low), 2);
     return;
   }
-  const int16 wdec = windowdecimals(low, high);
-  putstr(0, "activity window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  const int16 wdec = showwindow("activity", low, high);
   const real interval = askinterval(
       low, high, 1e-5L, wdec,
       {"activity interval", "activity interval too large : ", "   max a(high) - a(low) =",
@@ -226,8 +227,7 @@ void listlna(int16 k, real low, real high) {
   }
   const bool ln = setlna == yes;
   const std::string what = ln ? "ln a" : "log a";
-  const int16 wdec = windowdecimals(low, high);
-  putstr(0, what + " window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  const int16 wdec = showwindow(what, low, high);
   const real interval =
       askinterval(low, high, 1e-5L, wdec,
                   {what + " interval", "interval too large : ", "   max = ",
@@ -246,8 +246,7 @@ void listmu(int16 k, real low, real high) {
     return;
   }
   const std::string m(1, muchar);
-  const int16 wdec = windowdecimals(low, high);
-  putstr(0, m + " window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
+  const int16 wdec = showwindow(m, low, high);
   const real interval = askinterval(
       low, high, 0.0001L, wdec,
       {m + " interval", m + " interval too large : max " + m + "(high) - " + m + "(low) =", "",

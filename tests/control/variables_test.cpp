@@ -114,6 +114,34 @@ TEST_F(ValueLists, Pressures) {
   EXPECT_EQ(console(), "P window :1 <-> 10 kbar :P interval : P window :1 <-> 2 kbar :P interval = 0.5 (from script)\n");
 }
 
+TEST_F(ValueLists, PressureIntervalAskedAgain) {
+  // 1 <-> 3 kbar: 5 is wider than the window, -1 negative, 0 and 0.001
+  // (2 / 0.001 + 1 = 2001 values) give too many; 0.5 gives 1, 1.5, .., 3.
+  // The width is shown with 1 decimal for a window of whole numbers.
+  plow = 1;
+  phigh = 3;
+  feed("5\n-1\n0\n0.001\n0.5\n");
+  listP();
+  ASSERT_EQ(nplist, 5);
+  EXPECT_EQ(plist[5], 3.0L);
+  // 0.25 <-> 1.75 kbar: the width 1.5 with the window's 2 decimals; 0.75
+  // gives 0.25, 1, 1.75.
+  plow = 0.25L;
+  phigh = 1.75L;
+  feed("2\n0.75\n");
+  listP();
+  ASSERT_EQ(nplist, 3);
+  EXPECT_EQ(plist[2], 1.0L);
+  EXPECT_EQ(console(),
+            "P window :1 <-> 3 kbar :P interval : "
+            "P interval too large : max P(high) - P(low) = 2.0\ntry again: P interval : "
+            "P interval must be positive - try again: P interval : "
+            "P interval too small : max of 201 pressures\ntry again: P interval : "
+            "P interval too small : max of 201 pressures\ntry again: P interval : "
+            "P window :0.25 <-> 1.75kbar : P interval : "
+            "P interval too large : max P(high) - P(low) = 1.50\ntry again: P interval : ");
+}
+
 TEST_F(ValueLists, MoleFractionsOfCO2) {
   calcvariable = calctemperature;
   tdec = 3;
