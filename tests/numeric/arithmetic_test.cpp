@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "numeric/numeric.hpp"
-#include "stops.hpp"
 #include "tests/common/console_fixture.hpp"
+#include "tests/common/stops.hpp"
 
 namespace pg {
 namespace {

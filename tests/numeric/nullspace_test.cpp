@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "numeric/numeric.hpp"
-#include "stops.hpp"
+#include "tests/common/stops.hpp"
 
 namespace pg {
 namespace {

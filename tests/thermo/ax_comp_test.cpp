@@ -70,15 +70,7 @@ class AxComp : public AxTest {
   // Runs f on freshly set tables; its stop or "no stop".
   static std::string stop(void (*f)()) {
     init();
-    return stopnow(f);
-  }
-  static std::string stopnow(void (*f)()) {
-    try {
-      f();
-    } catch (const ProgramEnd& e) {
-      return e.what;
-    }
-    return "no stop";
+    return stopwhat(f);
   }
 };
 
@@ -153,17 +145,17 @@ TEST_F(AxComp, Countox) {
   prec0[1].name = "gph";
   EXPECT_NEAR(static_cast<double>(countox(1, 0, prec0[1].comp)), 2.0, 1e-18);  // 1 SiO2 * 2
   like6 = no;
-  EXPECT_EQ(stopnow([] { countox(1, 0, prec0[1].comp); }), "countox : special");
+  EXPECT_EQ(stopwhat([] { countox(1, 0, prec0[1].comp); }), "countox : special");
   prec1[1].isfluid = true;
-  EXPECT_EQ(stopnow([] { countox(1, 3, prec1[1].em[3].comp); }), "countox : special");
+  EXPECT_EQ(stopwhat([] { countox(1, 3, prec1[1].em[3].comp); }), "countox : special");
   prec1[1].isfluid = false;
-  EXPECT_EQ(stopnow([] {
+  EXPECT_EQ(stopwhat([] {
               icvector none{};
               countox(1, 1, none);
             }),
             "countox : t <= 0");
   compname[2] = "SO2";  // an end-member carrying SO2 is special
-  EXPECT_EQ(stopnow([] { countox(1, 3, prec0[2].comp); }), "countox : special");
+  EXPECT_EQ(stopwhat([] { countox(1, 3, prec0[2].comp); }), "countox : special");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
+#include "tests/common/stops.hpp"
 
 namespace pg::thermotest {
 
@@ -68,13 +69,7 @@ class AxTest : public ::testing::Test {
   std::string read(const std::string& text) {
     std::ofstream("pg-t.txt", std::ios::binary) << text;
     axfilesuffix = "t";
-    outchannels = 0;
-    try {
-      setupphases();
-    } catch (const ProgramEnd& e) {
-      return e.what;
-    }
-    return "no stop";
+    return stopof([] { setupphases(); });
   }
 
   // Sends channel 5 (initial tables) to a file; text() returns what it holds.

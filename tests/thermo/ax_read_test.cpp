@@ -359,14 +359,7 @@ TEST_F(AxRead, LeastSquaresRun) {
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(log, "  1)  g\n\n");
   std::ofstream("ds-axt.txt", std::ios::binary) << "q\n";
-  outchannels = 0;
-  std::string stop;
-  try {
-    setupphases();
-  } catch (const ProgramEnd& e) {
-    stop = e.what;
-  }
-  EXPECT_EQ(stop, "setup phases : inappropriate ax info");
+  EXPECT_EQ(stopof([] { setupphases(); }), "setup phases : inappropriate ax info");
 }
 
 TEST_F(AxRead, StrictSyntax) {

@@ -16,6 +16,7 @@
 #include "control/run.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/thermo.hpp"
+#include "tests/common/stops.hpp"
 
 namespace pg::thermotest {
 
@@ -37,18 +38,6 @@ inline void setrow(int k, std::string_view name, std::initializer_list<real> val
   row[tdsffac] = 1;
   int p = 1;
   for (real v : values) row[p++] = v;
-}
-
-// Runs f and returns "procname : message" of the stop it makes, or "no stop".
-template <class F>
-std::string stopof(F f) {
-  outchannels = 0;
-  try {
-    f();
-  } catch (const ProgramEnd& e) {
-    return e.what;
-  }
-  return "no stop";
 }
 
 // A test with its own working folder (the dataset is opened by plain name).
