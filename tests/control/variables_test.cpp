@@ -7,26 +7,17 @@
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "thermo/phaserec.hpp"
-#include "tests/common/console_fixture.hpp"
+#include "tests/common/stops.hpp"
+#include "tests/control/control_fixture.hpp"
 
 namespace pg {
 namespace {
 
-const std::string deg(1, static_cast<char>(0xA1));
-const std::string mu(1, static_cast<char>(0xB5));
-
-class ValueLists : public testutil::ConsoleTest {
+class ValueLists : public testutil::ControlTest {
  protected:
   void SetUp() override {
-    ConsoleTest::SetUp();
-    feed("");
-    setscriptdefaults();
-    cmode = phasecalc;
-    diagrammode = ptcalc;
+    ControlTest::SetUp();
     calcvariable = calcpressure;
-    variance = 1;
-    tdec = 0;
-    pdec = 1;
   }
 };
 
@@ -342,23 +333,11 @@ TEST_F(ScriptVariables, ChemicalPotentialsArePseudoPhases) {
   nmu = 1;
   muname[1] = "H2O";
   muval[1] = -5;
-  std::string what;
-  try {
-    setupmu();
-  } catch (const ProgramEnd& e) {
-    what = e.what;
-  }
-  EXPECT_EQ(what, "setupmu : H2O is same as H2O");
+  EXPECT_EQ(stopwhat(setupmu), "setupmu : H2O is same as H2O");
   // No room for another phase.
   nph = maxss;
   muname[1] = "Al2O3";
-  what.clear();
-  try {
-    setupmu();
-  } catch (const ProgramEnd& e) {
-    what = e.what;
-  }
-  EXPECT_EQ(what, "setupmu : with mu 'phase', max no of phases exceeded");
+  EXPECT_EQ(stopwhat(setupmu), "setupmu : with mu 'phase', max no of phases exceeded");
 }
 
 }  // namespace

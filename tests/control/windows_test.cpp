@@ -5,40 +5,21 @@
 #include "control/settings.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
-#include "tests/common/console_fixture.hpp"
+#include "tests/common/stops.hpp"
+#include "tests/control/control_fixture.hpp"
 
 namespace pg {
 namespace {
 
-const std::string deg(1, static_cast<char>(0xA1));
-const std::string mu(1, static_cast<char>(0xB5));
-
-class ControlWindows : public testutil::ConsoleTest {
+class ControlWindows : public testutil::ControlTest {
  protected:
   void SetUp() override {
-    ConsoleTest::SetUp();
-    feed("");
-    setscriptdefaults();
-    cmode = phasecalc;
+    ControlTest::SetUp();
     pmin = 0.0009L;
-    variance = 1;
-    tdec = 0;
-    pdec = 1;
     ih2o = ico2 = icrd = ifcrd = 0;
     fluidtype = notset;
     xco2 = xh2o = 0;
-    diagrammode = ptcalc;
     nem = nph = nexclem = 0;
-  }
-  // Runs f and returns the error stop's "context : message", or "no stop".
-  template <class F>
-  std::string stopof(F f) {
-    try {
-      f();
-    } catch (const ProgramEnd& e) {
-      return e.what;
-    }
-    return "no stop";
   }
 };
 
@@ -58,7 +39,7 @@ TEST_F(ControlWindows, TemperatureCheckAsksAgainAndStopsAfterFiveFailures) {
 
   lo = 273;
   feed("0 800\n0 800\n0 800\n0 800\n10 20\n");
-  EXPECT_EQ(stopof([&] { checkTlowhigh(lo, hi, canbesame); }), "*OK : too many tries");
+  EXPECT_EQ(stopwhat([&] { checkTlowhigh(lo, hi, canbesame); }), "*OK : too many tries");
   const std::string out = console();
   const std::string first = "T(low) must be greater than 10 : try again\n T low,high : ";
   EXPECT_EQ(out.rfind(first + first + first +
@@ -176,7 +157,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   EXPECT_EQ(xco2, 0.0L);
   setfluid = yes;
   xco2 = xh2o = 0.8L;
-  EXPECT_EQ(stopof(setupfluid),
+  EXPECT_EQ(stopwhat(setupfluid),
             "setupfluid : x(CO2), x(H2O) from script not valid, and no H2O, CO2 or crd to ask them for");
   const std::string out = console();
   EXPECT_EQ(out.rfind("x(CO2), x(H2O) from script not valid : \nfluid is just H2O-CO2\nfixed x(CO2) : "
@@ -324,7 +305,7 @@ TEST_F(ControlWindows, PTWindowAskedInOneLine) {
   EXPECT_EQ(tlow, 300.0L);
   EXPECT_EQ(phigh, 20.0L);
   feed("1\n1 2 3\n1\n1 2 3\n");
-  EXPECT_EQ(stopof([] { PTwindow("window please", "", "", false); }), "PT window : no sensible input");
+  EXPECT_EQ(stopwhat([] { PTwindow("window please", "", "", false); }), "PT window : no sensible input");
   const std::string out = console();
   EXPECT_EQ(out.rfind("\nspecification of PT window:\nwindow please\nT low,high, P low,high : "
                       "\nspecification of PT window:\nwindow please\nT low,high, P low,high : "
