@@ -1,4 +1,4 @@
-// Error stops in tests: run a piece of code and return the context and message
+// Error stops in tests: run some code and return the context and message
 // of the stop it makes ("procname : message"), or "no stop".
 #pragma once
 
