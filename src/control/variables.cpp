@@ -30,6 +30,12 @@ std::string numtext(real x, int dec) { return dec <= 0 ? wholestring(x) : realst
 // Number of values from low in steps of interval, with the high end appended
 // when the last step falls short of it by more than tol.
 int listcount(real low, real high, real interval, real tol, int& n) {
+  // An interval that gives far too many values is counted as too many without
+  // dividing by it: the quotient of a tiny interval does not fit an integer.
+  if (high - low > interval * (maxlist + 1)) {
+    n = maxlist + 2;
+    return n;
+  }
   n = trunctolong((high - low) / interval) + 1;
   return n + (low + (n - 1) * interval < high - tol ? 1 : 0);
 }

@@ -34,10 +34,10 @@ TEST_F(ValueLists, TemperaturesFromTheWindowAndAnInterval) {
   EXPECT_EQ(pdec, 1);
 
   // Over 300 degrees an interval of 1 gives 301 values: too many. Then too
-  // large, negative, zero.
+  // large, negative, zero, and 1e-9 (3e11 values, far too many).
   tlow = 673;
   thigh = 973;
-  feed("1\n500\n-5\n0\n100\n");
+  feed("1\n500\n-5\n0\n1e-9\n100\n");
   listT();
   EXPECT_EQ(ntlist, 4);
   EXPECT_EQ(tlist[4], 973.0L);
@@ -60,6 +60,7 @@ TEST_F(ValueLists, TemperaturesFromTheWindowAndAnInterval) {
             "T interval too small : max of 201 temperatures\ntry again: T interval : "
             "T interval too large : max T(high) - T(low) = 300\ntry again: T interval : "
             "T interval must be positive - try again: T interval : "
+            "T interval too small : max of 201 temperatures\ntry again: T interval : "
             "T interval too small : max of 201 temperatures\ntry again: T interval : "
             "T window : 400 <-> 800" + deg + "C :T interval = 50 (from script)\n");
 }
