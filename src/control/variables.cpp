@@ -95,12 +95,12 @@ void calcvariabledecimals(std::string_view context) {
   }
 }
 
-// Writes the window of an activity, log a or mu list and returns its
-// decimals: the larger of those of its ends.
+// Writes the window of an activity, log a or mu list, each end with its own
+// decimals, and returns the window's decimals: the larger of the two.
 int16 showwindow(const std::string& what, real low, real high) {
-  const int16 wdec = std::max(decimalsof(low, 1e-5L), decimalsof(high, 1e-5L));
-  putstr(0, what + " window : " + numtext(low, wdec) + " <-> " + numtext(high, wdec) + " : ", 1, mcl);
-  return wdec;
+  const int16 lowdec = decimalsof(low, 1e-5L), highdec = decimalsof(high, 1e-5L);
+  putstr(0, what + " window : " + numtext(low, lowdec) + " <-> " + numtext(high, highdec) + " : ", 1, mcl);
+  return std::max(lowdec, highdec);
 }
 
 // Whether the T or P interval is taken from the script: only a P-T diagram
@@ -148,9 +148,11 @@ void listT() {
     int16 d = decimalsof(x, 1e-5L);
     return d > 4 ? 4 : d;
   };
-  const int16 wdec = std::max(enddec(tlow), enddec(thigh));
-  line2 = "T window : " + numtext(tlow - kelvin, wdec) + " <-> " + numtext(thigh - kelvin, wdec) +
-          degreechar + (wdec == 0 ? "C :" : "C : ");
+  // Each end is shown with its own decimals; the window's are the larger.
+  const int16 lowdec = enddec(tlow), highdec = enddec(thigh);
+  const int16 wdec = std::max(lowdec, highdec);
+  line2 = "T window : " + numtext(tlow - kelvin, lowdec) + " <-> " + numtext(thigh - kelvin, highdec) +
+          degreechar + (highdec == 0 ? "C :" : "C : ");
   real interval;
   if (script) {
     interval = tinterval;
@@ -184,9 +186,10 @@ void listP() {
     settdec();
     return;
   }
-  const int16 wdec = std::max(decimalsof(plow, 1e-6L), decimalsof(phigh, 1e-6L));
-  line2 = "P window :" + numtext(plow, wdec) + " <-> " + numtext(phigh, wdec) +
-          (wdec == 0 ? " kbar :" : "kbar : ");
+  const int16 lowdec = decimalsof(plow, 1e-6L), highdec = decimalsof(phigh, 1e-6L);
+  const int16 wdec = std::max(lowdec, highdec);
+  line2 = "P window :" + numtext(plow, lowdec) + " <-> " + numtext(phigh, highdec) +
+          (highdec == 0 ? " kbar :" : "kbar : ");
   real interval;
   if (script) {
     interval = pinterval;

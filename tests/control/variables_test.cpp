@@ -73,7 +73,14 @@ TEST_F(ValueLists, DecimalsFollowTheWindowAndInterval) {
   EXPECT_EQ(ntlist, 107);  // 26.5 / 0.25 = 106 steps
   EXPECT_EQ(tdec, 2);
   EXPECT_EQ(pdec, 3);
-  EXPECT_EQ(console(), "T window : 400.5 <-> 427.0" + deg + "C : T interval : ");
+  // Each end of the window line with its own decimals: 427 is whole.
+  plow = 0.5L;
+  phigh = 2;
+  feed("0.5\n");
+  listP();
+  EXPECT_EQ(nplist, 4);  // 0.5, 1, 1.5, 2
+  EXPECT_EQ(console(), "T window : 400.5 <-> 427" + deg + "C :T interval : "
+                       "P window :0.5 <-> 2 kbar :P interval : ");
 }
 
 TEST_F(ValueLists, Pressures) {
@@ -195,7 +202,7 @@ TEST_F(ValueLists, ActivityLogAndChemicalPotentialLists) {
   EXPECT_EQ(nmulist[1], 1);
   EXPECT_EQ(tdec, 2);
   EXPECT_EQ(console(),
-            "activity window : 0.1 <-> 1.0 : \nactivity interval : "
+            "activity window : 0.1 <-> 1 : \nactivity interval : "
             "activity interval must be positive - try again: activity interval : "
             "activity interval must be positive - try again: activity interval : "
             "log a window : -2 <-> 0 : \nlog a interval : interval too large : \n   max = 2\n"
@@ -230,7 +237,7 @@ TEST_F(ValueLists, RangesOfTheScriptVariables) {
   EXPECT_EQ(nmulist[1], 3);
   EXPECT_EQ(console(),
             "activity(H2O): low, high : a(low) must be greater than 0 : try again\nactivity low,high : "
-            "activity window : 0.5 <-> 1.0 : \nactivity interval : "
+            "activity window : 0.5 <-> 1 : \nactivity interval : "
             "all logs are to the base 10\nlog a(q): low, high : log a window : -3 <-> -1 : \nlog a interval : "
             "mu(O2): low, high : mu(O2): low, high : mu(O2): low, high :   : " +
                 mu + " window : -4 <-> -2 : \n" + mu + " interval : ");
