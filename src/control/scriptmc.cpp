@@ -104,9 +104,12 @@ void kwmcfunc(line& l) {
   f = mcfunctype{};
   f.name = l.word(l.last + 1);
   f.constant = v[1];
-  const int32 nt = roundtolong(v[2]);
+  // The number of terms, rounded; a count far beyond the limit is refused
+  // before it is rounded into an integer.
+  if (v[2] > maxmcterm + 1) stop("too many terms in mcfunc");
+  const int32 nt = v[2] < 0 ? 0 : roundtolong(v[2]);
   if (nt > maxmcterm) stop("too many terms in mcfunc");
-  f.nterm = static_cast<int16>(nt < 0 ? 0 : nt);
+  f.nterm = static_cast<int16>(nt);
   int k = l.last + 4;
   for (int t = 1; t <= f.nterm; ++t, k += 2) {
     if (!realword(l.word(k), f.coef[t])) stop("wrong mcfunc info (2)");

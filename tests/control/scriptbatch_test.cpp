@@ -260,6 +260,8 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       {"mc g W(x)a ?1\n", "in mc, bad range info"},
       {"mcfunc f 1 1 2 rr\n", "wrong mcfunc info (3)"},
       {"mcrange r1 1 2\nmcfunc f 1 21 1 r1\n", "too many terms in mcfunc"},
+      // 1e10 terms are too many too, not a number too large to round.
+      {"mcrange r1 1 2\nmcfunc f 1 1e10 1 r1\n", "too many terms in mcfunc"},
       {"mcit 1 x\n", "wrong mcit info"},
       {"mccorr r1 r2 1\n", "in mc, abc1"},
       {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
