@@ -225,10 +225,10 @@ void kwonebulk(line& l) {
 
 void kwrbi(line& l) {
   rbi = l.flag;
-  if (l.flag != yes) rbi = no;
-  // After a failed line the rbi set stays off for the rest of the script.
-  if (nrbiprop == 0) rbi = no;
-  if (rbi == yes) {
+  // After a failed line (nrbiprop 0) nothing more is read; the switch still
+  // takes the line's flag.
+  if (nrbiprop != 0 && l.flag != yes) rbi = no;
+  if (nrbiprop != 0 && rbi == yes) {
     setbulk = no;
     const int16 before = nbulks;
     rrvector v;

@@ -124,9 +124,12 @@ TEST_F(ScriptLists, RockBulkInformation) {
   EXPECT_NEAR(static_cast<double>(bulk1[2]), 27.5, 1e-12);
   EXPECT_NEAR(static_cast<double>(bulk1[3]), 47.5, 1e-12);
 
-  // A failed line switches the set off for the rest of the script.
-  EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 5\nrbi 1 3\n"), problem("rbi", bung));
+  // A failed line switches the set off; later rbi lines are not read, but
+  // the switch still takes their flag.
+  EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 5\n"), problem("rbi", bung));
   EXPECT_EQ(rbi, no);
+  EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 5\nrbi 1 3\n"), problem("rbi", bung));
+  EXPECT_EQ(rbi, yes);
   EXPECT_EQ(nrbiprop, 0);
   EXPECT_EQ(setbulk, no);
 
