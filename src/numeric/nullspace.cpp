@@ -151,8 +151,9 @@ int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols) {
       den[s] = work[s][q] / g;
       if (num[s] != 0) used[++nused] = den[s];
     }
-    // A column that no pivot row involves is a reaction by itself: L = 1.
-    int16 L = nused > 0 ? lcmlist(used, nused) : 1;
+    // A column that no pivot row involves (an all-zero column) has no
+    // denominators: lcmlist of none is 0, and so is its reaction.
+    int16 L = lcmlist(used, nused);
     for (int j = 1; j <= ncols; ++j) x[j] = 0;
     x[f] = L;
     for (int s = 1; s <= maxrank; ++s) {

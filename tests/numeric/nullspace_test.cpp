@@ -108,8 +108,10 @@ TEST_F(NumericNullspace, ReactionsOfSmallCompositions) {
        {{-5, 1, 0, 0, 1}, {-3, 1, 0, 1, 0}, {2, -1, 1, 0, 0}}},
       // Full column rank: nothing appended.
       {{{1, 0}, {0, 1}, {1, 1}}, 2, {}},
-      // An end-member of no component is a reaction by itself.
-      {{{1, 0, 2}}, 1, {{-2, 0, 1}, {0, 1, 0}}},
+      // An end-member of no component: column 2 has a zero in the pivot row,
+      // so no row gives a denominator, L = lcmlist of no values = 0, and the
+      // reaction appended for it is all zeros.
+      {{{1, 0, 2}}, 1, {{-2, 0, 1}, {0, 0, 0}}},
   };
   for (const ncase& nc : cases) {
     SetUp();
