@@ -19,20 +19,23 @@ TEST(NumericRandom, FixedSeedsAndTheFirstDraws) {
   // 172*137 = 23564, 170*141 = 23970 (all below their moduli); the next seeds
   // are 171*22401 - 126*30269 = 16677, 172*23564 - 133*30307 = 22177,
   // 170*23970 - 134*30323 = 11618, then 6481, 26069, 4065. The fractions were
-  // summed exactly with python's fractions.Fraction:
-  //   F(22401,30269)+F(23564,30307)+F(23970,30323) - 2 = 0.30806330585052266...
+  // summed exactly with python's fractions.Fraction and the first 20 decimals
+  // taken by integer division:
+  //   F(22401,30269)+F(23564,30307)+F(23970,30323) - 2 = 0.30806330585052267886...
   struct draw { int32 x, y, z; real u; };
   const draw want[] = {
-      {22401, 23564, 23970, 0.30806330585052266180L},
-      {16677, 22177, 11618, 0.66584637890584685849L},
-      {6481, 26069, 4065, 0.20833442454121911536L},
+      {22401, 23564, 23970, 0.30806330585052267886L},
+      {16677, 22177, 11618, 0.66584637890584689319L},
+      {6481, 26069, 4065, 0.20833442454121911472L},
   };
   for (const draw& d : want) {
     real u = randomuniform();
     EXPECT_EQ(seedx, d.x);
     EXPECT_EQ(seedy, d.y);
     EXPECT_EQ(seedz, d.z);
-    EXPECT_NEAR(u, d.u, 1e-18L);
+    // Three rounded quotients near 1 and their sum: a few units of 2^-63.
+    // Compared in extended precision (EXPECT_NEAR would compare doubles).
+    EXPECT_LT(std::fabs(u - d.u), 1e-18L) << static_cast<double>(u);
   }
 }
 
