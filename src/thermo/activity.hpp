@@ -10,7 +10,7 @@ namespace pg {
 // a[j] and sda[j], j = 1..nend, of solution phase `phase` at the variables
 // x[1..nvar]: ideal (site-fraction) activity times exp(g/RT) of the
 // symmetric or van Laar excess; sd(a) from the sd of each variable and,
-// unless justrelu is no, of each W.
+// only when justrelu is no, of each W.
 void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T, emvector& sda);
 
 // Makes the phase's variables give positive site fractions and, with solveq,
