@@ -260,9 +260,17 @@ TEST_F(Activity, DefaultUncertaintiesOfActivities) {
     EXPECT_NEAR(sdact[1], r.want, 2e-8) << r.mode << " " << r.relu << " a " << (double)r.a;
     EXPECT_EQ(sdact[1], static_cast<real>(static_cast<float>(sdact[1])));  // held in single precision
   }
-  // usedefsda no: the given sd stays (a negative one becomes 0)
+  // asked not to use the standard parameters: a note, and the standard values all the same
   cmode = rockcalc;
   justrelu = no;
+  ::testing::internal::CaptureStdout();
+  setdefsdaparams(false);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "**resetting default uncertainty parameters not currently available\n");
+  EXPECT_EQ(defsdafactor, 0.3L);
+  EXPECT_EQ(defsdafloor, 0.01L);
+  EXPECT_EQ(defsdarel, 0.05L);
+  // usedefsda no: the given sd stays (a negative one becomes 0)
   usedefsda = no;
   setdefsdaparams(true);
   nem = 2;

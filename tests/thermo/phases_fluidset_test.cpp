@@ -181,6 +181,37 @@ TEST_F(InExcess, NamesTypedAndReplaced) {
   EXPECT_EQ(stopof([] { inexcess(); }), "in excess : projection does not work");
 }
 
+TEST_F(InExcess, ExcessListFromTheScriptOnTheConsole) {
+  // The list line ("phases in excess: " + each name and one blank + " (from
+  // script)"), then zz is asked for once more and dropped with a note.
+  setlist({{"SiO2", 1}, {"MgO", 1}, {"FeO", 1}},
+          {{"q", {1, 0, 0}}, {"fo", {1, 2, 0}}, {"fa", {1, 0, 2}}, {"per", {0, 1, 0}}});
+  excessnames({"q", "zz"});
+  feed("ww\n");
+  outchannels = mconsole;
+  ::testing::internal::CaptureStdout();
+  inexcess();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nq  fo  fa  per  \n"
+            "phases in excess: q zz  (from script)\n"
+            "zz not recognised : replace with : "
+            "forget it!  (name still unrecognised)\n");
+  outchannels = 0;
+  EXPECT_EQ(names(), (std::vector<std::string>{"fo", "fa", "per", "q"}));
+
+  // an empty script list says so and projects nothing
+  SetUp();
+  setlist({{"SiO2", 1}, {"MgO", 1}}, {{"q", {1, 0}}, {"fo", {1, 2}}, {"per", {0, 1}}});
+  outchannels = mconsole;
+  ::testing::internal::CaptureStdout();
+  inexcess();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nq  fo  per  \nno phases in excess (from script)\n");
+  outchannels = 0;
+  EXPECT_EQ(nexcess, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"q", "fo", "per"}));
+}
+
 TEST_F(InExcess, ChemicalPotentialAxis) {
   // mu of MgO (divisor 2): a pseudo end-member of one unit of MgO, in excess
   setlist({{"SiO2", 1}, {"MgO", 2}}, {{"q", {1, 0}}, {"fo", {1, 4}}, {"en", {2, 4}}});
