@@ -110,6 +110,77 @@ TEST(ThermoGibbs, OldMurnaghanFormsIntegrateTheirVolume) {
   }
 }
 
+// A liquid (name ending in L) has no thermal pressure: its volume at T is
+// V e^(alpha0 (T - Tr)) and its bulk modulus kappa0 + dK/dT (T - Tr); the
+// volume term is the integral from 0 to P of the modified Tait volume
+// V(P) = V(T) [1 - a (1 - (1 + bP)^-c)], checked here by Simpson's rule.
+TEST(ThermoGibbs, LiquidTaitVolumeIntegral) {
+  ensuretables();
+  dsmode = 4;
+  cmode = tablecalc;
+  fluidtype = notset;
+  // H S V a b c d alpha0 kappa0 K' K'' theta dK/dT
+  setrow(1, "silL", {-900, 0.05, 2.7, 0.08, 0, 0, 0, 5e-5, 220, 6.0, -0.03, 0, -0.02});
+  setrow(2, "silL", {-900, 0.05, 0.0, 0.08, 0, 0, 0, 5e-5, 220, 6.0, -0.03, 0, -0.02});
+  const real P = 15, T = 1600, Tr = 298.15L;
+  const real k = 220 - 0.02L * (T - Tr), kp = 6, kpp = -0.03L;
+  const real a = (1 + kp) / (1 + kp + k * kpp), b = kp / k - kpp / (1 + kp),
+             c = (1 + kp + k * kpp) / (kp * kp + kp - k * kpp);
+  const real vt = 2.7L * std::exp(5e-5L * (T - Tr));
+  const int n = 2000;
+  real h = P / n, sum = 0;
+  for (int i = 0; i <= n; ++i) {
+    real v = vt * (1 - a * (1 - std::pow(1 + b * i * h, -c)));
+    sum += v * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+  }
+  EXPECT_NEAR(gof(1, P, T) - gof(2, P, T), sum * h / 3, 1e-9);
+  // the same parameters as a solid (theta 500) take the thermal-pressure branch instead
+  setrow(3, "sil", {-900, 0.05, 2.7, 0.08, 0, 0, 0, 5e-5, 220, 6.0, -0.03, 500, -0.02});
+  EXPECT_GT(std::fabs(gof(3, P, T) - gof(1, P, T)), 0.01);
+}
+
+// Landau term of the old forms, through gem (two rows that differ only in the
+// Landau term). Its volume part is vmax q0 v(T) times the integral from 0 to P
+// of the Murnaghan factor (1 + K'p/K(T))^(-1/K') (Simpson's rule here). What
+// remains, N(P, T), is smax Tcr0 q0 (1 - q0^2/3) - T smax q0 above Tcr, and
+// below Tcr its T derivative is -smax (q0 - q) with q = sqrt(1 - T/Tcr),
+// Tcr = Tcr0 + vmax P/smax; at P = 0 and Tr it vanishes.
+TEST(ThermoGibbs, OldFormLandauTerm) {
+  ensuretables();
+  dsmode = -2;
+  cmode = tablecalc;
+  fluidtype = notset;
+  // H S V a b c d alpha1 alpha2 alpha3 kappa K' dK/dT
+  const std::initializer_list<real> q = {-910, 0.0415, 2.269, 0.1107, -5.2e-6, 0, -1.128, 0.65e-5, 10, 0, 750, 4, -0.1125};
+  setrow(1, "q", q);
+  setrow(2, "q", q);
+  const real tcr0 = 847, smax = 0.00495L, vmax = 0.1188L, Tr = 298.15L;
+  td[1][tdlandaut] = tcr0;
+  td[1][tdsmax] = smax;
+  td[1][tdvmax] = vmax;
+  const real q0 = std::sqrt(1 - Tr / tcr0);
+  auto volpart = [&](real P, real T) {
+    const real kt = 750 - 0.1125L * (T - Tr);
+    const real vt = 1 + 0.65e-5L * ((T - Tr) - 2 * 10 * (std::sqrt(T) - std::sqrt(Tr)));
+    const int n = 2000;
+    real h = P / n, sum = 0;
+    for (int i = 0; i <= n; ++i)
+      sum += std::pow(1 + 4 * i * h / kt, -0.25L) * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+    return vmax * q0 * vt * sum * h / 3;
+  };
+  auto rest = [&](real P, real T) { return gof(1, P, T) - gof(2, P, T) - volpart(P, T); };
+
+  const real P = 4, tcr = tcr0 + vmax * P / smax;  // 943 K
+  EXPECT_NEAR(rest(P, 1100), smax * tcr0 * q0 * (1 - q0 * q0 / 3) - 1100 * smax * q0, 1e-9);
+  EXPECT_NEAR(rest(0, Tr), 0, 1e-12);
+  struct point { real P, T, tcr; };
+  for (point pt : {point{0, 400, tcr0}, point{0, 700, tcr0}, point{P, 700, tcr}}) {
+    const real dt = 1e-3L;
+    real slope = (rest(pt.P, pt.T + dt) - rest(pt.P, pt.T - dt)) / (2 * dt);
+    EXPECT_NEAR(slope, -smax * (q0 - std::sqrt(1 - pt.T / pt.tcr)), 1e-8) << (double)pt.P << " " << (double)pt.T;
+  }
+}
+
 // Fluid, cordierite and aqueous terms at 10 kbar and 973.15 K with Sterner-Pitzer
 // fluids, checked with the published volumes and fugacities there:
 // H2O V = 19.61220 cm3, ln f = 9.578350; CO2 V = 35.95347 cm3. The program's
