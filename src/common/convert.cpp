@@ -324,6 +324,8 @@ bool getreals(const strings& words, int n, int start, int16& count, rrvector& va
       if (!numberword(words[start + k], values[static_cast<std::size_t>(k)])) return false;
     return true;
   }
+  // The run of numbers after start, at most 40 of them: a script line of 40
+  // integers after its keyword is whole (setisr takes exactly that many).
   int need = -count;
   int m = 0;
   while (m < maxreals && start + m + 1 <= n && isnumber(whatis(words[start + m + 1]))) ++m;
