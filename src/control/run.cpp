@@ -156,7 +156,7 @@ void globalsetup() {
   dcompdx = allocblock<dcompdxtype>(maxem + 1, "compdx");
 
   npure = nss = nph = nlastph = nbulk = nmadecomp = 0;
-  nexclem = nexclass = nreact = nx = nmode = nmodess = niso = 0;
+  nexclem = nexclass = rl.nreact = nx = nmode = nmodess = niso = 0;
   rockname.clear();
   xco2 = xh2o = 0;
   minprogress = false;
@@ -179,7 +179,7 @@ void globalsetup() {
     oxorder[k] = o.order;
     inbulk[k] = true;
   }
-  for (int k = 1; k <= maxem; ++k) actpower[static_cast<std::size_t>(k)] = 1;
+  for (int k = 1; k <= maxem; ++k) rl.actpower[static_cast<std::size_t>(k)] = 1;
   calcallr = true;
 
   pdec = 1;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/windows.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -135,7 +135,7 @@ void checkinterval(char v, std::string_view plural, real low, real high, real to
 }  // namespace
 
 void listT() {
-  const bool script = scriptinterval("use the T interval in the datafile script", setTinterval);
+  const bool script = scriptinterval("use the T interval in the datafile script", scr.setTinterval);
   tdec = 0;
   pdec = 1;
   if (thigh - tlow < 1e-5L) {
@@ -155,7 +155,7 @@ void listT() {
           degreechar + (highdec == 0 ? "C :" : "C : ");
   real interval;
   if (script) {
-    interval = tinterval;
+    interval = scr.tinterval;
     const int16 idec = std::fabs(interval - std::nearbyint(interval)) < 1e-4L ? 0 : ndecimals(true, 0, interval);
     line2 += "T interval = " + numtext(interval, idec) + " (from script)";
     putstr(0, line2, 1, mcl);
@@ -171,7 +171,7 @@ void listT() {
 }
 
 void listP() {
-  const bool script = scriptinterval("use the P interval in the datafile script", setPinterval);
+  const bool script = scriptinterval("use the P interval in the datafile script", scr.setPinterval);
   pdec = 1;
   auto settdec = [] {
     if (variance == 2)
@@ -192,7 +192,7 @@ void listP() {
           (highdec == 0 ? " kbar :" : "kbar : ");
   real interval;
   if (script) {
-    interval = pinterval;
+    interval = scr.pinterval;
     line2 += "P interval = " + realstring(ndecimals(true, 0, interval), true, interval) + " (from script)";
     putstr(0, line2, 1, mcl);
   } else {
@@ -234,7 +234,7 @@ void listlna(int16 k, real low, real high) {
     lnadec = std::max<int16>(ndecimals(true, 0, low), 2);
     return;
   }
-  const bool ln = setlna == yes;
+  const bool ln = scr.setlna == yes;
   const std::string what = ln ? "ln a" : "log a";
   const int16 wdec = showwindow(what, low, high);
   const real interval =
@@ -350,19 +350,19 @@ void setupactivities() {
     if (lnaval[r] < 9.9L) {
       nlnalist[q] = 1;
       lnalist[q][1] = lnaval[r];
-    } else if (seta == yes) {
+    } else if (scr.seta == yes) {
       activityrange(static_cast<int16>(r), q);
     } else {
       logarange(static_cast<int16>(r), q);
     }
     lnaref[q] = prec0[s].tdv[2];
     int nonzero = 0, comp = 0;
-    for (int i = 1; i <= ncomp; ++i)
+    for (int i = 1; i <= rl.ncomp; ++i)
       if (prec0[s].comp[i] != 0) {
         ++nonzero;
         comp = i;
       }
-    lnalabel[q] = nonzero == 1 ? compname[comp] : name;
+    lnalabel[q] = nonzero == 1 ? rl.compname[comp] : name;
   }
   nlna = q;
 }
@@ -372,14 +372,14 @@ void setupmu() {
   int16 q = 0;
   for (int r = 1; r <= nmu; ++r) {
     int s = 0;
-    for (int i = 1; i <= ncomp && s == 0; ++i)
-      if (compname[i] == muname[r]) s = i;
+    for (int i = 1; i <= rl.ncomp && s == 0; ++i)
+      if (rl.compname[i] == muname[r]) s = i;
     if (s == 0) continue;  // not a component of the system
     ++q;
     const sstring name = muname[r];
-    if (npure + 1 > maxem || nph + 1 > maxss || nem + 1 > maxem)
+    if (npure + 1 > maxem || nph + 1 > maxss || rl.nem + 1 > maxem)
       bombout("setupmu", "with mu 'phase', max no of phases exceeded", yourfault);
-    ++nem;
+    ++rl.nem;
     ++npure;
     ++nph;
     phexcess[nph] = true;
@@ -392,7 +392,7 @@ void setupmu() {
     std::memset(static_cast<void*>(&ph), 0, sizeof ph);
     ph.name = name;
     ph.dsemname = name;
-    ph.comp[s] = static_cast<int16>(cdiv[s]);
+    ph.comp[s] = static_cast<int16>(rl.cdiv[s]);
     ph.dqfaction = notrelevant;
     ph.a = 1;
     ph.mkdiv = 1;
@@ -416,12 +416,12 @@ void setupmu() {
     ph.tdv[1] = mulist[q][1];
     muname[q] = name;
     muval[q] = muval[r];
-    emname[nem] = name;
-    act[nem] = 1;
+    rl.emname[rl.nem] = name;
+    rl.act[rl.nem] = 1;
     if (c)
-      for (int i = 1; i <= maxcomp; ++i) c[i][nem] = ph.comp[i];
+      for (int i = 1; i <= maxcomp; ++i) c[i][rl.nem] = ph.comp[i];
     if (td)
-      for (int k = 1; k <= maxtd; ++k) td[nem][k] = ph.tdv[k];
+      for (int k = 1; k <= maxtd; ++k) td[rl.nem][k] = ph.tdv[k];
   }
   nmu = q;
 }
@@ -442,7 +442,7 @@ void activityrange(int16 r, int16 q) {
 }
 
 void logarange(int16 r, int16 q) {
-  const bool ten = setloga == yes;
+  const bool ten = scr.setloga == yes;
   putstr(0, ten ? "all logs are to the base 10" : "all logs are to the base e (ie natural logs)", 1, mcol);
   rrvector v;
   int16 n = 2;

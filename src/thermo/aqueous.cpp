@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "thermo/thermo.hpp"
 
 namespace pg {
@@ -58,7 +58,7 @@ real dhsolute(real P, real T, real xco2, real xh2o, real I, real zz) {
   real B = 15902100000.0L * s;
   real sqI = std::sqrt(I);
   real dh = -A * zz * sqI / (1 + 4.5e-10L * B * sqI);
-  if (infolevel == 5) {
+  if (scr.infolevel == 5) {
     std::string line;
     addtoline("xco2 = ", 0, line);
     addrealtoline(4, false, 0, line, xc);
