@@ -180,6 +180,8 @@ inline int16 nlna = 0, nmu = 0;
 inline sstring lnaname[maxlna + 1], lnalabel[maxlna + 1], muname[maxlna + 1];
 inline real lnaval[maxlna + 1], muval[maxlna + 1];
 inline int16 nlnalist[maxlna + 1], nmulist[maxlna + 1];
+// Per activity variable: the entropy (kJ/K) of its phase's thermodynamic data.
+inline real lnaref[maxlna + 1];
 
 // The built-in oxide table, rows 1..19.
 inline sstring elname[maxcomp + 1], oxname[maxcomp + 1];

@@ -6,7 +6,7 @@
 
 #include "common/io.hpp"
 #include "control/drivers.hpp"
-#include "equilibria/dcompdx.hpp"
+#include "common/dcompdx.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/phaserec.hpp"
 

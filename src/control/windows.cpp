@@ -709,18 +709,4 @@ void findspecialems() {
   if (nlna >= 1) ilna = emindex(lnaname[1].view());
 }
 
-bool checkname(sstring& name, const strings& list, bool silent, int16& pos) {
-  if (inlist(name.view(), list, nph, pos)) return true;
-  pos = 0;
-  if (silent) return false;
-  sstring answer;
-  promptword("bad name : replace " + name + " with ", answer);
-  if (answer.empty()) return false;
-  name = answer;
-  if (inlist(name.view(), list, nph, pos)) return true;
-  putstr(0, " still a bad name: name ignored", 1, mcl);
-  pos = 0;
-  return false;
-}
-
 }  // namespace pg

@@ -8,7 +8,6 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
-#include "control/variables.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phases.hpp"

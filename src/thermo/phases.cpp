@@ -1,14 +1,11 @@
-// The phase choice of calculation types 0, 2 and 3 and the set-up sequences
-// of types 2 and 3: the chosen phases become one flat list of end-members
+// The phase choice of calculation types 0, 2 and 3: the chosen phases become
+// one flat list of end-members
 // with compositions, data, covariances and activities; components that do
 // not tell end-members apart are removed.
 #include "thermo/phases.hpp"
 
 #include "common/io.hpp"
-#include "control/drivers.hpp"
 #include "common/settings.hpp"
-#include "control/script.hpp"
-#include "control/windows.hpp"
 #include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
@@ -356,24 +353,18 @@ void clean() {
   if (rl.nem < 2) bombout("clean", "insufficient end-members", yourfault);
 }
 
-void rockcalcsetup() {
-  readthermo(1);
-  readscripts();
-  setupphases();
-  extractem();
-  clean();
-  findspecialems();
-}
-
-void phasecalcsetup() {
-  readthermo(1);
-  readscripts();
-  setupphases();
-  askdiagramtype();
-  extractem();
-  clean();
-  findspecialems();
-  inexcess();
+bool checkname(sstring& name, const strings& list, bool silent, int16& pos) {
+  if (inlist(name.view(), list, nph, pos)) return true;
+  pos = 0;
+  if (silent) return false;
+  sstring answer;
+  promptword("bad name : replace " + name + " with ", answer);
+  if (answer.empty()) return false;
+  name = answer;
+  if (inlist(name.view(), list, nph, pos)) return true;
+  putstr(0, " still a bad name: name ignored", 1, mcl);
+  pos = 0;
+  return false;
 }
 
 }  // namespace pg

@@ -5,6 +5,7 @@
 #include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
+#include "thermo/phases.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/control/control_fixture.hpp"
 
