@@ -114,7 +114,7 @@ void heapdisposed(std::string_view name, int32 bytes);
 // the prefix of the preferences file and of the log.
 std::string bannerprefix();
 void readprefs();
-void controlflag(const strings& words, int n, controlboolean& c, int16& last);
+void controlflag(const strings& words, int n, controlboolean& flag, int16& last);
 // `outputs`: the suffix also names the run's output files (the script suffix).
 void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view what, textfile& f,
                     std::string& name, bool outputs = false);

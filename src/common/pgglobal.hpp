@@ -162,6 +162,8 @@ struct runlist {
   int32 cdiv[maxcomp + 1]{};
   real compatoms[maxcomp + 1]{};  // atoms of a formula unit of each component
   emvector act{}, sdact{}, actpower{};
+
+  bool operator==(const runlist&) const = default;
 };
 inline runlist rl;
 

@@ -3,18 +3,18 @@
 
 namespace pg {
 
-void controlflag(const strings& words, int n, controlboolean& c, int16& last) {
+void controlflag(const strings& words, int n, controlboolean& flag, int16& last) {
   if (n <= 1) {
-    c = yes;
+    flag = yes;
     last = 1;
     return;
   }
   const sstring& w = words[2];
   if (w == "yes" || w == "no" || w == "ask") {
-    c = w == "yes" ? yes : (w == "no" ? no : ask);
+    flag = w == "yes" ? yes : (w == "no" ? no : ask);
     last = 2;
   } else {
-    c = yes;
+    flag = yes;
     last = 1;
   }
 }

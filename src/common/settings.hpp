@@ -125,6 +125,8 @@ struct scriptsettings {
   controlboolean doallr = ask;
   int16 nwhichwritten = 0;  // names on the which line before the in-excess names were added
   int16 nisrem = 0;         // end-members of the setisr rows
+
+  bool operator==(const scriptsettings&) const = default;
 };
 inline scriptsettings scr;
 

@@ -230,11 +230,11 @@ void kwbatch(line& l) {
       bombout("readscripts", "in batch, not enough info for isopleths", yourfault);
     for (int i = 1; i <= b.niso; ++i) {
       int16 p = whichpos(c.peek());
-      real code, value;
-      if (p == 0 || !realword(l.word(c.k + 1), code) || !realword(l.word(c.k + 2), value))
+      real isocode, value;
+      if (p == 0 || !realword(l.word(c.k + 1), isocode) || !realword(l.word(c.k + 2), value))
         bombout("readscripts", "in batch, wrong name for isopleths", yourfault);
       b.isophase[i] = p;
-      b.isocode[i] = li2i(roundtolong(code));
+      b.isocode[i] = li2i(roundtolong(isocode));
       b.isovalue[i] = value;
       c.k += 3;
     }

@@ -331,15 +331,15 @@ void listxco2() {
 
 void setupactivities() {
   int16 q = 0;
-  for (int r = 1; r <= nlna; ++r) {
+  for (int iv = 1; iv <= nlna; ++iv) {
     int s = 0;
     for (int k = 1; k <= npure && s == 0; ++k)
-      if (prec0[k].name == lnaname[r]) s = k;
+      if (prec0[k].name == lnaname[iv]) s = k;
     if (s == 0) continue;  // not a single phase of the calculation
     ++q;
-    const sstring name = lnaname[r];
+    const sstring name = lnaname[iv];
     lnaname[q] = name;
-    lnaval[q] = lnaval[r];
+    lnaval[q] = lnaval[iv];
     // The phase is held in excess: its activity is the variable.
     const int ph = nss + s;
     phexcess[ph] = true;
@@ -347,13 +347,13 @@ void setupactivities() {
     ++nphexcess;
     ++nphexcesso;
     if ((name == "H2O" && fluidtype == h2o) || (name == "CO2" && fluidtype == co2)) fluidtype = absent;
-    if (lnaval[r] < 9.9L) {
+    if (lnaval[iv] < 9.9L) {
       nlnalist[q] = 1;
-      lnalist[q][1] = lnaval[r];
+      lnalist[q][1] = lnaval[iv];
     } else if (scr.seta == yes) {
-      activityrange(static_cast<int16>(r), q);
+      activityrange(static_cast<int16>(iv), q);
     } else {
-      logarange(static_cast<int16>(r), q);
+      logarange(static_cast<int16>(iv), q);
     }
     lnaref[q] = prec0[s].tdv[2];
     int nonzero = 0, comp = 0;
@@ -370,13 +370,13 @@ void setupactivities() {
 void setupmu() {
   const int16 npure0 = npure;
   int16 q = 0;
-  for (int r = 1; r <= nmu; ++r) {
+  for (int iv = 1; iv <= nmu; ++iv) {
     int s = 0;
     for (int i = 1; i <= rl.ncomp && s == 0; ++i)
-      if (rl.compname[i] == muname[r]) s = i;
+      if (rl.compname[i] == muname[iv]) s = i;
     if (s == 0) continue;  // not a component of the system
     ++q;
-    const sstring name = muname[r];
+    const sstring name = muname[iv];
     if (npure + 1 > maxem || nph + 1 > maxss || rl.nem + 1 > maxem)
       bombout("setupmu", "with mu 'phase', max no of phases exceeded", yourfault);
     ++rl.nem;
@@ -401,21 +401,21 @@ void setupmu() {
       for (int i = 1; i <= maxcomp && same; ++i) same = prec0[k].comp[i] == ph.comp[i];
       if (same) {
         conwrite("i = " + wholestring(k) + ", j = " + wholestring(npure) + ", k = " + wholestring(s) +
-                 ", ii = " + wholestring(r) + "\n");
+                 ", ii = " + wholestring(iv) + "\n");
         conwrite("np00 = " + wholestring(npure0) + ", nuv = " + wholestring(q) + "\n");
         bombout("setupmu", name + " is same as " + prec0[k].name, yourfault);
       }
     }
-    if (muval[r] != 0) {
+    if (muval[iv] != 0) {
       nmulist[q] = 1;
-      mulist[q][1] = muval[r];
+      mulist[q][1] = muval[iv];
     } else {
-      murange(static_cast<int16>(r), q);
+      murange(static_cast<int16>(iv), q);
     }
     // The pseudo-phase's Gibbs energy is the chemical potential.
     ph.tdv[1] = mulist[q][1];
     muname[q] = name;
-    muval[q] = muval[r];
+    muval[q] = muval[iv];
     rl.emname[rl.nem] = name;
     rl.act[rl.nem] = 1;
     if (c)
@@ -428,34 +428,34 @@ void setupmu() {
 
 // ---- ranges of the activity and chemical-potential variables -----------------------------------------
 
-void activityrange(int16 r, int16 q) {
+void activityrange(int16 iv, int16 q) {
   rrvector v;
   int16 n = 2;
-  promptreals("activity(" + lnaname[r] + "): low, high", v, n);
+  promptreals("activity(" + lnaname[iv] + "): low, high", v, n);
   real low = v[1], high = v[2];
   checkalowhigh(low, high, canbesame);
   lista(q, low, high, std::log(low));
   lnalow = std::log(low);
   lnahigh = std::log(high);
-  if (lnaname[r] == "CO2") xco2 = 1;
-  if (lnaname[r] == "H2O") xh2o = 1;
+  if (lnaname[iv] == "CO2") xco2 = 1;
+  if (lnaname[iv] == "H2O") xh2o = 1;
 }
 
-void logarange(int16 r, int16 q) {
+void logarange(int16 iv, int16 q) {
   const bool ten = scr.setloga == yes;
   putstr(0, ten ? "all logs are to the base 10" : "all logs are to the base e (ie natural logs)", 1, mcol);
   rrvector v;
   int16 n = 2;
-  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[r] + "): low, high", v, n);
+  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[iv] + "): low, high", v, n);
   real low = v[1], high = v[2];
   checklogalowhigh(low, high, canbesame);
   listlna(q, low, high);
-  if (lnaname[r] == "CO2") xco2 = 1;
-  if (lnaname[r] == "H2O") xh2o = 1;
+  if (lnaname[iv] == "CO2") xco2 = 1;
+  if (lnaname[iv] == "H2O") xh2o = 1;
 }
 
-void murange(int16 r, int16 q) {
-  const std::string prompt = "mu(" + muname[r] + "): low, high";
+void murange(int16 iv, int16 q) {
+  const std::string prompt = "mu(" + muname[iv] + "): low, high";
   rrvector v;
   int16 n = 0;
   promptreals(prompt, v, n);

@@ -47,9 +47,9 @@ void setupactivities();
 // the chemical potential. Sets nmu to their number.
 void setupmu();
 
-// Range of script activity variable r, asked at the console, stored as variable q.
-void activityrange(int16 r, int16 q);
-void logarange(int16 r, int16 q);
-void murange(int16 r, int16 q);
+// Range of script activity variable iv, asked at the console, stored as variable q.
+void activityrange(int16 iv, int16 q);
+void logarange(int16 iv, int16 q);
+void murange(int16 iv, int16 q);
 
 }  // namespace pg

@@ -250,13 +250,13 @@ void checkmulowhigh(real& low, real& high, xOKtype xok) {
 void addfluidtext(std::string& line) {
   if (!(xco2 > 0) && !(xh2o > 0)) return;
   const char* v = fluidtype == absent ? "a" : "x";
-  const std::string c = std::string(v) + "(CO2) = " + exact(xco2);
+  const std::string co2text = std::string(v) + "(CO2) = " + exact(xco2);
   const std::string h = std::string(v) + "(H2O) = " + exact(xh2o);
   if (xco2 > 0 && xh2o > 0) {
-    addtoline(" (for " + c + " and ", 0, line);
+    addtoline(" (for " + co2text + " and ", 0, line);
     addtoline(h + ")", 0, line);
   } else if (xco2 > 0) {
-    addtoline(" (for " + c + ")", 0, line);
+    addtoline(" (for " + co2text + ")", 0, line);
   } else if (fluidtype == absent) {
     addtoline(" (for " + h + ")", 0, line);
   } else {

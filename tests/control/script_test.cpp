@@ -253,6 +253,27 @@ TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   EXPECT_EQ(nmcwant, 4);
 }
 
+// The reset puts the whole block back: after a script that sets switches,
+// values, texts and list counts, every member equals a default-constructed
+// block, but for like6, which follows the dataset.
+TEST_F(ScriptReader, ResetGivesTheDefaultBlockWhole) {
+  dsmode = 6;
+  EXPECT_EQ(run("calctype 3\ninfolevel 4\nsetTinterval 50\nsetdefTwindow 100 200\ncalcsdnle\noldmethod no\n"
+                "setiso yes x(g) 0.1 0.5 0.1\nsetmodeiso yes g 0.1 0.5 0.1\nwhich g q\n"
+                "setisr 1 -1\nmcit 3\nrbi yes 1 1\nusecalcq\n"),
+            "");
+  EXPECT_FALSE(scr == scriptsettings{});
+  EXPECT_EQ(scr.deftlow, 373.0L);
+  EXPECT_EQ(scr.setisoname, "x(g)");
+  setscriptdefaults();
+  scriptsettings expected;
+  expected.like6 = yes;
+  EXPECT_TRUE(scr == expected);
+  dsmode = 3;
+  setscriptdefaults();
+  EXPECT_TRUE(scr == scriptsettings{});
+}
+
 TEST_F(ScriptReader, Like6FollowsTheDatasetMode) {
   dsmode = 6;
   prefs.strictsyntax = false;

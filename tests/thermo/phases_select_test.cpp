@@ -286,5 +286,56 @@ TEST_F(PhasesFiles, SinglePhasesAloneGetDefaultUncertainties) {
   EXPECT_EQ(defsdafactor, 0.3L);
 }
 
+// The run list saved as one value survives a second set-up on other phases:
+// names, counts, activities, compositions, data, covariances and reactions of
+// the first run all come back.
+TEST_F(PhasesFiles, RunListSavedAndRestoredAroundAnotherSetUp) {
+  cmode = rockcalc;
+  feed("g opx ky\n10\n600\n");
+  readinputs(phasesax());
+  ASSERT_EQ(run([] {
+              extractem();
+              clean();
+            }),
+            "no stop");
+  console();
+  rl.nreact = 2;
+  for (int k = 1; k <= rl.nem; ++k) {
+    r[1][k] = static_cast<int16>(k);
+    r[2][k] = static_cast<int16>(-k);
+  }
+  // an independent copy of the first run's view of the tables
+  const runlist first = rl;
+  const int n = rl.nem;
+  std::vector<real> firsttables;
+  for (int e = 1; e <= n; ++e) {
+    for (int i = 1; i <= maxcomp; ++i) firsttables.push_back(c[i][e]);
+    for (int i = 1; i <= maxreact; ++i) firsttables.push_back(r[i][e]);
+    for (int t = 1; t <= maxtd; ++t) firsttables.push_back(td[e][t]);
+    for (int m = 1; m <= n; ++m) firsttables.push_back(cov[e][m]);
+  }
+  const runlistcopy keep = saverunlist();
+
+  feed("q ky\n");
+  readinputs("q\nky 0.5\nH2O\n");
+  ASSERT_EQ(run([] { extractem(); }), "no stop");
+  console();
+  r[1][1] = 99;
+  rl.nreact = 7;
+  ASSERT_NE(rl.nem, first.nem);
+  ASSERT_FALSE(rl == first);
+
+  restorerunlist(keep);
+  EXPECT_TRUE(rl == first);
+  std::vector<real> now;
+  for (int e = 1; e <= n; ++e) {
+    for (int i = 1; i <= maxcomp; ++i) now.push_back(c[i][e]);
+    for (int i = 1; i <= maxreact; ++i) now.push_back(r[i][e]);
+    for (int t = 1; t <= maxtd; ++t) now.push_back(td[e][t]);
+    for (int m = 1; m <= n; ++m) now.push_back(cov[e][m]);
+  }
+  EXPECT_EQ(now, firsttables);
+}
+
 }  // namespace
 }  // namespace pg::thermotest
