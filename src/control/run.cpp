@@ -255,10 +255,11 @@ void startout() {
   if (scriptsuffix.empty()) bombout("startout", "no script file specified", yourfault);
   datafileopen = true;
   scriptname = lastfilename;
-  createoutput("-o", outfile, 2, "the main output is in the file, ");
-  createoutput("-px", pxfile, 6, "other (eg plotix) output is in the file, ");
-  createoutput("-ic", icfile, 4, "intermediate/auxiliary calc results are in the file, ");
-  createoutput("-it", itfile, 5, "initial tables are in the file, ");
+  outputsuffix = scriptsuffix;
+  createoutput(outputparts[0], outfile, 2, "the main output is in the file, ");
+  createoutput(outputparts[1], pxfile, 6, "other (eg plotix) output is in the file, ");
+  createoutput(outputparts[2], icfile, 4, "intermediate/auxiliary calc results are in the file, ");
+  createoutput(outputparts[3], itfile, 5, "initial tables are in the file, ");
   putstr(0, " ", 1, mconsole | mlog);
 }
 
