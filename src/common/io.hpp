@@ -133,6 +133,6 @@ inline constexpr std::string_view outputparts[4] = {"-o", "-px", "-ic", "-it"};
 inline sstring outputsuffix;
 // Whether `name` is one of the run's own outputs: the log, or an output file
 // named after `scriptsuffix` (none when it is empty). Such a name is never read.
-bool isoutputname(std::string_view scriptsuffix, std::string_view name);
+bool isoutputname(std::string_view suffix, std::string_view name);
 
 }  // namespace pg

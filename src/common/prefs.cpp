@@ -33,11 +33,11 @@ std::string filenameof(std::string_view prefix, std::string_view suffix) {
   return cut255(std::string(prefix) + tosstring(suffix).str() + ".txt");
 }
 
-bool isoutputname(std::string_view scriptsuffix, std::string_view name) {
+bool isoutputname(std::string_view suffix, std::string_view name) {
   if (name == filenameof(bannerprefix() + "log", "")) return true;
-  if (scriptsuffix.empty()) return false;
+  if (suffix.empty()) return false;
   for (std::string_view part : outputparts)
-    if (name == filenameof("pg-", std::string(scriptsuffix).append(part))) return true;
+    if (name == filenameof("pg-", std::string(suffix).append(part))) return true;
   return false;
 }
 
