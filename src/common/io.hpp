@@ -132,7 +132,7 @@ inline constexpr std::string_view outputparts[4] = {"-o", "-px", "-ic", "-it"};
 // (and in the least-squares run, whose outputs are named otherwise).
 inline sstring outputsuffix;
 // Whether `name` is one of the run's own outputs: the log, or an output file
-// named after `scriptsuffix` (none when it is empty). Such a name is never read.
+// named after `suffix` (none when it is empty). Such a name is never read.
 bool isoutputname(std::string_view suffix, std::string_view name);
 
 }  // namespace pg
