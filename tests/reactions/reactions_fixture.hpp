@@ -186,7 +186,8 @@ class ReactionTest : public ::testing::Test {
       for (int j = 1; j <= nem; ++j) cov[e][j] = 0;
     }
   }
-  // G = H - TS + PV for end-member e, plus a Cp = a term when given.
+  // G = H - TS + PV for end-member e, plus a Cp = a term when given. (An
+  // entropy below 1e-8 makes G = H whatever the rest.)
   static void setthermo(int e, real H, real S, real V, real cpa = 0) {
     td[e][tdenthalpy] = H;
     td[e][tdentropy] = S;
