@@ -52,6 +52,11 @@ bool skipcandidate(const combvector& pos, int16 npos, const bemvector& subems, b
 // calculation type; chosen then marks the end-members of the reaction.
 void re(int16 k, const bemvector& subcomps, const bemvector& subems, bemvector& chosen);
 
+// Average pressure: whether reaction nreact is independent of the kept ones
+// 1..nreact-1 (their rows reduced in indrow); records its reduced row when
+// it is. chosen names the candidate in messages.
+bool newindr(const bemvector& chosen);
+
 // Records the chosen set as an intersection when three or more reactions lie in it.
 void addintersection(const bemvector& chosen);
 

@@ -2,9 +2,9 @@
 // integer arithmetic (elimination without fractions, then back substitution
 // with whole numerators and denominators), balancing the components of the
 // phases in excess, and keeping or dropping it by the calculation type.
-// Every product is formed in 64 bits and must fit 32; every coefficient
-// must fit the 16 bits of r: a number that does not stops the run with the
-// candidate's end-members named, it never wraps.
+// Every product, common multiple and coefficient is formed in 64 bits and
+// must fit 32, and every coefficient the 16 bits of r: a number that does
+// not stops the run with the candidate's end-members named, it never wraps.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +42,11 @@ int32 fit32(int64 v, const char* procname, const bemvector& chosen) {
   return static_cast<int32>(v);
 }
 
-// fa a - fb b in 64 bits, refused beyond 32.
-int32 combine(int64 fa, int64 a, int64 fb, int64 b, const char* procname, const bemvector& chosen) {
-  int64 p, q, d;
-  if (__builtin_mul_overflow(fa, a, &p) || __builtin_mul_overflow(fb, b, &q) || __builtin_sub_overflow(p, q, &d))
-    toolarge(procname, "numbers beyond the 32-bit range", chosen);
-  return fit32(d, procname, chosen);
+// fa a - fb b of 32-bit numbers: each product and the difference must fit 32 bits.
+int32 combine(int32 fa, int32 a, int32 fb, int32 b, const char* procname, const bemvector& chosen) {
+  const int32 p = fit32(static_cast<int64>(fa) * a, procname, chosen);
+  const int32 q = fit32(static_cast<int64>(fb) * b, procname, chosen);
+  return fit32(static_cast<int64>(p) - q, procname, chosen);
 }
 
 int32 lcm32(int32 a, int32 b, const bemvector& chosen) {
@@ -267,8 +266,8 @@ void check(const int32* v, const bemvector& subcomps, const bemvector& chosen) {
   }
 }
 
-// Whether reaction nreact is independent of the kept ones (average
-// pressure); records its reduced row when it is.
+}  // namespace
+
 bool newindr(const bemvector& chosen) {
   static int32 w[maxem + 1];
   for (int e = 1; e <= nem; ++e) w[e] = r[nreact][e];
@@ -293,6 +292,8 @@ bool newindr(const bemvector& chosen) {
   for (int e = 1; e <= nem; ++e) gen.indrow[nreact][e] = h > 1 ? w[e] / h : w[e];
   return true;
 }
+
+namespace {
 
 void newlnk() { lnk[nreact] = sumlna(nreact); }
 

@@ -132,5 +132,52 @@ TEST_F(ReactionTest, NumbersTooLargeStopNamingTheCandidate) {
   }
 }
 
+// Independence in the average-pressure run, against kept rows already
+// reduced: (1, -1, 0, 0) with pivot 1 and (0, 1, -1, 0) with pivot 2.
+// (1, 0, -1, 0) is their sum; (0, 0, 2, -2) is new and is kept halved.
+TEST_F(ReactionTest, IndependenceOfANewReaction) {
+  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}, {"D", {1}}});
+  const int kept[3][5] = {{}, {0, 1, -1, 0, 0}, {0, 0, 1, -1, 0}};
+  for (int m = 1; m <= 2; ++m) {
+    for (int e = 1; e <= 4; ++e) gen.indrow[m][e] = kept[m][e];
+    gen.indpiv[m] = static_cast<int16>(m);
+  }
+  bemvector chosen{};
+  nreact = 3;
+  setreaction(3, {1, 0, -1, 0});
+  EXPECT_FALSE(newindr(chosen));
+  setreaction(3, {0, 0, 2, -2});
+  EXPECT_TRUE(newindr(chosen));
+  EXPECT_EQ(gen.indpiv[3], 3);
+  EXPECT_EQ((std::vector<int>{gen.indrow[3][1], gen.indrow[3][2], gen.indrow[3][3], gen.indrow[3][4]}),
+            (std::vector<int>{0, 0, 1, -1}));
+  // a 21st independent reaction is one more than the run takes (kept rows
+  // 3..20 of zeros pivoting on A leave it as it is)
+  for (int m = 3; m <= 20; ++m) {
+    for (int e = 1; e <= 4; ++e) gen.indrow[m][e] = 0;
+    gen.indpiv[m] = 1;
+  }
+  nreact = 21;
+  setreaction(21, {0, 1, 0, -1});
+  EXPECT_EQ(stopof([&] { newindr(chosen); }), "newindr : too many independent reactions");
+}
+
+// Reducing (32766, 32767, 1) against (32767, 1, 0) gives
+// (0, 32767^2 - 32766, 32767) = (0, 1073643523, 32767); against (0, 32767, 1)
+// the next step multiplies 1073643523 by 32767, beyond 32 bits.
+TEST_F(ReactionTest, IndependenceTestBeyond32Bits) {
+  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
+  const int kept[3][4] = {{}, {0, 32767, 1, 0}, {0, 0, 32767, 1}};
+  for (int m = 1; m <= 2; ++m) {
+    for (int e = 1; e <= 3; ++e) gen.indrow[m][e] = kept[m][e];
+    gen.indpiv[m] = static_cast<int16>(m);
+  }
+  nreact = 3;
+  setreaction(3, {32766, 32767, 1});
+  bemvector chosen{};
+  chosen[1] = chosen[2] = chosen[3] = true;
+  EXPECT_EQ(stopof([&] { newindr(chosen); }), "newindr : numbers beyond the 32-bit range in the reaction among A B C");
+}
+
 }  // namespace
 }  // namespace pg::reactiontest
