@@ -198,7 +198,7 @@ void exclusionsline() {
   line1.clear();
   if (nexclass > 0 || nexclem > 0) {
     addtoline("excluded assemblages |", 22, line1);
-    for (int k = 1; k <= nexclem; ++k) line1 += " " + emname[exclem[k]] + " |";
+    for (int k = 1; k <= nexclem; ++k) addtoline(" " + emname[exclem[k]] + " |", 0, line1);
     int count = nexclem;
     for (int p = 1; p <= nexclass; ++p) {
       for (int e = 1; e <= nemx; ++e)
