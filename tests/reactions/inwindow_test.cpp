@@ -157,7 +157,7 @@ TEST_F(Window, AveragePressureTest) {
 }
 
 TEST_F(Window, UnknownDiagramMode) {
-  diagrammode = static_cast<diagramtype>(9);
+  diagrammode = static_cast<diagramtype>(7);  // within the range of the type, no diagram
   EXPECT_EQ(stopof([] { inPTXwindow(1); }), "inPTXwindow : unknown diagrammode");
 }
 
