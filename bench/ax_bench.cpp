@@ -10,7 +10,8 @@
 #include <string>
 
 #include "control/run.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 

@@ -58,7 +58,7 @@ BENCHMARK(BM_EchelonRank19x220)->Unit(benchmark::kMicrosecond);
 void BM_Nullspace19x169(benchmark::State& state) {
   makecomposition(maxreact + maxcomp);
   for (auto _ : state) {
-    nreact = 0;
+    rl.nreact = 0;
     benchmark::DoNotOptimize(nullspace(m, maxcomp, maxreact + maxcomp));
   }
 }

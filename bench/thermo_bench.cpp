@@ -23,7 +23,7 @@ void tables() {
 void BM_CalcgemNewFormSolid(benchmark::State& state) {
   tables();
   pg::dsmode = 4;
-  pg::emname[1] = "ky";
+  pg::rl.emname[1] = "ky";
   pg::real* row = pg::td[1];
   for (int p = 1; p <= pg::maxtd; ++p) row[p] = 0;
   const pg::real v[] = {0, -2600.00, 0.084, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300, 2.0e-5, 1600, 4.0, -0.0025, 628};
@@ -64,8 +64,8 @@ void BM_ReadDataset300(benchmark::State& state) {
   pg::prefs.dataset = "6b";
   for (auto _ : state) {
     pg::readthermo(1);
-    pg::nem = pg::maxem;
-    for (int k = 1; k <= pg::nem; ++k) pg::emname[k] = pg::dsname[k];
+    pg::rl.nem = pg::maxem;
+    for (int k = 1; k <= pg::rl.nem; ++k) pg::rl.emname[k] = pg::dsname[k];
     pg::readthermo(3);
     benchmark::DoNotOptimize(pg::cov[1][1]);
   }

@@ -30,15 +30,15 @@ real powerten(int n) {
 }
 
 int32 roundtolong(real x) {
-  real r = std::nearbyint(x);  // round half to even in the default mode
-  if (!(r > -2147483649.0L && r < 2147483648.0L)) runtimeerror(rtinvalidop);
-  return static_cast<int32>(r);
+  real v = std::nearbyint(x);  // round half to even in the default mode
+  if (!(v > -2147483649.0L && v < 2147483648.0L)) runtimeerror(rtinvalidop);
+  return static_cast<int32>(v);
 }
 
 int32 trunctolong(real x) {
-  real r = std::trunc(x);
-  if (!(r > -2147483649.0L && r < 2147483648.0L)) runtimeerror(rtinvalidop);
-  return static_cast<int32>(r);
+  real v = std::trunc(x);
+  if (!(v > -2147483649.0L && v < 2147483648.0L)) runtimeerror(rtinvalidop);
+  return static_cast<int32>(v);
 }
 
 NumClass numclassof(real x) { return x == 0 ? ZeroNum : NormalNum; }

@@ -114,7 +114,7 @@ void heapdisposed(std::string_view name, int32 bytes);
 // the prefix of the preferences file and of the log.
 std::string bannerprefix();
 void readprefs();
-void controlflag(const strings& words, int n, controlboolean& c, int16& last);
+void controlflag(const strings& words, int n, controlboolean& flag, int16& last);
 // `outputs`: the suffix also names the run's output files (the script suffix).
 void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view what, textfile& f,
                     std::string& name, bool outputs = false);
@@ -122,5 +122,17 @@ void rewritefile(std::string_view prefix, std::string_view suffix, textfile& f, 
 // Refuses a file-name suffix that would leave the current folder or make two of
 // the run's output names equal; returns the reason, empty when it is fine.
 std::string badsuffix(std::string_view suffix, bool outputs);
+// prefix + suffix (cut to 20 characters) + ".txt": every file the run opens or
+// creates by name is named so.
+std::string filenameof(std::string_view prefix, std::string_view suffix);
+// What follows the script suffix in the names of the run's four output files,
+// in the order they are created.
+inline constexpr std::string_view outputparts[4] = {"-o", "-px", "-ic", "-it"};
+// The script suffix that named the output files; empty until they are created
+// (and in the least-squares run, whose outputs are named otherwise).
+inline sstring outputsuffix;
+// Whether `name` is one of the run's own outputs: the log, or an output file
+// named after `suffix` (none when it is empty). Such a name is never read.
+bool isoutputname(std::string_view suffix, std::string_view name);
 
 }  // namespace pg

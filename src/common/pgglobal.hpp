@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/limits.hpp"
 #include "common/platform.hpp"
@@ -127,7 +128,7 @@ inline real (*td)[maxtd + 1] = nullptr;     // [1..maxem][1..30]
 inline dcompdxtype* dcompdx = nullptr;      // [1..maxem]
 
 // ---- counts and state of a calculation -------------------------------------------------
-inline int16 nem = 0, ncomp = 0, ncx = 0, nemx = 0, nreact = 0, nph = 0, npure = 0, nss = 0;
+inline int16 nph = 0, npure = 0, nss = 0;
 inline int16 nlastph = 0, nbulk = 0, nmadecomp = 0, nexclem = 0, nexclass = 0;
 inline int16 nx = 0, nmode = 0, nmodess = 0, niso = 0;
 inline int16 variance = 1;
@@ -147,11 +148,32 @@ inline real pmin = 0, tscale = 0, toffset = 0, pscale = 0, poffset = 0;
 // Print decimals of the calculation variables.
 inline int16 pdec = 1, tdec = 0, xdec = 2, lnadec = 2, mudec = 1;
 
-// The run end-member list.
-inline sstring emname[maxem + 1];
-inline sstring compname[maxcomp + 1];
-inline int32 cdiv[maxcomp + 1];
-inline emvector act, sdact, actpower;
+// The run's end-member list: its end-members (nem, of which the first nemx
+// are not in excess) with their names and activities, its components (ncomp,
+// of which the first ncx are not projected away) with their divisors and atom
+// counts, and the number of reactions among them. Columns 1..nem of c and r and
+// rows 1..nem of td and cov belong to it too; `saverunlist` takes all of it as
+// one value so that a caller can work on another problem and put it back with
+// `restorerunlist`.
+struct runlist {
+  int16 nem = 0, nemx = 0, ncomp = 0, ncx = 0, nreact = 0;
+  sstring emname[maxem + 1];
+  sstring compname[maxcomp + 1];
+  int32 cdiv[maxcomp + 1]{};
+  real compatoms[maxcomp + 1]{};  // atoms of a formula unit of each component
+  emvector act{}, sdact{}, actpower{};
+
+  bool operator==(const runlist&) const = default;
+};
+inline runlist rl;
+
+struct runlistcopy {
+  runlist list;
+  std::vector<int16> c, r;     // c by component, r by reaction, columns 1..nem
+  std::vector<real> td, cov;   // rows 1..nem
+};
+runlistcopy saverunlist();
+void restorerunlist(const runlistcopy& copy);
 
 // Special end-members and the activity / chemical-potential axes.
 constexpr int maxlna = 6;
@@ -160,6 +182,8 @@ inline int16 nlna = 0, nmu = 0;
 inline sstring lnaname[maxlna + 1], lnalabel[maxlna + 1], muname[maxlna + 1];
 inline real lnaval[maxlna + 1], muval[maxlna + 1];
 inline int16 nlnalist[maxlna + 1], nmulist[maxlna + 1];
+// Per activity variable: the entropy (kJ/K) of its phase's thermodynamic data.
+inline real lnaref[maxlna + 1];
 
 // The built-in oxide table, rows 1..19.
 inline sstring elname[maxcomp + 1], oxname[maxcomp + 1];

@@ -14,9 +14,11 @@
 namespace pg {
 
 namespace {
+// Never destroyed: global files may still be open when the program's static
+// objects are torn down, and their destructors unregister themselves here.
 std::vector<textfile*>& outputs() {
-  static std::vector<textfile*> v;
-  return v;
+  static auto* v = new std::vector<textfile*>;
+  return *v;
 }
 bool stdinskiplf = false;
 }  // namespace

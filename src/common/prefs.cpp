@@ -3,18 +3,18 @@
 
 namespace pg {
 
-void controlflag(const strings& words, int n, controlboolean& c, int16& last) {
+void controlflag(const strings& words, int n, controlboolean& flag, int16& last) {
   if (n <= 1) {
-    c = yes;
+    flag = yes;
     last = 1;
     return;
   }
   const sstring& w = words[2];
   if (w == "yes" || w == "no" || w == "ask") {
-    c = w == "yes" ? yes : (w == "no" ? no : ask);
+    flag = w == "yes" ? yes : (w == "no" ? no : ask);
     last = 2;
   } else {
-    c = yes;
+    flag = yes;
     last = 1;
   }
 }
@@ -28,6 +28,35 @@ std::string badsuffix(std::string_view suffix, bool outputs) {
     return "suffix \"" + std::string(suffix) + "\" too long: output file names would clash (17 characters at most)";
   return std::string();
 }
+
+std::string filenameof(std::string_view prefix, std::string_view suffix) {
+  return cut255(std::string(prefix) + tosstring(suffix).str() + ".txt");
+}
+
+bool isoutputname(std::string_view suffix, std::string_view name) {
+  if (name == filenameof(bannerprefix() + "log", "")) return true;
+  if (suffix.empty()) return false;
+  for (std::string_view part : outputparts)
+    if (name == filenameof("pg-", std::string(suffix).append(part))) return true;
+  return false;
+}
+
+namespace {
+
+// Why the data file `name` may not be read while the outputs are named after
+// `scriptsuffix`; empty when it may. With `outputs` the suffix is the script's
+// own and the outputs are still to be created: they must also miss the
+// dataset that the preferences name, which is read only later.
+std::string outputclash(std::string_view scriptsuffix, std::string_view name, bool outputs) {
+  if (isoutputname(scriptsuffix, name))
+    return "\"" + std::string(name) + "\" is an output of this run, not an input file";
+  std::string dataset = filenameof("pg-", "ds" + prefs.dataset);
+  if (outputs && isoutputname(scriptsuffix, dataset))
+    return "script suffix \"" + std::string(scriptsuffix) + "\" would overwrite the dataset \"" + dataset + "\"";
+  return std::string();
+}
+
+}  // namespace
 
 std::string bannerprefix() {
   strings bw;
@@ -106,27 +135,28 @@ void readprefs() {
 
   std::string why = badsuffix(prefs.scriptfile, true);
   if (why.empty()) why = badsuffix(prefs.dataset, false);
+  // With both names given here, a clash is refused before any file is written.
+  if (why.empty() && !prefs.scriptfile.empty())
+    why = outputclash(prefs.scriptfile, filenameof("pg-", prefs.scriptfile), true);
   if (!why.empty()) bombout("readprefs", why, yourfault);
 }
 
 void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view what, textfile& f,
                     std::string& name, bool outputs) {
-  if (suffix.empty()) {
-    std::string q = what.empty() ? std::string("suffix to name for datafile")
-                                 : "suffix to name for " + std::string(what) + " datafile";
-    for (;;) {
-      promptword(q, suffix);
-      std::string why = badsuffix(suffix, outputs);
-      if (why.empty()) break;
-      putstr(0, why, 1, mconsole | mlog);
-      suffix.clear();
-    }
-  } else {
+  const bool typed = suffix.empty();
+  const std::string q = what.empty() ? std::string("suffix to name for datafile")
+                                     : "suffix to name for " + std::string(what) + " datafile";
+  for (;;) {
+    if (typed) promptword(q, suffix);
+    if (suffix.empty()) bombout("promptdatafile", "expecting a suffix for data filename", yourfault);
+    name = filenameof(prefix, suffix);
     std::string why = badsuffix(suffix, outputs);
-    if (!why.empty()) bombout("promptdatafile", why, yourfault);
+    if (why.empty()) why = outputclash(outputs ? suffix.view() : outputsuffix.view(), name, outputs);
+    if (why.empty()) break;
+    // A typed suffix is asked again; one from the preferences or a script stops the run.
+    if (!typed) bombout("promptdatafile", why, yourfault);
+    putstr(0, why, 1, mconsole | mlog);
   }
-  if (suffix.empty()) bombout("promptdatafile", "expecting a suffix for data filename", yourfault);
-  name = cut255(std::string(prefix) + suffix.str() + ".txt");
   if (!f.openread(name)) {
     putstr(1, "cannot locate file \"" + name + "\"", 1, mconsole | mout | mlog);
     bombout("promptdatafile", "datafile needed", yourfault);
@@ -134,7 +164,7 @@ void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view w
 }
 
 void rewritefile(std::string_view prefix, std::string_view suffix, textfile& f, std::string& name) {
-  name = cut255(std::string(prefix) + tosstring(suffix).str() + ".txt");
+  name = filenameof(prefix, suffix);
   f.rewrite(name);
 }
 

@@ -6,7 +6,7 @@
 
 #include "common/io.hpp"
 #include "control/drivers.hpp"
-#include "equilibria/dcompdx.hpp"
+#include "common/dcompdx.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -156,7 +156,7 @@ void globalsetup() {
   dcompdx = allocblock<dcompdxtype>(maxem + 1, "compdx");
 
   npure = nss = nph = nlastph = nbulk = nmadecomp = 0;
-  nexclem = nexclass = nreact = nx = nmode = nmodess = niso = 0;
+  nexclem = nexclass = rl.nreact = nx = nmode = nmodess = niso = 0;
   rockname.clear();
   xco2 = xh2o = 0;
   minprogress = false;
@@ -179,7 +179,7 @@ void globalsetup() {
     oxorder[k] = o.order;
     inbulk[k] = true;
   }
-  for (int k = 1; k <= maxem; ++k) actpower[static_cast<std::size_t>(k)] = 1;
+  for (int k = 1; k <= maxem; ++k) rl.actpower[static_cast<std::size_t>(k)] = 1;
   calcallr = true;
 
   pdec = 1;
@@ -255,10 +255,11 @@ void startout() {
   if (scriptsuffix.empty()) bombout("startout", "no script file specified", yourfault);
   datafileopen = true;
   scriptname = lastfilename;
-  createoutput("-o", outfile, 2, "the main output is in the file, ");
-  createoutput("-px", pxfile, 6, "other (eg plotix) output is in the file, ");
-  createoutput("-ic", icfile, 4, "intermediate/auxiliary calc results are in the file, ");
-  createoutput("-it", itfile, 5, "initial tables are in the file, ");
+  outputsuffix = scriptsuffix;
+  createoutput(outputparts[0], outfile, 2, "the main output is in the file, ");
+  createoutput(outputparts[1], pxfile, 6, "other (eg plotix) output is in the file, ");
+  createoutput(outputparts[2], icfile, 4, "intermediate/auxiliary calc results are in the file, ");
+  createoutput(outputparts[3], itfile, 5, "initial tables are in the file, ");
   putstr(0, " ", 1, mconsole | mlog);
 }
 
@@ -283,21 +284,24 @@ calcmodetype modeofcode(int16 code) {
 }
 
 // In phase-diagram calculations the five files are closed between
-// calculations; they are opened again for appending, never created anew.
+// calculations; they are opened again for appending, never created anew. Each
+// rejoins its channel as soon as it is open, so that a stop on a later one
+// reports to it and closes it like any other open file.
 void reopenfiles() {
   struct {
     textfile* f;
+    int channel;
     const char* what;
-  } order[5] = {{&outfile, "outfile not now available"},
-                {&pxfile, "pxfile not now available"},
-                {&logfile, "logfile not now available"},
-                {&icfile, "icfile not now available"},
-                {&itfile, "itfile not now available"}};
+  } order[5] = {{&outfile, 2, "outfile not now available"},
+                {&pxfile, 6, "pxfile not now available"},
+                {&logfile, 3, "logfile not now available"},
+                {&icfile, 4, "icfile not now available"},
+                {&itfile, 5, "itfile not now available"}};
   for (auto& o : order) {
     std::string name = o.f->name();
     if (!o.f->openappend(name)) bombout("new calc", o.what, yourfault);
+    BSet(outchannels, o.channel);
   }
-  outchannels |= mout | mlog | mic | mit | mpx;
 }
 
 }  // namespace

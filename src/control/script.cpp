@@ -6,7 +6,9 @@
 
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "thermo/dataset.hpp"
+#include "control/script.hpp"
 
 namespace pg {
 namespace script {
@@ -73,7 +75,7 @@ int16 paramkind(std::string_view name, std::string_view what) {
 
 int16 whichpos(std::string_view name) {
   int16 pos = 0;
-  inlist(name, whichname, nwhich, pos);
+  inlist(name, whichname, scr.nwhich, pos);
   return pos;
 }
 
@@ -125,12 +127,12 @@ void wordtwoint(line& l, int16& target) {
   else
     l.fail = bunginfo;
 }
-void kwcalctype(line& l) { wordtwoint(l, calctype); }
-void kwinfolevel(line& l) { wordtwoint(l, infolevel); }
-void kwfdaccess(line& l) { wordtwoint(l, fdaccess); }
+void kwcalctype(line& l) { wordtwoint(l, scr.calctype); }
+void kwinfolevel(line& l) { wordtwoint(l, scr.infolevel); }
+void kwfdaccess(line& l) { wordtwoint(l, scr.fdaccess); }
 
 void kwlike6(line& l) {
-  if (like6 != yes) like6 = l.flag;
+  if (scr.like6 != yes) scr.like6 = l.flag;
 }
 
 // The six window keywords: kinds 1 setTwindow, 2 setPwindow, 3 setTinterval,
@@ -138,12 +140,12 @@ void kwlike6(line& l) {
 void scriptwindow(int kind, line& l) {
   controlboolean* sw;
   switch (kind) {
-    case 1: sw = &setTwindow; break;
-    case 2: sw = &setPwindow; break;
-    case 3: sw = &setTinterval; break;
-    case 4: sw = &setPinterval; break;
-    case 5: sw = &setdefTwindow; break;
-    case 6: sw = &setdefPwindow; break;
+    case 1: sw = &scr.setTwindow; break;
+    case 2: sw = &scr.setPwindow; break;
+    case 3: sw = &scr.setTinterval; break;
+    case 4: sw = &scr.setPinterval; break;
+    case 5: sw = &scr.setdefTwindow; break;
+    case 6: sw = &scr.setdefPwindow; break;
     default: bombout("script", "unknown", yourfault);
   }
   *sw = l.flag;
@@ -158,10 +160,10 @@ void scriptwindow(int kind, line& l) {
   switch (kind) {
     case 1: tlow = v[1] + kelvin; thigh = v[2] + kelvin; break;
     case 2: plow = v[1]; phigh = v[2]; break;
-    case 3: tinterval = v[1]; break;
-    case 4: pinterval = v[1]; break;
-    case 5: deftlow = v[1] + kelvin; defthigh = v[2] + kelvin; break;
-    case 6: defplow = v[1]; defphigh = v[2]; break;
+    case 3: scr.tinterval = v[1]; break;
+    case 4: scr.pinterval = v[1]; break;
+    case 5: scr.deftlow = v[1] + kelvin; scr.defthigh = v[2] + kelvin; break;
+    case 6: scr.defplow = v[1]; scr.defphigh = v[2]; break;
   }
 }
 void kwsetTwindow(line& l) { scriptwindow(1, l); }
@@ -172,39 +174,39 @@ void kwsetdefTwindow(line& l) { scriptwindow(5, l); }
 void kwsetdefPwindow(line& l) { scriptwindow(6, l); }
 
 void kwsetvariance(line& l) {
-  setvariance = l.flag;
+  scr.setvariance = l.flag;
   if (l.after() < 1 || l.flag == no) {
-    setvariance = no;
+    scr.setvariance = no;
     return;
   }
   std::string_view w = l.word(l.last + 1);
   if (w == "auto") {
-    autovar = yes;
-    setvariance = no;
+    scr.autovar = yes;
+    scr.setvariance = no;
   } else if (whatis(w) == aninteger) {
     variance = getinteger(aninteger, w, "bad integer in setvar script");
   } else {
     l.fail = bunginfo;
-    setvariance = no;
+    scr.setvariance = no;
   }
 }
 
 void kwptguess(line& l) {
-  ptguess = l.flag;
+  scr.ptguess = l.flag;
   if (l.flag == yes && l.after() >= 2) {
     rrvector v;
     int16 got;
     if (reals(l, l.last, 2, v, got)) {
-      pguess = v[1];
-      tguess = v[2] + kelvin;
-      if (pguess >= pmin && pguess <= 1500 && tguess >= 283 && tguess <= 3000) return;
+      scr.pguess = v[1];
+      scr.tguess = v[2] + kelvin;
+      if (scr.pguess >= pmin && scr.pguess <= 1500 && scr.tguess >= 283 && scr.tguess <= 3000) return;
     }
   }
-  ptguess = no;
+  scr.ptguess = no;
 }
 
 void kwsetfluid(line& l) {
-  setfluid = l.flag;
+  scr.setfluid = l.flag;
   if (l.flag == no) return;
   rrvector v;
   int16 got;
@@ -212,12 +214,12 @@ void kwsetfluid(line& l) {
     xco2 = v[1];
     xh2o = v[2];
   } else {
-    setfluid = no;
+    scr.setfluid = no;
   }
 }
 
 void kwsetrockname(line& l) {
-  setrockname = l.flag;
+  scr.setrockname = l.flag;
   if (l.flag != no && l.after() >= 1) rockname = std::string(l.word(l.last + 1));
 }
 
@@ -227,44 +229,44 @@ void kwnegp(line&) {
   poffset = -pmin * pscale;
 }
 
-void kwgaussmc(line& l) { mccorron = (l.flag == yes); }
+void kwgaussmc(line& l) { scr.mccorron = (l.flag == yes); }
 
 // The vocabulary in the order of comparison.
 const keyword table[] = {
     {"axfile", kwaxfile, nullptr},
     {"calctype", kwcalctype, nullptr},
-    {"redebug", nullptr, &redebug},
-    {"calctatp", nullptr, &calctatp},
+    {"redebug", nullptr, &scr.redebug},
+    {"calctatp", nullptr, &scr.calctatp},
     {"setTwindow", kwsetTwindow, nullptr},
     {"setPwindow", kwsetPwindow, nullptr},
     {"setTinterval", kwsetTinterval, nullptr},
     {"setPinterval", kwsetPinterval, nullptr},
     {"setdefTwindow", kwsetdefTwindow, nullptr},
     {"setdefPwindow", kwsetdefPwindow, nullptr},
-    {"allphases", nullptr, &allphases},
-    {"fluidpresent", nullptr, &fluidpresent},
-    {"fluidexcess", nullptr, &fluidexcess},
-    {"defsdaparams", nullptr, &defsdaparams},
-    {"usedefsda", nullptr, &usedefsda},
-    {"printcov", nullptr, &printcov},
-    {"printcor", nullptr, &printcor},
+    {"allphases", nullptr, &scr.allphases},
+    {"fluidpresent", nullptr, &scr.fluidpresent},
+    {"fluidexcess", nullptr, &scr.fluidexcess},
+    {"defsdaparams", nullptr, &scr.defsdaparams},
+    {"usedefsda", nullptr, &scr.usedefsda},
+    {"printcov", nullptr, &scr.printcov},
+    {"printcor", nullptr, &scr.printcor},
     {"like6", kwlike6, nullptr},
-    {"latex", nullptr, &latexflag},
+    {"latex", nullptr, &scr.latexflag},
     {"infolevel", kwinfolevel, nullptr},
     {"fdaccess", kwfdaccess, nullptr},
-    {"rmath", nullptr, &rmath},
-    {"gmath", nullptr, &gmath},
-    {"cmath", nullptr, &cmath},
-    {"txmath", nullptr, &txmath},
-    {"ptmath", nullptr, &txmath},
-    {"smath", nullptr, &smath},
-    {"xinsmath", nullptr, &xinsmath},
-    {"tabsmath", nullptr, &tabsmath},
-    {"plotix", nullptr, &plotixout},
-    {"noeinfo", nullptr, &noeinfo},
-    {"nlerehelp", nullptr, &nlerehelp},
-    {"exbuff", nullptr, &exbuff},
-    {"fifi", nullptr, &fifi},
+    {"rmath", nullptr, &scr.rmath},
+    {"gmath", nullptr, &scr.gmath},
+    {"cmath", nullptr, &scr.cmath},
+    {"txmath", nullptr, &scr.txmath},
+    {"ptmath", nullptr, &scr.txmath},
+    {"smath", nullptr, &scr.smath},
+    {"xinsmath", nullptr, &scr.xinsmath},
+    {"tabsmath", nullptr, &scr.tabsmath},
+    {"plotix", nullptr, &scr.plotixout},
+    {"noeinfo", nullptr, &scr.noeinfo},
+    {"nlerehelp", nullptr, &scr.nlerehelp},
+    {"exbuff", nullptr, &scr.exbuff},
+    {"fifi", nullptr, &scr.fifi},
     {"seta", kwseta, nullptr},
     {"setlna", kwsetlna, nullptr},
     {"setloga", kwsetloga, nullptr},
@@ -272,25 +274,25 @@ const keyword table[] = {
     {"setiso", kwsetiso, nullptr},
     {"setmodeiso", kwsetmodeiso, nullptr},
     {"zeromodeiso", kwzeromodeiso, nullptr},
-    {"calcsdnle", nullptr, &calcsdnle},
-    {"project", nullptr, &project},
+    {"calcsdnle", nullptr, &scr.calcsdnle},
+    {"project", nullptr, &scr.project},
     {"setproject", kwsetproject, nullptr},
-    {"pseudosection", nullptr, &pseudosection},
-    {"pseudo", nullptr, &pseudosection},
-    {"modebox", nullptr, &modebox},
+    {"pseudosection", nullptr, &scr.pseudosection},
+    {"pseudo", nullptr, &scr.pseudosection},
+    {"modebox", nullptr, &scr.modebox},
     {"setbulk", kwsetbulk, nullptr},
-    {"splitbulk", nullptr, &splitbulk},
+    {"splitbulk", nullptr, &scr.splitbulk},
     {"onebulk", kwonebulk, nullptr},
-    {"c8", nullptr, &c8},
-    {"oblique", nullptr, &oblique},
-    {"projcomp", nullptr, &projcomp},
-    {"refit", nullptr, &refitflag},
-    {"calcsv", nullptr, &calcsv},
-    {"dogmin", nullptr, &dogminflag},
-    {"calcah2o", nullptr, &calcah2o},
-    {"calcmu", nullptr, &calcmu},
-    {"calcmuo", nullptr, &calcmuo},
-    {"usecalcq", nullptr, &usecalcq},
+    {"c8", nullptr, &scr.c8},
+    {"oblique", nullptr, &scr.oblique},
+    {"projcomp", nullptr, &scr.projcomp},
+    {"refit", nullptr, &scr.refitflag},
+    {"calcsv", nullptr, &scr.calcsv},
+    {"dogmin", nullptr, &scr.dogminflag},
+    {"calcah2o", nullptr, &scr.calcah2o},
+    {"calcmu", nullptr, &scr.calcmu},
+    {"calcmuo", nullptr, &scr.calcmuo},
+    {"usecalcq", nullptr, &scr.usecalcq},
     {"setexcess", kwinexcess, nullptr},
     {"inexcess", kwinexcess, nullptr},
     {"setexcess0", kwinexcess0, nullptr},
@@ -304,8 +306,8 @@ const keyword table[] = {
     {"batch", kwbatch, nullptr},
     {"filter", kwfilter, nullptr},
     {"flitter", kwfilter, nullptr},
-    {"mcdebug", nullptr, &mcdebug},
-    {"batchdebug", nullptr, &batchdebug},
+    {"mcdebug", nullptr, &scr.mcdebug},
+    {"batchdebug", nullptr, &scr.batchdebug},
     {"mcit", kwmcit, nullptr},
     {"mcrange", kwmcrange, nullptr},
     {"mcfunc", kwmcfunc, nullptr},
@@ -313,47 +315,47 @@ const keyword table[] = {
     {"mcbulk", kwbatchbulk, nullptr},
     {"mc", kwmc, nullptr},
     {"gaussmc", kwgaussmc, nullptr},
-    {"mcoutcurrentway", nullptr, &mcoutcurrentway},
+    {"mcoutcurrentway", nullptr, &scr.mcoutcurrentway},
     {"mccorr", kwmccorr, nullptr},
     {"fract", kwfract, nullptr},
     {"fractionation", kwfract, nullptr},
-    {"fractdebug", nullptr, &fractdebug},
+    {"fractdebug", nullptr, &scr.fractdebug},
     {"ignore", kwexclude, nullptr},
     {"omit", kwexclude, nullptr},
     {"exclude", kwexclude, nullptr},
     {"setvar", kwsetvariance, nullptr},
     {"setvariance", kwsetvariance, nullptr},
-    {"autovar", nullptr, &autovar},
-    {"oldmethod", nullptr, &oldmethod},
-    {"printguessform", nullptr, &printxyz},
-    {"printxyz", nullptr, &printxyz},
+    {"autovar", nullptr, &scr.autovar},
+    {"oldmethod", nullptr, &scr.oldmethod},
+    {"printguessform", nullptr, &scr.printxyz},
+    {"printxyz", nullptr, &scr.printxyz},
     {"ptguess", kwptguess, nullptr},
     {"readxyz", kwxyzguess, nullptr},
     {"xyzguess", kwxyzguess, nullptr},
     {"xyz", kwxyzguess, nullptr},
-    {"printmode", nullptr, &printmode},
+    {"printmode", nullptr, &scr.printmode},
     {"modeguess", kwmodeguess, nullptr},
-    {"printsf", nullptr, &printsf},
+    {"printsf", nullptr, &scr.printsf},
     {"samecoding", kwsamecoding, nullptr},
-    {"printbulkinfo", nullptr, &printbulkinfo},
+    {"printbulkinfo", nullptr, &scr.printbulkinfo},
     {"readbulkinfo", kwrbi, nullptr},
     {"rbi", kwrbi, nullptr},
     {"convliq", kwconvliq, nullptr},
     {"negp", kwnegp, nullptr},
     {"negP", kwnegp, nullptr},
-    {"incthermo", nullptr, &incthermo},
-    {"incax", nullptr, &incax},
-    {"incnler", nullptr, &incnler},
-    {"progress", nullptr, &progress},
+    {"incthermo", nullptr, &scr.incthermo},
+    {"incax", nullptr, &scr.incax},
+    {"incnler", nullptr, &scr.incnler},
+    {"progress", nullptr, &scr.progress},
     {"setrockname", kwsetrockname, nullptr},
-    {"justrelu", nullptr, &justrelu},
-    {"oisr", nullptr, &oisr},
+    {"justrelu", nullptr, &scr.justrelu},
+    {"oisr", nullptr, &scr.oisr},
     {"setisr", kwsetisr, nullptr},
-    {"dataok", nullptr, &dataok},
-    {"avpdebug", nullptr, &avpdebug},
-    {"makeinfo", nullptr, &makeinfo},
+    {"dataok", nullptr, &scr.dataok},
+    {"avpdebug", nullptr, &scr.avpdebug},
+    {"makeinfo", nullptr, &scr.makeinfo},
     {"setfluid", kwsetfluid, nullptr},
-    {"doallr", nullptr, &doallr},
+    {"doallr", nullptr, &scr.doallr},
 };
 
 // Reads one logical line: physical lines ending in a lone "\" continue it.
@@ -457,18 +459,18 @@ void readscripts() {
   datafileopen = false;
 
   // Rules that join the settings of different lines.
-  if (onebulkx < 0) onebulkx = 0;
-  if (dogminflag == yes) {
-    c8 = no;
-    printbulkinfo = no;
+  if (scr.onebulkx < 0) scr.onebulkx = 0;
+  if (scr.dogminflag == yes) {
+    scr.c8 = no;
+    scr.printbulkinfo = no;
   }
-  if (flittering) {
-    if (filterbatch != nbatch) bombout("read scripts", "flitters don't match batches", yourfault);
+  if (scr.flittering) {
+    if (scr.filterbatch != scr.nbatch) bombout("read scripts", "flitters don't match batches", yourfault);
     conwrite("\nflittering on\n\n");
   }
-  if (nnudge < 0) nnudge = 0;
+  if (scr.nnudge < 0) scr.nnudge = 0;
   batchrules();
-  if (pseudosection == no) calcg = no;
+  if (scr.pseudosection == no) scr.calcg = no;
   if (dsmode > 3) prefs.strictsyntax = true;
 }
 

@@ -7,7 +7,8 @@
 
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 
 namespace pg::script {
 
@@ -38,14 +39,14 @@ struct cursor {
 // The line that a batch line writes: the phases of the batch under the
 // names of the which line, its guess block, bulk and isopleth marks.
 void echobatch() {
-  if (nbatch == 1) putstr(1, "batches", 1, mboth);
-  const batchtype& b = batchrec[nbatch];
-  std::string s = wholew(nbatch, 2) + " : ";
+  if (scr.nbatch == 1) putstr(1, "batches", 1, mboth);
+  const batchtype& b = batchrec[scr.nbatch];
+  std::string s = wholew(scr.nbatch, 2) + " : ";
   int j = 1;
-  while (j <= nwhich) {
+  while (j <= scr.nwhich) {
     const int g = whichsame[j] > 0 ? whichsame[j] : 1;
     bool any = false;
-    for (int k = j; k < j + g && k <= nwhich; ++k)
+    for (int k = j; k < j + g && k <= scr.nwhich; ++k)
       if (b.in[k]) {
         s += textw(whichname[k].view(), 6);
         any = true;
@@ -66,43 +67,43 @@ void echobatch() {
 // A T or P window the script did not set becomes the default one: batch,
 // Monte Carlo and fractionation runs need both windows without asking.
 void defaultwindows() {
-  if (setTwindow != yes) {
-    setTwindow = yes;
-    tlow = deftlow;
-    thigh = defthigh;
+  if (scr.setTwindow != yes) {
+    scr.setTwindow = yes;
+    tlow = scr.deftlow;
+    thigh = scr.defthigh;
   }
-  if (setPwindow != yes) {
-    setPwindow = yes;
-    plow = defplow;
-    phigh = defphigh;
+  if (scr.setPwindow != yes) {
+    scr.setPwindow = yes;
+    plow = scr.defplow;
+    phigh = scr.defphigh;
   }
 }
 
 // Checks the number of the guess block of a batch.
 int16 checkkxyz(int16 k) {
   if (k < 1) stop("in batch, no xyz flag");
-  if (k > nbxyzguess) stop("in batch, kxyz out of range");
+  if (k > scr.nbxyzguess) stop("in batch, kxyz out of range");
   return k;
 }
 
 }  // namespace
 
 void kwbatch(line& l) {
-  if (nbatch == 0) return;  // batches were switched off by an earlier line
-  batch = nwhich < 1 ? no : l.flag;
-  if (batch == no) {
-    nbatch = 0;
+  if (scr.nbatch == 0) return;  // batches were switched off by an earlier line
+  scr.batch = scr.nwhich < 1 ? no : l.flag;
+  if (scr.batch == no) {
+    scr.nbatch = 0;
     return;
   }
   if (l.after() < 5) {
-    if (nbatch > 0) echobatch();
+    if (scr.nbatch > 0) echobatch();
     return;
   }
-  nbatch = static_cast<int16>(nbatch < 0 ? 1 : nbatch + 1);
-  if (nbatch > maxbatch) stop("too many batch");
-  batchtype& b = batchrec[nbatch];
+  scr.nbatch = static_cast<int16>(scr.nbatch < 0 ? 1 : scr.nbatch + 1);
+  if (scr.nbatch > maxbatch) stop("too many batch");
+  batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);
-  const bool fract = fractionation == yes;
+  const bool fract = scr.fractionation == yes;
 
   // Phases: the words found in the which list.
   cursor c{l, l.last + 1};
@@ -112,14 +113,14 @@ void kwbatch(line& l) {
     b.in[p] = true;
     ++c.k;
   }
-  for (int k = nwhichwritten + 1; k <= nwhich; ++k) b.in[k] = true;
+  for (int k = scr.nwhichwritten + 1; k <= scr.nwhich; ++k) b.in[k] = true;
   if (c.k <= l.n && whatis(c.peek()) == astring)
     stop("unrecognised phase, " + std::string(c.peek()) + ", in batch");
 
   // In a fractionation run each later batch may add one phase to batch 1.
-  if (fract && nbatch > 1) {
+  if (fract && scr.nbatch > 1) {
     int odd = 0;
-    for (int k = 1; k <= nwhich; ++k)
+    for (int k = 1; k <= scr.nwhich; ++k)
       if (b.in[k] && !batchrec[1].in[k]) {
         if (odd > 0) stop("duff in 2nd or later batch for fract");
         odd = k;
@@ -164,14 +165,14 @@ void kwbatch(line& l) {
   if (fract) {
     b.bulkgiven = true;
     b.comp1 = 0;
-    b.noxides = nbulkox;
-    nbatchbulkox = nbulkox;
-    for (int i = 1; i <= nbulkox && i <= maxbulkox; ++i) {
-      for (int k = 1; k <= nrbiprop && k <= maxrbi; ++k)
+    b.noxides = scr.nbulkox;
+    scr.nbatchbulkox = scr.nbulkox;
+    for (int i = 1; i <= scr.nbulkox && i <= maxbulkox; ++i) {
+      for (int k = 1; k <= scr.nrbiprop && k <= maxrbi; ++k)
         if (std::fabs(rbiprop[k][i]) > 1e-8L) b.present[i] = true;
       if (b.present[i]) ++b.npresent;
     }
-    if (nbatch > 1) {
+    if (scr.nbatch > 1) {
       b.nmodes = 1;
       int16 p = whichpos(c.peek());
       if (p == 0) stop("in batch, modeset phase not in which");
@@ -186,20 +187,20 @@ void kwbatch(line& l) {
     b.bulkgiven = code > 0;
     b.comp1 = code;
     if (b.bulkgiven) {
-      if (nbatchbulk < 1) stop("in batch, pseudosection wanted but no bulk");
-      if (b.comp1 > nbatchbulk) stop("in batch, comp1 code out of range");
+      if (scr.nbatchbulk < 1) stop("in batch, pseudosection wanted but no bulk");
+      if (b.comp1 > scr.nbatchbulk) stop("in batch, comp1 code out of range");
       b.comp2 = c.integer("in batch, comp2 not accessed");
       if (b.comp2 == 0) {
         b.comp2 = 1;
         b.prop = 1;
       } else {
-        if (b.comp2 < 1 || b.comp2 > nbatchbulk) stop("in batch, comp2 code out of range");
+        if (b.comp2 < 1 || b.comp2 > scr.nbatchbulk) stop("in batch, comp2 code out of range");
         b.prop = c.realnum("in batch, no bulk proportion");
         if (b.prop < 0 || b.prop > 1) stop("in batch, bung bulk proportion");
       }
       // The batch's bulk: comp1 and comp2 mixed over the oxides present in comp1.
       int m = 0;
-      for (int i = 1; i <= nbatchbulkox; ++i) {
+      for (int i = 1; i <= scr.nbatchbulkox; ++i) {
         b.present[i] = std::fabs(batchbulkcomp[b.comp1][i]) > 1e-4L;
         if (b.present[i]) {
           ++m;
@@ -207,7 +208,7 @@ void kwbatch(line& l) {
         }
       }
       b.npresent = static_cast<int16>(m);
-      b.noxides = nbatchbulkox;
+      b.noxides = scr.nbatchbulkox;
       b.nmodes = c.integer("in batch, no mode setting code");
       if (b.nmodes < 0 || b.nmodes > 2) stop("in batch, wrong number of modes set");
       if (c.left() < 2 * b.nmodes) stop("in batch, not enough pseudosection info");
@@ -229,11 +230,11 @@ void kwbatch(line& l) {
       bombout("readscripts", "in batch, not enough info for isopleths", yourfault);
     for (int i = 1; i <= b.niso; ++i) {
       int16 p = whichpos(c.peek());
-      real code, value;
-      if (p == 0 || !realword(l.word(c.k + 1), code) || !realword(l.word(c.k + 2), value))
+      real isocode, value;
+      if (p == 0 || !realword(l.word(c.k + 1), isocode) || !realword(l.word(c.k + 2), value))
         bombout("readscripts", "in batch, wrong name for isopleths", yourfault);
       b.isophase[i] = p;
-      b.isocode[i] = li2i(roundtolong(code));
+      b.isocode[i] = li2i(roundtolong(isocode));
       b.isovalue[i] = value;
       c.k += 3;
     }
@@ -242,37 +243,37 @@ void kwbatch(line& l) {
 }
 
 void kwfilter(line& l) {
-  if (nbatch == 0) {  // after "batch no"
-    filterbatch = 0;
+  if (scr.nbatch == 0) {  // after "batch no"
+    scr.filterbatch = 0;
     return;
   }
-  flittering = true;
+  scr.flittering = true;
   irrvector iv;
   int16 got;
   if (!integers(l, l.last, 1, iv, got)) stop("no flitter info");
   const int16 f = iv[1];
   // The next P-T point: the first of the next batch once this batch's points
   // are done and a later batch has been read.
-  if (filterbatch < 1) {
-    filterbatch = 1;
-    filterset = 1;
-  } else if (filterbatch < nbatch && filterbatch <= maxbatch &&
-             filterset >= batchrec[filterbatch].npt) {
-    ++filterbatch;
-    filterset = 1;
+  if (scr.filterbatch < 1) {
+    scr.filterbatch = 1;
+    scr.filterset = 1;
+  } else if (scr.filterbatch < scr.nbatch && scr.filterbatch <= maxbatch &&
+             scr.filterset >= batchrec[scr.filterbatch].npt) {
+    ++scr.filterbatch;
+    scr.filterset = 1;
   } else {
-    ++filterset;
+    ++scr.filterset;
   }
-  if (filterbatch != nbatch) stop("filters not interleaved with batches");
-  batchtype& b = batchrec[nbatch];
-  if (filterset > b.npt) stop("too many filter sets");
+  if (scr.filterbatch != scr.nbatch) stop("filters not interleaved with batches");
+  batchtype& b = batchrec[scr.nbatch];
+  if (scr.filterset > b.npt) stop("too many filter sets");
   if (f > maxfilter) stop("too many filters");
-  b.nfilter[filterset] = f;
+  b.nfilter[scr.filterset] = f;
   // Three values per filter: a code and a low and a high end.
   for (int i = 1; i <= f; ++i) {
     rrvector v;
     if (!reals(l, l.last + 1 + 3 * (i - 1), 3, v, got)) stop("wrong flitter info");
-    filtertype& ft = b.filters[filterset][i];
+    filtertype& ft = b.filters[scr.filterset][i];
     ft.code = li2i(roundtolong(v[1]));
     ft.lo = v[2];
     ft.hi = v[3];
@@ -286,19 +287,19 @@ void kwfilter(line& l) {
 void kwbatchxyzguess(line& l) {
   if (l.after() < 1) stop("in bxyzguess, not enough info in a line (1)");
   if (l.word(l.last + 1) == "startblock") {
-    nbxyzguess = static_cast<int16>(nbxyzguess < 0 ? 1 : nbxyzguess + 1);
-    if (nbxyzguess > maxbatch) stop("in bxyzguess, too big");
-    bxyzguess[nbxyzguess].n = 0;
-    bxyzguess[nbxyzguess].nzero = 0;
+    scr.nbxyzguess = static_cast<int16>(scr.nbxyzguess < 0 ? 1 : scr.nbxyzguess + 1);
+    if (scr.nbxyzguess > maxbatch) stop("in bxyzguess, too big");
+    bxyzguess[scr.nbxyzguess].n = 0;
+    bxyzguess[scr.nbxyzguess].nzero = 0;
     return;
   }
   if (l.after() < 2) stop("in bxyzguess, not enough info in a line (2)");
   // A guess before the first block has no block to go to.
-  if (nbxyzguess < 1) {
+  if (scr.nbxyzguess < 1) {
     l.fail = bunginfo;
     return;
   }
-  bxyzguesstype& g = bxyzguess[nbxyzguess];
+  bxyzguesstype& g = bxyzguess[scr.nbxyzguess];
   if (g.n >= maxbguess) stop("in bxyzguess, too many guesses");
   real val;
   if (!realword(l.word(l.last + 2), val)) stop("in bxyzguess, no guess");
@@ -327,7 +328,7 @@ int batchnumbers(line& l, int start, irrvector& iv, std::string_view none, std::
     stop(none);
   }
   for (int i = 1; i <= got; ++i)
-    if (iv[i] < 1 || iv[i] > nbatch) stop(range);
+    if (iv[i] < 1 || iv[i] > scr.nbatch) stop(range);
   // Numbers beyond the 40 that a line hands over are ignored.
   if (numberrun(l, start, true) > got) l.fail = bunginfo;
   return got;
@@ -337,14 +338,14 @@ int batchnumbers(line& l, int start, irrvector& iv, std::string_view none, std::
 
 void kwbatchreq(line& l) {
   if (l.n < 2) {
-    if (nbatchreq != 0) stop("in batchreq, not enough info in a line");
+    if (scr.nbatchreq != 0) stop("in batchreq, not enough info in a line");
     return;
   }
   irrvector iv;
   if (l.word(2) == "all" && l.word(3) == "except") {
     int m = batchnumbers(l, 3, iv, "batchreq not given an index", "batchreq not in range");
     int16 k = 0;
-    for (int b = 1; b <= nbatch; ++b) {
+    for (int b = 1; b <= scr.nbatch; ++b) {
       bool named = false;
       for (int i = 1; i <= m; ++i) named = named || iv[i] == b;
       if (!named) {
@@ -353,22 +354,22 @@ void kwbatchreq(line& l) {
         batchreqrec[k].b[1] = static_cast<int16>(b);
       }
     }
-    nbatchreq = k;
+    scr.nbatchreq = k;
   } else if (l.word(2) == "all") {
-    nbatchreq = nbatch;
-    for (int b = 1; b <= nbatch; ++b) {
+    scr.nbatchreq = scr.nbatch;
+    for (int b = 1; b <= scr.nbatch; ++b) {
       batchreqrec[b].n = 1;
       batchreqrec[b].b[1] = static_cast<int16>(b);
     }
   } else {
     int m = batchnumbers(l, 1, iv, "batchreq not given an index", "batchreq not in range");
-    const int k = nbatchreq < 0 ? 1 : nbatchreq + 1;
+    const int k = scr.nbatchreq < 0 ? 1 : scr.nbatchreq + 1;
     // More requests than batches are dropped, all of them.
-    if (k > nbatch || k > maxbatch) {
-      nbatchreq = 0;
+    if (k > scr.nbatch || k > maxbatch) {
+      scr.nbatchreq = 0;
       return;
     }
-    nbatchreq = static_cast<int16>(k);
+    scr.nbatchreq = static_cast<int16>(k);
     batchreqrec[k].n = static_cast<int16>(m);
     for (int i = 1; i <= m; ++i) batchreqrec[k].b[i] = iv[i];
   }
@@ -376,105 +377,105 @@ void kwbatchreq(line& l) {
 
 void kwbatchswitch(line& l) {
   irrvector iv;
-  const int top = nbatch < 0 ? 0 : (nbatch > maxbatch ? maxbatch : nbatch);
+  const int top = scr.nbatch < 0 ? 0 : (scr.nbatch > maxbatch ? maxbatch : scr.nbatch);
   if (l.word(2) == "all" && l.word(3) == "except") {
     int m = batchnumbers(l, 3, iv, "", "batchswitch not in range");
     for (int b = 1; b <= top; ++b) batchon[b] = true;
     for (int i = 1; i <= m; ++i) batchon[iv[i]] = false;
-    nbatchswitch = static_cast<int16>(nbatch - m);
+    scr.nbatchswitch = static_cast<int16>(scr.nbatch - m);
   } else if (l.word(2) == "all") {
     for (int b = 1; b <= top; ++b) batchon[b] = true;
-    nbatchswitch = nbatch;
+    scr.nbatchswitch = scr.nbatch;
   } else {
     int m = batchnumbers(l, 1, iv, "", "batchswitch not in range");
     for (int b = 1; b <= top; ++b) batchon[b] = false;
     for (int i = 1; i <= m; ++i) batchon[iv[i]] = true;
-    nbatchswitch = static_cast<int16>(m);
+    scr.nbatchswitch = static_cast<int16>(m);
   }
-  if (nbatchswitch > nbatch) nbatchswitch = 0;
+  if (scr.nbatchswitch > scr.nbatch) scr.nbatchswitch = 0;
 }
 
 void kwbatchbulk(line& l) {
   if (l.flag != no) {
-    const bool first = nbatchbulk == 0;
+    const bool first = scr.nbatchbulk == 0;
     rrvector v;
     int16 got;
-    if (!reals(l, l.last, first ? -2 : nbatchbulkox, v, got)) stop("wrong batchbulk info");
-    if (nbatchbulk >= maxbatchbulk) {
+    if (!reals(l, l.last, first ? -2 : scr.nbatchbulkox, v, got)) stop("wrong batchbulk info");
+    if (scr.nbatchbulk >= maxbatchbulk) {
       l.fail = bunginfo;
     } else {
       if (got > maxbulkox) {
         l.fail = bunginfo;
         got = maxbulkox;
       }
-      if (first) nbatchbulkox = got;
-      ++nbatchbulk;
+      if (first) scr.nbatchbulkox = got;
+      ++scr.nbatchbulk;
       real sum = 0;
       for (int i = 1; i <= got; ++i) sum += v[i];
       if (sum <= 0) {
-        nbatchbulk = 0;  // a bad composition drops them all
+        scr.nbatchbulk = 0;  // a bad composition drops them all
       } else {
-        for (int i = 1; i <= got; ++i) batchbulkcomp[nbatchbulk][i] = 100 * v[i] / sum;
+        for (int i = 1; i <= got; ++i) batchbulkcomp[scr.nbatchbulk][i] = 100 * v[i] / sum;
       }
     }
   }
-  if (nbatchbulk == 0) conwrite(" bulk composition is bad\n");
+  if (scr.nbatchbulk == 0) conwrite(" bulk composition is bad\n");
 }
 
 void batchrules() {
-  if (nbatch < 1) {
-    nbatch = 1;
-  } else if (fractionation == yes) {
-    pseudosection = yes;
+  if (scr.nbatch < 1) {
+    scr.nbatch = 1;
+  } else if (scr.fractionation == yes) {
+    scr.pseudosection = yes;
     defaultwindows();
   } else {
-    if (ninexcess > 0 || ninexcess0 > 0)
+    if (scr.ninexcess > 0 || scr.ninexcess0 > 0)
       bombout("read scripts", "sorry! in-excess phases not allowed with mcpg", yourfault);
-    if (nmccorr < 0) nmccorr = 0;
-    if (nmcrange < 0) nmcrange = 0;
-    if (nmcfunc < 0) nmcfunc = 0;
-    pseudosection = no;
-    usebulk = no;
-    setproject = no;
+    if (scr.nmccorr < 0) scr.nmccorr = 0;
+    if (scr.nmcrange < 0) scr.nmcrange = 0;
+    if (scr.nmcfunc < 0) scr.nmcfunc = 0;
+    scr.pseudosection = no;
+    scr.usebulk = no;
+    scr.setproject = no;
     defaultwindows();
-    if (mcdebug == yes) {
-      infolevel = 1;
-      mcitmax = 5;
+    if (scr.mcdebug == yes) {
+      scr.infolevel = 1;
+      scr.mcitmax = 5;
       nmcwant = 3;
     }
-    if (infolevel == 0) printxyz = no;
+    if (scr.infolevel == 0) scr.printxyz = no;
     prefs.strictsyntax = true;
-    plotixout = no;
-    smath = no;
+    scr.plotixout = no;
+    scr.smath = no;
     conwrite("\n");
   }
 
   // Selection of the batches switched on.
-  if (nbatchswitch < 1) {
-    nbatchswitch = nbatch;
-    for (int b = 1; b <= nbatch; ++b) batchon[b] = true;
+  if (scr.nbatchswitch < 1) {
+    scr.nbatchswitch = scr.nbatch;
+    for (int b = 1; b <= scr.nbatch; ++b) batchon[b] = true;
   }
-  if (nbatchswitch == nbatch) {
-    for (int b = 1; b <= nbatch; ++b) batchorder[b] = static_cast<int16>(b);
+  if (scr.nbatchswitch == scr.nbatch) {
+    for (int b = 1; b <= scr.nbatch; ++b) batchorder[b] = static_cast<int16>(b);
   } else {
     int k = 0;
-    for (int b = 1; b <= nbatch; ++b)
+    for (int b = 1; b <= scr.nbatch; ++b)
       if (batchon[b]) {
         ++k;
         batchorder[k] = static_cast<int16>(b);
         if (k != b) batchrec[k] = batchrec[b];
       }
-    nbatch = static_cast<int16>(k);
+    scr.nbatch = static_cast<int16>(k);
   }
 
   // Requests: batch numbers become positions among the batches kept.
-  if (nbatchreq < 0) nbatchreq = 0;
+  if (scr.nbatchreq < 0) scr.nbatchreq = 0;
   int kept = 0;
-  for (int r = 1; r <= nbatchreq; ++r) {
+  for (int r = 1; r <= scr.nbatchreq; ++r) {
     batchreqtype req = batchreqrec[r];
     int m = 0;
     for (int i = 1; i <= req.n; ++i)
-      for (int k = 1; k <= nbatch; ++k)
+      for (int k = 1; k <= scr.nbatch; ++k)
         if (batchorder[k] == req.b[i]) {
           req.b[++m] = static_cast<int16>(k);
           break;
@@ -482,7 +483,7 @@ void batchrules() {
     req.n = static_cast<int16>(m);
     if (m > 0) batchreqrec[++kept] = req;
   }
-  nbatchreq = static_cast<int16>(kept);
+  scr.nbatchreq = static_cast<int16>(kept);
   if (kept > 0) {
     std::string s = "caring batches\n";
     for (int r = 1; r <= kept; ++r) {
@@ -491,9 +492,9 @@ void batchrules() {
     }
     conwrite(s + "\n");
   }
-  if (nbatch > 1)
-    conwrite("no of batches = " + wholew(nbatch, 2) + "; no of filters = " + wholew(filterbatch, 2) +
-             "; no of mc =" + wholew(nmc, 2) + "; infolevel = " + wholew(infolevel, 2) + "\n");
+  if (scr.nbatch > 1)
+    conwrite("no of batches = " + wholew(scr.nbatch, 2) + "; no of filters = " + wholew(scr.filterbatch, 2) +
+             "; no of mc =" + wholew(scr.nmc, 2) + "; infolevel = " + wholew(scr.infolevel, 2) + "\n");
 }
 
 }  // namespace pg::script

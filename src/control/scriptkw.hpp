@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 
 namespace pg::script {
 

@@ -9,7 +9,8 @@
 
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 
 namespace pg::script {
 
@@ -28,10 +29,10 @@ void namevalues(line& l, controlboolean& sw, bool mu) {
   const char* head = mu ? "mu(" : "ln a(";
   auto failed = [&] {
     if (mu) {
-      setmu = no;
+      scr.setmu = no;
       nmu = 0;
     } else {
-      seta = setlna = setloga = no;
+      scr.seta = scr.setlna = scr.setloga = no;
       nlna = 0;
     }
   };
@@ -60,7 +61,7 @@ void namevalues(line& l, controlboolean& sw, bool mu) {
         failed();
         return;
       }
-      if (!mu && seta == yes) {
+      if (!mu && scr.seta == yes) {
         // An activity is taken as its logarithm: it must be positive.
         if (x <= 0) {
           l.fail = bunginfo;
@@ -128,10 +129,10 @@ void guessline(line& l, controlboolean& sw, int16& count, Store store) {
 
 }  // namespace
 
-void kwseta(line& l) { namevalues(l, seta, false); }
-void kwsetlna(line& l) { namevalues(l, setlna, false); }
-void kwsetloga(line& l) { namevalues(l, setloga, false); }
-void kwsetmu(line& l) { namevalues(l, setmu, true); }
+void kwseta(line& l) { namevalues(l, scr.seta, false); }
+void kwsetlna(line& l) { namevalues(l, scr.setlna, false); }
+void kwsetloga(line& l) { namevalues(l, scr.setloga, false); }
+void kwsetmu(line& l) { namevalues(l, scr.setmu, true); }
 
 // Isopleths: a name and low, high and interval.
 static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real& hi, real& step) {
@@ -146,54 +147,54 @@ static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real&
     step = v[3];
   }
 }
-void kwsetiso(line& l) { isopleth(l, setiso, setisoname, setisolow, setisohigh, setisostep); }
+void kwsetiso(line& l) { isopleth(l, scr.setiso, scr.setisoname, scr.setisolow, scr.setisohigh, scr.setisostep); }
 void kwsetmodeiso(line& l) {
-  isopleth(l, setmodeiso, modeisoname, modeisolow, modeisohigh, modeisostep);
+  isopleth(l, scr.setmodeiso, scr.modeisoname, scr.modeisolow, scr.modeisohigh, scr.modeisostep);
 }
 
 void kwzeromodeiso(line& l) {
-  zeromodeiso = l.flag;
+  scr.zeromodeiso = l.flag;
   if (l.flag != yes || l.after() < 1) return;
-  zeromodename[1] = l.word(l.last + 1);
-  if (l.after() >= 2) zeromodename[2] = l.word(l.last + 2);
+  scr.zeromodename[1] = l.word(l.last + 1);
+  if (l.after() >= 2) scr.zeromodename[2] = l.word(l.last + 2);
 }
 
 void kwsetproject(line& l) {
-  setproject = l.flag;
+  scr.setproject = l.flag;
   if (l.flag == no || l.after() < 1) return;
-  if (nproj >= maxproj) {
+  if (scr.nproj >= maxproj) {
     l.fail = bunginfo;
     return;
   }
-  const bool first = nproj == 0;
+  const bool first = scr.nproj == 0;
   rrvector v;
   int16 got;
-  if (!reals(l, l.last + 1, first ? -2 : nprojox, v, got)) {
+  if (!reals(l, l.last + 1, first ? -2 : scr.nprojox, v, got)) {
     l.fail = bunginfo;
-    setproject = no;
+    scr.setproject = no;
     return;
   }
   if (got > maxbulkox) {
     l.fail = bunginfo;
     got = maxbulkox;
   }
-  if (first) nprojox = got;
-  ++nproj;
-  projmode = nproj == 1 ? 1 : 2;
-  projname[nproj] = l.word(l.last + 1);
-  for (int i = 1; i <= got; ++i) projapex[nproj][i] = v[i];
+  if (first) scr.nprojox = got;
+  ++scr.nproj;
+  scr.projmode = scr.nproj == 1 ? 1 : 2;
+  projname[scr.nproj] = l.word(l.last + 1);
+  for (int i = 1; i <= got; ++i) projapex[scr.nproj][i] = v[i];
 }
 
 void kwsetbulk(line& l) {
-  setbulk = l.flag;
+  scr.setbulk = l.flag;
   if (l.flag == no) {
-    nbulkox = 0;
+    scr.nbulkox = 0;
     return;
   }
-  const bool first = nbulks == 0;
+  const bool first = scr.nbulks == 0;
   rrvector v;
   int16 got;
-  bool ok = reals(l, l.last, first ? -2 : nbulkox, v, got);
+  bool ok = reals(l, l.last, first ? -2 : scr.nbulkox, v, got);
   if (ok && got > maxbulkox) {
     l.fail = bunginfo;
     got = maxbulkox;
@@ -202,38 +203,38 @@ void kwsetbulk(line& l) {
   if (ok)
     for (int i = 1; i <= got; ++i) sum += v[i];
   if (!ok || sum <= 0) {
-    nbulkox = 0;
-    setbulk = no;
+    scr.nbulkox = 0;
+    scr.setbulk = no;
     l.fail = bunginfo;
     return;
   }
-  if (first) nbulkox = got;
-  ++nbulks;
+  if (first) scr.nbulkox = got;
+  ++scr.nbulks;
   real* bulk = first ? bulk1 : bulk2;
   for (int i = 1; i <= got; ++i) bulk[i] = 100 * v[i] / sum;
   // Two compositions: a range of 100 increments between them.
-  if (nbulks > 1) nbulks = 101;
+  if (scr.nbulks > 1) scr.nbulks = 101;
 }
 
 void kwonebulk(line& l) {
-  onebulk = l.flag;
+  scr.onebulk = l.flag;
   if (l.flag == no) return;
   rrvector v;
   int16 got;
-  if (reals(l, l.last, 1, v, got) && v[1] >= 0 && v[1] <= 1) onebulkx = v[1];
+  if (reals(l, l.last, 1, v, got) && v[1] >= 0 && v[1] <= 1) scr.onebulkx = v[1];
 }
 
 void kwrbi(line& l) {
-  rbi = l.flag;
+  scr.rbi = l.flag;
   // After a failed line (nrbiprop 0) nothing more is read; the switch still
   // takes the line's flag.
-  if (nrbiprop != 0 && l.flag != yes) rbi = no;
-  if (nrbiprop != 0 && rbi == yes) {
-    setbulk = no;
-    const int16 before = nbulks;
+  if (scr.nrbiprop != 0 && l.flag != yes) scr.rbi = no;
+  if (scr.nrbiprop != 0 && scr.rbi == yes) {
+    scr.setbulk = no;
+    const int16 before = scr.nbulks;
     rrvector v;
     int16 got;
-    bool ok = reals(l, l.last, before < 2 ? -2 : nbulkox, v, got);
+    bool ok = reals(l, l.last, before < 2 ? -2 : scr.nbulkox, v, got);
     if (ok && before == 0) {
       // The phase proportions.
       real sum = 0;
@@ -244,7 +245,7 @@ void kwrbi(line& l) {
       for (int k = 1; k <= got; ++k)
         if (v[k] > 0) sum += v[k];
       if (sum > 0) {
-        nrbiprop = got;
+        scr.nrbiprop = got;
         for (int k = 1; k <= got; ++k) rbiprop[0][k] = v[k] > 0 ? v[k] / sum : 0;
         for (int i = 1; i <= maxbulkox; ++i) bulk1[i] = 0;
       } else {
@@ -252,16 +253,16 @@ void kwrbi(line& l) {
       }
     } else if (ok) {
       // The oxides of phase `before`, in the order of the proportions.
-      if (before > nrbiprop || before > maxrbi) {
+      if (before > scr.nrbiprop || before > maxrbi) {
         ok = false;
       } else {
         if (got > maxbulkox) {
           l.fail = bunginfo;
           got = maxbulkox;
         }
-        if (before == 1) nbulkox = got;
+        if (before == 1) scr.nbulkox = got;
         for (int i = 1; i <= got; ++i) rbiprop[before][i] = v[i];
-        if (like6 != yes) {
+        if (scr.like6 != yes) {
           real sum = 0;
           for (int i = 1; i <= got; ++i) sum += v[i];
           if (sum > 0) {
@@ -273,16 +274,16 @@ void kwrbi(line& l) {
       }
     }
     if (ok) {
-      nbulks = static_cast<int16>(before + 1);
-      if (nbulks == nrbiprop + 1) {
-        nbulks = 1;
-        setbulk = yes;
-        if (nbulkox > 0) {
-          std::string s = "\nread bulk info" + wholew(nrbiprop, 10) + "\n";
-          for (int k = 1; k <= nrbiprop; ++k) s += fixedw(rbiprop[0][k], 5, 11);
+      scr.nbulks = static_cast<int16>(before + 1);
+      if (scr.nbulks == scr.nrbiprop + 1) {
+        scr.nbulks = 1;
+        scr.setbulk = yes;
+        if (scr.nbulkox > 0) {
+          std::string s = "\nread bulk info" + wholew(scr.nrbiprop, 10) + "\n";
+          for (int k = 1; k <= scr.nrbiprop; ++k) s += fixedw(rbiprop[0][k], 5, 11);
           s += "\n\n";
-          for (int k = 1; k <= nrbiprop; ++k) {
-            for (int i = 1; i <= nbulkox; ++i) s += fixedw(rbiprop[k][i], 5, 11);
+          for (int k = 1; k <= scr.nrbiprop; ++k) {
+            for (int i = 1; i <= scr.nbulkox; ++i) s += fixedw(rbiprop[k][i], 5, 11);
             s += "\n";
           }
           s += "\n";
@@ -290,51 +291,51 @@ void kwrbi(line& l) {
         }
       }
     } else {
-      rbi = no;
+      scr.rbi = no;
       l.fail = bunginfo;
     }
   }
-  if (rbi == no) nrbiprop = 0;
+  if (scr.rbi == no) scr.nrbiprop = 0;
 }
 
 void kwconvliq(line& l) {
-  convliq = l.flag;
-  bool ignored = nconvliqrow == 0 || (nconvliqrow > 0 && l.after() != nconvliqcol);
+  scr.convliq = l.flag;
+  bool ignored = scr.nconvliqrow == 0 || (scr.nconvliqrow > 0 && l.after() != scr.nconvliqcol);
   if (!ignored) {
     if (l.flag != yes || l.after() < 2) {
-      convliq = no;
+      scr.convliq = no;
     } else {
-      if (nconvliqrow < 0) {
-        nconvliqrow = 0;
-        nconvliqcol = static_cast<int16>(l.after());
-        if (nconvliqcol > maxconvcol)
+      if (scr.nconvliqrow < 0) {
+        scr.nconvliqrow = 0;
+        scr.nconvliqcol = static_cast<int16>(l.after());
+        if (scr.nconvliqcol > maxconvcol)
           bombout("control", "too many columns in convliq matrix", yourfault);
       }
       rrvector v;
       int16 got;
-      if (reals(l, l.last, nconvliqcol, v, got)) {
-        if (++nconvliqrow > maxconvrow)
+      if (reals(l, l.last, scr.nconvliqcol, v, got)) {
+        if (++scr.nconvliqrow > maxconvrow)
           bombout("control", "too many rows in convliq matrix", yourfault);
-        for (int j = 1; j <= nconvliqcol; ++j) convliqmat[nconvliqrow][j] = v[j];
+        for (int j = 1; j <= scr.nconvliqcol; ++j) convliqmat[scr.nconvliqrow][j] = v[j];
       } else {
-        convliq = no;
+        scr.convliq = no;
         l.fail = bunginfo;
       }
     }
   }
   std::string s;
-  if (nconvliqrow > 0)
-    for (int j = 1; j <= nconvliqcol; ++j) s += fixedw(convliqmat[nconvliqrow][j], 2, 8);
+  if (scr.nconvliqrow > 0)
+    for (int j = 1; j <= scr.nconvliqcol; ++j) s += fixedw(convliqmat[scr.nconvliqrow][j], 2, 8);
   conwrite(s + "\n");
-  if (convliq == no) nconvliqrow = 0;
+  if (scr.convliq == no) scr.nconvliqrow = 0;
 }
 
-void kwinexcess(line& l) { namelist(l, inexcessflag, inexcessname, ninexcess, maxinexcess); }
-void kwinexcess0(line& l) { namelist(l, inexcess0, inexcess0name, ninexcess0, maxinexcess); }
-void kwexclude(line& l) { namelist(l, exclude, excludename, nexclude, maxexclude); }
+void kwinexcess(line& l) { namelist(l, scr.inexcessflag, inexcessname, scr.ninexcess, maxinexcess); }
+void kwinexcess0(line& l) { namelist(l, scr.inexcess0, inexcess0name, scr.ninexcess0, maxinexcess); }
+void kwexclude(line& l) { namelist(l, scr.exclude, excludename, scr.nexclude, maxexclude); }
 
 void kwwhich(line& l) {
-  namelist(l, which, &whichname[0], nwhich, maxem);
+  namelist(l, scr.which, &whichname[0], scr.nwhich, maxem);
   if (l.flag == no) return;
   for (int k = 1; k <= maxem; ++k) {
     whichorig[k] = true;
@@ -342,14 +343,14 @@ void kwwhich(line& l) {
   }
   // Each samecoding group whose first item is named brings its other items in
   // after it.
-  if (nwhich > 0)
-    for (int s = 1; s <= nsamecoding; ++s) {
+  if (scr.nwhich > 0)
+    for (int s = 1; s <= scr.nsamecoding; ++s) {
       int16 p = whichpos(samecodename[s][1].view());
       if (p == 0) continue;
       const int items = nsamecodeitem[s];
-      if (items + nwhich - 1 > maxem) bombout("readscripts", "too many in augmented which 2", yourfault);
+      if (items + scr.nwhich - 1 > maxem) bombout("readscripts", "too many in augmented which 2", yourfault);
       const int shift = items - 1;
-      for (int k = nwhich; k > p; --k) {
+      for (int k = scr.nwhich; k > p; --k) {
         whichname[k + shift] = whichname[k];
         whichorig[k + shift] = whichorig[k];
         whichsame[k + shift] = whichsame[k];
@@ -360,71 +361,71 @@ void kwwhich(line& l) {
         whichsame[p + j - 1] = 0;
       }
       whichsame[p] = static_cast<int16>(items);
-      nwhich = static_cast<int16>(nwhich + shift);
+      scr.nwhich = static_cast<int16>(scr.nwhich + shift);
     }
-  nwhichwritten = nwhich;
-  for (int k = 1; k <= ninexcess; ++k)
+  scr.nwhichwritten = scr.nwhich;
+  for (int k = 1; k <= scr.ninexcess; ++k)
     if (whichpos(inexcessname[k].view()) == 0) {
-      if (nwhich >= maxem) bombout("readscripts", "too many in augmented which 1", yourfault);
-      ++nwhich;
-      whichname[nwhich] = inexcessname[k];
-      whichorig[nwhich] = true;
-      whichsame[nwhich] = 0;
+      if (scr.nwhich >= maxem) bombout("readscripts", "too many in augmented which 1", yourfault);
+      ++scr.nwhich;
+      whichname[scr.nwhich] = inexcessname[k];
+      whichorig[scr.nwhich] = true;
+      whichsame[scr.nwhich] = 0;
     }
 }
 
 void kwsamecoding(line& l) {
-  samecoding = l.flag;
-  if (nsamecoding != 0) {
+  scr.samecoding = l.flag;
+  if (scr.nsamecoding != 0) {
     if (l.flag != yes || l.after() < 1) {
-      samecoding = no;
+      scr.samecoding = no;
     } else {
-      if (nsamecoding >= maxsamecode) stop("too many samecodings");
+      if (scr.nsamecoding >= maxsamecode) stop("too many samecodings");
       if (l.after() > maxsamecodeitem) stop("too many items in a samecoding");
-      nsamecoding = static_cast<int16>(nsamecoding < 0 ? 1 : nsamecoding + 1);
-      nsamecodeitem[nsamecoding] = static_cast<int16>(l.after());
-      for (int j = 1; j <= l.after(); ++j) samecodename[nsamecoding][j] = l.word(l.last + j);
+      scr.nsamecoding = static_cast<int16>(scr.nsamecoding < 0 ? 1 : scr.nsamecoding + 1);
+      nsamecodeitem[scr.nsamecoding] = static_cast<int16>(l.after());
+      for (int j = 1; j <= l.after(); ++j) samecodename[scr.nsamecoding][j] = l.word(l.last + j);
     }
   }
-  if (samecoding == no) nsamecoding = 0;
+  if (scr.samecoding == no) scr.nsamecoding = 0;
 }
 
 void kwxyzguess(line& l) {
-  guessline(l, xyzguess, nxyz, [&l](real val) {
-    nextentry(nxyz, maxxyz, "too many xyzguess");
-    xyzname[nxyz] = l.word(l.last + 1);
-    xyzval[nxyz] = val;
-    xyzsd[nxyz] = 0;
-    xyzlo[nxyz] = 0;
-    xyzhi[nxyz] = 1;
+  guessline(l, scr.xyzguess, scr.nxyz, [&l](real val) {
+    nextentry(scr.nxyz, maxxyz, "too many xyzguess");
+    xyzname[scr.nxyz] = l.word(l.last + 1);
+    xyzval[scr.nxyz] = val;
+    xyzsd[scr.nxyz] = 0;
+    xyzlo[scr.nxyz] = 0;
+    xyzhi[scr.nxyz] = 1;
     // Optional "sd s" and "range lo hi"; numbers that do not read are ignored.
     int k = l.last + 3;
     if (l.n >= k + 1) {
       real x, y;
       if (l.word(k) == "sd") {
-        if (realword(l.word(k + 1), x)) xyzsd[nxyz] = x < 0 ? 0 : x;
+        if (realword(l.word(k + 1), x)) xyzsd[scr.nxyz] = x < 0 ? 0 : x;
         k += 2;
       }
       if (l.word(k) == "range" && realword(l.word(k + 1), x) && realword(l.word(k + 2), y)) {
-        xyzlo[nxyz] = x;
-        xyzhi[nxyz] = y;
+        xyzlo[scr.nxyz] = x;
+        xyzhi[scr.nxyz] = y;
       }
     }
   });
 }
 
 void kwmodeguess(line& l) {
-  guessline(l, modeguess, nmodeguess, [&l](real val) {
-    nextentry(nmodeguess, maxmodeguess - 2, "too many modeguess");
-    modeguessname[nmodeguess] = l.word(l.last + 1);
-    modeguessval[nmodeguess] = val;
+  guessline(l, scr.modeguess, scr.nmodeguess, [&l](real val) {
+    nextentry(scr.nmodeguess, maxmodeguess - 2, "too many modeguess");
+    modeguessname[scr.nmodeguess] = l.word(l.last + 1);
+    modeguessval[scr.nmodeguess] = val;
   });
 }
 
 void kwnudge(line& l) {
   if (l.flag == no || l.after() < 2) return;
-  nextentry(nnudge, maxnudge, "too many nudges");
-  nudgetype& rec = nudgerec[nnudge];
+  nextentry(scr.nnudge, maxnudge, "too many nudges");
+  nudgetype& rec = nudgerec[scr.nnudge];
   rec = nudgetype{};
   rec.phase = l.word(l.last + 1);
   nudgeword(l.word(l.last + 2), rec);
@@ -432,62 +433,62 @@ void kwnudge(line& l) {
 }
 
 void kwrgb(line& l) {
-  if (l.flag == no || nrgb == 0 || l.after() < 3) return;
-  if (nrgb >= maxrgb) {
+  if (l.flag == no || scr.nrgb == 0 || l.after() < 3) return;
+  if (scr.nrgb >= maxrgb) {
     l.fail = bunginfo;
     return;
   }
-  nrgb = static_cast<int16>(nrgb < 0 ? 1 : nrgb + 1);
-  rgbname[nrgb] = l.word(l.last + 1);
+  scr.nrgb = static_cast<int16>(scr.nrgb < 0 ? 1 : scr.nrgb + 1);
+  rgbname[scr.nrgb] = l.word(l.last + 1);
   for (int j = 1; j <= 3; ++j) {
     int16 i;
     if (!intword(l.word(l.last + 1 + j), i) || i < 0 || i > 255) {
       // A bad colour switches the colours off for the rest of the script.
-      nrgb = 0;
+      scr.nrgb = 0;
       break;
     }
-    rgbval[nrgb][j] = i;
+    rgbval[scr.nrgb][j] = i;
   }
-  if (nrgb > 0)
-    conwrite("rgb = " + wholestring(nrgb) + ") " + textw(rgbname[nrgb].view(), 5) + wholew(rgbval[nrgb][1], 4) + wholew(rgbval[nrgb][2], 4) +
-             wholew(rgbval[nrgb][3], 4) + "\n");
+  if (scr.nrgb > 0)
+    conwrite("rgb = " + wholestring(scr.nrgb) + ") " + textw(rgbname[scr.nrgb].view(), 5) + wholew(rgbval[scr.nrgb][1], 4) + wholew(rgbval[scr.nrgb][2], 4) +
+             wholew(rgbval[scr.nrgb][3], 4) + "\n");
   else
     conwrite("rgb = -\n");
 }
 
 void kwsetisr(line& l) {
-  setisr = l.flag;
+  scr.setisr = l.flag;
   if (l.flag == no) return;
   const int run = numberrun(l, l.last, true);
   if (run > maxisrcoef) bombout("control", "too many in isr", yourfault);
-  const bool first = nisr == 0;
+  const bool first = scr.nisr == 0;
   irrvector v;
   int16 got;
-  bool ok = integers(l, l.last, first ? -3 : nisrem, v, got);
-  if (ok && nisr >= maxisr) {
+  bool ok = integers(l, l.last, first ? -3 : scr.nisrem, v, got);
+  if (ok && scr.nisr >= maxisr) {
     l.fail = bunginfo;
     return;
   }
   if (!ok) {
-    setisr = no;
+    scr.setisr = no;
     conwrite("setisr aborted - wrong number of coeffs?\n");
     return;
   }
   // More integers than a line can hand over: the rest are ignored.
   if (first && run > got) l.fail = bunginfo;
-  if (first) nisrem = got;
-  ++nisr;
-  for (int j = 1; j <= nisrem; ++j) isrcoef[nisr][j] = v[j];
-  if (setisr == yes) {
-    if (nisr == 1) conwrite("isr input " + wholew(nisrem, 5) + "\n");
+  if (first) scr.nisrem = got;
+  ++scr.nisr;
+  for (int j = 1; j <= scr.nisrem; ++j) isrcoef[scr.nisr][j] = v[j];
+  if (scr.setisr == yes) {
+    if (scr.nisr == 1) conwrite("isr input " + wholew(scr.nisrem, 5) + "\n");
     std::string s;
-    for (int j = 1; j <= nisrem; ++j) s += wholew(isrcoef[nisr][j], 4);
+    for (int j = 1; j <= scr.nisrem; ++j) s += wholew(isrcoef[scr.nisr][j], 4);
     conwrite(s + "\n");
   }
 }
 
 void kwfract(line& l) {
-  fractionation = l.flag;
+  scr.fractionation = l.flag;
   rrvector v;
   int16 got;
   if (l.flag != no && l.after() >= 8 && reals(l, l.last + 1, 7, v, got) &&
@@ -505,10 +506,10 @@ void kwfract(line& l) {
                     fixedw(fractdp, 2, 8) + fixedw(fractdt, 2, 8) + wholew(nfractstep, 8) + "\n\n";
     conwrite(s);
     // The fractionated phase is the last rbi phase.
-    if (fractextract > 0) --nrbiprop;
+    if (fractextract > 0) --scr.nrbiprop;
   } else {
     conwrite("fractionation info input attempted, but failed\n");
-    fractionation = no;
+    scr.fractionation = no;
   }
 }
 

@@ -2,7 +2,7 @@
 // of ranges, the varied parameters of the phase models and their correlations.
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 
 namespace pg::script {
 
@@ -13,7 +13,7 @@ constexpr bitset mboth = mconsole | mout | mlog;
 // The phase names of a parameter: a name that begins a samecoding line stands
 // for every item of that line.
 void phasenames(std::string_view name, mcparamtype& p) {
-  for (int s = 1; s <= nsamecoding; ++s)
+  for (int s = 1; s <= scr.nsamecoding; ++s)
     if (samecodename[s][1] == name) {
       p.nphname = nsamecodeitem[s];
       for (int j = 1; j <= p.nphname; ++j) p.phname[j] = samecodename[s][j].view();
@@ -33,10 +33,10 @@ void paramword(std::string_view word, mcparamtype& p, std::string_view abc, std:
 }
 
 void echomc() {
-  if (nmc < 1) return;
-  if (nmc == 1) putstr(1, "mc info", 1, mboth);
-  const mctype& m = mcrec[nmc];
-  std::string s = wholew(nmc, 2) + "  " + textw(m.phname[1].view(), -7) + textw(m.param.view(), -12) +
+  if (scr.nmc < 1) return;
+  if (scr.nmc == 1) putstr(1, "mc info", 1, mboth);
+  const mctype& m = mcrec[scr.nmc];
+  std::string s = wholew(scr.nmc, 2) + "  " + textw(m.phname[1].view(), -7) + textw(m.param.view(), -12) +
                   fixedw(m.val, 3, 9);
   if (m.link == 0)
     s += fixedw(m.val2, 3, 8) + ":";
@@ -60,14 +60,14 @@ std::string sidetext(const mcparamtype& p) {
 }
 
 void echomccorr() {
-  if (nmccorr > 0) {
+  if (scr.nmccorr > 0) {
     std::string s;
-    if (nmccorr == 1) s = "\nmc correlations\n";
-    const mccorrtype& m = mccorrrec[nmccorr];
-    s += wholew(nmccorr, 2) + fixedw(m.corr, 3, 10) + " : " + sidetext(m.side[1]);
+    if (scr.nmccorr == 1) s = "\nmc correlations\n";
+    const mccorrtype& m = mccorrrec[scr.nmccorr];
+    s += wholew(scr.nmccorr, 2) + fixedw(m.corr, 3, 10) + " : " + sidetext(m.side[1]);
     s += blanks(15) + sidetext(m.side[2]);
     conwrite(s);
-  } else if (nmccorr == 0) {
+  } else if (scr.nmccorr == 0) {
     conwrite("mccorr input attempted and failed\n");
   }
 }
@@ -75,13 +75,13 @@ void echomccorr() {
 }  // namespace
 
 void kwmcit(line& l) {
-  mcitmax = 1;
+  scr.mcitmax = 1;
   nmcwant = 1;
   if (l.flag == no || l.after() < 2) return;
   rrvector v;
   int16 got;
   if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info");
-  mcitmax = v[1];
+  scr.mcitmax = v[1];
   nmcwant = li2i(roundtolong(v[2]));
 }
 
@@ -90,8 +90,8 @@ void kwmcrange(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info");
-  nextentry(nmcrange, maxmc, "too many mcrange");
-  mcrangerec[nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
+  nextentry(scr.nmcrange, maxmc, "too many mcrange");
+  mcrangerec[scr.nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
 }
 
 void kwmcfunc(line& l) {
@@ -99,8 +99,8 @@ void kwmcfunc(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcfunc info (1)");
-  nextentry(nmcfunc, maxmc, "too many mcfunc");
-  mcfunctype& f = mcfuncrec[nmcfunc];
+  nextentry(scr.nmcfunc, maxmc, "too many mcfunc");
+  mcfunctype& f = mcfuncrec[scr.nmcfunc];
   f = mcfunctype{};
   f.name = l.word(l.last + 1);
   f.constant = v[1];
@@ -114,7 +114,7 @@ void kwmcfunc(line& l) {
   for (int t = 1; t <= f.nterm; ++t, k += 2) {
     if (!realword(l.word(k), f.coef[t])) stop("wrong mcfunc info (2)");
     int16 r = 0;
-    for (int j = 1; j <= nmcrange && r == 0; ++j)
+    for (int j = 1; j <= scr.nmcrange && r == 0; ++j)
       if (mcrangerec[j].name == l.word(k + 1)) r = static_cast<int16>(j);
     if (r == 0) stop("wrong mcfunc info (3)");
     f.range[t] = r;
@@ -126,8 +126,8 @@ void kwmc(line& l) {
     echomc();
     return;
   }
-  nextentry(nmc, maxmc, "too many mc");
-  mctype& m = mcrec[nmc];
+  nextentry(scr.nmc, maxmc, "too many mc");
+  mctype& m = mcrec[scr.nmc];
   m = mctype{};
   phasenames(l.word(l.last + 1), m);
   const std::string_view pw = l.word(l.last + 2);
@@ -144,9 +144,9 @@ void kwmc(line& l) {
   } else {
     const char first = next.empty() ? ' ' : next[0];
     if (first == 'f') {
-      if (nmcfunc < 1) stop("in mc, no mcfunc");
+      if (scr.nmcfunc < 1) stop("in mc, no mcfunc");
       int f = 0;
-      for (int j = 1; j <= nmcfunc && f == 0; ++j)
+      for (int j = 1; j <= scr.nmcfunc && f == 0; ++j)
         if (mcfuncrec[j].name == pw) f = j;
       if (f == 0) stop("in mc, no match with mcfunc");
       const mcfunctype& fn = mcfuncrec[f];
@@ -155,9 +155,9 @@ void kwmc(line& l) {
       m.link = static_cast<int16>(-f);
       m.mode = -2;
     } else if (first == '=') {
-      if (nmcrange < 1) stop("in mc, no mcrange");
+      if (scr.nmcrange < 1) stop("in mc, no mcrange");
       int r = 0;
-      for (int j = 1; j <= nmcrange && r == 0; ++j)
+      for (int j = 1; j <= scr.nmcrange && r == 0; ++j)
         if (mcrangerec[j].name == next.substr(1)) r = j;
       if (r == 0) stop("in mc, no match with mcrange");
       m.val = mcrangerec[r].val1;
@@ -178,9 +178,9 @@ void kwmccorr(line& l) {
     echomccorr();
     return;
   }
-  mccorron = true;
-  nextentry(nmccorr, maxmc, "too many correlations");
-  mccorrtype& m = mccorrrec[nmccorr];
+  scr.mccorron = true;
+  nextentry(scr.nmccorr, maxmc, "too many correlations");
+  mccorrtype& m = mccorrrec[scr.nmccorr];
   m = mccorrtype{};
   const std::string_view third = l.word(l.last + 3);
   m.pair = !(whatis(third) == areal || third == "0");
@@ -198,7 +198,7 @@ void kwmccorr(line& l) {
     m.side[2].phname[1] = l.word(l.last + 2);
     corrword = third;
   }
-  if (!realword(corrword, m.corr)) nmccorr = 0;  // all correlations dropped
+  if (!realword(corrword, m.corr)) scr.nmccorr = 0;  // all correlations dropped
   echomccorr();
 }
 

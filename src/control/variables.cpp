@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/windows.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -135,7 +135,7 @@ void checkinterval(char v, std::string_view plural, real low, real high, real to
 }  // namespace
 
 void listT() {
-  const bool script = scriptinterval("use the T interval in the datafile script", setTinterval);
+  const bool script = scriptinterval("use the T interval in the datafile script", scr.setTinterval);
   tdec = 0;
   pdec = 1;
   if (thigh - tlow < 1e-5L) {
@@ -155,7 +155,7 @@ void listT() {
           degreechar + (highdec == 0 ? "C :" : "C : ");
   real interval;
   if (script) {
-    interval = tinterval;
+    interval = scr.tinterval;
     const int16 idec = std::fabs(interval - std::nearbyint(interval)) < 1e-4L ? 0 : ndecimals(true, 0, interval);
     line2 += "T interval = " + numtext(interval, idec) + " (from script)";
     putstr(0, line2, 1, mcl);
@@ -171,7 +171,7 @@ void listT() {
 }
 
 void listP() {
-  const bool script = scriptinterval("use the P interval in the datafile script", setPinterval);
+  const bool script = scriptinterval("use the P interval in the datafile script", scr.setPinterval);
   pdec = 1;
   auto settdec = [] {
     if (variance == 2)
@@ -192,7 +192,7 @@ void listP() {
           (highdec == 0 ? " kbar :" : "kbar : ");
   real interval;
   if (script) {
-    interval = pinterval;
+    interval = scr.pinterval;
     line2 += "P interval = " + realstring(ndecimals(true, 0, interval), true, interval) + " (from script)";
     putstr(0, line2, 1, mcl);
   } else {
@@ -234,7 +234,7 @@ void listlna(int16 k, real low, real high) {
     lnadec = std::max<int16>(ndecimals(true, 0, low), 2);
     return;
   }
-  const bool ln = setlna == yes;
+  const bool ln = scr.setlna == yes;
   const std::string what = ln ? "ln a" : "log a";
   const int16 wdec = showwindow(what, low, high);
   const real interval =
@@ -331,15 +331,15 @@ void listxco2() {
 
 void setupactivities() {
   int16 q = 0;
-  for (int r = 1; r <= nlna; ++r) {
+  for (int iv = 1; iv <= nlna; ++iv) {
     int s = 0;
     for (int k = 1; k <= npure && s == 0; ++k)
-      if (prec0[k].name == lnaname[r]) s = k;
+      if (prec0[k].name == lnaname[iv]) s = k;
     if (s == 0) continue;  // not a single phase of the calculation
     ++q;
-    const sstring name = lnaname[r];
+    const sstring name = lnaname[iv];
     lnaname[q] = name;
-    lnaval[q] = lnaval[r];
+    lnaval[q] = lnaval[iv];
     // The phase is held in excess: its activity is the variable.
     const int ph = nss + s;
     phexcess[ph] = true;
@@ -347,22 +347,22 @@ void setupactivities() {
     ++nphexcess;
     ++nphexcesso;
     if ((name == "H2O" && fluidtype == h2o) || (name == "CO2" && fluidtype == co2)) fluidtype = absent;
-    if (lnaval[r] < 9.9L) {
+    if (lnaval[iv] < 9.9L) {
       nlnalist[q] = 1;
-      lnalist[q][1] = lnaval[r];
-    } else if (seta == yes) {
-      activityrange(static_cast<int16>(r), q);
+      lnalist[q][1] = lnaval[iv];
+    } else if (scr.seta == yes) {
+      activityrange(static_cast<int16>(iv), q);
     } else {
-      logarange(static_cast<int16>(r), q);
+      logarange(static_cast<int16>(iv), q);
     }
     lnaref[q] = prec0[s].tdv[2];
     int nonzero = 0, comp = 0;
-    for (int i = 1; i <= ncomp; ++i)
+    for (int i = 1; i <= rl.ncomp; ++i)
       if (prec0[s].comp[i] != 0) {
         ++nonzero;
         comp = i;
       }
-    lnalabel[q] = nonzero == 1 ? compname[comp] : name;
+    lnalabel[q] = nonzero == 1 ? rl.compname[comp] : name;
   }
   nlna = q;
 }
@@ -370,16 +370,16 @@ void setupactivities() {
 void setupmu() {
   const int16 npure0 = npure;
   int16 q = 0;
-  for (int r = 1; r <= nmu; ++r) {
+  for (int iv = 1; iv <= nmu; ++iv) {
     int s = 0;
-    for (int i = 1; i <= ncomp && s == 0; ++i)
-      if (compname[i] == muname[r]) s = i;
+    for (int i = 1; i <= rl.ncomp && s == 0; ++i)
+      if (rl.compname[i] == muname[iv]) s = i;
     if (s == 0) continue;  // not a component of the system
     ++q;
-    const sstring name = muname[r];
-    if (npure + 1 > maxem || nph + 1 > maxss || nem + 1 > maxem)
+    const sstring name = muname[iv];
+    if (npure + 1 > maxem || nph + 1 > maxss || rl.nem + 1 > maxem)
       bombout("setupmu", "with mu 'phase', max no of phases exceeded", yourfault);
-    ++nem;
+    ++rl.nem;
     ++npure;
     ++nph;
     phexcess[nph] = true;
@@ -392,7 +392,7 @@ void setupmu() {
     std::memset(static_cast<void*>(&ph), 0, sizeof ph);
     ph.name = name;
     ph.dsemname = name;
-    ph.comp[s] = static_cast<int16>(cdiv[s]);
+    ph.comp[s] = static_cast<int16>(rl.cdiv[s]);
     ph.dqfaction = notrelevant;
     ph.a = 1;
     ph.mkdiv = 1;
@@ -401,61 +401,61 @@ void setupmu() {
       for (int i = 1; i <= maxcomp && same; ++i) same = prec0[k].comp[i] == ph.comp[i];
       if (same) {
         conwrite("i = " + wholestring(k) + ", j = " + wholestring(npure) + ", k = " + wholestring(s) +
-                 ", ii = " + wholestring(r) + "\n");
+                 ", ii = " + wholestring(iv) + "\n");
         conwrite("np00 = " + wholestring(npure0) + ", nuv = " + wholestring(q) + "\n");
         bombout("setupmu", name + " is same as " + prec0[k].name, yourfault);
       }
     }
-    if (muval[r] != 0) {
+    if (muval[iv] != 0) {
       nmulist[q] = 1;
-      mulist[q][1] = muval[r];
+      mulist[q][1] = muval[iv];
     } else {
-      murange(static_cast<int16>(r), q);
+      murange(static_cast<int16>(iv), q);
     }
     // The pseudo-phase's Gibbs energy is the chemical potential.
     ph.tdv[1] = mulist[q][1];
     muname[q] = name;
-    muval[q] = muval[r];
-    emname[nem] = name;
-    act[nem] = 1;
+    muval[q] = muval[iv];
+    rl.emname[rl.nem] = name;
+    rl.act[rl.nem] = 1;
     if (c)
-      for (int i = 1; i <= maxcomp; ++i) c[i][nem] = ph.comp[i];
+      for (int i = 1; i <= maxcomp; ++i) c[i][rl.nem] = ph.comp[i];
     if (td)
-      for (int k = 1; k <= maxtd; ++k) td[nem][k] = ph.tdv[k];
+      for (int k = 1; k <= maxtd; ++k) td[rl.nem][k] = ph.tdv[k];
   }
   nmu = q;
 }
 
 // ---- ranges of the activity and chemical-potential variables -----------------------------------------
 
-void activityrange(int16 r, int16 q) {
+void activityrange(int16 iv, int16 q) {
   rrvector v;
   int16 n = 2;
-  promptreals("activity(" + lnaname[r] + "): low, high", v, n);
+  promptreals("activity(" + lnaname[iv] + "): low, high", v, n);
   real low = v[1], high = v[2];
   checkalowhigh(low, high, canbesame);
   lista(q, low, high, std::log(low));
   lnalow = std::log(low);
   lnahigh = std::log(high);
-  if (lnaname[r] == "CO2") xco2 = 1;
-  if (lnaname[r] == "H2O") xh2o = 1;
+  if (lnaname[iv] == "CO2") xco2 = 1;
+  if (lnaname[iv] == "H2O") xh2o = 1;
 }
 
-void logarange(int16 r, int16 q) {
-  const bool ten = setloga == yes;
+void logarange(int16 iv, int16 q) {
+  const bool ten = scr.setloga == yes;
   putstr(0, ten ? "all logs are to the base 10" : "all logs are to the base e (ie natural logs)", 1, mcol);
   rrvector v;
   int16 n = 2;
-  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[r] + "): low, high", v, n);
+  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[iv] + "): low, high", v, n);
   real low = v[1], high = v[2];
   checklogalowhigh(low, high, canbesame);
   listlna(q, low, high);
-  if (lnaname[r] == "CO2") xco2 = 1;
-  if (lnaname[r] == "H2O") xh2o = 1;
+  if (lnaname[iv] == "CO2") xco2 = 1;
+  if (lnaname[iv] == "H2O") xh2o = 1;
 }
 
-void murange(int16 r, int16 q) {
-  const std::string prompt = "mu(" + muname[r] + "): low, high";
+void murange(int16 iv, int16 q) {
+  const std::string prompt = "mu(" + muname[iv] + "): low, high";
   rrvector v;
   int16 n = 0;
   promptreals(prompt, v, n);

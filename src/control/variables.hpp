@@ -16,8 +16,6 @@ inline real xco2list[maxlist + 1], xh2olist[maxlist + 1];
 inline int16 ntlist = 0, nplist = 0, nxlist = 0;
 inline real lnalist[maxlna + 1][maxlist + 1];  // counts in nlnalist
 inline real mulist[maxlna + 1][maxlist + 1];   // counts in nmulist
-// Per activity variable: the entropy (kJ/K) of its phase's thermodynamic data.
-inline real lnaref[maxlna + 1];
 
 // Phases in excess, one flag per phase number (solution phases 1..nss, then
 // single phase s as nss + s): in excess; in excess and out of the modes; the
@@ -49,9 +47,9 @@ void setupactivities();
 // the chemical potential. Sets nmu to their number.
 void setupmu();
 
-// Range of script activity variable r, asked at the console, stored as variable q.
-void activityrange(int16 r, int16 q);
-void logarange(int16 r, int16 q);
-void murange(int16 r, int16 q);
+// Range of script activity variable iv, asked at the console, stored as variable q.
+void activityrange(int16 iv, int16 q);
+void logarange(int16 iv, int16 q);
+void murange(int16 iv, int16 q);
 
 }  // namespace pg

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/variables.hpp"
 
 namespace pg {
@@ -52,8 +52,8 @@ void askdiagramtype() {
     return;
   }
   int16 code;
-  if (calctype >= 1 && calctype <= 5) {
-    code = calctype;
+  if (scr.calctype >= 1 && scr.calctype <= 5) {
+    code = scr.calctype;
   } else {
     putstr(1, "code for type of phase diagram :", 1, mcl);
     static const char* menu[] = {"        1 : pressure-temperature", "        2 : temperature-x(CO2)",
@@ -67,19 +67,19 @@ void askdiagramtype() {
   static const diagramtype kinds[] = {ptcalc, txcalc, pxcalc, tlnacalc, plnacalc, tmucalc, pmucalc};
   diagrammode = kinds[code - 1];
   if (code == 2 || code == 3) {
-    fluidpresent = yes;
+    scr.fluidpresent = yes;
     fluidtype = ih2oco2;
   }
 }
 
 void setupfluid() {
-  promptcontrol("use the fluid composition specified in the datafile", setfluid);
-  if (setfluid != yes) {
+  promptcontrol("use the fluid composition specified in the datafile", scr.setfluid);
+  if (scr.setfluid != yes) {
     xh2o = 0;
     xco2 = 0;
   }
   const bool crd = icrd != 0 || ifcrd != 0;
-  const bool fromscript = setfluid == yes;
+  const bool fromscript = scr.setfluid == yes;
   // The values are activities (no sum rule) when the fluid is absent or only
   // cordierite needs them.
   bool activities = false;
@@ -250,13 +250,13 @@ void checkmulowhigh(real& low, real& high, xOKtype xok) {
 void addfluidtext(std::string& line) {
   if (!(xco2 > 0) && !(xh2o > 0)) return;
   const char* v = fluidtype == absent ? "a" : "x";
-  const std::string c = std::string(v) + "(CO2) = " + exact(xco2);
+  const std::string co2text = std::string(v) + "(CO2) = " + exact(xco2);
   const std::string h = std::string(v) + "(H2O) = " + exact(xh2o);
   if (xco2 > 0 && xh2o > 0) {
-    addtoline(" (for " + c + " and ", 0, line);
+    addtoline(" (for " + co2text + " and ", 0, line);
     addtoline(h + ")", 0, line);
   } else if (xco2 > 0) {
-    addtoline(" (for " + c + ")", 0, line);
+    addtoline(" (for " + co2text + ")", 0, line);
   } else if (fluidtype == absent) {
     addtoline(" (for " + h + ")", 0, line);
   } else {
@@ -312,10 +312,10 @@ void askwindow(std::string_view heading, std::string_view prompt, real& low, rea
 }
 
 void askT(std::string_view tprompt) {
-  askwindow(tprompt, "T window: T low,high", tlow, thigh, deftlow, defthigh, kelvin);
+  askwindow(tprompt, "T window: T low,high", tlow, thigh, scr.deftlow, scr.defthigh, kelvin);
 }
 void askP(std::string_view pprompt) {
-  askwindow(pprompt, "P window: P low,high", plow, phigh, defplow, defphigh, 0);
+  askwindow(pprompt, "P window: P low,high", plow, phigh, scr.defplow, scr.defphigh, 0);
 }
 
 }  // namespace
@@ -323,22 +323,22 @@ void askP(std::string_view pprompt) {
 void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_view tprompt,
               bool pfirst) {
   putstr(1, "specification of PT window:", 1, mcl);
-  if (setTwindow == ask && setPwindow == ask) {
-    promptcontrol("use PT window given in datafile", setTwindow);
-    setPwindow = setTwindow;
-  } else if (setTwindow == yes && setPwindow == ask) {
-    promptcontrol("T window set; use P window given in datafile", setPwindow);
-  } else if (setTwindow == ask && setPwindow == yes) {
-    promptcontrol("P window set; use T window given in datafile", setTwindow);
+  if (scr.setTwindow == ask && scr.setPwindow == ask) {
+    promptcontrol("use PT window given in datafile", scr.setTwindow);
+    scr.setPwindow = scr.setTwindow;
+  } else if (scr.setTwindow == yes && scr.setPwindow == ask) {
+    promptcontrol("T window set; use P window given in datafile", scr.setPwindow);
+  } else if (scr.setTwindow == ask && scr.setPwindow == yes) {
+    promptcontrol("P window set; use T window given in datafile", scr.setTwindow);
   } else {
-    promptcontrol("use T window given in datafile", setTwindow);
-    promptcontrol("use P window given in datafile", setPwindow);
+    promptcontrol("use T window given in datafile", scr.setTwindow);
+    promptcontrol("use P window given in datafile", scr.setPwindow);
   }
 
   // What now comes from the script.
-  if (setTwindow == yes || setPwindow == yes) {
+  if (scr.setTwindow == yes || scr.setPwindow == yes) {
     const bool pfix = plow == phigh, tfix = tlow == thigh;
-    if (setTwindow == yes && setPwindow == yes) {
+    if (scr.setTwindow == yes && scr.setPwindow == yes) {
       if (pfix && tfix)
         line2 = "at fixed P = " + ptext() + " and T = " + ttext();
       else if (pfix)
@@ -347,7 +347,7 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
         line2 = "P window: " + ptext() + " at fixed T = " + ttext();
       else
         line2 = "PT window: " + ptext() + "; " + ttext();
-    } else if (setTwindow == yes) {
+    } else if (scr.setTwindow == yes) {
       line2 = "T window: " + ttext();
     } else {
       line2 = "P window : " + ptext();
@@ -356,17 +356,17 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
     putstr(0, line2, 1, mcl);
   }
 
-  if (setTwindow == no && setPwindow == no && !ptprompt.empty()) {
+  if (scr.setTwindow == no && scr.setPwindow == no && !ptprompt.empty()) {
     putstr(0, ptprompt, 1, mcl);
     for (int answers = 1; answers <= 4; ++answers) {
       rrvector v;
       int16 n = 0;
       promptreals("T low,high, P low,high", v, n);
       if (n == 0) {
-        tlow = deftlow;
-        thigh = defthigh;
-        plow = defplow;
-        phigh = defphigh;
+        tlow = scr.deftlow;
+        thigh = scr.defthigh;
+        plow = scr.defplow;
+        phigh = scr.defphigh;
         return;
       }
       if (n == 2) {
@@ -389,16 +389,16 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
   }
 
   if (pfirst) {
-    if (setPwindow == no) askP(pprompt);
-    if (setTwindow == no) askT(tprompt);
+    if (scr.setPwindow == no) askP(pprompt);
+    if (scr.setTwindow == no) askT(tprompt);
   } else {
-    if (setTwindow == no) askT(tprompt);
-    if (setPwindow == no) askP(pprompt);
+    if (scr.setTwindow == no) askT(tprompt);
+    if (scr.setPwindow == no) askP(pprompt);
   }
 }
 
 void univariantsetup() {
-  if (calctatp == yes) {
+  if (scr.calctatp == yes) {
     calcvariable = calctemperature;
     othervariable = fixedpressure;
   } else {
@@ -495,8 +495,8 @@ void diagramwindowsetup(bool ask) {
   switch (diagrammode) {
     case ptcalc: {
       if (ask) {
-        promptcontrol("calculate T at P (rather than P at T)", calctatp);
-        const bool tatp = calctatp == yes;
+        promptcontrol("calculate T at P (rather than P at T)", scr.calctatp);
+        const bool tatp = scr.calctatp == yes;
         const char* pprompt = tatp ? "P range over which T of reactions to be calculated"
                                    : "P window within which reactions expected to lie";
         const char* tprompt = tatp ? "T window within which reactions expected to lie"
@@ -558,13 +558,13 @@ void diagramwindowsetup(bool ask) {
     case plnacalc: {
       const bool ist = diagrammode == tlnacalc;
       if (ask) {
-        seta = setlna = setloga = no;
+        scr.seta = scr.setlna = scr.setloga = no;
         bool ten = query("for T-log a, are logs to be to the base 10");
         if (ten) {
-          setloga = yes;
+          scr.setloga = yes;
           putstr(0, "logs are to the base 10", 1, mcol);
         } else {
-          setlna = yes;
+          scr.setlna = yes;
           putstr(0, "logs are to the base e (ie natural logs)", 1, mcol);
         }
         readfour(ten ? "T-log a window in which the phase diagram to be drawn"
@@ -592,7 +592,7 @@ void diagramwindowsetup(bool ask) {
         xh2o = 1;
       } else {
         setupfluid();
-        putstr(1, setlna == yes ? "for labelling purposes in ln a, " : "for labelling purposes in log a, ",
+        putstr(1, scr.setlna == yes ? "for labelling purposes in ln a, " : "for labelling purposes in log a, ",
                0, mcl);
         sstring label;
         promptword("replace name, '" + lnaname[1] + "', with", label);
@@ -692,8 +692,8 @@ void addxfield(int mindigits, int width, std::string& line, real x) {
 
 int16 emindex(std::string_view name) {
   const sstring key = tosstring(name);
-  for (int i = 1; i <= nem; ++i)
-    if (emname[i] == key) {
+  for (int i = 1; i <= rl.nem; ++i)
+    if (rl.emname[i] == key) {
       for (int k = 1; k <= nexclem; ++k)
         if (exclem[k] == i) return 0;
       return static_cast<int16>(i);
@@ -707,20 +707,6 @@ void findspecialems() {
   icrd = emindex("crd");
   ifcrd = emindex("fcrd");
   if (nlna >= 1) ilna = emindex(lnaname[1].view());
-}
-
-bool checkname(sstring& name, const strings& list, bool silent, int16& pos) {
-  if (inlist(name.view(), list, nph, pos)) return true;
-  pos = 0;
-  if (silent) return false;
-  sstring answer;
-  promptword("bad name : replace " + name + " with ", answer);
-  if (answer.empty()) return false;
-  name = answer;
-  if (inlist(name.view(), list, nph, pos)) return true;
-  putstr(0, " still a bad name: name ignored", 1, mcl);
-  pos = 0;
-  return false;
 }
 
 }  // namespace pg

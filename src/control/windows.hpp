@@ -61,8 +61,5 @@ void addxfield(int mindigits, int width, std::string& line, real x);
 // Position of an end-member of the calculation, 0 when absent or excluded.
 int16 emindex(std::string_view name);
 void findspecialems();
-// Looks a phase name up in list[1..nph]; unless silent, a missing name may be
-// corrected once at the console.
-bool checkname(sstring& name, const strings& list, bool silent, int16& pos);
 
 }  // namespace pg

@@ -1,7 +1,7 @@
 // Phase diagrams with solid solutions are not built yet: one calculation does
 // nothing, so that the loop around it runs as it will.
 #include "control/drivers.hpp"
-#include "equilibria/dcompdx.hpp"
+#include "common/dcompdx.hpp"
 
 namespace pg {
 

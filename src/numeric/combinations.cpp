@@ -24,17 +24,17 @@ int16 raised(const char* procname, int16 v) {
 
 }  // namespace
 
-void firstsubset(combvector& c, int16 k) {
+void firstsubset(combvector& set, int16 k) {
   checkk("firstsubset", k);
-  for (int i = 1; i < k; ++i) c[i] = static_cast<int16>(i);
-  c[k] = static_cast<int16>(k - 1);
-  for (int i = k + 1; i <= maxcomb; ++i) c[i] = -1;
+  for (int i = 1; i < k; ++i) set[i] = static_cast<int16>(i);
+  set[k] = static_cast<int16>(k - 1);
+  for (int i = k + 1; i <= maxcomb; ++i) set[i] = -1;
 }
 
-void nextsubset(combvector& c, int16 k, int16 n, bool& more) {
+void nextsubset(combvector& set, int16 k, int16 n, bool& more) {
   checkk("nextsubset", k);
-  c[k] = raised("nextsubset", c[k]);
-  if (c[k] <= n) {
+  set[k] = raised("nextsubset", set[k]);
+  if (set[k] <= n) {
     more = true;
     return;
   }
@@ -42,34 +42,34 @@ void nextsubset(combvector& c, int16 k, int16 n, bool& more) {
   if (k == 1) return;
   // Rightmost position below its largest possible value n - k + f.
   int f = k - 1;
-  while (f >= 1 && c[f] >= n - k + f) --f;
+  while (f >= 1 && set[f] >= n - k + f) --f;
   if (f < 1) return;
-  c[f] = static_cast<int16>(c[f] + 1);
-  for (int j = f + 1; j <= k; ++j) c[j] = static_cast<int16>(c[f] + (j - f));
+  set[f] = static_cast<int16>(set[f] + 1);
+  for (int j = f + 1; j <= k; ++j) set[j] = static_cast<int16>(set[f] + (j - f));
   more = true;
 }
 
-void firsttuple(combvector& c, int16 k) {
+void firsttuple(combvector& set, int16 k) {
   checkk("firsttuple", k);
-  for (int i = 1; i < k; ++i) c[i] = 1;
-  c[k] = 0;
-  for (int i = k + 1; i <= maxcomb; ++i) c[i] = -1;
+  for (int i = 1; i < k; ++i) set[i] = 1;
+  set[k] = 0;
+  for (int i = k + 1; i <= maxcomb; ++i) set[i] = -1;
 }
 
-void nexttuple(combvector& c, const combvector& limits, int16 k, bool& more) {
+void nexttuple(combvector& set, const combvector& limits, int16 k, bool& more) {
   checkk("nexttuple", k);
-  c[k] = raised("nexttuple", c[k]);
-  if (c[k] <= limits[k]) {
+  set[k] = raised("nexttuple", set[k]);
+  if (set[k] <= limits[k]) {
     more = true;
     return;
   }
   more = false;
   if (k == 1) return;
   int j = k - 1;
-  while (j >= 1 && c[j] >= limits[j]) --j;
+  while (j >= 1 && set[j] >= limits[j]) --j;
   if (j < 1) return;
-  c[j] = static_cast<int16>(c[j] + 1);
-  for (int i = j + 1; i <= k; ++i) c[i] = 1;
+  set[j] = static_cast<int16>(set[j] + 1);
+  for (int i = j + 1; i <= k; ++i) set[i] = 1;
   more = true;
 }
 

@@ -170,16 +170,16 @@ int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols) {
       for (int t = 1; t <= nnz; ++t) sum += static_cast<std::int64_t>(c[i][nz[t]]) * x[nz[t]];
       if (sum != 0) bombout("nullspace", "reaction doesn't balance", myfault);
     }
-    if (nreact >= maxreact)
+    if (rl.nreact >= maxreact)
       bombout("nullspace", "more than " + wholestring(maxreact) +
                                " reactions: the reaction matrix is full", myfault);
     for (int j = 1; j <= ncols; ++j)
       if (x[j] > 32767 || x[j] < -32768)
         bombout("nullspace", "reaction coefficient " + wholestring(static_cast<real>(x[j])) +
                                  " is beyond the 16-bit range", yourfault);
-    ++nreact;
-    for (int j = 1; j <= ncols; ++j) r[nreact][j] = static_cast<int16>(x[j]);
-    for (int j = ncols + 1; j <= maxem; ++j) r[nreact][j] = 0;
+    ++rl.nreact;
+    for (int j = 1; j <= ncols; ++j) r[rl.nreact][j] = static_cast<int16>(x[j]);
+    for (int j = ncols + 1; j <= maxem; ++j) r[rl.nreact][j] = 0;
   }
   return rank;
 }

@@ -18,10 +18,10 @@ using combvector = std::array<int16, maxcomb + 1>;
 // Subsets of k elements of 1..n in lexicographic order: firstsubset, then
 // nextsubset until more is false. Tuples with 1 <= c[i] <= limits[i], the last
 // position changing fastest: firsttuple, then nexttuple.
-void firstsubset(combvector& c, int16 k);
-void nextsubset(combvector& c, int16 k, int16 n, bool& more);
-void firsttuple(combvector& c, int16 k);
-void nexttuple(combvector& c, const combvector& limits, int16 k, bool& more);
+void firstsubset(combvector& set, int16 k);
+void nextsubset(combvector& set, int16 k, int16 n, bool& more);
+void firsttuple(combvector& set, int16 k);
+void nexttuple(combvector& set, const combvector& limits, int16 k, bool& more);
 
 // ---- integer and rational arithmetic ---------------------------------------------------
 // Lists are read from v[1..n].

@@ -36,9 +36,9 @@ real quantile(const sortvector& a, int16 n, real p) {
   if (p >= 1) return a[n];
   real t = n * p;
   int32 k = trunctolong(t);
-  int32 r = roundtolong(t);
+  int32 near = roundtolong(t);
   if (k == n) return a[n];
-  if (r == t) return (a[r] + a[r + 1]) / 2;  // t whole: mean of the two neighbours
+  if (near == t) return (a[near] + a[near + 1]) / 2;  // t whole: mean of the two neighbours
   return a[k + 1];
 }
 

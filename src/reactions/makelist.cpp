@@ -57,8 +57,8 @@ void domakelist() {
     const int16 first = static_cast<int16>(batchsize * (b - 1));
     const int16 n = b < nbatch || nemds % batchsize == 0 ? batchsize
                                                          : static_cast<int16>(nemds - first);
-    for (int16 k = 1; k <= n; ++k) emname[k] = dsname[first + k];
-    nem = n;
+    for (int16 k = 1; k <= n; ++k) rl.emname[k] = dsname[first + k];
+    rl.nem = n;
     readthermo(2);
 
     for (int16 k = 1; k <= n; ++k) {
@@ -70,14 +70,14 @@ void domakelist() {
       if (counter % headingevery == 0) {
         line1 = blanks(8);
         for (int16 i = 1; i <= maxcomp; ++i)
-          if (chosen[i]) addtoline(compname[i], 7, line1);
+          if (chosen[i]) addtoline(rl.compname[i], 7, line1);
         putstr(1, line1, 1, mconsole | mout | mlog);
       }
       line1.clear();
-      addtoline(emname[k], 8, line1);
+      addtoline(rl.emname[k], 8, line1);
       for (int16 i = 1; i <= maxcomp; ++i) {
         if (!chosen[i]) continue;
-        real x = static_cast<real>(c[i][k]) / cdiv[i];
+        real x = static_cast<real>(c[i][k]) / rl.cdiv[i];
         if (std::fabs(x - std::nearbyint(x)) < 0.01L)
           addwholetoline(7, line1, x);
         else

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/expr.hpp"
@@ -79,7 +79,7 @@ void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T
       const real F = ((j == w.i ? 1 : 0) - phi[w.i]) * ((j == w.j ? 1 : 0) - phi[w.j]) * 2 * v[j] /
                      (v[w.i] + v[w.j]);
       g -= (ph.wa[w.w] + ph.wb[w.w] * T + ph.wc[w.w] * P) * F;
-      if (justrelu == no) Q += (ph.sdw[w.w] * F) * (ph.sdw[w.w] * F);
+      if (scr.justrelu == no) Q += (ph.sdw[w.w] * F) * (ph.sdw[w.w] * F);
     }
     const real gamma = std::exp(g / RT);
     a[j] = A * gamma;
@@ -209,7 +209,7 @@ void setdefsdaparams(bool usedefaults) {
   if (cmode == refitcalc)
     defsdafactor = 0.1L;
   else
-    defsdafactor = justrelu == yes ? 0 : 0.3L;
+    defsdafactor = scr.justrelu == yes ? 0 : 0.3L;
   defsdafloor = 0.01L;
   defsdarel = 0.05L;
   if (!usedefaults) conwrite("**resetting default uncertainty parameters not currently available\n");
@@ -220,18 +220,18 @@ void calcdefsda() {
   const float factor = static_cast<float>(defsdafactor);
   const float floor = static_cast<float>(defsdafloor);
   const float rel = static_cast<float>(defsdarel);
-  for (int i = 1; i <= nem; ++i) {
-    const float a = static_cast<float>(act[i]);
-    float s = static_cast<float>(sdact[i]);
-    int n = static_cast<int>(roundtolong(actpower[i]));
+  for (int i = 1; i <= rl.nem; ++i) {
+    const float a = static_cast<float>(rl.act[i]);
+    float s = static_cast<float>(rl.sdact[i]);
+    int n = static_cast<int>(roundtolong(rl.actpower[i]));
     if (n == 0) n = 1;
     if (s < 0) s = 0;
-    if (usedefsda != no) {
+    if (scr.usedefsda != no) {
       if (a == 1.0f) {
         s = 0;
       } else {
         if (!(a > 0))
-          bombout("calcdefsda", "activity of " + emname[i] + " is " + realstring(4, false, act[i]) +
+          bombout("calcdefsda", "activity of " + rl.emname[i] + " is " + realstring(4, false, rl.act[i]) +
                                     ": it must be above 0",
                   yourfault);
         // x: the site fraction of a = x^n; d its default sd
@@ -247,7 +247,7 @@ void calcdefsda() {
         if (s < sda) s = sda;
       }
     }
-    sdact[i] = s;
+    rl.sdact[i] = s;
   }
 }
 

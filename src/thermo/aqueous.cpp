@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "thermo/thermo.hpp"
 
 namespace pg {
@@ -48,9 +48,9 @@ real dielectricmix(real P, real T, real xc, real xh, real V) {
 
 // DH = -A zz sqrt(I)/(1 + 4.5e-10 B sqrt(I)), with A and B from the solvent
 // volume and dielectric constant.
-real dhsolute(real P, real T, real xco2, real xh2o, real I, real zz) {
-  real xc = xco2 / (xco2 + xh2o);
-  real xh = xh2o / (xco2 + xh2o);
+real dhsolute(real P, real T, real fco2, real fh2o, real I, real zz) {
+  real xc = fco2 / (fco2 + fh2o);
+  real xh = fh2o / (fco2 + fh2o);
   real V = solventvolume(P, T, xc, xh);
   real eps = dielectricmix(P, T, xc, xh, V);
   real s = 1 / std::sqrt(1e-5L * V * eps * T);
@@ -58,7 +58,7 @@ real dhsolute(real P, real T, real xco2, real xh2o, real I, real zz) {
   real B = 15902100000.0L * s;
   real sqI = std::sqrt(I);
   real dh = -A * zz * sqI / (1 + 4.5e-10L * B * sqI);
-  if (infolevel == 5) {
+  if (scr.infolevel == 5) {
     std::string line;
     addtoline("xco2 = ", 0, line);
     addrealtoline(4, false, 0, line, xc);

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/axsteps.hpp"
@@ -15,8 +15,8 @@ namespace pg {
 namespace {
 
 int16 column(const sstring& name) {
-  for (int k = 1; k <= nem; ++k)
-    if (emname[k] == name) return static_cast<int16>(k);
+  for (int k = 1; k <= rl.nem; ++k)
+    if (rl.emname[k] == name) return static_cast<int16>(k);
   return 0;
 }
 
@@ -28,7 +28,7 @@ int16 composition(std::string_view what, int16 nmk, int16 mkdiv, const depemstyp
   if (nmk <= 0) {
     const int16 k = column(plainname);
     if (k == 0) bombout("make emc", plainname + miss1, yourfault);
-    for (int i = 1; i <= ncomp; ++i) out[i] = c[i][k];
+    for (int i = 1; i <= rl.ncomp; ++i) out[i] = c[i][k];
     return 1;
   }
   int16 pos[maxmake + 1];
@@ -36,7 +36,7 @@ int16 composition(std::string_view what, int16 nmk, int16 mkdiv, const depemstyp
     pos[j] = column(mkname[j]);
     if (pos[j] == 0) bombout("make emc", mkname[j] + miss2, yourfault);
   }
-  for (int i = 1; i <= ncomp; ++i) {
+  for (int i = 1; i <= rl.ncomp; ++i) {
     long long sum = 0;
     for (int j = 1; j <= nmk; ++j)
       if (mkcoef[j] != 0) sum += static_cast<long long>(c[i][pos[j]]) * mkcoef[j];
@@ -72,27 +72,27 @@ void makeemc() {
     rescale = rescale || div[n] > 1;
   }
   for (int k = 1; k <= n; ++k)
-    for (int i = 1; i <= ncomp; ++i) c[i][k] = comp[k][i];
+    for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[k][i];
 
   // keep the components that some phase end-member carries
   int kept = 0;
-  for (int i = 1; i <= ncomp; ++i) {
+  for (int i = 1; i <= rl.ncomp; ++i) {
     bool any = false;
     for (int k = 1; k <= n && !any; ++k) any = c[i][k] != 0;
     if (!any) continue;
     ++kept;
     if (kept != i) {
-      compname[kept] = compname[i];
-      cdiv[kept] = cdiv[i];
-      compatoms[kept] = compatoms[i];
+      rl.compname[kept] = rl.compname[i];
+      rl.cdiv[kept] = rl.cdiv[i];
+      rl.compatoms[kept] = rl.compatoms[i];
       for (int k = 1; k <= n; ++k) c[kept][k] = c[i][k];
     }
   }
-  ncomp = ncx = nbulk = ncx0 = ncomp0 = static_cast<int16>(kept);
+  rl.ncomp = rl.ncx = nbulk = ncx0 = ncomp0 = static_cast<int16>(kept);
 
   // rows in units of 1/cdiv that keep fractional made end-members whole
   if (rescale) {
-    for (int i = 1; i <= ncomp; ++i) {
+    for (int i = 1; i <= rl.ncomp; ++i) {
       long long L = 1;
       for (int k = 1; k <= n; ++k) {
         if (div[k] <= 1) continue;
@@ -100,12 +100,12 @@ void makeemc() {
                                      static_cast<long long>(div[k]));
         L = std::lcm(L, div[k] / g);
       }
-      const std::string what = "the rescaled composition row of " + compname[i];
+      const std::string what = "the rescaled composition row of " + rl.compname[i];
       for (int k = 1; k <= n; ++k)
         c[i][k] = fit16(static_cast<long long>(c[i][k]) * L / div[k], "make emc", what);
-      const long long d = static_cast<long long>(cdiv[i]) * L;
+      const long long d = static_cast<long long>(rl.cdiv[i]) * L;
       if (d > 2147483647LL) bombout("make emc", "divisor too large in " + what, yourfault);
-      cdiv[i] = static_cast<int32>(d);
+      rl.cdiv[i] = static_cast<int32>(d);
     }
   }
 
@@ -113,7 +113,7 @@ void makeemc() {
   int k = 0;
   auto store = [&](icvector& v) {
     ++k;
-    for (int i = 1; i <= maxcomp; ++i) v[i] = i <= ncomp ? c[i][k] : 0;
+    for (int i = 1; i <= maxcomp; ++i) v[i] = i <= rl.ncomp ? c[i][k] : 0;
   };
   for (int p = 1; p <= nss; ++p)
     for (int j = 1; j <= prec1[p].nend; ++j) store(prec1[p].em[j].comp);
@@ -122,11 +122,11 @@ void makeemc() {
 
 real countox(int16 phase, int16 em, const icvector& comp) {
   real x[maxcomp + 1] = {};
-  for (int i = 1; i <= ncomp; ++i) x[i] = static_cast<real>(comp[i]) / cdiv[i];
+  for (int i = 1; i <= rl.ncomp; ++i) x[i] = static_cast<real>(comp[i]) / rl.cdiv[i];
   real t = 0;
-  if (like6 == yes) {
-    for (int i = 1; i <= ncomp; ++i)
-      if (comp[i] != 0) t += x[i] * compatoms[i];
+  if (scr.like6 == yes) {
+    for (int i = 1; i <= rl.ncomp; ++i)
+      if (comp[i] != 0) t += x[i] * rl.compatoms[i];
     return t;
   }
   bool special = false;
@@ -135,8 +135,8 @@ real countox(int16 phase, int16 em, const icvector& comp) {
     if (ph.isfluid || ph.isaq) {
       special = true;
     } else {
-      for (int i = 1; i <= ncomp; ++i)
-        if (compname[i] == "SO2") special = comp[i] != 0;
+      for (int i = 1; i <= rl.ncomp; ++i)
+        if (rl.compname[i] == "SO2") special = comp[i] != 0;
     }
   } else {
     const std::string_view name = prec0[phase].name.view();
@@ -144,7 +144,7 @@ real countox(int16 phase, int16 em, const icvector& comp) {
     for (int k = 1; k <= nnooxygen && !special; ++k) special = name == nooxygenphases[k];
   }
   if (special) bombout("countox", "special", yourfault);
-  for (int i = 1; i <= ncomp; ++i)
+  for (int i = 1; i <= rl.ncomp; ++i)
     if (inbulk[i]) t += x[i];
   if (!(t > 0)) bombout("countox", "t <= 0", yourfault);
   return t;

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/axsteps.hpp"
 #include "thermo/dataset.hpp"
@@ -258,8 +258,8 @@ void chargechecks(int16 nmk, int16 mkdiv, const depemstype& mkname, const depemi
 }
 
 real modeguessfor(const sstring& name) {
-  if (nmodeguess >= 1) {
-    for (int k = 1; k <= nmodeguess; ++k) {
+  if (scr.nmodeguess >= 1) {
+    for (int k = 1; k <= scr.nmodeguess; ++k) {
       if (modeguessname[k] == name) {
         if (modeguessval[k] > 0) return modeguessval[k];
         break;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/axsteps.hpp"
 #include "thermo/dataset.hpp"
@@ -70,8 +70,8 @@ int resolve(std::string_view phname, int kind, std::string_view param, const std
 }
 
 void montecarlolines() {
-  if (nmc < 1 || nss < 1) return;
-  for (int l = 1; l <= nmc; ++l) {
+  if (scr.nmc < 1 || nss < 1) return;
+  for (int l = 1; l <= scr.nmc; ++l) {
     mctype& mc = mcrec[l];
     int phase;
     mc.index = static_cast<int16>(resolve(mc.phname[1].view(), mc.kind, mc.param.view(),
@@ -87,8 +87,8 @@ void montecarlolines() {
 }
 
 void correlations() {
-  if (nmccorr < 1 || nss < 1) return;
-  for (int l = 1; l <= nmccorr; ++l) {
+  if (scr.nmccorr < 1 || nss < 1) return;
+  for (int l = 1; l <= scr.nmccorr; ++l) {
     mccorrtype& c = mccorrrec[l];
     if (!c.pair) continue;
     int phase;
@@ -104,8 +104,8 @@ void correlations() {
 }
 
 void nudges() {
-  if (nnudge < 1) return;
-  for (int l = 1; l <= nnudge; ++l) {
+  if (scr.nnudge < 1) return;
+  for (int l = 1; l <= scr.nnudge; ++l) {
     nudgetype& nu = nudgerec[l];
     int phase;
     nu.index = static_cast<int16>(resolve(nu.phase.view(), nu.kind, nu.param.view(),
@@ -149,8 +149,8 @@ strings ssnames() {
 }
 
 void samecodingphases() {
-  if (nsamecoding < 1 || !(dsmode >= 4 || like6 == yes)) return;
-  for (int i = 1; i <= nsamecoding; ++i) {
+  if (scr.nsamecoding < 1 || !(dsmode >= 4 || scr.like6 == yes)) return;
+  for (int i = 1; i <= scr.nsamecoding; ++i) {
     int16 m;
     if (!inlist(sstring(samecodename[i][1].view()).view(), ssnames(), nss, m)) continue;
     for (int it = 2; it <= nsamecodeitem[i]; ++it) {
@@ -158,7 +158,7 @@ void samecodingphases() {
       const ptype1& src = prec1[m];
       const sstring cand(renamevar(src.vars[1].name.view(), src.name.view(), item.view()));
       bool found = false;
-      for (int k = 1; k <= nxyz && !found; ++k) found = xyzname[k] == cand;
+      for (int k = 1; k <= scr.nxyz && !found; ++k) found = xyzname[k] == cand;
       if (!found) continue;
       if (nss + 1 > maxss)
         bombout("setup phases", "too many ss phases (in making samecoding phases)", yourfault);
@@ -175,9 +175,9 @@ void samecodingphases() {
 }
 
 void samecodingnumbers() {
-  if (nsamecoding < 1) return;
+  if (scr.nsamecoding < 1) return;
   const strings names = ssnames();
-  for (int i = 1; i <= nsamecoding; ++i) {
+  for (int i = 1; i <= scr.nsamecoding; ++i) {
     int kept = 0;
     for (int j = 1; j <= nsamecodeitem[i]; ++j) {
       int16 pos;
@@ -196,9 +196,9 @@ void samecodingnumbers() {
 void colours() {
   for (int p = 1; p <= nss; ++p) prec1[p].hasrgb = false;
   for (int p = 1; p <= npure; ++p) prec0[p].hasrgb = false;
-  if (nrgb < 1) return;
+  if (scr.nrgb < 1) return;
   auto find = [](const sstring& name) {
-    for (int k = 1; k <= nrgb; ++k)
+    for (int k = 1; k <= scr.nrgb; ++k)
       if (rgbname[k] == name) return k;
     return 0;
   };
@@ -215,17 +215,17 @@ void colours() {
 }
 
 void startingguesses() {
-  if (nxyz < 1) return;
+  if (scr.nxyz < 1) return;
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
     int f = 0;
-    for (int k = 1; k <= nxyz && f == 0; ++k)
+    for (int k = 1; k <= scr.nxyz && f == 0; ++k)
       if (xyzname[k] == ph.vars[1].name) f = k;
     if (f == 0) continue;
     ph.zeroguess = false;
     for (int v = 1; v <= ph.nvar; ++v) {
       const int k = f + v - 1;
-      if (k > nxyz) bombout("setupphases", "xyzguess: wrong no of vars", yourfault);
+      if (k > scr.nxyz) bombout("setupphases", "xyzguess: wrong no of vars", yourfault);
       if (xyzname[k] != ph.vars[v].name)
         bombout("setupphases",
                 "xyzguess names don't match: \"" + ph.vars[v].name + "\" \"" + xyzname[k] + "\"",
@@ -260,10 +260,10 @@ bool preparecontraction(ptype1& ph) {
 // model; a line whose parameter went with the contraction is dropped.
 void renumbermc(const ptype1& ph) {
   int named = 0;
-  for (int l = 1; l <= nmc; ++l)
+  for (int l = 1; l <= scr.nmc; ++l)
     if (mcrec[l].phname[1] == ph.name) ++named;
   if (named >= 49) bombout("read", "boilover in kp decrease", yourfault);
-  for (int l = 1; l <= nmc;) {
+  for (int l = 1; l <= scr.nmc;) {
     mctype& mc = mcrec[l];
     if (mc.phname[1] != ph.name) {
       ++l;
@@ -296,8 +296,8 @@ void renumbermc(const ptype1& ph) {
            "mc line " + axwhole(l) + " on " + mc.param + " of " + ph.name +
                " dropped: its parameter goes with a zero starting guess",
            1, mconsole | mout | mlog);
-    for (int k = l; k < nmc; ++k) mcrec[k] = mcrec[k + 1];
-    --nmc;
+    for (int k = l; k < scr.nmc; ++k) mcrec[k] = mcrec[k + 1];
+    --scr.nmc;
   }
 }
 
@@ -319,8 +319,8 @@ void contractphases() {
     ph.contracted = false;
     if (!preparecontraction(ph)) continue;
     contractphase(p);
-    if (nbatch >= 2) ph.contracted = false;
-    if (nmc >= 1) renumbermc(ph);
+    if (scr.nbatch >= 2) ph.contracted = false;
+    if (scr.nmc >= 1) renumbermc(ph);
   }
 }
 
@@ -330,7 +330,7 @@ namespace {
 int whichss[maxem + 1];  // solution-phase number of each which entry, 0 for a single phase
 
 int whichof(int ss) {
-  for (int w = 1; w <= nwhich; ++w)
+  for (int w = 1; w <= scr.nwhich; ++w)
     if (whichss[w] == ss) return w;
   return 0;
 }
@@ -411,22 +411,22 @@ void boilbatch(int b, int nss0, int nwhich0) {
       continue;
     }
     copy.name = src.name + "-" + axwhole(k);
-    if (nwhich + 1 > maxem) bombout("read", "number of whichstrings", yourfault);
-    ++nwhich;
-    whichname[nwhich] = copy.name;
-    whichorig[nwhich] = true;
-    whichsame[nwhich] = 0;
-    whichss[nwhich] = static_cast<int16>(nss);
-    for (int bb = 1; bb <= nbatch; ++bb) batchrec[bb].in[nwhich] = false;
-    br.in[nwhich] = true;
+    if (scr.nwhich + 1 > maxem) bombout("read", "number of whichstrings", yourfault);
+    ++scr.nwhich;
+    whichname[scr.nwhich] = copy.name;
+    whichorig[scr.nwhich] = true;
+    whichsame[scr.nwhich] = 0;
+    whichss[scr.nwhich] = static_cast<int16>(nss);
+    for (int bb = 1; bb <= scr.nbatch; ++bb) batchrec[bb].in[scr.nwhich] = false;
+    br.in[scr.nwhich] = true;
     br.in[ws] = false;
-    for (int m = 1; m <= nmc; ++m)
+    for (int m = 1; m <= scr.nmc; ++m)
       for (int q = 1; q <= mcrec[m].nphname; ++q)
         if (mcrec[m].phname[q] == src.name) {
           addphname(mcrec[m].phname, mcrec[m].nphname, copy.name, "number of mcphase");
           break;
         }
-    for (int m = 1; m <= nmccorr; ++m)
+    for (int m = 1; m <= scr.nmccorr; ++m)
       for (int sd = 1; sd <= 2; ++sd) {
         mcparamtype& side = mccorrrec[m].side[sd];
         for (int q = 1; q <= side.nphname; ++q)
@@ -437,29 +437,29 @@ void boilbatch(int b, int nss0, int nwhich0) {
           }
       }
     if (br.bulkgiven) {
-      if (br.nmodes >= 1 && br.modephase1 == ws) br.modephase1 = static_cast<int16>(nwhich);
-      if (br.nmodes >= 2 && br.modephase2 == ws) br.modephase2 = static_cast<int16>(nwhich);
+      if (br.nmodes >= 1 && br.modephase1 == ws) br.modephase1 = static_cast<int16>(scr.nwhich);
+      if (br.nmodes >= 2 && br.modephase2 == ws) br.modephase2 = static_cast<int16>(scr.nwhich);
     }
     if (br.isoset)
       for (int i = 1; i <= br.niso; ++i)
-        if (br.isophase[i] == ws) br.isophase[i] = static_cast<int16>(nwhich);
+        if (br.isophase[i] == ws) br.isophase[i] = static_cast<int16>(scr.nwhich);
   }
 }
 
 void batchsummary(int nwhich0) {
   conwrite("\nsummary of batches\n");
-  for (int b = 1; b <= nbatch; ++b) {
+  for (int b = 1; b <= scr.nbatch; ++b) {
     const batchtype& br = batchrec[b];
     std::string line;
     addwholetoline(2, line, batchorder[b]);
     addtoline(" : ", 0, line);
-    for (int w = 1; w <= nwhich;) {
+    for (int w = 1; w <= scr.nwhich;) {
       if (w == nwhich0 + 1) addtoline("     -  ", 0, line);
       // a group: an entry as written with the entries its samecoding line added
       int size = 1;
       if (w <= nwhich0 && whichorig[w] && whichsame[w] > 1) size = whichsame[w];
       bool any = false;
-      for (int g = w; g < w + size && g <= nwhich; ++g)
+      for (int g = w; g < w + size && g <= scr.nwhich; ++g)
         if (br.in[g]) {
           addtoline(whichname[g].view(), 6, line);
           any = true;
@@ -476,7 +476,7 @@ void batchsummary(int nwhich0) {
 
 void mcsummary() {
   conwrite("\nsummary of mc info\n\n" + blanks(37) + "     value     range\n");
-  for (int l = 1; l <= nmc; ++l) {
+  for (int l = 1; l <= scr.nmc; ++l) {
     const mctype& mc = mcrec[l];
     std::string line;
     addwholetoline(2, line, l);
@@ -509,8 +509,8 @@ void mcsummary() {
 }  // namespace
 
 void batchphases() {
-  if (batch != yes) return;
-  for (int w = 1; w <= nwhich; ++w) {
+  if (scr.batch != yes) return;
+  for (int w = 1; w <= scr.nwhich; ++w) {
     const int s = findss(whichname[w].view());
     whichss[w] = static_cast<int16>(s);
     if (s == 0) {
@@ -519,10 +519,10 @@ void batchphases() {
       if (!single) bombout("read", "name fubar with " + whichname[w], yourfault);
     }
   }
-  const int nss0 = nss, nwhich0 = nwhich;
-  for (int b = 1; b <= nbatch; ++b)
+  const int nss0 = nss, nwhich0 = scr.nwhich;
+  for (int b = 1; b <= scr.nbatch; ++b)
     if (batchrec[b].zerocount >= 1) boilbatch(b, nss0, nwhich0);
-  for (int k = 1; k <= nbxyzguess; ++k) {
+  for (int k = 1; k <= scr.nbxyzguess; ++k) {
     bxyzguesstype& blk = bxyzguess[k];
     int m = 0;
     for (int i = 1; i <= blk.n; ++i) {
@@ -535,8 +535,8 @@ void batchphases() {
     }
     blk.n = static_cast<int16>(m);
   }
-  if (batchdebug == yes) batchsummary(nwhich0);
-  if (nmc >= 1) mcsummary();
+  if (scr.batchdebug == yes) batchsummary(nwhich0);
+  if (scr.nmc >= 1) mcsummary();
 }
 
 }  // namespace pg

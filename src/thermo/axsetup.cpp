@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/axsteps.hpp"
@@ -296,8 +296,8 @@ void limitsandscaling() {
     ph.setxa = 2.0L / 3.0L;
     ph.setxb = 1.0L / 6.0L;
     ph.modeg = -1.0L;
-    if (nmodeguess >= 1) {
-      for (int k = 1; k <= nmodeguess; ++k)
+    if (scr.nmodeguess >= 1) {
+      for (int k = 1; k <= scr.nmodeguess; ++k)
         if (modeguessname[k] == ph.name) {
           if (modeguessval[k] > 0) ph.modeg = modeguessval[k];
           break;

@@ -192,7 +192,7 @@ std::string entrylabel(int16 j) { return trimblanks(dsname[j]); }
 
 // Reads sites and formula pairs of entry j into run end-member k.
 void readentryformula(int16 j, int16 k) {
-  actpower[k] = rd.readint();
+  rl.actpower[k] = rd.readint();
   int16 np = 0;
   real sum = 0;
   for (;;) {
@@ -218,7 +218,7 @@ void readentryformula(int16 j, int16 k) {
 void copyformula(int16 j, int16 k) {
   for (int16 m = 2; m <= dscopies[j]; ++m) {
     int16 q = dsrunem[j][m];
-    actpower[q] = actpower[k];
+    rl.actpower[q] = rl.actpower[k];
     nelem[q] = nelem[k];
     for (int p = 1; p <= maxformula + 1; ++p) {
       elem[q][p] = elem[k][p];
@@ -238,18 +238,18 @@ std::string_view trimmed(std::string_view s) {
 // Maps the run end-members onto dataset entries (the first entry of the name).
 void makep() {
   int16 entry[maxem + 1];
-  for (int16 i = 1; i <= nem; ++i) {
-    std::string_view name = trimmed(emname[i]);
+  for (int16 i = 1; i <= rl.nem; ++i) {
+    std::string_view name = trimmed(rl.emname[i]);
     entry[i] = 0;
     for (int16 j = 1; j <= nemds && entry[i] == 0; ++j)
       if (trimmed(dsname[j]) == name) entry[i] = j;
-    if (entry[i] == 0) bombout("makep", "stuff up : unrecognised name : " + emname[i], yourfault);
+    if (entry[i] == 0) bombout("makep", "stuff up : unrecognised name : " + rl.emname[i], yourfault);
   }
   for (int16 j = 1; j <= nemds; ++j) {
     dsused[j] = false;
     dscopies[j] = 0;
   }
-  for (int16 i = 1; i <= nem; ++i) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
     int16 j = entry[i];
     if (dscopies[j] == maxdscopies)
       bombout("makep", "more than 4 uses of dataset end-member " + entrylabel(j), yourfault);

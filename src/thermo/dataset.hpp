@@ -75,7 +75,6 @@ inline int16 nelem[maxem + 1];
 inline int16 elem[maxem + 1][maxformula + 2];
 inline real elcoef[maxem + 1][maxformula + 2];
 inline real natoms[maxem + 1];    // atoms per formula unit, as read
-inline real compatoms[maxcomp + 1];
 
 // Reads the dataset: stage 1 the head and names (opens the file), stage 2 the
 // formulae and composition matrix, any other stage the parameters and the

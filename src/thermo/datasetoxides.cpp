@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/dataset.hpp"
 #if __has_include("thermo/phases.hpp")
@@ -21,16 +21,16 @@ constexpr int16 oxygenposition = 12;
 }  // namespace
 
 void makeoxides() {
-  for (int i = 1; i <= maxcomp; ++i) cdiv[i] = 1;
+  for (int i = 1; i <= maxcomp; ++i) rl.cdiv[i] = 1;
   bool oxygencase = false;
-  for (int16 k = 1; k <= nem && !oxygencase; ++k)
+  for (int16 k = 1; k <= rl.nem && !oxygencase; ++k)
     for (int16 p = 1; p <= nelem[k]; ++p)
       if (elem[k][p] == oxygencode) oxygencase = true;
 
   // Atoms to oxide units, and the excess oxygen of each end-member
   bool oxygenexcess = false;
   if (oxygencase) {
-    for (int16 k = 1; k <= nem; ++k) {
+    for (int16 k = 1; k <= rl.nem; ++k) {
       int16 o = 0;
       for (int16 p = 1; p <= nelem[k]; ++p)
         if (elem[k][p] == oxygencode) o = p;
@@ -56,7 +56,7 @@ void makeoxides() {
   int16 compof[maxcomp + 1] = {};
   int16 codeof[maxcomp + 1] = {};
   if (cmode == makelist) {
-    ncomp = maxcomp;
+    rl.ncomp = maxcomp;
     for (int16 code = 1; code <= maxcomp; ++code) {
       compof[code] = code;
       codeof[code] = code;
@@ -64,27 +64,27 @@ void makeoxides() {
   } else {
     bool atposition[maxcomp + 1] = {};
     int16 codeatposition[maxcomp + 1] = {};
-    for (int16 k = 1; k <= nem; ++k)
+    for (int16 k = 1; k <= rl.nem; ++k)
       for (int16 p = 1; p <= nelem[k]; ++p) {
         int16 code = elem[k][p];
         atposition[oxorder[code]] = true;
         codeatposition[oxorder[code]] = code;
       }
     if (oxygencase && !oxygenexcess) atposition[oxygenposition] = false;
-    ncomp = 0;
+    rl.ncomp = 0;
     for (int16 pos = 1; pos <= maxcomp; ++pos) {
       if (!atposition[pos]) continue;
-      ++ncomp;
-      compof[codeatposition[pos]] = ncomp;
-      codeof[ncomp] = codeatposition[pos];
+      ++rl.ncomp;
+      compof[codeatposition[pos]] = rl.ncomp;
+      codeof[rl.ncomp] = codeatposition[pos];
     }
   }
 
   // Amounts of each component (a code given twice keeps its last amount)
   static real w[maxcomp + 1][maxem + 1];
-  for (int16 i = 1; i <= ncomp; ++i)
-    for (int16 k = 1; k <= nem; ++k) w[i][k] = 0;
-  for (int16 k = 1; k <= nem; ++k)
+  for (int16 i = 1; i <= rl.ncomp; ++i)
+    for (int16 k = 1; k <= rl.nem; ++k) w[i][k] = 0;
+  for (int16 k = 1; k <= rl.nem; ++k)
     for (int16 p = 1; p <= nelem[k]; ++p) {
       int16 code = elem[k][p];
       if (code == oxygencode && !keepoxygen) continue;
@@ -92,32 +92,32 @@ void makeoxides() {
     }
 
   // Whole numbers over one divisor per component
-  for (int16 i = 1; i <= ncomp; ++i) {
+  for (int16 i = 1; i <= rl.ncomp; ++i) {
     int32 lcd = 1;
-    if (nem > 0) rationalise(w[i], nem, lcd);
-    cdiv[i] = lcd;
-    for (int16 k = 1; k <= nem; ++k) {
+    if (rl.nem > 0) rationalise(w[i], rl.nem, lcd);
+    rl.cdiv[i] = lcd;
+    for (int16 k = 1; k <= rl.nem; ++k) {
       real v = std::nearbyint(w[i][k]);
       if (std::fabs(v) > 32767)
-        bombout("makeoxides", "composition too large for the composition matrix: " + emname[k],
+        bombout("makeoxides", "composition too large for the composition matrix: " + rl.emname[k],
                 yourfault);
       c[i][k] = static_cast<int16>(v);
     }
   }
 
-  for (int16 i = 1; i <= ncomp; ++i)
-    compname[i] = oxygencase ? oxname[codeof[i]] : elname[codeof[i]];
-  ncx = ncomp;
-  nemx = nem;
+  for (int16 i = 1; i <= rl.ncomp; ++i)
+    rl.compname[i] = oxygencase ? oxname[codeof[i]] : elname[codeof[i]];
+  rl.ncx = rl.ncomp;
+  rl.nemx = rl.nem;
 #ifdef PG_HAVE_NEXCESS
   nexcess = 0;  // the phases in excess are taken out later
 #endif
-  for (int16 i = 1; i <= ncomp; ++i) {
+  for (int16 i = 1; i <= rl.ncomp; ++i) {
     int16 found = 0;
     for (int16 code = 1; code <= maxcomp && found == 0; ++code)
-      if (compname[i] == oxname[code] || compname[i] == elname[code]) found = code;
+      if (rl.compname[i] == oxname[code] || rl.compname[i] == elname[code]) found = code;
     if (found == 0) bombout("makeoxides", "cannot find oxide name", yourfault);
-    compatoms[i] = like6 == yes ? oxcations[found] + oxoxygens[found] : 1;
+    rl.compatoms[i] = scr.like6 == yes ? oxcations[found] + oxoxygens[found] : 1;
   }
 }
 

@@ -66,8 +66,8 @@ emview viewof(int p) {
 }
 
 int16 rowof(const sstring& name) {
-  for (int k = 1; k <= nem; ++k)
-    if (emname[k] == name) return static_cast<int16>(k);
+  for (int k = 1; k <= rl.nem; ++k)
+    if (rl.emname[k] == name) return static_cast<int16>(k);
   return 0;
 }
 
@@ -123,7 +123,7 @@ void findems() {
 
 void snapshot() {
   w.snapfirst = w.first;
-  for (int k = w.first; k <= maxem; ++k) w.snap[k - w.first + 1] = emname[k];
+  for (int k = w.first; k <= maxem; ++k) w.snap[k - w.first + 1] = rl.emname[k];
 }
 
 // One-constituent made end-member from dataset row j: DQF, then the ordering action.
@@ -207,7 +207,7 @@ void makeemtd(int p, int m, tdvector& t, real a, real b, real c) {
 
 // Least-squares run: a made end-member gets a full row of its own.
 void refitmake(int p, int m, tdvector& t, real a, real b, real c) {
-  conwrite("in REFITMAKE" + emname[p] + "\n");
+  conwrite("in REFITMAKE" + rl.emname[p] + "\n");
   const int16* j = w.crow[p];
   const real* r = w.ccoef[p];
   if (m == 1) {
@@ -235,7 +235,7 @@ void refitmake(int p, int m, tdvector& t, real a, real b, real c) {
   t[tdkappa0p] = td[j[1]][tdkappa0p];
   t[tdkappa0pp] = td[j[1]][tdkappa0pp];
   t[tdtheta] = 0;
-  const std::string name = trimblanks(emname[p]);
+  const std::string name = trimblanks(rl.emname[p]);
   if (!name.empty() && name.back() == 'L') {
     t[tddkappa0dt] = td[j[1]][tddkappa0dt];
   } else {
@@ -275,9 +275,9 @@ void finddep(int p, int m, depemitype& mkidx, tdvector& t, real a, real b, real 
       t[tdentropy] -= bwentropy(row[tdsfn], row[tdsffac]);
     }
   }
-  const int16 top = nem > w.npos ? nem : w.npos;  // rows below stay for the run list
+  const int16 top = rl.nem > w.npos ? rl.nem : w.npos;  // rows below stay for the run list
   for (int i = 1; i <= m; ++i) {
-    const sstring& name = emname[j[i]];
+    const sstring& name = rl.emname[j[i]];
     int16 slot = 0;
     for (int k = 1; k <= maxem + 1 - w.snapfirst && slot == 0; ++k)
       if (w.snap[k] == name) slot = static_cast<int16>(w.snapfirst + k - 1);
@@ -286,7 +286,7 @@ void finddep(int p, int m, depemitype& mkidx, tdvector& t, real a, real b, real 
       if (w.first <= top) bombout("finddep", "too many end-members", yourfault);
       const int16 row = rowof(name);
       if (row == 0) bombout("finddep", "can't find \"" + name + "\"", yourfault);
-      emname[w.first] = name;
+      rl.emname[w.first] = name;
       for (int k = 1; k <= 28; ++k) td[w.first][k] = td[row][k];
       slot = w.first;
     }
@@ -419,8 +419,8 @@ void setupemtd() {
     snapshot();
     emdata(++p, prec0[q].name.str(), true);
   }
-  nem = w.npos;
-  nemx = nem;
+  rl.nem = w.npos;
+  rl.nemx = rl.nem;
   firstappended = w.first;
   finishcov();
   if (nrun == 1)

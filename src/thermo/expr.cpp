@@ -171,35 +171,35 @@ bool simplifyterm(const varflags& removed, termtype& t) {
 
 void diffterm(const termtype& t, int n, difftermtype& d) {
   for (int v = 1; v <= n; ++v) {
-    termtype& r = d[v];
-    r.n = 0;
+    termtype& dv = d[v];
+    dv.n = 0;
     for (int i = 1; i <= t.n; ++i) {
       const sxtermtype& s = t.sx[i];
       for (int j = 1; j <= s.n; ++j) {
         const xtermtype& f = s.x[j];
         for (int k = 1; k <= f.nf; ++k) {
           if (f.fvar[k] != v) continue;
-          if (r.n >= maxsx)
+          if (dv.n >= maxsx)
             bombout("setupphases", "derivative with more than " + whole(maxsx) + " terms",
                     yourfault);
-          ++r.n;
-          sxtermtype& c = r.sx[r.n];
-          c = s;
-          c.x[j].cnum = f.fnum[k];
-          c.x[j].cden = f.fden[k];
-          c.x[j].nf = 0;
+          ++dv.n;
+          sxtermtype& sum = dv.sx[dv.n];
+          sum = s;
+          sum.x[j].cnum = f.fnum[k];
+          sum.x[j].cden = f.fden[k];
+          sum.x[j].nf = 0;
         }
       }
     }
-    if (r.n == 0) {
+    if (dv.n == 0) {
       // v occurs nowhere: one summand with factor 0
-      r.n = 1;
-      sxtermtype& c = r.sx[1];
-      c.factor = 0;
-      c.n = 1;
-      c.x[1].cnum = 0;
-      c.x[1].cden = 1;
-      c.x[1].nf = 0;
+      dv.n = 1;
+      sxtermtype& sum = dv.sx[1];
+      sum.factor = 0;
+      sum.n = 1;
+      sum.x[1].cnum = 0;
+      sum.x[1].cden = 1;
+      sum.x[1].nf = 0;
     }
   }
 }

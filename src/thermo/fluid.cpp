@@ -142,7 +142,7 @@ struct spsolver {
 
 // Compensated Redlich-Kwong: Newton on P V^3 - RT V^2 - (b RT + b^2 P - a/sqrt(T)) V
 // - a b/sqrt(T) = 0 from the given V, then ln phi and the virial terms above P0.
-void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real c, real d, real e, real a,
+void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real cv, real d, real e, real a,
             real b) {
   real RT = R * T;
   real sqT = std::sqrt(T);
@@ -170,10 +170,10 @@ void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real c, real 
   if (X > 0) {
     real sqX = std::sqrt(X);
     real qX = std::sqrt(sqX);
-    // V += c X + d X^(1/2) + e X^(1/4)
-    V += c * X + d * sqX + e * qX;
-    // ln phi += [(2/3) d X^(3/2) + c X^2/2 + (4/5) e X^(5/4)]/RT
-    lnphi += ((2.0L / 3.0L) * d * X * sqX + c * X * X / 2 + 0.8L * e * X * qX) / RT;
+    // V += cv X + d X^(1/2) + e X^(1/4)
+    V += cv * X + d * sqX + e * qX;
+    // ln phi += [(2/3) d X^(3/2) + cv X^2/2 + (4/5) e X^(5/4)]/RT
+    lnphi += ((2.0L / 3.0L) * d * X * sqX + cv * X * X / 2 + 0.8L * e * X * qX) / RT;
   }
 }
 
@@ -268,11 +268,11 @@ void co2eos(real& V, real& RTlnf, real P, real T) {
   real RT = R * T;
   real X = P > p0co2 ? P - p0co2 : 0;
   real a = 659.8L + 0.21078L * T - 0.00063976L * T * T;
-  real c = 0.00540776L - 1.59046e-06L * T;
+  real cv = 0.00540776L - 1.59046e-06L * T;
   real d = -0.178198L + 2.45317e-05L * T;
   real lnphi;
   V = RT / P + 3 * bco2;
-  findVs(V, lnphi, P, T, X, 100, c, d, 0, a, bco2);
+  findVs(V, lnphi, P, T, X, 100, cv, d, 0, a, bco2);
   // RT ln f = RT [ln(1000 P) + ln phi]
   RTlnf = RT * (std::log(1000 * P) + lnphi);
 }
@@ -285,17 +285,17 @@ void csfluid(real& V, real& RTlnf, real P, real T, real Pcr, real Tcr) {
   real a = (5.45963e-05L * Tcr - 8.6392e-06L * T) * Tcr * std::sqrt(Tcr) / Pcr;
   // b = 9.18301e-4 Tcr/Pcr
   real b = 9.18301e-04L * Tcr / Pcr;
-  // c = (-3.30558e-5 Tcr + 2.30524e-6 T)/Pcr^(3/2)
-  real c = (-3.30558e-05L * Tcr + 2.30524e-06L * T) / (Pcr * std::sqrt(Pcr));
+  // cv = (-3.30558e-5 Tcr + 2.30524e-6 T)/Pcr^(3/2)
+  real cv = (-3.30558e-05L * Tcr + 2.30524e-06L * T) / (Pcr * std::sqrt(Pcr));
   // d = (6.93054e-7 Tcr - 8.38293e-8 T)/Pcr^2
   real d = (6.93054e-07L * Tcr - 8.38293e-08L * T) / (Pcr * Pcr);
   real sqP = std::sqrt(P);
-  // V = RT/P + b - R a sqrt(T)/((RT + bP)(RT + 2bP)) + c sqrt(P) + d P
-  V = RT / P + b - R * a * sqT / ((RT + b * P) * (RT + 2 * b * P)) + c * sqP + d * P;
-  // RT ln f = RT ln(1000P) + bP + a/(b sqrt(T)) [ln(RT + bP) - ln(RT + 2bP)] + (2/3) c P^(3/2) + (d/2) P^2
+  // V = RT/P + b - R a sqrt(T)/((RT + bP)(RT + 2bP)) + cv sqrt(P) + d P
+  V = RT / P + b - R * a * sqT / ((RT + b * P) * (RT + 2 * b * P)) + cv * sqP + d * P;
+  // RT ln f = RT ln(1000P) + bP + a/(b sqrt(T)) [ln(RT + bP) - ln(RT + 2bP)] + (2/3) cv P^(3/2) + (d/2) P^2
   RTlnf = RT * std::log(1000 * P) + b * P +
           a / (b * sqT) * (std::log(RT + b * P) - std::log(RT + 2 * b * P)) +
-          (2.0L / 3.0L) * c * P * sqP + d / 2 * P * P;
+          (2.0L / 3.0L) * cv * P * sqP + d / 2 * P * P;
 }
 
 }  // namespace pg

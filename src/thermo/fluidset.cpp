@@ -7,8 +7,7 @@
 #include <cstdlib>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
-#include "control/variables.hpp"
+#include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phases.hpp"
@@ -22,8 +21,8 @@ constexpr bitset mcl = mconsole | mlog;
 constexpr bitset mclo = mconsole | mout | mlog;
 
 int16 emposition(std::string_view name) {
-  for (int k = 1; k <= nem; ++k)
-    if (emname[k] == name) return static_cast<int16>(k);
+  for (int k = 1; k <= rl.nem; ++k)
+    if (rl.emname[k] == name) return static_cast<int16>(k);
   return 0;
 }
 
@@ -43,13 +42,13 @@ struct excessnames {
   }
 };
 
-bool askexcess() { return fluidexcess == yes || query("fluid in excess"); }
+bool askexcess() { return scr.fluidexcess == yes || query("fluid in excess"); }
 
 void fluidpresence() {
   if (ih2o == 0 && ico2 == 0) {
     fluidtype = absent;
   } else {
-    if (fluidpresent != yes && !query("fluid may be present")) fluidtype = absent;
+    if (scr.fluidpresent != yes && !query("fluid may be present")) fluidtype = absent;
     if (fluidtype != absent && fluidtype != ih2oco2) fluidtype = ico2 != 0 ? co2 : h2o;
   }
 }
@@ -72,10 +71,10 @@ bool lnasetup() {
   }
   ilna = emposition(w);
   nlna = 1;
-  lnaname[1] = emname[ilna];
+  lnaname[1] = rl.emname[ilna];
   if (isfluidname(w))
     fluidtype = absent;
-  else if (fluidpresent != yes && !query("fluid may be present"))
+  else if (scr.fluidpresent != yes && !query("fluid may be present"))
     fluidtype = absent;
   return fluidtype != absent && askexcess();
 }
@@ -84,32 +83,32 @@ bool musetup() {
   sstring w;
   promptword("name of component to be used in mu", w);
   int k = 0;
-  for (int i = 1; i <= ncomp && k == 0; ++i)
-    if (compname[i] == w) k = i;
+  for (int i = 1; i <= rl.ncomp && k == 0; ++i)
+    if (rl.compname[i] == w) k = i;
   if (k == 0) {
     putstr(0, "Cannot handle mu variable not a component in system", 1, mcl);
     bombout("inexcess", "mu setup problems", yourfault);
   }
   muname[1] = w;
   // a pseudo end-member of one unit of the component
-  if (nem + 1 > maxem || nem + 1 >= firstappended)
+  if (rl.nem + 1 > maxem || rl.nem + 1 >= firstappended)
     bombout("inexcess", "too many end-members for the mu end-member", yourfault);
-  if (cdiv[k] > 32767) bombout("inexcess", "divisor of " + w + " too large for the mu end-member", yourfault);
-  ++nem;
-  ++nemx;
-  emname[nem] = w;
-  for (int t = 1; t <= maxtd; ++t) td[nem][t] = 0;
-  for (int i = 1; i <= ncomp; ++i) c[i][nem] = 0;
-  c[k][nem] = static_cast<int16>(cdiv[k]);
-  for (int i = 1; i <= nem; ++i) {
-    cov[i][nem] = 0;
-    cov[nem][i] = 0;
+  if (rl.cdiv[k] > 32767) bombout("inexcess", "divisor of " + w + " too large for the mu end-member", yourfault);
+  ++rl.nem;
+  ++rl.nemx;
+  rl.emname[rl.nem] = w;
+  for (int t = 1; t <= maxtd; ++t) td[rl.nem][t] = 0;
+  for (int i = 1; i <= rl.ncomp; ++i) c[i][rl.nem] = 0;
+  c[k][rl.nem] = static_cast<int16>(rl.cdiv[k]);
+  for (int i = 1; i <= rl.nem; ++i) {
+    cov[i][rl.nem] = 0;
+    cov[rl.nem][i] = 0;
   }
-  cov[nem][nem] = 0.001L;
-  act[nem] = 1;
-  sdact[nem] = 0;
+  cov[rl.nem][rl.nem] = 0.001L;
+  rl.act[rl.nem] = 1;
+  rl.sdact[rl.nem] = 0;
   nmu = 1;
-  imu = nem;
+  imu = rl.nem;
   return askexcess();
 }
 
@@ -126,7 +125,7 @@ void projectexcess(const int16* xs, int n) {
   // an end-member of a single component takes that component
   for (int m = 1; m <= n; ++m) {
     int count = 0, k = 0;
-    for (int i = 1; i <= ncomp; ++i)
+    for (int i = 1; i <= rl.ncomp; ++i)
       if (c[i][xs[m]] != 0) {
         ++count;
         k = i;
@@ -139,7 +138,7 @@ void projectexcess(const int16* xs, int n) {
   for (int m = 1; m <= n; ++m) {
     const int e = xs[m];
     if (pivot[m] == 0) {
-      for (int i = 1; i <= ncomp && pivot[m] == 0; ++i)
+      for (int i = 1; i <= rl.ncomp && pivot[m] == 0; ++i)
         if (c[i][e] != 0 && !taken[i]) pivot[m] = static_cast<int16>(i);
       if (pivot[m] == 0) bombout("in excess", "projection does not work", yourfault);
       taken[pivot[m]] = true;
@@ -147,29 +146,29 @@ void projectexcess(const int16* xs, int n) {
     // row j := row j mp - row k mj makes c[j][e] zero: g = gcd(p, c[j][e]), mp = p/g, mj = c[j][e]/g
     const int k = pivot[m];
     const int32 p = c[k][e];
-    for (int j = 1; j <= ncomp; ++j) {
+    for (int j = 1; j <= rl.ncomp; ++j) {
       if (j == k) continue;
       const int32 g = gcd(p, c[j][e]);
       const int32 mp = p / g, mj = c[j][e] / g;
-      for (int i = 1; i <= nem; ++i)
+      for (int i = 1; i <= rl.nem; ++i)
         if (i != e)
           c[j][i] = fitc(static_cast<long long>(c[j][i]) * mp - static_cast<long long>(c[k][i]) * mj,
-                          emname[e]);
-      long long d = static_cast<long long>(cdiv[j]) * mp;
+                          rl.emname[e]);
+      long long d = static_cast<long long>(rl.cdiv[j]) * mp;
       if (d < 0) {
         d = -d;
-        for (int i = 1; i <= nem; ++i) c[j][i] = static_cast<int16>(-c[j][i]);
+        for (int i = 1; i <= rl.nem; ++i) c[j][i] = static_cast<int16>(-c[j][i]);
       }
-      if (d > 2147483647LL) bombout("in excess", "divisor too large after projection from " + emname[e], yourfault);
-      cdiv[j] = static_cast<int32>(d);
+      if (d > 2147483647LL) bombout("in excess", "divisor too large after projection from " + rl.emname[e], yourfault);
+      rl.cdiv[j] = static_cast<int32>(d);
     }
-    for (int j = 1; j <= ncomp; ++j)
+    for (int j = 1; j <= rl.ncomp; ++j)
       if (j != k) c[j][e] = 0;
   }
 
   nexcess = static_cast<int16>(n);
-  nemx = static_cast<int16>(nem - n);
-  ncx = static_cast<int16>(ncomp - n);
+  rl.nemx = static_cast<int16>(rl.nem - n);
+  rl.ncx = static_cast<int16>(rl.ncomp - n);
 
   // Reorder from a copy: components not pivots, then one per excess end-member;
   // end-members not in excess, then the excess ones in list order.
@@ -180,55 +179,55 @@ void projectexcess(const int16* xs, int n) {
   static int32 cdiv0[maxcomp + 1];
   static real compatoms0[maxcomp + 1];
   static emvector act0, sdact0;
-  for (int i = 1; i <= ncomp; ++i) {
-    compname0[i] = compname[i];
-    cdiv0[i] = cdiv[i];
-    compatoms0[i] = compatoms[i];
-    for (int k = 1; k <= nem; ++k) c0[i][k] = c[i][k];
+  for (int i = 1; i <= rl.ncomp; ++i) {
+    compname0[i] = rl.compname[i];
+    cdiv0[i] = rl.cdiv[i];
+    compatoms0[i] = rl.compatoms[i];
+    for (int k = 1; k <= rl.nem; ++k) c0[i][k] = c[i][k];
   }
-  for (int k = 1; k <= nem; ++k) {
-    name0[k] = emname[k];
-    act0[k] = act[k];
-    sdact0[k] = sdact[k];
+  for (int k = 1; k <= rl.nem; ++k) {
+    name0[k] = rl.emname[k];
+    act0[k] = rl.act[k];
+    sdact0[k] = rl.sdact[k];
     for (int t = 1; t <= maxtd; ++t) td0[k][t] = td[k][t];
-    for (int m = 1; m <= nem; ++m) cov0[k][m] = cov[k][m];
+    for (int m = 1; m <= rl.nem; ++m) cov0[k][m] = cov[k][m];
   }
   int16 comporder[maxcomp + 1], emorder[maxem + 1];  // new index -> old index
   int nc = 0;
-  for (int i = 1; i <= ncomp; ++i)
+  for (int i = 1; i <= rl.ncomp; ++i)
     if (!taken[i]) comporder[++nc] = static_cast<int16>(i);
   int ne = 0;
-  for (int k = 1; k <= nem; ++k) {
+  for (int k = 1; k <= rl.nem; ++k) {
     bool isexcess = false;
     for (int m = 1; m <= n && !isexcess; ++m) isexcess = xs[m] == k;
     if (!isexcess) emorder[++ne] = static_cast<int16>(k);
   }
   for (int m = 1; m <= n; ++m) emorder[ne + m] = xs[m];
 
-  for (int i = 1; i <= ncx; ++i) {
-    compname[i] = compname0[comporder[i]];
-    cdiv[i] = cdiv0[comporder[i]];
-    compatoms[i] = compatoms0[comporder[i]];
+  for (int i = 1; i <= rl.ncx; ++i) {
+    rl.compname[i] = compname0[comporder[i]];
+    rl.cdiv[i] = cdiv0[comporder[i]];
+    rl.compatoms[i] = compatoms0[comporder[i]];
   }
   for (int m = 1; m <= n; ++m) {
-    compname[ncx + m] = name0[xs[m]];
-    cdiv[ncx + m] = c0[pivot[m]][xs[m]];
-    compatoms[ncx + m] = compatoms0[pivot[m]];
+    rl.compname[rl.ncx + m] = name0[xs[m]];
+    rl.cdiv[rl.ncx + m] = c0[pivot[m]][xs[m]];
+    rl.compatoms[rl.ncx + m] = compatoms0[pivot[m]];
   }
-  for (int k = 1; k <= nem; ++k) {
+  for (int k = 1; k <= rl.nem; ++k) {
     const int old = emorder[k];
-    emname[k] = name0[old];
-    act[k] = act0[old];
-    sdact[k] = sdact0[old];
+    rl.emname[k] = name0[old];
+    rl.act[k] = act0[old];
+    rl.sdact[k] = sdact0[old];
     for (int t = 1; t <= maxtd; ++t) td[k][t] = td0[old][t];
-    for (int m = 1; m <= nem; ++m) cov[k][m] = cov0[old][emorder[m]];
-    if (k <= nemx) {
-      for (int i = 1; i <= ncx; ++i) c[i][k] = c0[comporder[i]][old];
-      for (int m = 1; m <= n; ++m) c[ncx + m][k] = c0[pivot[m]][old];
+    for (int m = 1; m <= rl.nem; ++m) cov[k][m] = cov0[old][emorder[m]];
+    if (k <= rl.nemx) {
+      for (int i = 1; i <= rl.ncx; ++i) c[i][k] = c0[comporder[i]][old];
+      for (int m = 1; m <= n; ++m) c[rl.ncx + m][k] = c0[pivot[m]][old];
     } else {
-      const int m = k - nemx;
-      for (int i = 1; i <= ncomp; ++i) c[i][k] = 0;
-      c[ncx + m][k] = c0[pivot[m]][old];
+      const int m = k - rl.nemx;
+      for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = 0;
+      c[rl.ncx + m][k] = c0[pivot[m]][old];
     }
   }
 }
@@ -239,7 +238,7 @@ void inexcess() {
   fluidpresence();
 
   line2.clear();
-  for (int k = 1; k <= nem; ++k) addtoline(emname[k] + "  ", 0, line2);
+  for (int k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k] + "  ", 0, line2);
   putstr(1, line2, 1, mcl);
   line2.clear();
 
@@ -271,17 +270,17 @@ void inexcess() {
   // The names in excess: from the script, or typed.
   static excessnames names;
   names.n = 0;
-  promptcontrol("use in excess phases specified in datafile", inexcessflag);
-  if (inexcessflag == yes) {
-    if (ninexcess <= 0) {
+  promptcontrol("use in excess phases specified in datafile", scr.inexcessflag);
+  if (scr.inexcessflag == yes) {
+    if (scr.ninexcess <= 0) {
       putstr(0, "no phases in excess (from script)", 1, mclo);
     } else {
       line1 = "phases in excess: ";
-      for (int k = 1; k <= ninexcess; ++k) line1 += inexcessname[k] + " ";
+      for (int k = 1; k <= scr.ninexcess; ++k) line1 += inexcessname[k] + " ";
       line1 += " (from script)";
       putstr(0, line1, 1, mclo);
     }
-    for (int k = 1; k <= ninexcess; ++k) names.add(inexcessname[k]);
+    for (int k = 1; k <= scr.ninexcess; ++k) names.add(inexcessname[k]);
   } else {
     strings words;
     int16 n;
@@ -296,7 +295,7 @@ void inexcess() {
   if (ilna != 0) names.add(lnaname[1]);
   if (imu > 0) names.add(muname[1]);
 
-  if (names.n >= 1 && names.n < ncx) {
+  if (names.n >= 1 && names.n < rl.ncx) {
     int16 xs[maxem + 1];
     int n = 0;
     for (int k = 1; k <= names.n; ++k) {

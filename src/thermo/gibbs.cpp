@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
@@ -256,7 +256,7 @@ void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
   G = H - T * S + gcp + gv + gf + gmix + gord + gcrd + gaq;
 }
 
-void gem(int16 em, real& G, real P, real T) { gemrow(td[em], emname[em].view(), G, P, T); }
+void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(), G, P, T); }
 
 void calcgem(int16 em, real& G, real P, real T) {
   const real* row = td[em];

@@ -1,13 +1,11 @@
-// The phase choice of calculation types 0, 2 and 3 and the set-up sequences
-// of types 2 and 3: the chosen phases become one flat list of end-members
+// The phase choice of calculation types 0, 2 and 3: the chosen phases become
+// one flat list of end-members
 // with compositions, data, covariances and activities; components that do
 // not tell end-members apart are removed.
 #include "thermo/phases.hpp"
 
 #include "common/io.hpp"
-#include "control/drivers.hpp"
-#include "control/settings.hpp"
-#include "control/windows.hpp"
+#include "common/settings.hpp"
 #include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
@@ -48,10 +46,10 @@ int positions(position* list) {
 
 // ---- the list of phases and the choice ------------------------------------------------------
 bool shown(int p) {
-  if (p <= nss) return !(cmode == phasecalc && allphases == yes);
+  if (p <= nss) return !(cmode == phasecalc && scr.allphases == yes);
   const ptype0& ph = prec0[p - nss];
   if (cmode != phasecalc) return true;
-  if (allphases == yes) return false;
+  if (scr.allphases == yes) return false;
   switch (diagrammode) {
     case ptcalc:
     case pmucalc:
@@ -84,7 +82,7 @@ void listphases() {
 void choosephases(bemvector& omit) {
   strings words;
   int16 n = 0;
-  const bool noprompt = cmode == phasecalc && allphases == yes;
+  const bool noprompt = cmode == phasecalc && scr.allphases == yes;
   if (!noprompt) {
     const char* prompt = (cmode == rockcalc && nss == 0) ? "which end-members" : "which phases";
     promptstrings(prompt, words, n);
@@ -165,8 +163,8 @@ void solutionactivities() {
         conwrite("\n");
       }
       ++k;
-      act[k] = a[j];
-      sdact[k] = sda[j];
+      rl.act[k] = a[j];
+      rl.sdact[k] = sda[j];
     }
   }
 }
@@ -188,11 +186,11 @@ void rebuildlist() {
     const tdvector& tdv = single ? prec0[at.phase].tdv : prec1[at.phase].em[at.em].tdv;
     const emvector& covrow = single ? prec0[at.phase].covrow : prec1[at.phase].em[at.em].covrow;
     const int16 nmk = single ? prec0[at.phase].nmk : prec1[at.phase].em[at.em].nmk;
-    for (int i = 1; i <= ncomp; ++i) c[i][k] = comp[i];
+    for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
     if (single)
-      emname[k] = cmode == tablecalc ? prec0[at.phase].name : prec0[at.phase].dsemname;
+      rl.emname[k] = cmode == tablecalc ? prec0[at.phase].name : prec0[at.phase].dsemname;
     else
-      emname[k] = prec1[at.phase].em[at.em].name;
+      rl.emname[k] = prec1[at.phase].em[at.em].name;
     for (int t = 1; t <= 25; ++t) td[k][t] = tdv[t];
     for (int t = 26; t <= 30; ++t) td[k][t] = 0;
     // The link through which the Gibbs energy of a made end-member finds its definition.
@@ -204,38 +202,38 @@ void rebuildlist() {
     for (int q2 = 1; q2 <= np; ++q2)
       if (!pos[q2].absent) cov[k][++m] = covrow[q2];
   }
-  nem = static_cast<int16>(np - nabsent);
-  nemx = nem;
+  rl.nem = static_cast<int16>(np - nabsent);
+  rl.nemx = rl.nem;
 }
 
 // ---- clean -------------------------------------------------------------------------------------
 void removecomponent(int k) {
-  for (int i = k; i < ncomp; ++i) {
-    compname[i] = compname[i + 1];
-    cdiv[i] = cdiv[i + 1];
-    compatoms[i] = compatoms[i + 1];
-    for (int j = 1; j <= nem; ++j) c[i][j] = c[i + 1][j];
+  for (int i = k; i < rl.ncomp; ++i) {
+    rl.compname[i] = rl.compname[i + 1];
+    rl.cdiv[i] = rl.cdiv[i + 1];
+    rl.compatoms[i] = rl.compatoms[i + 1];
+    for (int j = 1; j <= rl.nem; ++j) c[i][j] = c[i + 1][j];
   }
-  --ncx;
-  --ncomp;
+  --rl.ncx;
+  --rl.ncomp;
 }
 
 void removeendmember(int e) {
-  for (int j = e; j < nem; ++j) {
-    emname[j] = emname[j + 1];
-    act[j] = act[j + 1];
-    sdact[j] = sdact[j + 1];
+  for (int j = e; j < rl.nem; ++j) {
+    rl.emname[j] = rl.emname[j + 1];
+    rl.act[j] = rl.act[j + 1];
+    rl.sdact[j] = rl.sdact[j + 1];
     for (int t = 1; t <= maxtd; ++t) td[j][t] = td[j + 1][t];
-    for (int i = 1; i <= ncomp; ++i) c[i][j] = c[i][j + 1];
+    for (int i = 1; i <= rl.ncomp; ++i) c[i][j] = c[i][j + 1];
   }
   // cov loses row and column e
-  for (int i = 1; i <= nem; ++i)
-    for (int j = e; j < nem; ++j) cov[i][j] = cov[i][j + 1];
-  for (int i = e; i < nem; ++i)
-    for (int j = 1; j < nem; ++j) cov[i][j] = cov[i + 1][j];
-  emname[nem].clear();
-  --nem;
-  --nemx;
+  for (int i = 1; i <= rl.nem; ++i)
+    for (int j = e; j < rl.nem; ++j) cov[i][j] = cov[i][j + 1];
+  for (int i = e; i < rl.nem; ++i)
+    for (int j = 1; j < rl.nem; ++j) cov[i][j] = cov[i + 1][j];
+  rl.emname[rl.nem].clear();
+  --rl.nem;
+  --rl.nemx;
 }
 
 }  // namespace
@@ -280,12 +278,12 @@ void makename(const bemvector& omit) {
     if (!seen) list.name[++n] = list.name[k];
   }
   if (n > maxem) bombout("makename", "too many end-members", yourfault);
-  nem = static_cast<int16>(n);
+  rl.nem = static_cast<int16>(n);
   for (int k = 1; k <= maxem; ++k) {
     if (k <= n)
-      emname[k] = list.name[k];
+      rl.emname[k] = list.name[k];
     else
-      emname[k].clear();
+      rl.emname[k].clear();
   }
 }
 
@@ -307,8 +305,8 @@ void extractem() {
   setupemtd();
 
   for (int k = 1; k <= maxem; ++k) {
-    act[k] = 1;
-    sdact[k] = 0;
+    rl.act[k] = 1;
+    rl.sdact[k] = 0;
   }
   if (cmode != tablecalc) {
     if (nss > 0) solutionactivities();
@@ -319,12 +317,12 @@ void extractem() {
         if (!prec1[i].em[j].absent) ++k;
     for (int p = 1; p <= npure; ++p) {
       ++k;
-      act[k] = prec0[p].a;
-      sdact[k] = prec0[p].sda;
+      rl.act[k] = prec0[p].a;
+      rl.sdact[k] = prec0[p].sda;
     }
     if (nss == 0) {
-      promptcontrol("standard default uncertainties on activities", defsdaparams);
-      setdefsdaparams(defsdaparams == yes);
+      promptcontrol("standard default uncertainties on activities", scr.defsdaparams);
+      setdefsdaparams(scr.defsdaparams == yes);
       calcdefsda();
     }
   }
@@ -335,9 +333,9 @@ void clean() {
   bool first = true;
   for (bool removed = true; removed;) {
     removed = false;
-    for (int k = ncomp; k >= 1; --k) {
+    for (int k = rl.ncomp; k >= 1; --k) {
       int count = 0, carrier = 0;
-      for (int j = 1; j <= nem && count < 2; ++j)
+      for (int j = 1; j <= rl.nem && count < 2; ++j)
         if (c[k][j] != 0) {
           ++count;
           carrier = j;
@@ -345,34 +343,28 @@ void clean() {
       if (count >= 2) continue;
       removed = true;
       if (count == 1) {
-        putstr(first ? 1 : 0, emname[carrier] + " excluded", 1, mcl);
+        putstr(first ? 1 : 0, rl.emname[carrier] + " excluded", 1, mcl);
         first = false;
       }
       removecomponent(k);
       if (count == 1) removeendmember(carrier);
     }
   }
-  if (nem < 2) bombout("clean", "insufficient end-members", yourfault);
+  if (rl.nem < 2) bombout("clean", "insufficient end-members", yourfault);
 }
 
-void rockcalcsetup() {
-  readthermo(1);
-  readscripts();
-  setupphases();
-  extractem();
-  clean();
-  findspecialems();
-}
-
-void phasecalcsetup() {
-  readthermo(1);
-  readscripts();
-  setupphases();
-  askdiagramtype();
-  extractem();
-  clean();
-  findspecialems();
-  inexcess();
+bool checkname(sstring& name, const strings& list, bool silent, int16& pos) {
+  if (inlist(name.view(), list, nph, pos)) return true;
+  pos = 0;
+  if (silent) return false;
+  sstring answer;
+  promptword("bad name : replace " + name + " with ", answer);
+  if (answer.empty()) return false;
+  name = answer;
+  if (inlist(name.view(), list, nph, pos)) return true;
+  putstr(0, " still a bad name: name ignored", 1, mcl);
+  pos = 0;
+  return false;
 }
 
 }  // namespace pg

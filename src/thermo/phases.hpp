@@ -3,9 +3,6 @@
 // thermodynamic rows (td), enthalpy covariances (cov), activities (act, sdact);
 // components that do not tell end-members apart are dropped; in end-member
 // phase diagrams the fluid and the phases in excess are settled last.
-//
-// The set-up sequences of types 2 and 3 (rockcalcsetup, phasecalcsetup) are
-// declared with the other calculation drivers in control/drivers.hpp.
 #pragma once
 
 #include "common/pgglobal.hpp"
@@ -44,5 +41,9 @@ void setupemtd();
 // Fluid, axis variable and phases in excess of an end-member phase diagram:
 // moves the excess end-members to the end of the list and projects c.
 void inexcess();
+
+// Looks a phase name up in list[1..nph]; unless silent, a missing name may be
+// corrected once at the console.
+bool checkname(sstring& name, const strings& list, bool silent, int16& pos);
 
 }  // namespace pg

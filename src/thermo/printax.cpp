@@ -76,19 +76,19 @@ void printaxmodel(int16 phase) {
     line1 = "  ";
     A(em.name.view(), 4);
     A(" = ", 0);
-    const real c = em.tmfconst;
-    if (c == 1) {
+    const real factor = em.tmfconst;
+    if (factor == 1) {
       A(" ", 0);
-    } else if (std::fabs(c - roundtolong(c)) < 0.0001L) {
-      W(roundtolong(c));
+    } else if (std::fabs(factor - roundtolong(factor)) < 0.0001L) {
+      W(roundtolong(factor));
     } else if (em.tmfrational) {
       int32 p, q;
-      real2rational(c, p, q);
+      real2rational(factor, p, q);
       W(p);
       A("/", 0);
       W(q);
     } else {
-      Rfix(3, 0, c);
+      Rfix(3, 0, factor);
     }
     for (int k = 1; k <= em.ntmf; ++k) {
       const tmffactor& f = em.tmf[k];

@@ -20,19 +20,19 @@ void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0) {
   const int16* nu = r[rxn];
   // S(P, T) = sum nu_i G_i(P, T), and the same at P + dP and at T + dT
   real s0 = 0, sp = 0, st = 0;
-  for (int16 i = 1; i <= nem; ++i) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
     real g;
     calcgem(i, g, P, T);
     s0 += nu[i] * g;
   }
-  for (int16 i = 1; i <= nem; ++i) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
     real g;
     calcgem(i, g, P + dP, T);
     sp += nu[i] * g;
   }
-  for (int16 i = 1; i <= nem; ++i) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
     real g;
     calcgem(i, g, P, T + dT);
@@ -47,10 +47,10 @@ void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0) {
 void calclnk(int16 rxn, real& lnK, real /*P*/, real /*T*/, real xCO2, real xH2O) {
   const int16* nu = r[rxn];
   lnK = 0;
-  for (int16 i = 1; i <= nem; ++i) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
-    if (act[i] <= 0) bombout("calclnk", "ln<=0", myfault);
-    lnK += nu[i] * std::log(act[i]);
+    if (rl.act[i] <= 0) bombout("calclnk", "ln<=0", myfault);
+    lnK += nu[i] * std::log(rl.act[i]);
   }
   if (ico2 > 0 && nu[ico2] != 0 && xCO2 > 0 && xCO2 < 1) lnK += nu[ico2] * std::log(xCO2);
   if (ih2o > 0 && nu[ih2o] != 0 && xH2O > 0 && xH2O < 1) lnK += nu[ih2o] * std::log(xH2O);
@@ -59,7 +59,7 @@ void calclnk(int16 rxn, real& lnK, real /*P*/, real /*T*/, real xCO2, real xH2O)
 void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG) {
   const int16* nu = r[rxn];
   // the fluid terms of gem read the fluid composition from the row
-  for (int16 i = 1; i <= nem; ++i) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
     td[i][tdemxco2] = xCO2;
     td[i][tdemxh2o] = xH2O;

@@ -22,7 +22,7 @@ void co2eos(real& V, real& RTlnf, real P, real T);
 void csfluid(real& V, real& RTlnf, real P, real T, real Pcr, real Tcr);
 // Compensated Redlich-Kwong volume (kJ/kbar, on entry the starting volume) and
 // ln fugacity coefficient; X = P - P0 above the virial onset, else 0.
-void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real c, real d, real e, real a,
+void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real cv, real d, real e, real a,
             real b);
 // Sterner-Pitzer solution at P (bar) and T (K) with coefficients cf[1..10]
 // already evaluated at T; on entry V is the upper end of the volume search
@@ -35,7 +35,7 @@ real dielectricwater(real P, real T, real xc, real xh, real V);
 real dielectricmix(real P, real T, real xc, real xh, real V);
 // Debye-Hueckel term (a log10 activity coefficient) of a solute of charge
 // product zz at ionic strength I.
-real dhsolute(real P, real T, real xco2, real xh2o, real I, real zz);
+real dhsolute(real P, real T, real fco2, real fh2o, real I, real zz);
 
 // ---- order-disorder ------------------------------------------------------------------------------
 // Landau term (kJ) of the new forms and of the old forms.

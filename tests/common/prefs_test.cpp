@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/io.hpp"
+#include "tests/common/stops.hpp"
 
 namespace pg {
 namespace {
@@ -85,6 +86,93 @@ TEST_F(Prefs, UnsafeSuffixesAreRefused) {
   EXPECT_THROW(read("scriptfile abcdefghijklmnopqr\n"), ProgramEnd);
   // A long dataset suffix names no output file: accepted.
   EXPECT_NO_THROW(read("dataset abcdefghijklmnopqrst\n"));
+}
+
+// The log and the four output files belong to the run: the full names are
+// compared, so a suffix that merely looks like an output's is fine.
+TEST(OutputNames, TheRunsOwnOutputsAreRecognisedByFullName) {
+  banner = "PARAGENIUM 3.46";
+  struct row {
+    const char* scriptsuffix;
+    const char* name;
+    bool refused;
+  } rows[] = {
+      {"t", "pg-log.txt", true},
+      {"t", "pg-t-o.txt", true},
+      {"t", "pg-t-px.txt", true},
+      {"t", "pg-t-ic.txt", true},
+      {"t", "pg-t-it.txt", true},
+      {"ds5x", "pg-ds5x-px.txt", true},
+      {"", "pg-log.txt", true},
+      // 18 characters and "-px" make 21: the name keeps the first 20.
+      {"abcdefghijklmnopqr", "pg-abcdefghijklmnopqr-p.txt", true},
+      {"t", "pg-t.txt", false},
+      {"t", "pg-prefs.txt", false},
+      {"t", "pg-ds5t.txt", false},
+      {"t-o", "pg-t-o.txt", false},
+      {"t", "pg-t-o", false},
+      {"", "pg--o.txt", false},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(isoutputname(r.scriptsuffix, r.name), r.refused) << r.scriptsuffix << " / " << r.name;
+}
+
+TEST_F(Prefs, ScriptOrDatasetNamedLikeAnOutputStopsBeforeAnythingIsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"scriptfile log\n", "readprefs : \"pg-log.txt\" is an output of this run, not an input file"},
+      {"scriptfile ds5x\ndataset 5x-o\n",
+       "readprefs : script suffix \"ds5x\" would overwrite the dataset \"pg-ds5x-o.txt\""},
+      {"dataset 5x-it\nscriptfile ds5x\n",
+       "readprefs : script suffix \"ds5x\" would overwrite the dataset \"pg-ds5x-it.txt\""},
+      {"scriptfile t-o\n", "no stop"},
+      {"scriptfile ds5x\ndataset 5x\n", "no stop"},
+      {"scriptfile t\ndataset 5x-o\n", "no stop"},
+      {"dataset 5x-o\n", "no stop"},  // the script suffix is still to be asked
+  };
+  for (const auto& [text, stop] : cases) EXPECT_EQ(stopof([&] { read(text); }), stop) << text;
+}
+
+// An a-x suffix from a script that names an output of the run stops the run
+// before the file is opened.
+TEST_F(Prefs, DataFileFromAScriptNamedLikeAnOutputIsNotOpened) {
+  std::ofstream("pg-t-o.txt") << "axfile t-o\n";
+  outputsuffix = "t";
+  sstring suffix = "t-o";
+  textfile f;
+  std::string name;
+  EXPECT_EQ(stopof([&] { promptdatafile("pg-", suffix, "a-x info", f, name); }),
+            "promptdatafile : \"pg-t-o.txt\" is an output of this run, not an input file");
+  EXPECT_FALSE(f.isopen());
+  outputsuffix = "t-o";  // outputs pg-t-o-o.txt and so on: the same file may be read
+  promptdatafile("pg-", suffix, "a-x info", f, name);
+  EXPECT_TRUE(f.isopen());
+  f.close();
+  outputsuffix.clear();
+}
+
+// The dataset of the preferences is known before the script suffix is typed:
+// a suffix whose outputs would be created over it is asked again.
+TEST_F(Prefs, TypedScriptSuffixWhoseOutputsWouldOverwriteTheDatasetIsAskedAgain) {
+  read("dataset 5x-o\n");
+  std::ofstream("pg-ds5x.txt") << "axfile ax\n";
+  std::ofstream("pg-t.txt") << "axfile ax\n";
+  std::ofstream("answers.txt") << "ds5x\nt\n";
+  ASSERT_NE(std::freopen("answers.txt", "r", stdin), nullptr);
+  outchannels = mconsole;
+  sstring suffix;
+  textfile f;
+  std::string name;
+  ::testing::internal::CaptureStdout();
+  promptdatafile("pg-", suffix, "script info", f, name, true);
+  std::fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "suffix to name for script info datafile : "
+            "script suffix \"ds5x\" would overwrite the dataset \"pg-ds5x-o.txt\"\n"
+            "suffix to name for script info datafile : ");
+  EXPECT_EQ(name, "pg-t.txt");
+  EXPECT_EQ(suffix, "t");
+  f.close();
+  outchannels = 0;
 }
 
 TEST_F(Prefs, MissingFileFallsBackOnlyWithLeastSquaresPreferences) {

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 #include "tests/common/console_fixture.hpp"
 
 namespace pg::testutil {

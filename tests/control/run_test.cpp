@@ -6,7 +6,7 @@
 
 #include "common/io.hpp"
 #include "control/run.hpp"
-#include "equilibria/dcompdx.hpp"
+#include "common/dcompdx.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace pg {

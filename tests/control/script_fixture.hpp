@@ -7,7 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "thermo/dataset.hpp"
+#include "control/script.hpp"
 #include "tests/common/console_fixture.hpp"
 
 namespace pg::testutil {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "thermo/dataset.hpp"
+#include "control/script.hpp"
 #include "tests/control/script_fixture.hpp"
 
 namespace pg {
@@ -47,11 +49,11 @@ TEST_F(ScriptReader, ProblemsAreReportedOnConsoleMainOutputAndLog) {
   // 500 and 700 degrees C are 773 and 973 K.
   EXPECT_EQ(tlow, 773.0L);
   EXPECT_EQ(thigh, 973.0L);
-  EXPECT_EQ(setTwindow, yes);
-  EXPECT_EQ(setPwindow, ask);
-  EXPECT_EQ(calctype, 1);
-  EXPECT_EQ(infolevel, 1);
-  EXPECT_EQ(setbulk, no);  // after the "*" line
+  EXPECT_EQ(scr.setTwindow, yes);
+  EXPECT_EQ(scr.setPwindow, ask);
+  EXPECT_EQ(scr.calctype, 1);
+  EXPECT_EQ(scr.infolevel, 1);
+  EXPECT_EQ(scr.setbulk, no);  // after the "*" line
   EXPECT_FALSE(datafile.isopen());
 }
 
@@ -65,7 +67,7 @@ std::string continued(int physical) {
 
 TEST_F(ScriptReader, ContinuationLines) {
   EXPECT_EQ(run(continued(49)), "");
-  EXPECT_EQ(nwhich, 49);
+  EXPECT_EQ(scr.nwhich, 49);
   EXPECT_EQ(whichname[49], "n49");
 
   EXPECT_EQ(run(continued(50)), "stop: readcontrol : multiline gone berko");
@@ -74,14 +76,14 @@ TEST_F(ScriptReader, ContinuationLines) {
 
   // A "\" glued to a word is part of the word: the next line is a line of its own.
   EXPECT_EQ(run("which a b\\\nc\n"), problem("c", unknown));
-  EXPECT_EQ(nwhich, 2);
+  EXPECT_EQ(scr.nwhich, 2);
   EXPECT_EQ(whichname[2], "b\\");
   // A "\" after a comment has been dropped with it.
   EXPECT_EQ(run("which a % b \\\nc\n"), problem("c", unknown));
-  EXPECT_EQ(nwhich, 1);
+  EXPECT_EQ(scr.nwhich, 1);
   // An empty physical line, or one holding "\" alone, ends the logical line.
   EXPECT_EQ(run("which a \\\n\\\nc\n"), problem("c", unknown));
-  EXPECT_EQ(nwhich, 1);
+  EXPECT_EQ(scr.nwhich, 1);
 
   // 221 words over two physical lines (each line within its 255 characters).
   std::string many = "which";
@@ -103,14 +105,14 @@ TEST_F(ScriptReader, LineEndsOfEveryKindReadTheSame) {
     EXPECT_EQ(run(text), problem("foo", unknown));
     EXPECT_EQ(tlow, 673.0L);
     EXPECT_EQ(thigh, 873.0L);
-    EXPECT_EQ(nbulkox, 2);
+    EXPECT_EQ(scr.nbulkox, 2);
     EXPECT_EQ(bulk1[2], 75.0L);  // 3 of 1 + 3, as per cent
   }
 }
 
 TEST_F(ScriptReader, EndMarkEmptyLinesCommentsAndCase) {
   EXPECT_EQ(run("*\nsetbulk 1 2\nfoo\n"), "");
-  EXPECT_EQ(setbulk, no);
+  EXPECT_EQ(scr.setbulk, no);
   EXPECT_EQ(run(""), "");
   EXPECT_EQ(run("\n\n% nothing here\n   \t\n"), "");
   // A "%" word cuts the line: one number is left for two.
@@ -161,36 +163,36 @@ struct switchcase {
 
 TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   const switchcase cases[] = {
-      {"allphases", &allphases, ask},       {"fluidpresent", &fluidpresent, no},
-      {"fluidexcess", &fluidexcess, no},    {"defsdaparams", &defsdaparams, yes},
-      {"usedefsda", &usedefsda, yes},       {"printcov", &printcov, yes},
-      {"printcor", &printcor, no},          {"latex", &latexflag, no},
-      {"redebug", &redebug, no},            {"calctatp", &calctatp, ask},
-      {"rmath", &rmath, no},                {"gmath", &gmath, no},
-      {"cmath", &cmath, no},                {"txmath", &txmath, no},
-      {"ptmath", &txmath, no},              {"smath", &smath, no},
-      {"xinsmath", &xinsmath, no},          {"tabsmath", &tabsmath, no},
-      {"plotix", &plotixout, yes},          {"noeinfo", &noeinfo, yes},
-      {"nlerehelp", &nlerehelp, no},        {"exbuff", &exbuff, no},
-      {"fifi", &fifi, no},                  {"calcsdnle", &calcsdnle, no},
-      {"project", &project, no},            {"pseudosection", &pseudosection, no},
-      {"pseudo", &pseudosection, no},       {"modebox", &modebox, no},
-      {"splitbulk", &splitbulk, yes},       {"c8", &c8, no},
-      {"oblique", &oblique, no},            {"projcomp", &projcomp, ask},
-      {"refit", &refitflag, no},            {"calcsv", &calcsv, no},
-      {"dogmin", &dogminflag, no},          {"calcah2o", &calcah2o, no},
-      {"calcmu", &calcmu, no},              {"calcmuo", &calcmuo, no},
-      {"usecalcq", &usecalcq, no},          {"mcdebug", &mcdebug, no},
-      {"batchdebug", &batchdebug, no},      {"mcoutcurrentway", &mcoutcurrentway, yes},
-      {"fractdebug", &fractdebug, no},      {"autovar", &autovar, no},
-      {"oldmethod", &oldmethod, yes},       {"printguessform", &printxyz, no},
-      {"printxyz", &printxyz, no},          {"printmode", &printmode, no},
-      {"printsf", &printsf, no},            {"printbulkinfo", &printbulkinfo, no},
-      {"incthermo", &incthermo, no},        {"incax", &incax, yes},
-      {"incnler", &incnler, no},            {"progress", &progress, no},
-      {"justrelu", &justrelu, no},          {"oisr", &oisr, no},
-      {"dataok", &dataok, ask},             {"avpdebug", &avpdebug, no},
-      {"makeinfo", &makeinfo, no},          {"doallr", &doallr, ask},
+      {"allphases", &scr.allphases, ask},       {"fluidpresent", &scr.fluidpresent, no},
+      {"fluidexcess", &scr.fluidexcess, no},    {"defsdaparams", &scr.defsdaparams, yes},
+      {"usedefsda", &scr.usedefsda, yes},       {"printcov", &scr.printcov, yes},
+      {"printcor", &scr.printcor, no},          {"latex", &scr.latexflag, no},
+      {"redebug", &scr.redebug, no},            {"calctatp", &scr.calctatp, ask},
+      {"rmath", &scr.rmath, no},                {"gmath", &scr.gmath, no},
+      {"cmath", &scr.cmath, no},                {"txmath", &scr.txmath, no},
+      {"ptmath", &scr.txmath, no},              {"smath", &scr.smath, no},
+      {"xinsmath", &scr.xinsmath, no},          {"tabsmath", &scr.tabsmath, no},
+      {"plotix", &scr.plotixout, yes},          {"noeinfo", &scr.noeinfo, yes},
+      {"nlerehelp", &scr.nlerehelp, no},        {"exbuff", &scr.exbuff, no},
+      {"fifi", &scr.fifi, no},                  {"calcsdnle", &scr.calcsdnle, no},
+      {"project", &scr.project, no},            {"pseudosection", &scr.pseudosection, no},
+      {"pseudo", &scr.pseudosection, no},       {"modebox", &scr.modebox, no},
+      {"splitbulk", &scr.splitbulk, yes},       {"c8", &scr.c8, no},
+      {"oblique", &scr.oblique, no},            {"projcomp", &scr.projcomp, ask},
+      {"refit", &scr.refitflag, no},            {"calcsv", &scr.calcsv, no},
+      {"dogmin", &scr.dogminflag, no},          {"calcah2o", &scr.calcah2o, no},
+      {"calcmu", &scr.calcmu, no},              {"calcmuo", &scr.calcmuo, no},
+      {"usecalcq", &scr.usecalcq, no},          {"mcdebug", &scr.mcdebug, no},
+      {"batchdebug", &scr.batchdebug, no},      {"mcoutcurrentway", &scr.mcoutcurrentway, yes},
+      {"fractdebug", &scr.fractdebug, no},      {"autovar", &scr.autovar, no},
+      {"oldmethod", &scr.oldmethod, yes},       {"printguessform", &scr.printxyz, no},
+      {"printxyz", &scr.printxyz, no},          {"printmode", &scr.printmode, no},
+      {"printsf", &scr.printsf, no},            {"printbulkinfo", &scr.printbulkinfo, no},
+      {"incthermo", &scr.incthermo, no},        {"incax", &scr.incax, yes},
+      {"incnler", &scr.incnler, no},            {"progress", &scr.progress, no},
+      {"justrelu", &scr.justrelu, no},          {"oisr", &scr.oisr, no},
+      {"dataok", &scr.dataok, ask},             {"avpdebug", &scr.avpdebug, no},
+      {"makeinfo", &scr.makeinfo, no},          {"doallr", &scr.doallr, ask},
   };
   // Each keyword on its own moves its switch away from the default.
   for (const switchcase& c : cases) {
@@ -211,35 +213,35 @@ TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
       "setTwindow 450 650\nsetPwindow 3 7\nsetfluid 0.3 0.7\nsetvar 2\nsetrockname r9\n"
       "axfile ax9\nnegP\nmcit 3 4\n";
   EXPECT_EQ(run(all), "");
-  EXPECT_EQ(calctype, 3);
-  EXPECT_EQ(defplow, 1.0L);
+  EXPECT_EQ(scr.calctype, 3);
+  EXPECT_EQ(scr.defplow, 1.0L);
   EXPECT_EQ(run(""), "");
   for (const switchcase& c : cases) EXPECT_EQ(*c.sw, c.def) << c.keyword;
-  EXPECT_EQ(calctype, -1);
-  EXPECT_EQ(infolevel, 1);
-  EXPECT_EQ(fdaccess, 0);
-  EXPECT_EQ(setTinterval, no);
-  EXPECT_EQ(tinterval, 0.0L);
-  EXPECT_EQ(pinterval, 0.0L);
-  EXPECT_EQ(deftlow, 300.0L);
-  EXPECT_EQ(defthigh, 1500.0L);
-  EXPECT_EQ(defplow, 0.1L);
-  EXPECT_EQ(defphigh, 20.0L);
-  EXPECT_EQ(ptguess, no);
-  EXPECT_EQ(pguess, -101.0L);
-  EXPECT_EQ(tguess, -101.0L);
-  EXPECT_EQ(onebulkx, 0.0L);  // -1, raised to 0 after the last line
-  EXPECT_EQ(setTwindow, no);
-  EXPECT_EQ(setfluid, no);
-  EXPECT_EQ(setvariance, no);
-  EXPECT_EQ(calcg, no);  // pseudosection no switches it off after the last line
-  EXPECT_EQ(mcitmax, 1.0L);
-  EXPECT_EQ(maxsd, 30.0L);
-  EXPECT_EQ(nrbiprop, -1);
-  EXPECT_EQ(nxyz, -1);
-  EXPECT_EQ(nmc, -1);
-  EXPECT_EQ(nnudge, 0);  // -1, raised to 0 after the last line
-  EXPECT_EQ(nbatch, 1);  // no batch lines: one batch
+  EXPECT_EQ(scr.calctype, -1);
+  EXPECT_EQ(scr.infolevel, 1);
+  EXPECT_EQ(scr.fdaccess, 0);
+  EXPECT_EQ(scr.setTinterval, no);
+  EXPECT_EQ(scr.tinterval, 0.0L);
+  EXPECT_EQ(scr.pinterval, 0.0L);
+  EXPECT_EQ(scr.deftlow, 300.0L);
+  EXPECT_EQ(scr.defthigh, 1500.0L);
+  EXPECT_EQ(scr.defplow, 0.1L);
+  EXPECT_EQ(scr.defphigh, 20.0L);
+  EXPECT_EQ(scr.ptguess, no);
+  EXPECT_EQ(scr.pguess, -101.0L);
+  EXPECT_EQ(scr.tguess, -101.0L);
+  EXPECT_EQ(scr.onebulkx, 0.0L);  // -1, raised to 0 after the last line
+  EXPECT_EQ(scr.setTwindow, no);
+  EXPECT_EQ(scr.setfluid, no);
+  EXPECT_EQ(scr.setvariance, no);
+  EXPECT_EQ(scr.calcg, no);  // pseudosection no switches it off after the last line
+  EXPECT_EQ(scr.mcitmax, 1.0L);
+  EXPECT_EQ(scr.maxsd, 30.0L);
+  EXPECT_EQ(scr.nrbiprop, -1);
+  EXPECT_EQ(scr.nxyz, -1);
+  EXPECT_EQ(scr.nmc, -1);
+  EXPECT_EQ(scr.nnudge, 0);  // -1, raised to 0 after the last line
+  EXPECT_EQ(scr.nbatch, 1);  // no batch lines: one batch
   // Values kept outside the block stay for the next calculation.
   EXPECT_EQ(tlow, 723.0L);
   EXPECT_EQ(phigh, 7.0L);
@@ -251,19 +253,40 @@ TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   EXPECT_EQ(nmcwant, 4);
 }
 
+// The reset puts the whole block back: after a script that sets switches,
+// values, texts and list counts, every member equals a default-constructed
+// block, but for like6, which follows the dataset.
+TEST_F(ScriptReader, ResetGivesTheDefaultBlockWhole) {
+  dsmode = 6;
+  EXPECT_EQ(run("calctype 3\ninfolevel 4\nsetTinterval 50\nsetdefTwindow 100 200\ncalcsdnle\noldmethod no\n"
+                "setiso yes x(g) 0.1 0.5 0.1\nsetmodeiso yes g 0.1 0.5 0.1\nwhich g q\n"
+                "setisr 1 -1\nmcit 3\nrbi yes 1 1\nusecalcq\n"),
+            "");
+  EXPECT_FALSE(scr == scriptsettings{});
+  EXPECT_EQ(scr.deftlow, 373.0L);
+  EXPECT_EQ(scr.setisoname, "x(g)");
+  setscriptdefaults();
+  scriptsettings expected;
+  expected.like6 = yes;
+  EXPECT_TRUE(scr == expected);
+  dsmode = 3;
+  setscriptdefaults();
+  EXPECT_TRUE(scr == scriptsettings{});
+}
+
 TEST_F(ScriptReader, Like6FollowsTheDatasetMode) {
   dsmode = 6;
   prefs.strictsyntax = false;
   EXPECT_EQ(run("like6 no\n"), "");
-  EXPECT_EQ(like6, yes);  // a newer dataset cannot be switched back
+  EXPECT_EQ(scr.like6, yes);  // a newer dataset cannot be switched back
   EXPECT_TRUE(prefs.strictsyntax);
   dsmode = 2;
   prefs.strictsyntax = false;
   EXPECT_EQ(run(""), "");
-  EXPECT_EQ(like6, no);
+  EXPECT_EQ(scr.like6, no);
   EXPECT_FALSE(prefs.strictsyntax);
   EXPECT_EQ(run("like6\n"), "");
-  EXPECT_EQ(like6, yes);
+  EXPECT_EQ(scr.like6, yes);
 }
 
 TEST_F(ScriptReader, KeywordsWithValues) {
@@ -275,39 +298,39 @@ TEST_F(ScriptReader, KeywordsWithValues) {
   tlow = 1;
   thigh = 2;
   const valuecase cases[] = {
-      {"calctype\n", problem("calctype", nodefault), [] { return calctype == -1; }},
-      {"calctype 2\n", "", [] { return calctype == 2; }},
-      {"calctype yes\n", "", [] { return calctype == -1; }},
-      {"calctype 40000\n", problem("calctype", bung), [] { return calctype == -1; }},
-      {"fdaccess 1\n", "", [] { return fdaccess == 1; }},
-      {"infolevel 3\n", "", [] { return infolevel == 3; }},
-      {"setTwindow no 500 700\n", "", [] { return setTwindow == no && tlow == 1 && thigh == 2; }},
-      {"setTwindow ask 500\n", problem("setTwindow", bung), [] { return setTwindow == ask && tlow == 1; }},
-      {"setTwindow x 700\n", problem("setTwindow", bung), [] { return setTwindow == yes && tlow == 1; }},
-      {"setPwindow 2 10 99\n", "", [] { return setPwindow == yes && plow == 2 && phigh == 10; }},
-      {"setTinterval 50\n", "", [] { return setTinterval == yes && tinterval == 50; }},
-      {"setPinterval\n", problem("setPinterval", bung), [] { return setPinterval == yes; }},
-      {"setPinterval 1/2\n", "", [] { return pinterval == 0.5L; }},
-      {"setdefTwindow 400 800\n", "", [] { return deftlow == 673 && defthigh == 1073; }},
-      {"setdefPwindow 1 9\n", "", [] { return defplow == 1 && defphigh == 9; }},
-      {"setvariance auto\n", "", [] { return autovar == yes && setvariance == no; }},
-      {"setvar 2\n", "", [] { return variance == 2 && setvariance == yes; }},
-      {"setvar\n", "", [] { return setvariance == no; }},
-      {"setvar x\n", problem("setvar", bung), [] { return setvariance == no; }},
-      {"ptguess 8 600\n", "", [] { return ptguess == yes && pguess == 8 && tguess == 873; }},
-      {"ptguess 8 5\n", "", [] { return ptguess == no && tguess == 278; }},  // 278 K is below 283 K
-      {"ptguess 1600 600\n", "", [] { return ptguess == no && pguess == 1600; }},
-      {"ptguess ask 8 600\n", "", [] { return ptguess == no && pguess == -101; }},
-      {"setfluid 0.2 0.8\n", "", [] { return setfluid == yes && xco2 == 0.2L && xh2o == 0.8L; }},
-      {"setfluid 0.2\n", "", [] { return setfluid == no; }},
+      {"calctype\n", problem("calctype", nodefault), [] { return scr.calctype == -1; }},
+      {"calctype 2\n", "", [] { return scr.calctype == 2; }},
+      {"calctype yes\n", "", [] { return scr.calctype == -1; }},
+      {"calctype 40000\n", problem("calctype", bung), [] { return scr.calctype == -1; }},
+      {"fdaccess 1\n", "", [] { return scr.fdaccess == 1; }},
+      {"infolevel 3\n", "", [] { return scr.infolevel == 3; }},
+      {"setTwindow no 500 700\n", "", [] { return scr.setTwindow == no && tlow == 1 && thigh == 2; }},
+      {"setTwindow ask 500\n", problem("setTwindow", bung), [] { return scr.setTwindow == ask && tlow == 1; }},
+      {"setTwindow x 700\n", problem("setTwindow", bung), [] { return scr.setTwindow == yes && tlow == 1; }},
+      {"setPwindow 2 10 99\n", "", [] { return scr.setPwindow == yes && plow == 2 && phigh == 10; }},
+      {"setTinterval 50\n", "", [] { return scr.setTinterval == yes && scr.tinterval == 50; }},
+      {"setPinterval\n", problem("setPinterval", bung), [] { return scr.setPinterval == yes; }},
+      {"setPinterval 1/2\n", "", [] { return scr.pinterval == 0.5L; }},
+      {"setdefTwindow 400 800\n", "", [] { return scr.deftlow == 673 && scr.defthigh == 1073; }},
+      {"setdefPwindow 1 9\n", "", [] { return scr.defplow == 1 && scr.defphigh == 9; }},
+      {"setvariance auto\n", "", [] { return scr.autovar == yes && scr.setvariance == no; }},
+      {"setvar 2\n", "", [] { return variance == 2 && scr.setvariance == yes; }},
+      {"setvar\n", "", [] { return scr.setvariance == no; }},
+      {"setvar x\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"ptguess 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
+      {"ptguess 8 5\n", "", [] { return scr.ptguess == no && scr.tguess == 278; }},  // 278 K is below 283 K
+      {"ptguess 1600 600\n", "", [] { return scr.ptguess == no && scr.pguess == 1600; }},
+      {"ptguess ask 8 600\n", "", [] { return scr.ptguess == no && scr.pguess == -101; }},
+      {"setfluid 0.2 0.8\n", "", [] { return scr.setfluid == yes && xco2 == 0.2L && xh2o == 0.8L; }},
+      {"setfluid 0.2\n", "", [] { return scr.setfluid == no; }},
       {"setrockname rock1 x\n", "", [] { return rockname == "rock1"; }},
       {"axfile ax5\n", "", [] { return axfilesuffix == "ax5"; }},
       {"axfile no ax7\n", "", [] { return axfilesuffix == "ax5"; }},
       {"axfile yes ax6\n", "", [] { return axfilesuffix == "ax6"; }},
       {"axfile\n", "", [] { return axfilesuffix.empty(); }},
       {"negP no\n", "", [] { return pmin == -50 && pscale == 1 / 1550.0L && std::fabs(poffset - 50 / 1550.0L) < 1e-18L; }},
-      {"gaussmc\n", "", [] { return mccorron; }},
-      {"gaussmc ask\n", "", [] { return !mccorron; }},
+      {"gaussmc\n", "", [] { return scr.mccorron; }},
+      {"gaussmc ask\n", "", [] { return !scr.mccorron; }},
   };
   for (const valuecase& c : cases) {
     EXPECT_EQ(run(c.script), c.report) << c.script;
@@ -322,13 +345,13 @@ TEST_F(ScriptReader, KeywordsWithValues) {
 
 TEST_F(ScriptReader, RulesAfterTheLastLine) {
   EXPECT_EQ(run("dogmin\nc8\nprintbulkinfo\npseudo\n"), "");
-  EXPECT_EQ(c8, no);
-  EXPECT_EQ(printbulkinfo, no);
-  EXPECT_EQ(calcg, yes);
+  EXPECT_EQ(scr.c8, no);
+  EXPECT_EQ(scr.printbulkinfo, no);
+  EXPECT_EQ(scr.calcg, yes);
   EXPECT_EQ(run("onebulk 1.5\n"), "");
-  EXPECT_EQ(onebulkx, 0.0L);
+  EXPECT_EQ(scr.onebulkx, 0.0L);
   EXPECT_EQ(run("onebulk 0.3\n"), "");
-  EXPECT_EQ(onebulkx, 0.3L);
+  EXPECT_EQ(scr.onebulkx, 0.3L);
 }
 
 class ScriptFileReopen : public ScriptReader {

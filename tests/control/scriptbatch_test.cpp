@@ -2,7 +2,7 @@
 // the batches after the last line.
 #include <cmath>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "tests/control/script_fixture.hpp"
 
 namespace pg {
@@ -28,7 +28,7 @@ TEST_F(ScriptBatches, BatchLinesFillTheirRecordsAndAreListed) {
   EXPECT_EQ(out, "\nbatches\n"
                  " 1 :      a     b" + six + " :  1 b     \n"
                  " 2 : " + six + six + "     c :  1 b      i 1\n");
-  ASSERT_EQ(nbatch, 2);
+  ASSERT_EQ(scr.nbatch, 2);
   const batchtype& b1 = batchrec[1];
   EXPECT_TRUE(b1.in[1] && b1.in[2] && !b1.in[3]);
   EXPECT_EQ(b1.variance, 1);
@@ -47,11 +47,11 @@ TEST_F(ScriptBatches, BatchLinesFillTheirRecordsAndAreListed) {
   EXPECT_EQ(bxyzguess[1].n, 2);
   EXPECT_EQ(bxyzguess[1].hi[2], 0.2L);
   // A batch run: no pseudosection, the default windows, no plotix rows.
-  EXPECT_EQ(pseudosection, no);
-  EXPECT_EQ(setTwindow, yes);
+  EXPECT_EQ(scr.pseudosection, no);
+  EXPECT_EQ(scr.setTwindow, yes);
   EXPECT_EQ(tlow, 300.0L);
   EXPECT_EQ(phigh, 20.0L);
-  EXPECT_EQ(plotixout, no);
+  EXPECT_EQ(scr.plotixout, no);
   EXPECT_EQ(batchorder[2], 2);
 }
 
@@ -75,15 +75,15 @@ TEST_F(ScriptBatches, BulkCompositionsAndModes) {
   EXPECT_EQ(b.mode1, 10.0L);
   // A composition that sums to 0 drops them all.
   EXPECT_EQ(run("batchbulk 1 2\nbatchbulk 1 -1\n"), "");
-  EXPECT_EQ(nbatchbulk, 0);
+  EXPECT_EQ(scr.nbatchbulk, 0);
   EXPECT_EQ(run("batchbulk 1 2 3\nbatchbulk 1 2\n"), "stop: reading scripts : wrong batchbulk info");
   EXPECT_EQ(run(std::string("batchbulk") + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n"),
             problem("batchbulk", bung));
-  EXPECT_EQ(nbatchbulkox, 19);
+  EXPECT_EQ(scr.nbatchbulkox, 19);
   std::string many;
   for (int k = 1; k <= 101; ++k) many += "batchbulk 1 2\n";
   EXPECT_EQ(run(many), problem("batchbulk", bung));
-  EXPECT_EQ(nbatchbulk, 100);
+  EXPECT_EQ(scr.nbatchbulk, 100);
   // The batch run's empty line, then the warning.
   EXPECT_EQ(console(), "\n bulk composition is bad\n");
 }
@@ -131,8 +131,8 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
   EXPECT_EQ(run("batchxyzguess x 0.5\n"), problem("batchxyzguess", bung));
   // Batch lines before the which list switch batches off for the script.
   EXPECT_EQ(run("batch a 1 1 1 5 600 1 1 0 0\nwhich a\nbatch a 1 1 1 5 600 1 1 0 0\n"), "");
-  EXPECT_EQ(batch, no);
-  EXPECT_EQ(nbatch, 1);
+  EXPECT_EQ(scr.batch, no);
+  EXPECT_EQ(scr.nbatch, 1);
 }
 
 TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
@@ -141,7 +141,7 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   std::string six_filters;
   for (int k = 1; k <= 6; ++k) six_filters += "filter 1 2 400 500\n";
   EXPECT_EQ(run(head + batch6 + six_filters).rfind("\nbatches\n", 0), 0u);
-  EXPECT_EQ(filterbatch, 1);
+  EXPECT_EQ(scr.filterbatch, 1);
   const filtertype& f = batchrec[1].filters[6][1];
   EXPECT_EQ(f.code, 2);
   EXPECT_EQ(f.lo, 673.0L);  // code 2 is a temperature: 273 added
@@ -149,7 +149,7 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   // Each batch's points in turn: two filter lines, then one for the next batch.
   const std::string batch2 = "batch a 1 2 1 5 6 400 1 1 0 0\n";
   EXPECT_EQ(run(head + batch2 + "filter 0\nfilter 0\n" + batch2 + "filter 2 1 0 1 3 5 9\n").rfind("\nbatches\n", 0), 0u);
-  EXPECT_EQ(filterbatch, 2);
+  EXPECT_EQ(scr.filterbatch, 2);
   EXPECT_EQ(batchrec[2].nfilter[1], 2);
   EXPECT_EQ(batchrec[2].filters[1][2].hi, 9.0L);
   EXPECT_EQ(run("filter 0\n"), "stop: reading scripts : filters not interleaved with batches");
@@ -175,20 +175,20 @@ TEST_F(ScriptBatches, SelectionAndRequestsRenumberTheBatches) {
   std::string five = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
   for (int k = 1; k <= 5; ++k) five += "batch a 1 1 1 " + std::to_string(k) + " 600 1 1 0 0\n";
   EXPECT_EQ(run(five + "batchswitch 2 4\nbatchreq 2 3 4\nbatchreq 5\n").rfind("\nbatches\n", 0), 0u);
-  ASSERT_EQ(nbatch, 2);
+  ASSERT_EQ(scr.nbatch, 2);
   EXPECT_EQ(batchorder[1], 2);
   EXPECT_EQ(batchorder[2], 4);
   EXPECT_EQ(batchrec[2].p[1], 4.0L);  // the record moved with its batch
-  ASSERT_EQ(nbatchreq, 1);            // the request for batch 5 alone is dropped
+  ASSERT_EQ(scr.nbatchreq, 1);            // the request for batch 5 alone is dropped
   EXPECT_EQ(batchreqrec[1].n, 2);
   EXPECT_EQ(batchreqrec[1].b[2], 2);
 
   EXPECT_EQ(run(five + "batchreq all except 2 5\n").rfind("\nbatches\n", 0), 0u);
-  ASSERT_EQ(nbatchreq, 3);
+  ASSERT_EQ(scr.nbatchreq, 3);
   EXPECT_EQ(batchreqrec[2].b[1], 3);
   EXPECT_EQ(batchreqrec[3].n, 1);
   EXPECT_EQ(run(five + "batchswitch all except 1\n").rfind("\nbatches\n", 0), 0u);
-  EXPECT_EQ(nbatch, 4);
+  EXPECT_EQ(scr.nbatch, 4);
   EXPECT_EQ(batchorder[1], 2);
   EXPECT_EQ(run(five + "batchswitch 6\n"), "stop: reading scripts : batchswitch not in range");
   EXPECT_EQ(run(five + "batchreq 9\n"), "stop: reading scripts : batchreq not in range");
@@ -207,7 +207,7 @@ TEST_F(ScriptBatches, FractionationBatches) {
       "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 extra\n";
   EXPECT_EQ(run(head + "batch a b c 1 1 c\n"),
             "\nbatches\n 1 :      a     b       :  1    p  \n 2 :      a     b     c :  1    p 1\n");
-  EXPECT_EQ(pseudosection, yes);
+  EXPECT_EQ(scr.pseudosection, yes);
   const batchtype& b1 = batchrec[1];
   EXPECT_EQ(b1.npresent, 2);  // the third oxide is 0 in every rbi phase
   EXPECT_EQ(b1.t[1], 773.0L);
@@ -242,7 +242,7 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   EXPECT_EQ(mcrec[1].mode, -2);
   EXPECT_EQ(mcrec[2].link, 2);
   EXPECT_EQ(mcrec[3].dqf[3], 2.0L);
-  EXPECT_EQ(mcitmax, 10.0L);
+  EXPECT_EQ(scr.mcitmax, 10.0L);
   EXPECT_EQ(nmcwant, 4);  // 3.5 rounds to the even 4
 
   struct stopcase {
@@ -272,14 +272,14 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
 
 TEST_F(ScriptMonteCarlo, Correlations) {
   EXPECT_EQ(run("mccorr r1 r2 0.5\n"), "");
-  EXPECT_TRUE(mccorron);
+  EXPECT_TRUE(scr.mccorron);
   EXPECT_FALSE(mccorrrec[1].pair);
   EXPECT_EQ(run("samecoding g g2\nmccorr g W(x,y)a h DQF(q)b -0.3\n"), "");
   EXPECT_TRUE(mccorrrec[1].pair);
   EXPECT_EQ(mccorrrec[1].side[2].kind, 3);
   EXPECT_EQ(mccorrrec[1].side[2].term, 2);
   EXPECT_EQ(run("mccorr r1 r2 0.5\nmccorr g W(x,y)a h W(x,y)b zz\nmccorr r1 r2 0.5\n"), "");
-  EXPECT_EQ(nmccorr, 1);  // the failed line dropped the first; the third starts again
+  EXPECT_EQ(scr.nmccorr, 1);  // the failed line dropped the first; the third starts again
   EXPECT_EQ(console(),
             "\nmc correlations\n"
             " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n"

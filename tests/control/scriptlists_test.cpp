@@ -4,7 +4,9 @@
 // the fractionation path, with the limits of their tables.
 #include <cmath>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "thermo/dataset.hpp"
+#include "control/script.hpp"
 #include "tests/control/script_fixture.hpp"
 
 namespace pg {
@@ -52,10 +54,10 @@ TEST_F(ScriptLists, ActivityAndChemicalPotentialVariables) {
   // An activity must be positive; a number out of range does not read.
   EXPECT_EQ(run("seta H2O 0\n"), problem("seta", bung));
   EXPECT_EQ(nlna, 0);
-  EXPECT_EQ(seta, no);
+  EXPECT_EQ(scr.seta, no);
   EXPECT_EQ(run("setlna H2O 1e70\n"), "");
   EXPECT_EQ(nlna, 0);
-  EXPECT_EQ(setlna, no);
+  EXPECT_EQ(scr.setlna, no);
   // Six variables at most.
   EXPECT_EQ(run("setlna a 1 b c 2 d e f g h\n"), problem("setlna", bung));
   EXPECT_EQ(nlna, 6);
@@ -71,54 +73,54 @@ TEST_F(ScriptLists, ActivityAndChemicalPotentialVariables) {
 
 TEST_F(ScriptLists, IsoplethsAndProjections) {
   EXPECT_EQ(run("setiso x(g) 0.1 0.5 0.05\nsetmodeiso no g 0 1 0.1\nzeromodeiso g1 g2\n"), "");
-  EXPECT_EQ(setisoname, "x(g)");
-  EXPECT_NEAR(static_cast<double>(setisostep), 0.05, 1e-15);
-  EXPECT_EQ(setmodeiso, no);
-  EXPECT_TRUE(modeisoname.empty());
-  EXPECT_EQ(zeromodename[2], "g2");
+  EXPECT_EQ(scr.setisoname, "x(g)");
+  EXPECT_NEAR(static_cast<double>(scr.setisostep), 0.05, 1e-15);
+  EXPECT_EQ(scr.setmodeiso, no);
+  EXPECT_TRUE(scr.modeisoname.empty());
+  EXPECT_EQ(scr.zeromodename[2], "g2");
 
   EXPECT_EQ(run("setproject a 1 2 3\nsetproject b 4 5 6\nsetproject c 1 2\n"), problem("setproject", bung));
-  EXPECT_EQ(nproj, 2);
-  EXPECT_EQ(nprojox, 3);
-  EXPECT_EQ(projmode, 2);
+  EXPECT_EQ(scr.nproj, 2);
+  EXPECT_EQ(scr.nprojox, 3);
+  EXPECT_EQ(scr.projmode, 2);
   EXPECT_EQ(projname[2], "b");
   EXPECT_EQ(projapex[2][3], 6.0L);
-  EXPECT_EQ(setproject, no);
+  EXPECT_EQ(scr.setproject, no);
 
   std::string nine;
   for (int k = 1; k <= 9; ++k) nine += "setproject p" + std::to_string(k) + " 1 2\n";
   EXPECT_EQ(run(nine), problem("setproject", bung));
-  EXPECT_EQ(nproj, 8);
+  EXPECT_EQ(scr.nproj, 8);
   EXPECT_EQ(run(numbers("setproject a", 20)), problem("setproject", bung));
-  EXPECT_EQ(nprojox, 19);
+  EXPECT_EQ(scr.nprojox, 19);
   EXPECT_EQ(projapex[1][19], 19.0L);
 }
 
 TEST_F(ScriptLists, BulkCompositions) {
   EXPECT_EQ(run("setbulk 1 3\nsetbulk 2 2\nsetbulk 1 1\n"), "");
-  EXPECT_EQ(nbulks, 101);
+  EXPECT_EQ(scr.nbulks, 101);
   EXPECT_EQ(bulk1[1], 25.0L);  // 1 of 4, as per cent
   EXPECT_EQ(bulk1[2], 75.0L);
   EXPECT_EQ(bulk2[1], 50.0L);
   EXPECT_EQ(run("setbulk 1 2\nsetbulk 1 2 3\n"), "");  // later lines read as many as the first
   EXPECT_EQ(run("setbulk 1 2\nsetbulk 1\n"), problem("setbulk", bung));
-  EXPECT_EQ(setbulk, no);
-  EXPECT_EQ(nbulkox, 0);
+  EXPECT_EQ(scr.setbulk, no);
+  EXPECT_EQ(scr.nbulkox, 0);
   EXPECT_EQ(run("setbulk 1 -1\n"), problem("setbulk", bung));
   EXPECT_EQ(run("setbulk no 1 2\n"), "");
-  EXPECT_EQ(nbulks, 0);
+  EXPECT_EQ(scr.nbulks, 0);
   // 20 values: the 19 oxides are taken, scaled to their own sum 190.
   EXPECT_EQ(run(numbers("setbulk", 20)), problem("setbulk", bung));
-  EXPECT_EQ(nbulkox, 19);
+  EXPECT_EQ(scr.nbulkox, 19);
   EXPECT_EQ(bulk1[19], 1900.0L / 190);
 }
 
 TEST_F(ScriptLists, RockBulkInformation) {
   EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 30 30 40\n"), "");
-  EXPECT_EQ(nrbiprop, 2);
+  EXPECT_EQ(scr.nrbiprop, 2);
   EXPECT_EQ(rbiprop[0][1], 0.25L);
-  EXPECT_EQ(nbulks, 1);
-  EXPECT_EQ(setbulk, yes);
+  EXPECT_EQ(scr.nbulks, 1);
+  EXPECT_EQ(scr.setbulk, yes);
   // Per oxide: 100 x (0.25 x 10/100 + 0.75 x 30/100), and so on.
   EXPECT_NEAR(static_cast<double>(bulk1[1]), 25.0, 1e-12);
   EXPECT_NEAR(static_cast<double>(bulk1[2]), 27.5, 1e-12);
@@ -127,11 +129,11 @@ TEST_F(ScriptLists, RockBulkInformation) {
   // A failed line switches the set off; later rbi lines are not read, but
   // the switch still takes their flag.
   EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 5\n"), problem("rbi", bung));
-  EXPECT_EQ(rbi, no);
+  EXPECT_EQ(scr.rbi, no);
   EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 5\nrbi 1 3\n"), problem("rbi", bung));
-  EXPECT_EQ(rbi, yes);
-  EXPECT_EQ(nrbiprop, 0);
-  EXPECT_EQ(setbulk, no);
+  EXPECT_EQ(scr.rbi, yes);
+  EXPECT_EQ(scr.nrbiprop, 0);
+  EXPECT_EQ(scr.setbulk, no);
 
   // With the newer dataset the phases' oxides are kept but not summed.
   dsmode = 6;
@@ -142,7 +144,7 @@ TEST_F(ScriptLists, RockBulkInformation) {
 
   // More numbers than a line hands over.
   EXPECT_EQ(run(numbers("rbi", 45)), problem("rbi", bung));
-  EXPECT_EQ(nrbiprop, 40);
+  EXPECT_EQ(scr.nrbiprop, 40);
   EXPECT_EQ(console(),
             "\nread bulk info         2\n    0.25000    0.75000\n\n"
             "   10.00000   20.00000   70.00000\n   30.00000   30.00000   40.00000\n\n"
@@ -152,11 +154,11 @@ TEST_F(ScriptLists, RockBulkInformation) {
 
 TEST_F(ScriptLists, LiquidConversionMatrix) {
   EXPECT_EQ(run("convliq 1 2 3\nconvliq 4 5 6\nconvliq 7 8\n"), "");
-  EXPECT_EQ(nconvliqrow, 2);
-  EXPECT_EQ(nconvliqcol, 3);
+  EXPECT_EQ(scr.nconvliqrow, 2);
+  EXPECT_EQ(scr.nconvliqcol, 3);
   EXPECT_EQ(convliqmat[2][1], 4.0L);
   EXPECT_EQ(run("convliq 1 x 3\n"), problem("convliq", bung));
-  EXPECT_EQ(nconvliqrow, 0);
+  EXPECT_EQ(scr.nconvliqrow, 0);
   EXPECT_EQ(run(numbers("convliq", 14)), "stop: control : too many columns in convliq matrix");
   std::string rows;
   for (int k = 1; k <= 12; ++k) rows += "convliq 1 2\n";
@@ -168,20 +170,20 @@ TEST_F(ScriptLists, LiquidConversionMatrix) {
 TEST_F(ScriptLists, PhaseListsWithSamecodingAndInExcess) {
   EXPECT_EQ(run("samecoding g1 g2 g3\ninexcess q a\nwhich a g1 b\nsamecoding b b2\n"), "");
   const char* expect[] = {"", "a", "g1", "g2", "g3", "b", "q"};
-  ASSERT_EQ(nwhich, 6);
+  ASSERT_EQ(scr.nwhich, 6);
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(whichname[k], expect[k]) << k;
   EXPECT_EQ(whichsame[2], 3);
   EXPECT_EQ(whichsame[5], 0);  // the samecoding line after the which line does nothing to it
   EXPECT_FALSE(whichorig[3]);
   EXPECT_TRUE(whichorig[5]);
-  EXPECT_EQ(nwhichwritten, 5);
+  EXPECT_EQ(scr.nwhichwritten, 5);
 
   // Lists take what fits and ignore the rest.
   EXPECT_EQ(run(names("exclude", "e", 31) + names("inexcess", "x", 9)), "");
-  EXPECT_EQ(nexclude, 30);
-  EXPECT_EQ(ninexcess, 8);
+  EXPECT_EQ(scr.nexclude, 30);
+  EXPECT_EQ(scr.ninexcess, 8);
   EXPECT_EQ(run("inexcess w5 p1\n" + names("which", "w", 219)), "");
-  EXPECT_EQ(nwhich, 220);
+  EXPECT_EQ(scr.nwhich, 220);
   EXPECT_EQ(run("inexcess p1 p2\n" + names("which", "w", 219)),
             "stop: readscripts : too many in augmented which 1");
   EXPECT_EQ(run(numbers("samecoding", 11)), "stop: reading scripts : too many items in a samecoding");
@@ -190,30 +192,30 @@ TEST_F(ScriptLists, PhaseListsWithSamecodingAndInExcess) {
   EXPECT_EQ(run(nine), "stop: reading scripts : too many samecodings");
   // A "no" line turns samecoding off; later lines are ignored.
   EXPECT_EQ(run("samecoding no\nsamecoding a b\nwhich a\n"), "");
-  EXPECT_EQ(nsamecoding, 0);
-  EXPECT_EQ(nwhich, 1);
+  EXPECT_EQ(scr.nsamecoding, 0);
+  EXPECT_EQ(scr.nwhich, 1);
 }
 
 TEST_F(ScriptLists, StartingGuessesAndNudges) {
   EXPECT_EQ(run("xyz x(g) 0.3 sd -1 range 0.1 0.5\nreadxyz y(g) 0.4 range 0.2 0.6\nxyzguess z(g) 0.5 sd x\n"),
             "");
-  EXPECT_EQ(nxyz, 3);
+  EXPECT_EQ(scr.nxyz, 3);
   EXPECT_EQ(xyzsd[1], 0.0L);  // a negative sd becomes 0
   EXPECT_EQ(xyzhi[1], 0.5L);
   EXPECT_EQ(xyzlo[2], 0.2L);
   EXPECT_EQ(xyzhi[3], 1.0L);
   EXPECT_EQ(run("xyz x(g) 0.3\nxyz no\nxyz y(g) 0.4\n"), "");
-  EXPECT_EQ(nxyz, 0);
-  EXPECT_EQ(xyzguess, yes);
+  EXPECT_EQ(scr.nxyz, 0);
+  EXPECT_EQ(scr.xyzguess, yes);
   EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung));
-  EXPECT_EQ(xyzguess, no);
+  EXPECT_EQ(scr.xyzguess, no);
   std::string many;
   for (int k = 1; k <= 73; ++k) many += "modeguess g 0.1\n";
   EXPECT_EQ(run(many), "stop: reading scripts : too many modeguess");
   EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung));
 
   EXPECT_EQ(run("nudge g W(py,gr)b 1.5\nnudge h a(x) -2\nnudge k DQF(q)c 3\n"), "");
-  EXPECT_EQ(nnudge, 3);
+  EXPECT_EQ(scr.nnudge, 3);
   EXPECT_EQ(nudgerec[1].kind, 1);
   EXPECT_EQ(nudgerec[1].term, 2);
   EXPECT_EQ(nudgerec[1].param, "W(py,gr)");
@@ -241,23 +243,23 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
 
 TEST_F(ScriptLists, ColoursAndReactionSets) {
   EXPECT_EQ(run("rgb g 1 2 3\nrgb h 1 256 3\nrgb k 1 2 3\n"), "");
-  EXPECT_EQ(nrgb, 0);
+  EXPECT_EQ(scr.nrgb, 0);
   EXPECT_EQ(run("setisr 1 -1 0\nsetisr 0 2 -2\nsetisr 1 2\n"), "");
-  EXPECT_EQ(nisr, 2);
-  EXPECT_EQ(nisrem, 3);
+  EXPECT_EQ(scr.nisr, 2);
+  EXPECT_EQ(scr.nisrem, 3);
   EXPECT_EQ(isrcoef[2][3], -2);
-  EXPECT_EQ(setisr, no);
+  EXPECT_EQ(scr.setisr, no);
   EXPECT_EQ(run(numbers("setisr", 40)), "");
   EXPECT_EQ(isrcoef[1][40], 40);
   EXPECT_EQ(run(numbers("setisr", 41)), "stop: control : too many in isr");
   std::string rows;
   for (int k = 1; k <= 21; ++k) rows += "setisr 1 2 3\n";
   EXPECT_EQ(run(rows), problem("setisr", bung));
-  EXPECT_EQ(nisr, 20);
+  EXPECT_EQ(scr.nisr, 20);
   std::string colours;
   for (int k = 1; k <= maxem + 1; ++k) colours += "rgb g 1 2 3\n";
   EXPECT_EQ(run(colours), problem("rgb", bung));
-  EXPECT_EQ(nrgb, maxem);
+  EXPECT_EQ(scr.nrgb, maxem);
   const std::string echo =
       "rgb = 1)     g   1   2   3\nrgb = -\n"
       "isr input     3\n   1  -1   0\n   0   2  -2\nsetisr aborted - wrong number of coeffs?\n"
@@ -267,15 +269,15 @@ TEST_F(ScriptLists, ColoursAndReactionSets) {
 
 TEST_F(ScriptLists, FractionationPath) {
   EXPECT_EQ(run("which a b\nrbi 1 1\nrbi 1 2\nrbi 3 4\nfract a 0.1 1 5 500 0.5 10 2.5\n"), "");
-  EXPECT_EQ(fractionation, yes);
+  EXPECT_EQ(scr.fractionation, yes);
   EXPECT_EQ(fractname, "a");
   EXPECT_EQ(fractt, 773.0L);
   EXPECT_EQ(nfractstep, 2);  // 2.5 rounds to the even 2
-  EXPECT_EQ(nrbiprop, 1);    // the fractionated phase leaves the rbi data
+  EXPECT_EQ(scr.nrbiprop, 1);    // the fractionated phase leaves the rbi data
   EXPECT_EQ(run("which a b\nfract c 0.1 0 5 500 0.5 10 20\n"), "");
-  EXPECT_EQ(fractionation, no);
+  EXPECT_EQ(scr.fractionation, no);
   EXPECT_EQ(run("which a\nfract a 0.1 0 5 500 0.5 10\n"), "");
-  EXPECT_EQ(fractionation, no);
+  EXPECT_EQ(scr.fractionation, no);
   const std::string out = console();
   EXPECT_NE(out.find("\nfractionation info:     a    0.1000    1.0000 {   5.0,  500.00}    0.50   10.00"
                      "       2\n\n"),

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "thermo/phaserec.hpp"
@@ -50,8 +50,8 @@ TEST_F(ValueLists, TemperaturesFromTheWindowAndAnInterval) {
   // The script's interval, used in a P-T diagram.
   tlow = 673;
   thigh = 1073;
-  setTinterval = yes;
-  tinterval = 50;
+  scr.setTinterval = yes;
+  scr.tinterval = 50;
   listT();
   EXPECT_EQ(ntlist, 9);
   EXPECT_EQ(console(),
@@ -97,8 +97,8 @@ TEST_F(ValueLists, Pressures) {
 
   plow = 1;
   phigh = 2;
-  setPinterval = yes;
-  pinterval = 0.5L;
+  scr.setPinterval = yes;
+  scr.pinterval = 0.5L;
   tdec = 3;
   variance = 2;  // T decimals are kept when they are more
   listP();
@@ -220,7 +220,7 @@ TEST_F(ValueLists, RangesOfTheScriptVariables) {
   EXPECT_EQ(lnahigh, 0.0L);
   EXPECT_EQ(xh2o, 1.0L);
 
-  setloga = yes;
+  scr.setloga = yes;
   lnaname[2] = "q";
   feed("-3 -1\n1\n");
   logarange(2, 2);
@@ -255,14 +255,14 @@ class ScriptVariables : public ValueLists {
     nss = 1;
     npure = 3;
     nph = 4;
-    nem = 5;
-    ncomp = 4;
+    rl.nem = 5;
+    rl.ncomp = 4;
     const char* comps[] = {"", "SiO2", "Al2O3", "H2O", "O"};
     for (int i = 1; i <= 4; ++i) {
-      compname[i] = comps[i];
-      cdiv[i] = 1;
+      rl.compname[i] = comps[i];
+      rl.cdiv[i] = 1;
     }
-    cdiv[4] = 2;
+    rl.cdiv[4] = 2;
     const char* names[] = {"", "q", "H2O", "ky"};
     for (int k = 1; k <= 3; ++k) {
       prec0[k].name = names[k];
@@ -293,7 +293,7 @@ TEST_F(ScriptVariables, ActivityVariablesAreSinglePhasesHeldInExcess) {
   lnaval[2] = 10;
   lnaname[3] = "ky";
   lnaval[3] = 10;
-  setlna = yes;
+  scr.setlna = yes;
   fluidtype = h2o;
   feed("-3 -1\n1\n");
   setupactivities();
@@ -326,7 +326,7 @@ TEST_F(ScriptVariables, ChemicalPotentialsArePseudoPhases) {
   EXPECT_EQ(muname[1], "O");
   EXPECT_EQ(npure, 4);
   EXPECT_EQ(nph, 5);
-  EXPECT_EQ(nem, 6);
+  EXPECT_EQ(rl.nem, 6);
   EXPECT_TRUE(phexcess[5]);
   EXPECT_EQ(nphexcess, 1);
   const ptype0& ph = prec0[4];
@@ -335,7 +335,7 @@ TEST_F(ScriptVariables, ChemicalPotentialsArePseudoPhases) {
   EXPECT_EQ(ph.a, 1.0L);
   EXPECT_EQ(ph.tdv[1], -12.0L);  // enthalpy = mu, the other data 0
   EXPECT_EQ(ph.tdv[2], 0.0L);
-  EXPECT_EQ(emname[6], "O");
+  EXPECT_EQ(rl.emname[6], "O");
 
   // A component that a single phase already is.
   nmu = 1;

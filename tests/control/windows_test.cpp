@@ -2,9 +2,10 @@
 // window set-up of the diagram kinds, table fields and name lookups.
 #include <cmath>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
+#include "thermo/phases.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/control/control_fixture.hpp"
 
@@ -19,7 +20,7 @@ class ControlWindows : public testutil::ControlTest {
     ih2o = ico2 = icrd = ifcrd = 0;
     fluidtype = notset;
     xco2 = xh2o = 0;
-    nem = nph = nexclem = 0;
+    rl.nem = nph = nexclem = 0;
   }
 };
 
@@ -91,23 +92,23 @@ TEST_F(ControlWindows, OrderAndBoundTestsOfTheOtherChecks) {
 }
 
 TEST_F(ControlWindows, DiagramType) {
-  calctype = 4;
+  scr.calctype = 4;
   askdiagramtype();
   EXPECT_EQ(diagrammode, tlnacalc);
   cmode = rockcalc;
-  calctype = 3;
+  scr.calctype = 3;
   askdiagramtype();
   EXPECT_EQ(diagrammode, ptcalc);
   cmode = phasecalc;
-  calctype = 7;
+  scr.calctype = 7;
   feed("9\n");
   askdiagramtype();
   EXPECT_EQ(diagrammode, ptcalc);  // a code outside 1..7 counts as 1
-  calctype = -1;
+  scr.calctype = -1;
   feed("2\n");
   askdiagramtype();
   EXPECT_EQ(diagrammode, txcalc);
-  EXPECT_EQ(fluidpresent, yes);
+  EXPECT_EQ(scr.fluidpresent, yes);
   EXPECT_EQ(fluidtype, ih2oco2);
   const std::string menu =
       "\ncode for type of phase diagram :\n"
@@ -121,7 +122,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   ih2o = 1;
   ico2 = 2;
   fluidtype = co2;
-  setfluid = yes;
+  scr.setfluid = yes;
   xco2 = 0.6L;
   xh2o = 0.6L;
   feed("0.3\n");
@@ -129,7 +130,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   EXPECT_EQ(fluidtype, ih2oco2);
   EXPECT_NEAR(static_cast<double>(xh2o), 0.7, 1e-15);
 
-  setfluid = yes;
+  scr.setfluid = yes;
   xco2 = 0.25L;
   xh2o = 0.75L;
   setupfluid();
@@ -137,7 +138,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   // Fluid absent with H2O alone: a(H2O) must be positive.
   ico2 = 0;
   fluidtype = absent;
-  setfluid = no;
+  scr.setfluid = no;
   feed("-1\n0\n0.5\n");
   setupfluid();
   EXPECT_EQ(xh2o, 0.5L);
@@ -152,10 +153,10 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
 
   // Nothing to ask for: values from the script that are not valid stop the run.
   icrd = 0;
-  setfluid = no;
+  scr.setfluid = no;
   setupfluid();
   EXPECT_EQ(xco2, 0.0L);
-  setfluid = yes;
+  scr.setfluid = yes;
   xco2 = xh2o = 0.8L;
   EXPECT_EQ(stopwhat(setupfluid),
             "setupfluid : x(CO2), x(H2O) from script not valid, and no H2O, CO2 or crd to ask them for");
@@ -232,9 +233,9 @@ TEST_F(ControlWindows, TableFieldsMarkValuesOutsideTheWindow) {
 }
 
 TEST_F(ControlWindows, NameLookups) {
-  nem = 4;
+  rl.nem = 4;
   const char* names[] = {"", "q", "H2O", "crd", "CO2"};
-  for (int i = 1; i <= 4; ++i) emname[i] = names[i];
+  for (int i = 1; i <= 4; ++i) rl.emname[i] = names[i];
   nexclem = 1;
   exclem[1] = 4;  // CO2 is excluded from the reactions
   nlna = 1;
@@ -267,8 +268,8 @@ TEST_F(ControlWindows, NameLookups) {
 }
 
 TEST_F(ControlWindows, PTWindowFromTheScript) {
-  setTwindow = yes;
-  setPwindow = yes;
+  scr.setTwindow = yes;
+  scr.setPwindow = yes;
   tlow = 673;
   thigh = 1073;
   plow = phigh = 2;
@@ -276,8 +277,8 @@ TEST_F(ControlWindows, PTWindowFromTheScript) {
   plow = phigh = 0.001L;
   tlow = thigh = 873;
   PTwindow("", "p?", "t?", false);
-  setPwindow = no;
-  setTwindow = ask;
+  scr.setPwindow = no;
+  scr.setTwindow = ask;
   feed("y\n\n");
   PTwindow("", "p?", "t?", false);
   EXPECT_EQ(plow, 0.1L);  // the default P window
@@ -317,10 +318,10 @@ TEST_F(ControlWindows, PTWindowAskedInOneLine) {
 }
 
 TEST_F(ControlWindows, PTDiagramCalculatingTAtP) {
-  setTwindow = yes;
+  scr.setTwindow = yes;
   tlow = 673;
   thigh = 1073;
-  calctatp = yes;
+  scr.calctatp = yes;
   feed("2 10\n2\n");
   try {
     diagramwindowsetup(true);
@@ -364,7 +365,7 @@ TEST_F(ControlWindows, ActivityAndChemicalPotentialDiagrams) {
   diagrammode = tlnacalc;
   feed("y\n400 600 -2 0\n1\n5\n");
   diagramwindowsetup(true);
-  EXPECT_EQ(setloga, yes);
+  EXPECT_EQ(scr.setloga, yes);
   ASSERT_EQ(nlnalist[1], 3);
   EXPECT_EQ(lnalist[1][2], -1.0L);
   EXPECT_EQ(lnaval[1], -1.0L);

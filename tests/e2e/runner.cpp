@@ -2,7 +2,8 @@
 // program runs in a fresh temporary folder holding the case's fixture files,
 // with standard input fed from the case's answers; its exit status, console,
 // standard error and every file it leaves are compared byte for byte with the
-// expected files, after masking the time stamp and the build variant.
+// expected files, after masking the time stamp and the build variant; the
+// fixtures it has no expected file for must be left unchanged.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -213,10 +214,18 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
   std::vector<std::string> got = listfiles(dir);
   EXPECT_EQ(std::vector<std::string>(want.begin(), want.end()), got) << "files left in the run's folder";
 
-  for (auto& f : listfiles(cased / "expect" / "files")) {
+  const std::vector<std::string> expected = listfiles(cased / "expect" / "files");
+  for (auto& f : expected) {
     std::string w = readfile(cased / "expect" / "files" / f);
     std::string g = fs::exists(dir / f) ? mask(readfile(dir / f)) : std::string("<missing>");
     EXPECT_EQ(w, g) << f << ": " << firstdifference(w, g);
+  }
+  // A fixture with no expected file of its own is left byte for byte as it was.
+  for (auto& f : listfiles(cased / "files")) {
+    if (f == victim || std::find(expected.begin(), expected.end(), f) != expected.end()) continue;
+    std::string w = readfile(cased / "files" / f);
+    std::string g = fs::exists(dir / f) ? readfile(dir / f) : std::string("<missing>");
+    EXPECT_EQ(w, g) << f << " changed: " << firstdifference(w, g);
   }
   fs::remove_all(dir);
 }

@@ -35,7 +35,7 @@ struct NumericNullspace : ::testing::Test {
   void SetUp() override {
     c = cblock;
     r = rblock;
-    nreact = 0;
+    rl.nreact = 0;
     outchannels = 0;
     for (int j = 0; j <= maxem; ++j) rblock[maxreact + 1][j] = 777;
   }
@@ -43,7 +43,7 @@ struct NumericNullspace : ::testing::Test {
     for (int j = 0; j <= maxem; ++j) EXPECT_EQ(rblock[maxreact + 1][j], 777);
     c = nullptr;
     r = nullptr;
-    nreact = 0;
+    rl.nreact = 0;
   }
   // Puts a into both c and the argument matrix; returns the rank.
   int16 run(const rows& a) {
@@ -117,8 +117,8 @@ TEST_F(NumericNullspace, ReactionsOfSmallCompositions) {
     SetUp();
     const int ncols = static_cast<int>(nc.a[0].size());
     EXPECT_EQ(run(nc.a), nc.rank);
-    ASSERT_EQ(nreact, static_cast<int16>(nc.reactions.size()));
-    for (int k = 1; k <= nreact; ++k) {
+    ASSERT_EQ(rl.nreact, static_cast<int16>(nc.reactions.size()));
+    for (int k = 1; k <= rl.nreact; ++k) {
       EXPECT_EQ(reaction(k, ncols), nc.reactions[static_cast<std::size_t>(k - 1)]) << "reaction " << k;
       for (int j = ncols + 1; j <= maxem; ++j) ASSERT_EQ(rblock[k][j], 0);
     }
@@ -139,8 +139,8 @@ TEST_F(NumericNullspace, ReactionsOfAMineralSystemBalance) {
   // Pivots: quartz (first non-zero of column 1 is in row 2), forsterite, talc,
   // corundum.
   EXPECT_EQ(run(a), 4);
-  ASSERT_EQ(nreact, 8);
-  for (int k = 1; k <= nreact; ++k) {
+  ASSERT_EQ(rl.nreact, 8);
+  for (int k = 1; k <= rl.nreact; ++k) {
     std::vector<int> x = reaction(k, ncols);
     for (const auto& row : a) {
       long sum = 0;
@@ -166,7 +166,7 @@ TEST_F(NumericNullspace, FailuresStopTheRun) {
   cblock[1][3] = 2;
   fill({{1, 1, 3}});
   EXPECT_EQ(stopof([] { nullspace(m, 1, 3); }), "nullspace : reaction doesn't balance");
-  EXPECT_EQ(nreact, 0);
+  EXPECT_EQ(rl.nreact, 0);
 
   // Pivots 2 and 3 with 30001 in column 3: -30001/2 and -1/3, L = 6, so the
   // coefficient of end-member 1 is -90003.
@@ -183,14 +183,14 @@ TEST_F(NumericNullspace, FailuresStopTheRun) {
 TEST_F(NumericNullspace, AFullReactionMatrixStopsTheRun) {
   // Two reactions with room for one: the first fills row 150, the second
   // stops the run; the guard row 151 stays untouched (checked in TearDown).
-  nreact = maxreact - 1;
+  rl.nreact = maxreact - 1;
   cblock[1][1] = 1;
   cblock[1][2] = 1;
   cblock[1][3] = 2;
   fill({{1, 1, 2}});
   EXPECT_EQ(stopof([] { nullspace(m, 1, 3); }),
             "nullspace : more than 150 reactions: the reaction matrix is full");
-  EXPECT_EQ(nreact, maxreact);
+  EXPECT_EQ(rl.nreact, maxreact);
   EXPECT_EQ(reaction(maxreact, 3), (std::vector<int>{-2, 0, 1}));
 }
 

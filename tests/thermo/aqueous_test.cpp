@@ -3,7 +3,7 @@
 // solvent volume is the H2O volume.
 #include <cmath>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "tests/common/console_fixture.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
 
@@ -19,7 +19,7 @@ class ThermoAqueous : public testutil::ConsoleTest {
     isds6 = false;
   }
   void TearDown() override {
-    infolevel = 1;
+    scr.infolevel = 1;
     testutil::ConsoleTest::TearDown();
   }
 };
@@ -36,7 +36,7 @@ TEST_F(ThermoAqueous, SolventAndTraceLine) {
   // x(CO2) 0.25 and x(H2O) 0.5 are normalised to 1/3 and 2/3 (4 significant
   // digits in the line); I with 5 decimals; one line, no empty line before it
   // (the log has it whole, the console cut to the page width)
-  infolevel = 5;
+  scr.infolevel = 5;
   real dh = dhsolute(P, T, 0.25L, 0.5L, 0.1L, 1);
   std::string out = log();
   EXPECT_EQ(console(), out.substr(0, 78) + "#\n");
@@ -48,7 +48,7 @@ TEST_F(ThermoAqueous, SolventAndTraceLine) {
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
   // the term is the same for the same normalised solvent, and linear in the charge product
-  infolevel = 1;
+  scr.infolevel = 1;
   EXPECT_EQ(dhsolute(P, T, 0.5L, 1.0L, 0.1L, 1), dh);
   EXPECT_NEAR(dhsolute(P, T, 0.5L, 1.0L, 0.1L, 4), 4 * dh, 1e-15);
   EXPECT_LT(dh, 0);
@@ -60,7 +60,7 @@ TEST_F(ThermoAqueous, NoDebyeHueckelTermWithoutIonicStrengthOrFactor) {
   dsmode = 4;
   cmode = tablecalc;
   fluidtype = notset;
-  infolevel = 5;
+  scr.infolevel = 5;
   const real P = 5, T = 773.15L;
   setrow(1, "aqx", {-100, 0.05, 0});
   td[1][tdaqcp] = 0.02;

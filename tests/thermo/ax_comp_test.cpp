@@ -18,16 +18,16 @@ class AxComp : public AxTest {
     init();
   }
   static void init() {
-    nem = 4;
+    rl.nem = 4;
     const char* names[] = {"", "a", "b", "q", "ky"};
-    for (int k = 1; k <= 4; ++k) emname[k] = names[k];
-    ncomp = 4;
+    for (int k = 1; k <= 4; ++k) rl.emname[k] = names[k];
+    rl.ncomp = 4;
     const char* comps[] = {"", "SiO2", "Al2O3", "CaO", "MgO"};
     const int16 cols[5][5] = {{}, {0, 1, 2, 1, 1}, {0, 0, 0, 0, 1}, {}, {0, 1, 1, 0, 0}};
     for (int i = 1; i <= 4; ++i) {
-      compname[i] = comps[i];
-      cdiv[i] = 1;
-      compatoms[i] = i + 1;  // 2, 3, 4, 5: moves with the rows
+      rl.compname[i] = comps[i];
+      rl.cdiv[i] = 1;
+      rl.compatoms[i] = i + 1;  // 2, 3, 4, 5: moves with the rows
       for (int k = 1; k <= 4; ++k) c[i][k] = cols[i][k];
     }
     nss = 1;
@@ -77,13 +77,13 @@ class AxComp : public AxTest {
 TEST_F(AxComp, MadeEndMembersStayWholeNumbers) {
   makeemc();
   // CaO is carried by no phase end-member and goes
-  ASSERT_EQ(ncomp, 3);
-  EXPECT_EQ(ncx, 3);
+  ASSERT_EQ(rl.ncomp, 3);
+  EXPECT_EQ(rl.ncx, 3);
   EXPECT_EQ(nbulk, 3);
   EXPECT_EQ(ncx0, 3);
   EXPECT_EQ(ncomp0, 3);
-  EXPECT_EQ(compname[3].view(), "MgO");
-  EXPECT_EQ(compatoms[3], 5);
+  EXPECT_EQ(rl.compname[3].view(), "MgO");
+  EXPECT_EQ(rl.compatoms[3], 5);
   // By hand, raw integer sums: m = a + b = (3 SiO2, 2 MgO) / 2, mk = ky + 2 q =
   // (3 SiO2, 1 Al2O3) / 3. SiO2 row: m gives 2 / gcd(3, 2) = 2, mk 3 / gcd(3, 3)
   // = 1, L = 2: plain entries double, m = 3 * 2 / 2 = 3, mk = 3 * 2 / 3 = 2,
@@ -95,7 +95,7 @@ TEST_F(AxComp, MadeEndMembersStayWholeNumbers) {
                               {0, 1, 1, 1, 0, 0}};  // MgO
   const int32 div[4] = {0, 2, 3, 1};
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(cdiv[i], div[i]) << i;
+    EXPECT_EQ(rl.cdiv[i], div[i]) << i;
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(c[i][k], expect[i][k]) << i << " " << k;
   }
   // so the amount of SiO2 in m reads 3/2 = 1.5 and of Al2O3 in mk 1/3
@@ -110,7 +110,7 @@ TEST_F(AxComp, NoRescaleWithoutFractions) {
   prec1[1].em[3].mkdiv = 1;  // m = a + b
   prec0[2].nmk = 0;          // mk is plain ky
   makeemc();
-  EXPECT_EQ(cdiv[1], 1);
+  EXPECT_EQ(rl.cdiv[1], 1);
   EXPECT_EQ(c[1][3], 3);  // 1 + 2 SiO2
   EXPECT_EQ(c[1][5], 1);  // ky
   EXPECT_EQ(c[2][5], 1);
@@ -132,19 +132,19 @@ TEST_F(AxComp, Stops) {
 
 TEST_F(AxComp, Countox) {
   makeemc();
-  for (int i = 1; i <= ncomp; ++i) inbulk[i] = true;
+  for (int i = 1; i <= rl.ncomp; ++i) inbulk[i] = true;
   const icvector& m = prec1[1].em[3].comp;  // 1.5 SiO2, 1 MgO
-  like6 = no;
+  scr.like6 = no;
   EXPECT_NEAR(static_cast<double>(countox(1, 3, m)), 2.5, 1e-18);
   inbulk[3] = false;  // MgO projected out of the bulk
   EXPECT_NEAR(static_cast<double>(countox(1, 3, m)), 1.5, 1e-18);
   // with like6 every component counts with its atoms: 1.5 * 2 + 1 * 5
-  like6 = yes;
+  scr.like6 = yes;
   EXPECT_NEAR(static_cast<double>(countox(1, 3, m)), 8.0, 1e-18);
 
   prec0[1].name = "gph";
   EXPECT_NEAR(static_cast<double>(countox(1, 0, prec0[1].comp)), 2.0, 1e-18);  // 1 SiO2 * 2
-  like6 = no;
+  scr.like6 = no;
   EXPECT_EQ(stopwhat([] { countox(1, 0, prec0[1].comp); }), "countox : special");
   prec1[1].isfluid = true;
   EXPECT_EQ(stopwhat([] { countox(1, 3, prec1[1].em[3].comp); }), "countox : special");
@@ -154,7 +154,7 @@ TEST_F(AxComp, Countox) {
               countox(1, 1, none);
             }),
             "countox : t <= 0");
-  compname[2] = "SO2";  // an end-member carrying SO2 is special
+  rl.compname[2] = "SO2";  // an end-member carrying SO2 is special
   EXPECT_EQ(stopwhat([] { countox(1, 3, prec0[2].comp); }), "countox : special");
 }
 

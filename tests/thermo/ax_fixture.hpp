@@ -15,7 +15,8 @@
 
 #include "common/io.hpp"
 #include "control/run.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"

@@ -22,8 +22,8 @@ void expectvalue(real got, real want, const std::string& what) {
 }
 
 void setnames(std::initializer_list<const char*> names) {
-  nem = 0;
-  for (const char* n : names) emname[++nem] = n;
+  rl.nem = 0;
+  for (const char* n : names) rl.emname[++rl.nem] = n;
 }
 
 class ThermoDataset : public FolderTest {};
@@ -196,26 +196,26 @@ TEST_F(ThermoDataset, CompositionMatrixFromFormulae) {
   // quartz alone: SiO2 only, the oxygen component is dropped
   setnames({"q"});
   readthermo(2);
-  ASSERT_EQ(ncomp, 1);
-  EXPECT_EQ(compname[1], "SiO2");
+  ASSERT_EQ(rl.ncomp, 1);
+  EXPECT_EQ(rl.compname[1], "SiO2");
   EXPECT_EQ(c[1][1], 1);
   // with hematite the excess oxygen keeps "O"; albite's half oxide units share a divisor
   setnames({"q", "hem", "ab"});
   readthermo(2);
-  ASSERT_EQ(ncomp, 5);
+  ASSERT_EQ(rl.ncomp, 5);
   const char* names[] = {"SiO2", "Al2O3", "FeO", "Na2O", "O"};
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(compname[i], names[i - 1]);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(rl.compname[i], names[i - 1]);
   // amounts c/cdiv: SiO2 1 0 3, Al2O3 0 0 1/2, FeO 0 2 0, Na2O 0 0 1/2, O 0 1 0
   const real amount[5][3] = {{1, 0, 3}, {0, 0, 0.5}, {0, 2, 0}, {0, 0, 0.5}, {0, 1, 0}};
   for (int i = 1; i <= 5; ++i)
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(static_cast<real>(c[i][k]) / cdiv[i], amount[i - 1][k - 1]);
-  EXPECT_EQ(cdiv[2], 2);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(static_cast<real>(c[i][k]) / rl.cdiv[i], amount[i - 1][k - 1]);
+  EXPECT_EQ(rl.cdiv[2], 2);
   // a list calculation has all 19 components in table order
   cmode = makelist;
   readthermo(2);
-  ASSERT_EQ(ncomp, 19);
-  EXPECT_EQ(compname[12], "CO2");
-  EXPECT_EQ(c[3][3] * 2, cdiv[3]);  // Al2O3 of albite is 1/2
+  ASSERT_EQ(rl.ncomp, 19);
+  EXPECT_EQ(rl.compname[12], "CO2");
+  EXPECT_EQ(c[3][3] * 2, rl.cdiv[3]);  // Al2O3 of albite is 1/2
 }
 
 TEST_F(ThermoDataset, FormulaeWithoutOxygenGiveElements) {
@@ -225,9 +225,9 @@ TEST_F(ThermoDataset, FormulaeWithoutOxygenGiveElements) {
   readthermo(1);
   setnames({"py"});
   readthermo(2);
-  ASSERT_EQ(ncomp, 2);
-  EXPECT_EQ(compname[1], "Fe");
-  EXPECT_EQ(compname[2], "S");
+  ASSERT_EQ(rl.ncomp, 2);
+  EXPECT_EQ(rl.compname[1], "Fe");
+  EXPECT_EQ(rl.compname[2], "S");
   EXPECT_EQ(c[1][1], 1);
   EXPECT_EQ(c[2][1], 2);
 }

@@ -54,7 +54,7 @@ TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
       {4, 1, 500, -2640.344080},     {5, 1, 500, -2642.915316},
   };
   for (const point& c : cases)
-    EXPECT_NEAR(gof(c.em, c.P, c.T), c.G, 1e-6) << emname[c.em] << " at " << (double)c.P << " kbar";
+    EXPECT_NEAR(gof(c.em, c.P, c.T), c.G, 1e-6) << rl.emname[c.em] << " at " << (double)c.P << " kbar";
 }
 
 TEST(ThermoGibbs, ZeroEntropyGivesEnthalpyAndReferenceStateGivesHMinusTS) {

@@ -25,7 +25,7 @@ class EmData : public ::testing::Test {
     threealpha = false;
     nrun = 2;  // the models are listed on the first calculation only
     nss = npure = nph = 0;
-    nem = 0;
+    rl.nem = 0;
   }
   void TearDown() override {
     cmode = tablecalc;
@@ -35,7 +35,7 @@ class EmData : public ::testing::Test {
   // Dataset row k (emname[k]) and its variance.
   void dsrow(int k, const char* name, std::initializer_list<real> values, real var = 1) {
     setrow(k, name, values);
-    if (k > nem) nem = static_cast<int16>(k);
+    if (k > rl.nem) rl.nem = static_cast<int16>(k);
     for (int m = 1; m <= maxem; ++m) cov[k][m] = cov[m][k] = 0;
     cov[k][k] = var;
   }
@@ -100,8 +100,8 @@ TEST_F(EmData, PlainEndMembersTakeTheirRowsAndCovariancesInPhaseOrder) {
   s.em[1].tdv[tddhfactor1] = 5;  // the charge factors of the a-x reader are kept
   single("b", "B");
   setupemtd();
-  ASSERT_EQ(nem, 3);
-  EXPECT_EQ(nemx, 3);
+  ASSERT_EQ(rl.nem, 3);
+  EXPECT_EQ(rl.nemx, 3);
   EXPECT_EQ(s.em[1].tdv[tdenthalpy], -300);
   EXPECT_EQ(s.em[1].tdv[tddhfactor1], 5);
   EXPECT_EQ(s.em[2].tdv[tdvolume], 2);
@@ -225,8 +225,8 @@ TEST_F(EmData, MadeEndMemberFromTwoConstituents) {
   EXPECT_EQ(firstappended, maxem - 1);
   EXPECT_EQ(fm.mkidx[1], maxem);
   EXPECT_EQ(fm.mkidx[2], maxem - 1);
-  EXPECT_EQ(emname[maxem].view(), "q");
-  EXPECT_EQ(emname[maxem - 1].view(), "q2");
+  EXPECT_EQ(rl.emname[maxem].view(), "q");
+  EXPECT_EQ(rl.emname[maxem - 1].view(), "q2");
   for (int row : {maxem, maxem - 1}) {
     EXPECT_EQ(td[row][tdsmax], 0) << row;
     EXPECT_EQ(td[row][tdlandaut], 0) << row;
@@ -246,7 +246,7 @@ TEST_F(EmData, MadeEndMemberFromTwoConstituents) {
   for (int k = 26; k <= 30; ++k) td[2][k] = 0;
   td[2][tdmakephase] = 1;
   td[2][tdmakeem] = 2;
-  emname[2] = "fm";
+  rl.emname[2] = "fm";
   real G, g1, g2;
   calcgem(2, G, P, T);
   for (int k : {2, 3}) {

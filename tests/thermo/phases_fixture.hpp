@@ -14,7 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phases.hpp"

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/settings.hpp"
+#include "common/settings.hpp"
+#include "control/script.hpp"
 #include "control/variables.hpp"
 #include "thermo/phases.hpp"
 #include "thermo_fixture.hpp"
@@ -31,8 +32,8 @@ class InExcess : public ::testing::Test {
     nlna = nmu = 0;
     nexcess = 0;
     firstappended = maxem + 1;
-    inexcessflag = yes;
-    ninexcess = 0;
+    scr.inexcessflag = yes;
+    scr.ninexcess = 0;
   }
   void TearDown() override {
     std::fclose(std::fopen(answers().c_str(), "w"));
@@ -51,45 +52,45 @@ class InExcess : public ::testing::Test {
   // The run list: component names with divisors, and per end-member its
   // column; act, sdact, td and cov carry the end-member's number to follow it.
   void setlist(std::vector<std::pair<const char*, int>> comps, std::vector<column> ems) {
-    ncomp = ncx = static_cast<int16>(comps.size());
-    for (int i = 1; i <= ncomp; ++i) {
-      compname[i] = comps[i - 1].first;
-      cdiv[i] = comps[i - 1].second;
+    rl.ncomp = rl.ncx = static_cast<int16>(comps.size());
+    for (int i = 1; i <= rl.ncomp; ++i) {
+      rl.compname[i] = comps[i - 1].first;
+      rl.cdiv[i] = comps[i - 1].second;
     }
-    nem = nemx = static_cast<int16>(ems.size());
-    for (int j = 1; j <= nem; ++j) {
-      emname[j] = ems[j - 1].first;
-      for (int i = 1; i <= ncomp; ++i) c[i][j] = static_cast<int16>(ems[j - 1].second[i - 1]);
-      act[j] = j / 10.0L;
-      sdact[j] = j / 100.0L;
+    rl.nem = rl.nemx = static_cast<int16>(ems.size());
+    for (int j = 1; j <= rl.nem; ++j) {
+      rl.emname[j] = ems[j - 1].first;
+      for (int i = 1; i <= rl.ncomp; ++i) c[i][j] = static_cast<int16>(ems[j - 1].second[i - 1]);
+      rl.act[j] = j / 10.0L;
+      rl.sdact[j] = j / 100.0L;
       for (int t = 1; t <= maxtd; ++t) td[j][t] = 0;
       td[j][tdentropy] = j;
-      for (int k = 1; k <= nem; ++k) cov[j][k] = 10 * j + k;
+      for (int k = 1; k <= rl.nem; ++k) cov[j][k] = 10 * j + k;
     }
     ih2o = ico2 = 0;
-    for (int j = 1; j <= nem; ++j) {
-      if (emname[j] == "H2O") ih2o = static_cast<int16>(j);
-      if (emname[j] == "CO2") ico2 = static_cast<int16>(j);
+    for (int j = 1; j <= rl.nem; ++j) {
+      if (rl.emname[j] == "H2O") ih2o = static_cast<int16>(j);
+      if (rl.emname[j] == "CO2") ico2 = static_cast<int16>(j);
     }
   }
   void excessnames(std::vector<const char*> names) {
-    ninexcess = static_cast<int16>(names.size());
-    for (int k = 1; k <= ninexcess; ++k) inexcessname[k] = names[k - 1];
+    scr.ninexcess = static_cast<int16>(names.size());
+    for (int k = 1; k <= scr.ninexcess; ++k) inexcessname[k] = names[k - 1];
   }
   static std::vector<std::string> names() {
     std::vector<std::string> v;
-    for (int k = 1; k <= nem; ++k) v.push_back(emname[k].str());
+    for (int k = 1; k <= rl.nem; ++k) v.push_back(rl.emname[k].str());
     return v;
   }
   static std::vector<std::string> comps() {
     std::vector<std::string> v;
-    for (int k = 1; k <= ncomp; ++k) v.push_back(compname[k].str() + "/" + std::to_string(cdiv[k]));
+    for (int k = 1; k <= rl.ncomp; ++k) v.push_back(rl.compname[k].str() + "/" + std::to_string(rl.cdiv[k]));
     return v;
   }
   // Column j of c over all components.
   static std::vector<int> col(int j) {
     std::vector<int> v;
-    for (int i = 1; i <= ncomp; ++i) v.push_back(c[i][j]);
+    for (int i = 1; i <= rl.ncomp; ++i) v.push_back(c[i][j]);
     return v;
   }
 };
@@ -103,8 +104,8 @@ TEST_F(InExcess, ProjectionFromAnExcessEndMember) {
   excessnames({"x"});
   inexcess();
   EXPECT_EQ(nexcess, 1);
-  EXPECT_EQ(nemx, 3);
-  EXPECT_EQ(ncx, 2);
+  EXPECT_EQ(rl.nemx, 3);
+  EXPECT_EQ(rl.ncx, 2);
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "d", "x"}));
   EXPECT_EQ(comps(), (std::vector<std::string>{"Al2O3/2", "MgO/1", "x/2"}));
   // rows Al2O3 (2 Al2O3 - SiO2), MgO, and x's component holding each SiO2 entry
@@ -113,8 +114,8 @@ TEST_F(InExcess, ProjectionFromAnExcessEndMember) {
   EXPECT_EQ(col(3), (std::vector<int>{2 * 1 - 0, 1, 0}));
   EXPECT_EQ(col(4), (std::vector<int>{0, 0, 2}));  // one unit of x
   // the data move with their end-members: x was number 2
-  EXPECT_EQ(act[4], 0.2L);
-  EXPECT_EQ(sdact[2], 0.03L);
+  EXPECT_EQ(rl.act[4], 0.2L);
+  EXPECT_EQ(rl.sdact[2], 0.03L);
   EXPECT_EQ(td[4][tdentropy], 2);
   EXPECT_EQ(cov[4][4], 22);
   EXPECT_EQ(cov[1][4], 12);
@@ -126,8 +127,8 @@ TEST_F(InExcess, FluidInExcessPutsCO2BeforeH2O) {
   setlist({{"H2O", 1}, {"CO2", 1}, {"SiO2", 1}, {"CaO", 1}},
           {{"H2O", {1, 0, 0, 0}}, {"cc", {0, 1, 0, 1}}, {"wo", {0, 0, 1, 1}}, {"q", {0, 0, 1, 0}},
            {"CO2", {0, 1, 0, 0}}, {"port", {1, 0, 0, 1}}});
-  fluidpresent = yes;
-  fluidexcess = yes;
+  scr.fluidpresent = yes;
+  scr.fluidexcess = yes;
   inexcess();
   EXPECT_EQ(fluidtype, co2);
   EXPECT_EQ(nexcess, 2);
@@ -141,7 +142,7 @@ TEST_F(InExcess, FluidInExcessPutsCO2BeforeH2O) {
   // without the fluid in excess, and with as many names as components, nothing moves
   SetUp();
   setlist({{"H2O", 1}, {"MgO", 1}}, {{"H2O", {1, 0}}, {"per", {0, 1}}, {"br", {1, 1}}});
-  fluidpresent = yes;
+  scr.fluidpresent = yes;
   feed("n\n");  // fluid in excess?
   excessnames({"per", "br"});
   inexcess();
@@ -167,7 +168,7 @@ TEST_F(InExcess, NamesTypedAndReplaced) {
   // typed: "zz q *"; zz is replaced by "ww", still unknown, and dropped
   setlist({{"SiO2", 1}, {"MgO", 1}, {"FeO", 1}},
           {{"q", {1, 0, 0}}, {"fo", {1, 2, 0}}, {"fa", {1, 0, 2}}, {"per", {0, 1, 0}}});
-  inexcessflag = ask;
+  scr.inexcessflag = ask;
   feed("n\nzz q *\nww\n");
   inexcess();
   EXPECT_EQ(nexcess, 1);
@@ -227,8 +228,8 @@ TEST_F(InExcess, ChemicalPotentialAxis) {
   EXPECT_EQ(col(2), (std::vector<int>{1, 4}));
   EXPECT_EQ(cov[4][4], 0.001L);
   EXPECT_EQ(cov[2][4], 0);
-  EXPECT_EQ(act[4], 1);
-  EXPECT_EQ(sdact[4], 0);
+  EXPECT_EQ(rl.act[4], 1);
+  EXPECT_EQ(rl.sdact[4], 0);
   EXPECT_EQ(td[4][tdentropy], 0);
 
   SetUp();
@@ -243,7 +244,7 @@ TEST_F(InExcess, ActivityAxis) {
   setlist({{"SiO2", 1}, {"MgO", 1}, {"FeO", 1}},
           {{"q", {1, 0, 0}}, {"fo", {1, 2, 0}}, {"fa", {1, 0, 2}}, {"per", {0, 1, 0}}});
   diagrammode = plnacalc;
-  fluidpresent = yes;
+  scr.fluidpresent = yes;
   feed("q\n");
   inexcess();
   EXPECT_EQ(fluidtype, absent);  // no H2O or CO2 in the list
@@ -268,7 +269,7 @@ TEST_F(InExcess, ActivityAxis) {
     SetUp();
     setlist({{"SiO2", 1}, {"H2O", 1}, {"CO2", 1}}, r.ems);
     diagrammode = r.mode;
-    fluidpresent = yes;
+    scr.fluidpresent = yes;
     feed(r.answers);
     EXPECT_EQ(stopof([] { inexcess(); }), r.stop) << r.mode;
   }

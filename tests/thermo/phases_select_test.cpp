@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> runnames() {
   std::vector<std::string> v;
-  for (int k = 1; k <= nem; ++k) v.push_back(emname[k].str());
+  for (int k = 1; k <= rl.nem; ++k) v.push_back(rl.emname[k].str());
   return v;
 }
 
@@ -69,7 +69,7 @@ TEST_F(MakeName, KeptPhasesMoveDownAndEachNameComesOnce) {
   // plain names first (solution phases, then single phases), then constituents;
   // en and fs of fm, ky and q of mk, q already listed
   EXPECT_EQ(runnames(), (std::vector<std::string>{"py", "alm", "q", "en", "fs", "ky"}));
-  EXPECT_TRUE(emname[7].empty());
+  EXPECT_TRUE(rl.emname[7].empty());
 }
 
 TEST_F(MakeName, TooManyNames) {
@@ -100,18 +100,18 @@ TEST(Clean, DropsUncarriedComponentsAndLoneCarriersPassByPass) {
   // components MgO, CaO, CO2, SiO2; end-members di, q, wo, coe
   const char* comps[] = {"", "MgO", "CaO", "CO2", "SiO2"};
   const int amounts[5][5] = {{}, {0, 1, 0, 0, 0}, {0, 1, 0, 1, 0}, {0, 0, 0, 0, 0}, {0, 2, 1, 1, 1}};
-  ncomp = ncx = 4;
-  nem = nemx = 4;
+  rl.ncomp = rl.ncx = 4;
+  rl.nem = rl.nemx = 4;
   const char* ems[] = {"", "di", "q", "wo", "coe"};
   for (int i = 1; i <= 4; ++i) {
-    compname[i] = comps[i];
-    cdiv[i] = i;
+    rl.compname[i] = comps[i];
+    rl.cdiv[i] = i;
     for (int j = 1; j <= 4; ++j) c[i][j] = static_cast<int16>(amounts[i][j]);
   }
   for (int j = 1; j <= 4; ++j) {
-    emname[j] = ems[j];
-    act[j] = j / 10.0L;
-    sdact[j] = j / 100.0L;
+    rl.emname[j] = ems[j];
+    rl.act[j] = j / 10.0L;
+    rl.sdact[j] = j / 100.0L;
     td[j][tdenthalpy] = -j;
     for (int k = 1; k <= 4; ++k) cov[j][k] = 10 * j + k;
   }
@@ -129,28 +129,28 @@ TEST(Clean, DropsUncarriedComponentsAndLoneCarriersPassByPass) {
   // pass 1: CO2 (no carrier) goes silently; MgO has di alone: di goes;
   // pass 2: CaO now has wo alone: wo goes. The first report follows an empty line.
   EXPECT_EQ(log, "\ndi excluded\nwo excluded\n");
-  ASSERT_EQ(nem, 2);
-  EXPECT_EQ(nemx, 2);
-  ASSERT_EQ(ncomp, 1);
-  EXPECT_EQ(ncx, 1);
-  EXPECT_EQ(compname[1].view(), "SiO2");
-  EXPECT_EQ(cdiv[1], 4);
+  ASSERT_EQ(rl.nem, 2);
+  EXPECT_EQ(rl.nemx, 2);
+  ASSERT_EQ(rl.ncomp, 1);
+  EXPECT_EQ(rl.ncx, 1);
+  EXPECT_EQ(rl.compname[1].view(), "SiO2");
+  EXPECT_EQ(rl.cdiv[1], 4);
   EXPECT_EQ(runnames(), (std::vector<std::string>{"q", "coe"}));
   EXPECT_EQ(c[1][1], 1);
   EXPECT_EQ(c[1][2], 1);
-  EXPECT_EQ(act[2], 0.4L);
-  EXPECT_EQ(sdact[1], 0.02L);
+  EXPECT_EQ(rl.act[2], 0.4L);
+  EXPECT_EQ(rl.sdact[1], 0.02L);
   EXPECT_EQ(td[2][tdenthalpy], -4);
   // cov keeps rows and columns of q (2) and coe (4)
   EXPECT_EQ(cov[1][1], 22);
   EXPECT_EQ(cov[1][2], 24);
   EXPECT_EQ(cov[2][1], 42);
   EXPECT_EQ(cov[2][2], 44);
-  EXPECT_TRUE(emname[3].empty());
+  EXPECT_TRUE(rl.emname[3].empty());
 
   // two end-members each alone in its component: nothing is left
-  ncomp = ncx = 2;
-  nem = nemx = 2;
+  rl.ncomp = rl.ncx = 2;
+  rl.nem = rl.nemx = 2;
   c[1][1] = 1;
   c[1][2] = 0;
   c[2][1] = 0;
@@ -188,7 +188,7 @@ TEST_F(PhasesFiles, ChoiceOfPhases) {
   ASSERT_EQ(run([] { extractem(); }), "no stop");
   console();
   const int fm = 5;
-  EXPECT_EQ(emname[fm].view(), "fm");
+  EXPECT_EQ(rl.emname[fm].view(), "fm");
   EXPECT_EQ(td[fm][tdenthalpy], -6.6L);
   EXPECT_EQ(td[fm][tdmakephase], 0);
   EXPECT_EQ(td[fm][tdmakeem], 1);
@@ -202,7 +202,7 @@ TEST_F(PhasesFiles, ChoiceOfPhases) {
 TEST_F(PhasesFiles, FluidsAreHiddenInPxDiagramsButCanBeChosen) {
   cmode = phasecalc;
   diagrammode = pxcalc;
-  allphases = no;
+  scr.allphases = no;
   feed("g H2O\n10\n600\n");
   readinputs(phasesax());
   ASSERT_EQ(run([] { extractem(); }), "no stop");
@@ -235,10 +235,10 @@ TEST_F(PhasesFiles, ActivitiesShownAndTaken) {
   EXPECT_NE(out.find(lines), std::string::npos) << out;
   // the absent fs leaves the list: py alm en ky
   EXPECT_EQ(runnames(), (std::vector<std::string>{"py", "alm", "en", "ky"}));
-  EXPECT_NEAR(act[3], 0.49L, 1e-15);
-  EXPECT_NEAR(sdact[3], std::fabs(0.699L * 0.699L - 0.49L) / 0.001L * 0.02L, 1e-15);
-  EXPECT_EQ(act[4], 0.5L);  // ky's fixed activity, its sd as given (0)
-  EXPECT_EQ(sdact[4], 0);
+  EXPECT_NEAR(rl.act[3], 0.49L, 1e-15);
+  EXPECT_NEAR(rl.sdact[3], std::fabs(0.699L * 0.699L - 0.49L) / 0.001L * 0.02L, 1e-15);
+  EXPECT_EQ(rl.act[4], 0.5L);  // ky's fixed activity, its sd as given (0)
+  EXPECT_EQ(rl.sdact[4], 0);
   EXPECT_EQ(curt, 873);
   // covariances compacted past the absent fs: ky's variance is the dataset's 0.2
   EXPECT_NEAR(cov[4][4], 0.2L, 1e-7);
@@ -266,9 +266,9 @@ TEST_F(PhasesFiles, ActivitiesOutsideZeroToOne) {
     const std::string out = console();
     if (std::string(r.stop) == "no stop") {
       EXPECT_NE(out.find("\noops, activity is >1: continue with a = 0.99 ? \n"), std::string::npos) << out;
-      EXPECT_EQ(act[1], 0.99L);
+      EXPECT_EQ(rl.act[1], 0.99L);
       // its sd(a) stays as calculated, near 2*3*0.9^2*0.01*exp(8*0.01/RT)
-      EXPECT_NEAR(sdact[1], 2 * 3 * 0.81L * 0.01L, 0.003L);
+      EXPECT_NEAR(rl.sdact[1], 2 * 3 * 0.81L * 0.01L, 0.003L);
     }
   }
 }
@@ -281,9 +281,60 @@ TEST_F(PhasesFiles, SinglePhasesAloneGetDefaultUncertainties) {
   EXPECT_NE(console().find("\nq  ky  H2O  \nwhich end-members : "), std::string::npos);
   EXPECT_EQ(runnames(), (std::vector<std::string>{"q", "ky"}));
   // q: a = 1, sd 0; ky: a = 0.5 gives 0.3 * 0.5 * 0.25 = 0.0375
-  EXPECT_EQ(sdact[1], 0);
-  EXPECT_NEAR(sdact[2], 0.0375L, 1e-8);
+  EXPECT_EQ(rl.sdact[1], 0);
+  EXPECT_NEAR(rl.sdact[2], 0.0375L, 1e-8);
   EXPECT_EQ(defsdafactor, 0.3L);
+}
+
+// The run list saved as one value survives a second set-up on other phases:
+// names, counts, activities, compositions, data, covariances and reactions of
+// the first run all come back.
+TEST_F(PhasesFiles, RunListSavedAndRestoredAroundAnotherSetUp) {
+  cmode = rockcalc;
+  feed("g opx ky\n10\n600\n");
+  readinputs(phasesax());
+  ASSERT_EQ(run([] {
+              extractem();
+              clean();
+            }),
+            "no stop");
+  console();
+  rl.nreact = 2;
+  for (int k = 1; k <= rl.nem; ++k) {
+    r[1][k] = static_cast<int16>(k);
+    r[2][k] = static_cast<int16>(-k);
+  }
+  // an independent copy of the first run's view of the tables
+  const runlist first = rl;
+  const int n = rl.nem;
+  std::vector<real> firsttables;
+  for (int e = 1; e <= n; ++e) {
+    for (int i = 1; i <= maxcomp; ++i) firsttables.push_back(c[i][e]);
+    for (int i = 1; i <= maxreact; ++i) firsttables.push_back(r[i][e]);
+    for (int t = 1; t <= maxtd; ++t) firsttables.push_back(td[e][t]);
+    for (int m = 1; m <= n; ++m) firsttables.push_back(cov[e][m]);
+  }
+  const runlistcopy keep = saverunlist();
+
+  feed("q ky\n");
+  readinputs("q\nky 0.5\nH2O\n");
+  ASSERT_EQ(run([] { extractem(); }), "no stop");
+  console();
+  r[1][1] = 99;
+  rl.nreact = 7;
+  ASSERT_NE(rl.nem, first.nem);
+  ASSERT_FALSE(rl == first);
+
+  restorerunlist(keep);
+  EXPECT_TRUE(rl == first);
+  std::vector<real> now;
+  for (int e = 1; e <= n; ++e) {
+    for (int i = 1; i <= maxcomp; ++i) now.push_back(c[i][e]);
+    for (int i = 1; i <= maxreact; ++i) now.push_back(r[i][e]);
+    for (int t = 1; t <= maxtd; ++t) now.push_back(td[e][t]);
+    for (int m = 1; m <= n; ++m) now.push_back(cov[e][m]);
+  }
+  EXPECT_EQ(now, firsttables);
 }
 
 }  // namespace

@@ -14,17 +14,17 @@ void setlinearreaction() {
   dsmode = 4;
   cmode = tablecalc;
   fluidtype = notset;
-  nem = 4;
+  rl.nem = 4;
   setrow(1, "A", {-100, 0.20, 3.0});
   setrow(2, "B", {-60, 0.15, 2.0});
   setrow(3, "H2O", {0, 0, 0});  // S = 0: G = H = 0 whatever P, T
   setrow(4, "D", {-10, 0.01, 1.0});
   setrow(5, "unused", {0, 0, 0});
-  for (int k = 1; k <= nem; ++k) r[1][k] = 0;
+  for (int k = 1; k <= rl.nem; ++k) r[1][k] = 0;
   r[1][1] = -1;
   r[1][2] = 1;
   r[1][3] = 2;
-  for (int k = 1; k <= nem; ++k) act[k] = 1;
+  for (int k = 1; k <= rl.nem; ++k) rl.act[k] = 1;
   ih2o = 3;
   ico2 = 0;
 }
@@ -39,7 +39,7 @@ TEST(ThermoReaction, StandardChangeAndForwardDifferences) {
   EXPECT_NEAR(dGdP, -1, 1e-6);
   EXPECT_NEAR(dGdT, 0.05, 1e-6);
   // A reaction of volume change 1 kJ/kbar: D -> nothing else but zero-S H2O
-  for (int k = 1; k <= nem; ++k) r[2][k] = 0;
+  for (int k = 1; k <= rl.nem; ++k) r[2][k] = 0;
   r[2][4] = 1;
   r[2][3] = -1;
   calcdg0(2, dGdP, dGdT, P, T, dG0);
@@ -63,8 +63,8 @@ TEST(ThermoReaction, LnKFromActivitiesAndFluidMoleFractions) {
   EXPECT_EQ(td[1][tdemxh2o], 1);
   EXPECT_EQ(td[4][tdemxh2o], 0);
 
-  act[1] = 0.5;
-  act[2] = 0.8;
+  rl.act[1] = 0.5;
+  rl.act[2] = 0.8;
   struct fluid { real xco2, xh2o, lnK; };
   // ln K = -ln 0.5 + ln 0.8 (+ 2 ln x(H2O) when 0 < x(H2O) < 1; CO2 is not in the run)
   const real base = -std::log(0.5L) + std::log(0.8L);
@@ -76,10 +76,10 @@ TEST(ThermoReaction, LnKFromActivitiesAndFluidMoleFractions) {
     EXPECT_NEAR(dGdT, dGdT0 + R * f.lnK, 1e-9);
     EXPECT_NEAR(dGdP, dGdP0, 1e-9);
   }
-  act[2] = 0;
+  rl.act[2] = 0;
   EXPECT_EQ(stopof([] { real k; calclnk(1, k, 8, 900, 0, 1); }), "calclnk : ln<=0");
-  act[2] = 1;
-  act[4] = 0;  // an end-member outside the reaction may have any activity
+  rl.act[2] = 1;
+  rl.act[4] = 0;  // an end-member outside the reaction may have any activity
   EXPECT_EQ(stopof([] { real k; calclnk(1, k, 8, 900, 0, 1); }), "no stop");
 }
 

@@ -30,7 +30,7 @@ inline void ensuretables() {
 // Row k of td: positions 1.. from the values given, the rest as the reader
 // leaves an entry without extra terms (smax, vmax -1, Bragg-Williams factor 1).
 inline void setrow(int k, std::string_view name, std::initializer_list<real> values) {
-  emname[k] = name;
+  rl.emname[k] = name;
   real* row = td[k];
   for (int p = 1; p <= maxtd; ++p) row[p] = 0;
   row[tdsmax] = -1;

@@ -1,8 +1,8 @@
 // The settings block: every switch, count, number, text and list that a script
-// file can preset, named after its script keyword. `setscriptdefaults` puts
-// them back to their defaults before each script is read, so a calculation sees
-// only what its own script says. Every other part of the program reads these
-// variables directly.
+// file can preset, named after its script keyword. The switches and values are
+// the members of `scr`; the lists stay beside it, each guarded by its count in
+// `scr`. `setscriptdefaults` puts them back to their defaults before each
+// script is read, so a calculation sees only what its own script says.
 //
 // Switches are controlboolean: `ask` makes the consumer ask on the console,
 // `no` skips the feature (or asks for the values), `yes` uses the script's
@@ -11,7 +11,6 @@
 #pragma once
 
 #include "common/pgglobal.hpp"
-#include "thermo/dataset.hpp"  // dsmode: the default of like6 depends on it
 
 namespace pg {
 
@@ -40,87 +39,96 @@ constexpr int maxmcterm = 20;
 constexpr int maxmcname = 20;
 
 // ---- switches and values of simple keywords ---------------------------------------------
-inline controlboolean defsdaparams = yes, usedefsda = yes, justrelu = no;
-inline controlboolean setTwindow = no, setPwindow = no;
-inline controlboolean setTinterval = no, setPinterval = no;
-inline real tinterval = 0, pinterval = 0;            // K, kbar
-inline controlboolean setdefTwindow = no, setdefPwindow = no;
-inline real deftlow = 300, defthigh = 1500;          // K
-inline real defplow = 0.1L, defphigh = 20;           // kbar
-inline controlboolean calctatp = ask;
-inline int16 calctype = -1;                          // diagram type given in advance
-inline controlboolean printcor = no, redebug = no, like6 = no;
-inline int16 infolevel = 1, fdaccess = 0;
-inline controlboolean latexflag = no;
+// One value holds them all, each member with its default as initialiser, so
+// that a new script read starts from `scriptsettings{}`.
+struct scriptsettings {
+  controlboolean defsdaparams = yes, usedefsda = yes, justrelu = no;
+  controlboolean setTwindow = no, setPwindow = no;
+  controlboolean setTinterval = no, setPinterval = no;
+  real tinterval = 0, pinterval = 0;            // K, kbar
+  controlboolean setdefTwindow = no, setdefPwindow = no;
+  real deftlow = 300, defthigh = 1500;          // K
+  real defplow = 0.1L, defphigh = 20;           // kbar
+  controlboolean calctatp = ask;
+  int16 calctype = -1;                          // diagram type given in advance
+  controlboolean printcor = no, redebug = no, like6 = no;
+  int16 infolevel = 1, fdaccess = 0;
+  controlboolean latexflag = no;
 
-// Activity and chemical-potential variables (names and values in pgglobal.hpp).
-inline controlboolean seta = no, setlna = no, setloga = no, setmu = no;
+  // Activity and chemical-potential variables (names and values in pgglobal.hpp).
+  controlboolean seta = no, setlna = no, setloga = no, setmu = no;
 
-// Isopleths.
-inline controlboolean setiso = no;
-inline sstring setisoname;
-inline real setisolow = 0, setisohigh = 0, setisostep = 0;
-inline controlboolean usebulk = no;
-inline controlboolean setmodeiso = ask;
-inline sstring modeisoname;
-inline real modeisolow = 0, modeisohigh = 0, modeisostep = 0;
-inline controlboolean zeromodeiso = ask;
-inline sstring zeromodename[3];  // 1..2
+  // Isopleths.
+  controlboolean setiso = no;
+  sstring setisoname;
+  real setisolow = 0, setisohigh = 0, setisostep = 0;
+  controlboolean usebulk = no;
+  controlboolean setmodeiso = ask;
+  sstring modeisoname;
+  real modeisolow = 0, modeisohigh = 0, modeisostep = 0;
+  controlboolean zeromodeiso = ask;
+  sstring zeromodename[3];  // 1..2
 
-inline controlboolean calcsdnle = no, fractionation = no, fractdebug = no;
-inline controlboolean allphases = ask, fluidpresent = no, fluidexcess = no;
-inline controlboolean inexcessflag = no, inexcess0 = no;
-inline int16 ninexcess = 0, ninexcess0 = 0;
-inline controlboolean setvariance = no;
-inline controlboolean which = no;
-inline int16 nwhich = 0;
-inline controlboolean exclude = no;
-inline int16 nexclude = 0;
-inline controlboolean exbuff = no, fifi = no;
-inline controlboolean project = no, setproject = no;
-inline int16 nprojox = 0, projmode = 0, nproj = 0;
-inline controlboolean pseudosection = no;
-inline controlboolean setbulk = no, onebulk = no, splitbulk = yes;
-inline real onebulkx = -1;
-inline int16 nbulkox = 0, nbulks = 0;
-inline controlboolean c8 = no, modebox = no, projcomp = ask, autovar = no;
-inline controlboolean refitflag = no, oldmethod = yes, calcg = yes, dogminflag = no;
-inline controlboolean calcsv = no, calcah2o = no, calcmu = no, calcmuo = no;
-inline controlboolean incthermo = no, incax = yes, incnler = no, usecalcq = no;
-inline int16 nrbiprop = -1;
-inline controlboolean rmath = no, gmath = no, cmath = no, txmath = no, smath = no;
-inline controlboolean xinsmath = no, tabsmath = no;
-inline controlboolean plotixout = yes, noeinfo = yes, printxyz = no;
-inline controlboolean xyzguess = no;
-inline int16 nxyz = -1;
-inline controlboolean ptguess = no;
-inline real pguess = -101, tguess = -101;            // kbar, K
-inline controlboolean printmode = no;
-inline controlboolean modeguess = no;
-inline int16 nmodeguess = -1;
-inline controlboolean printsf = no, printbulkinfo = no;
-inline controlboolean rbi = no;
-inline controlboolean convliq = no;
-inline int16 nconvliqrow = -1, nconvliqcol = -1;
-inline controlboolean nlerehelp = no;
-inline controlboolean samecoding = no;
-inline int16 nsamecoding = -1;
-inline controlboolean allowpure = no, oblique = no;
-inline int16 nnudge = -1, nrgb = -1;
-inline controlboolean batch = no, batchdebug = no, mcdebug = no, mcoutcurrentway = yes;
-inline bool flittering = false, mccorron = false;
-inline int16 nmc = -1, nmccorr = -1, nmcrange = -1, nmcfunc = -1;
-inline int16 nbatch = -1, nbxyzguess = -1, nbatchreq = -1, filterbatch = -1;
-inline int16 filterset = 0;  // P-T point reached by the filter lines
-inline int16 nbatchswitch = 0, nbatchbulk = 0, nbatchbulkox = 0;
-inline real mcitmax = 1;
-inline controlboolean printcov = yes, dataok = ask;
-inline controlboolean setrockname = no, setfluid = no;
-inline real maxsd = 30;                              // kbar
-inline controlboolean progress = no, makeinfo = no, avpdebug = no, oisr = no;
-inline controlboolean setisr = no;
-inline int16 nisr = 0;
-inline controlboolean doallr = ask;
+  controlboolean calcsdnle = no, fractionation = no, fractdebug = no;
+  controlboolean allphases = ask, fluidpresent = no, fluidexcess = no;
+  controlboolean inexcessflag = no, inexcess0 = no;
+  int16 ninexcess = 0, ninexcess0 = 0;
+  controlboolean setvariance = no;
+  controlboolean which = no;
+  int16 nwhich = 0;
+  controlboolean exclude = no;
+  int16 nexclude = 0;
+  controlboolean exbuff = no, fifi = no;
+  controlboolean project = no, setproject = no;
+  int16 nprojox = 0, projmode = 0, nproj = 0;
+  controlboolean pseudosection = no;
+  controlboolean setbulk = no, onebulk = no, splitbulk = yes;
+  real onebulkx = -1;
+  int16 nbulkox = 0, nbulks = 0;
+  controlboolean c8 = no, modebox = no, projcomp = ask, autovar = no;
+  controlboolean refitflag = no, oldmethod = yes, calcg = yes, dogminflag = no;
+  controlboolean calcsv = no, calcah2o = no, calcmu = no, calcmuo = no;
+  controlboolean incthermo = no, incax = yes, incnler = no, usecalcq = no;
+  int16 nrbiprop = -1;
+  controlboolean rmath = no, gmath = no, cmath = no, txmath = no, smath = no;
+  controlboolean xinsmath = no, tabsmath = no;
+  controlboolean plotixout = yes, noeinfo = yes, printxyz = no;
+  controlboolean xyzguess = no;
+  int16 nxyz = -1;
+  controlboolean ptguess = no;
+  real pguess = -101, tguess = -101;            // kbar, K
+  controlboolean printmode = no;
+  controlboolean modeguess = no;
+  int16 nmodeguess = -1;
+  controlboolean printsf = no, printbulkinfo = no;
+  controlboolean rbi = no;
+  controlboolean convliq = no;
+  int16 nconvliqrow = -1, nconvliqcol = -1;
+  controlboolean nlerehelp = no;
+  controlboolean samecoding = no;
+  int16 nsamecoding = -1;
+  controlboolean allowpure = no, oblique = no;
+  int16 nnudge = -1, nrgb = -1;
+  controlboolean batch = no, batchdebug = no, mcdebug = no, mcoutcurrentway = yes;
+  bool flittering = false, mccorron = false;
+  int16 nmc = -1, nmccorr = -1, nmcrange = -1, nmcfunc = -1;
+  int16 nbatch = -1, nbxyzguess = -1, nbatchreq = -1, filterbatch = -1;
+  int16 filterset = 0;  // P-T point reached by the filter lines
+  int16 nbatchswitch = 0, nbatchbulk = 0, nbatchbulkox = 0;
+  real mcitmax = 1;
+  controlboolean printcov = yes, dataok = ask;
+  controlboolean setrockname = no, setfluid = no;
+  real maxsd = 30;                              // kbar
+  controlboolean progress = no, makeinfo = no, avpdebug = no, oisr = no;
+  controlboolean setisr = no;
+  int16 nisr = 0;
+  controlboolean doallr = ask;
+  int16 nwhichwritten = 0;  // names on the which line before the in-excess names were added
+  int16 nisrem = 0;         // end-members of the setisr rows
+
+  bool operator==(const scriptsettings&) const = default;
+};
+inline scriptsettings scr;
 
 // Values that keywords set outside the block; a new script read does not
 // restore them (tlow..phigh, xco2, xh2o, variance, pmin, rockname and
@@ -150,7 +158,6 @@ inline sstring excludename[maxexclude + 1];
 inline strings whichname;
 inline bool whichorig[maxem + 1];
 inline int16 whichsame[maxem + 1];
-inline int16 nwhichwritten = 0;
 
 inline lstring samecodename[maxsamecode + 1][maxsamecodeitem + 1];
 inline int16 nsamecodeitem[maxsamecode + 1];
@@ -180,7 +187,6 @@ inline int16 rgbval[maxrgb + 1][4];
 
 // Independent set of reactions: rows of coefficients.
 inline int16 isrcoef[maxisr + 1][maxisrcoef + 1];
-inline int16 nisrem = 0;
 
 // Fractionation path. fractextract: the second value of the line; above 0 the
 // last rbi phase is the fractionated one and is taken out of the rbi data.
@@ -290,16 +296,5 @@ inline mcrangetype mcrangerec[maxmc + 1]{};  // zero, so constant-initialised
 inline mcfunctype mcfuncrec[maxmc + 1]{};  // zero, so constant-initialised
 inline mctype mcrec[maxmc + 1]{};  // zero, so constant-initialised
 inline mccorrtype mccorrrec[maxmc + 1]{};  // zero, so constant-initialised
-
-// ---- the reader -----------------------------------------------------------------------------
-// Puts every setting of the block back to its default.
-void setscriptdefaults();
-// Reads the script of the calculation (re-opened first from the second
-// calculation on) into the settings block, reports the lines it cannot use
-// under "Script problems", closes the file and applies the rules that follow
-// the last line.
-void readscripts();
-// Re-opens the script for a calculation after the first.
-void getscriptfile();
 
 }  // namespace pg

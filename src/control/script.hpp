@@ -1,0 +1,16 @@
+// The script reader: fills the settings block of common/settings.hpp.
+#pragma once
+
+namespace pg {
+
+// Puts every setting of the block back to its default.
+void setscriptdefaults();
+// Reads the script of the calculation (re-opened first from the second
+// calculation on) into the settings block, reports the lines it cannot use
+// under "Script problems", closes the file and applies the rules that follow
+// the last line.
+void readscripts();
+// Re-opens the script for a calculation after the first.
+void getscriptfile();
+
+}  // namespace pg
