@@ -3,8 +3,9 @@
 // intersections for ten end-members in four components.
 #include <benchmark/benchmark.h>
 
+#include "common/settings.hpp"
 #include "control/run.hpp"
-#include "control/settings.hpp"
+#include "control/script.hpp"
 #include "control/windows.hpp"
 #include "reactions/reactions.hpp"
 #include "thermo/dataset.hpp"
@@ -23,7 +24,7 @@ void tables() {
 }
 
 void setrow(int e, const char* name, std::initializer_list<real> v) {
-  pg::emname[e] = name;
+  pg::rl.emname[e] = name;
   real* row = pg::td[e];
   for (int p = 1; p <= pg::maxtd; ++p) row[p] = 0;
   row[pg::tdsmax] = -1;
@@ -31,8 +32,8 @@ void setrow(int e, const char* name, std::initializer_list<real> v) {
   row[pg::tdsffac] = 1;
   int p = 1;
   for (real x : v) row[p++] = x;
-  pg::act[e] = 1;
-  pg::sdact[e] = 0;
+  pg::rl.act[e] = 1;
+  pg::rl.sdact[e] = 0;
 }
 
 // pb - pa + pb' - pa' (copies), new form with heat capacity and the Tait
@@ -48,7 +49,7 @@ void BM_ReactionpFourEndMembers(benchmark::State& state) {
   setrow(2, "pb", pb);
   setrow(3, "pa2", pa);
   setrow(4, "pb2", pb);
-  pg::nem = 4;
+  pg::rl.nem = 4;
   pg::ih2o = pg::ico2 = 0;
   for (int e = 1; e <= pg::maxem; ++e) pg::r[1][e] = 0;
   pg::r[1][1] = pg::r[1][3] = -1;
@@ -83,11 +84,11 @@ void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
       {"wo", {1, 0, 0, 1}, -1634.1, 0.0820, 3.993},   {"an", {2, 1, 0, 1}, -4232.7, 0.2000, 10.079},
   };
   const char* comps[] = {"SiO2", "Al2O3", "MgO", "CaO"};
-  pg::ncomp = pg::ncx = 4;
-  pg::nem = pg::nemx = 10;
+  pg::rl.ncomp = pg::rl.ncx = 4;
+  pg::rl.nem = pg::rl.nemx = 10;
   for (int i = 1; i <= 4; ++i) {
-    pg::compname[i] = comps[i - 1];
-    pg::cdiv[i] = 1;
+    pg::rl.compname[i] = comps[i - 1];
+    pg::rl.cdiv[i] = 1;
   }
   for (int e = 1; e <= 10; ++e) {
     setrow(e, ems[e - 1].name, {ems[e - 1].H, ems[e - 1].S, ems[e - 1].V});
@@ -110,9 +111,9 @@ void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
   for (auto _ : state) {
     pg::nexclem = pg::nexclass = 0;
     pg::calcre(done);
-    benchmark::DoNotOptimize(pg::nreact);
+    benchmark::DoNotOptimize(pg::rl.nreact);
   }
-  state.counters["reactions"] = pg::nreact;
+  state.counters["reactions"] = pg::rl.nreact;
   state.counters["intersections"] = pg::nint;
   state.counters["excluded"] = pg::nexclem + pg::nexclass;
   pg::cmode = pg::tablecalc;

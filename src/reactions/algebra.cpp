@@ -18,10 +18,10 @@ constexpr real negligible = 1e-5L;  // a pivot or entry smaller than this counts
 
 void phasecomp(int16 phase, int16 base, const real* x, real* comp) {
   const ptype1& ph = prec1[phase];
-  for (int i = 1; i <= ncomp; ++i) comp[i] = 0;
+  for (int i = 1; i <= rl.ncomp; ++i) comp[i] = 0;
   for (int j = 1; j <= ph.nend; ++j) {
     const real y = calcterm(ph.p[j], x, base);  // proportion of end-member j
-    for (int i = 1; i <= ncomp; ++i) comp[i] += y * ph.em[j].comp[i] / cdiv[i];
+    for (int i = 1; i <= rl.ncomp; ++i) comp[i] += y * ph.em[j].comp[i] / rl.cdiv[i];
   }
 }
 
@@ -71,7 +71,7 @@ void realreaction(const realcmatrix& m, int16 nrow, int16 ncol, emvector& coef) 
     for (int e = o + 1; e <= ncol - 1; ++e) sum -= x[e] * A[o][e];
     x[o] = sum / d;
   }
-  for (int e = 1; e <= nem; ++e) coef[e] = 0;
+  for (int e = 1; e <= rl.nem; ++e) coef[e] = 0;
   for (int o = 1; o <= ncol - 1; ++o) coef[perm[o]] = x[o];
   coef[perm[ncol]] = -1;
 }

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
 
@@ -27,8 +27,8 @@ constexpr int maxcols = maxcomp + 1;  // rank + 1 end-members
 // The end-members of the candidate, for messages.
 std::string candidatenames(const bemvector& chosen) {
   std::string s;
-  for (int e = 1; e <= nemx; ++e)
-    if (chosen[e]) s += (s.empty() ? "" : " ") + emname[e];
+  for (int e = 1; e <= rl.nemx; ++e)
+    if (chosen[e]) s += (s.empty() ? "" : " ") + rl.emname[e];
   return s;
 }
 
@@ -72,9 +72,9 @@ struct former {
 
 void former::build(const bemvector& subcomps, const bemvector& subems) {
   int16 rows = 0;
-  for (int i = 1; i <= ncx; ++i)
+  for (int i = 1; i <= rl.ncx; ++i)
     if (subcomps[i]) ++rows;
-  for (int e = 1; e <= nemx; ++e)
+  for (int e = 1; e <= rl.nemx; ++e)
     if (chosen[e]) idx[++ncol] = static_cast<int16>(e);
   if (rows != k) bombout("calca", "wrong no of components " + wholestring(rows) + " " + wholestring(k), myfault);
   if (ncol != rankc + 1) {
@@ -82,16 +82,16 @@ void former::build(const bemvector& subcomps, const bemvector& subems) {
                   ", rankc+1 = " + wholestring(rankc + 1), 1, mcol);
     // the subsystem's components, and its end-members with the chosen ones starred
     std::string comps = "components:", ems = "end-members:";
-    for (int i = 1; i <= ncx; ++i)
-      if (subcomps[i]) comps += " " + compname[i];
-    for (int e = 1; e <= nemx; ++e)
-      if (subems[e] || chosen[e]) ems += " " + emname[e] + (chosen[e] ? "*" : "");
+    for (int i = 1; i <= rl.ncx; ++i)
+      if (subcomps[i]) comps += " " + rl.compname[i];
+    for (int e = 1; e <= rl.nemx; ++e)
+      if (subems[e] || chosen[e]) ems += " " + rl.emname[e] + (chosen[e] ? "*" : "");
     putstr(0, comps, 1, mcol);
     putstr(0, ems, 1, mcol);
     bombout("calca", "wrong no of phases ", myfault);
   }
   int16 row = 0;
-  for (int i = 1; i <= ncx; ++i) {
+  for (int i = 1; i <= rl.ncx; ++i) {
     if (!subcomps[i]) continue;
     ++row;
     for (int j = 1; j <= ncol; ++j) M[row][j] = c[i][idx[j]];
@@ -109,7 +109,7 @@ void former::dividerow(int L, int from) {
 // Row echelon form without fractions, pivoting on the first non-zero entry
 // column by column.
 void former::eliminate() {
-  if (redebug == yes || redebug == ask) {
+  if (scr.redebug == yes || scr.redebug == ask) {
     conwrite("\nstart =========================================\n\n");
     showmatrix(false);
   }
@@ -127,7 +127,7 @@ void former::eliminate() {
           }
     }
     if (pi == 0) break;
-    if (redebug == yes) {
+    if (scr.redebug == yes) {
       std::string line = "i = " + wholestring(pos) + "; k1 = " + wholestring(pi) + "; k2 = " + wholestring(pj) +
                          "; pivot = ";
       addwholetoline(6, line, M[pi][pj]);
@@ -148,7 +148,7 @@ void former::eliminate() {
       for (int s = pos + 1; s <= ncol; ++s) M[L][s] = combine(fl, M[L][s], fp, M[pos][s], "re", chosen);
       M[L][pos] = 0;
     }
-    if (redebug == yes) {
+    if (scr.redebug == yes) {
       conwrite("\n");
       showmatrix(true);
     }
@@ -203,13 +203,13 @@ void former::showmatrix(bool algebra) const {
 // end-member nemx + i in proportion to its amount of that component; the
 // other coefficients are scaled by the common denominator.
 void balanceexcess(int32* v, const bemvector& chosen) {
-  if (ncx >= ncomp) return;
+  if (rl.ncx >= rl.ncomp) return;
   int32 n[maxcomp + 1], d[maxcomp + 1];
   int32 D2 = 1;
-  for (int q = ncx + 1; q <= ncomp; ++q) {
-    const int ex = nemx + (q - ncx);
+  for (int q = rl.ncx + 1; q <= rl.ncomp; ++q) {
+    const int ex = rl.nemx + (q - rl.ncx);
     int64 Wq = 0;
-    for (int e = 1; e <= nem; ++e) Wq += static_cast<int64>(c[q][e]) * v[e];
+    for (int e = 1; e <= rl.nem; ++e) Wq += static_cast<int64>(c[q][e]) * v[e];
     const int32 W = fit32(Wq, "re", chosen), amount = c[q][ex];
     if (amount == 0) {  // nothing can take it up: left for the balance check
       n[q] = 0;
@@ -226,40 +226,40 @@ void balanceexcess(int32* v, const bemvector& chosen) {
     D2 = lcm32(D2, d[q], chosen);
   }
   if (D2 > 1)
-    for (int e = 1; e <= nemx; ++e) v[e] = fit32(static_cast<int64>(D2) * v[e], "re", chosen);
-  for (int q = ncx + 1; q <= ncomp; ++q)
-    v[nemx + (q - ncx)] = fit32(-static_cast<int64>(n[q]) * (D2 / d[q]), "re", chosen);
+    for (int e = 1; e <= rl.nemx; ++e) v[e] = fit32(static_cast<int64>(D2) * v[e], "re", chosen);
+  for (int q = rl.ncx + 1; q <= rl.ncomp; ++q)
+    v[rl.nemx + (q - rl.ncx)] = fit32(-static_cast<int64>(n[q]) * (D2 / d[q]), "re", chosen);
 }
 
 // Every component sums to 0; otherwise the candidate and the compositions
 // are shown and the run stops.
 void check(const int32* v, const bemvector& subcomps, const bemvector& chosen) {
-  for (int q = 1; q <= ncomp; ++q) {
+  for (int q = 1; q <= rl.ncomp; ++q) {
     int64 sum = 0;
-    for (int e = 1; e <= nem; ++e) sum += static_cast<int64>(c[q][e]) * v[e];
+    for (int e = 1; e <= rl.nem; ++e) sum += static_cast<int64>(c[q][e]) * v[e];
     if (sum == 0) continue;
     std::string out = "\n\n";
-    for (int e = 1; e <= nem; ++e)
-      if (v[e] != 0 || (e <= nemx && chosen[e])) {
+    for (int e = 1; e <= rl.nem; ++e)
+      if (v[e] != 0 || (e <= rl.nemx && chosen[e])) {
         std::string line;
-        addtoline(emname[e], 8, line);
+        addtoline(rl.emname[e], 8, line);
         addwholetoline(8, line, v[e]);
         out += line + "\n";
       }
     std::string head;
     addtoline("", 8, head);
-    for (int i = 1; i <= ncomp; ++i) addtoline(compname[i], 8, head);
+    for (int i = 1; i <= rl.ncomp; ++i) addtoline(rl.compname[i], 8, head);
     out += "\n" + head + "\n";
-    for (int e = 1; e <= nem; ++e) {
+    for (int e = 1; e <= rl.nem; ++e) {
       std::string line;
-      addtoline(emname[e], 8, line);
-      for (int i = 1; i <= ncomp; ++i) addwholetoline(8, line, c[i][e]);
-      if (e <= nemx && chosen[e]) line += std::string(" ") + static_cast<char>(0xA5);
+      addtoline(rl.emname[e], 8, line);
+      for (int i = 1; i <= rl.ncomp; ++i) addwholetoline(8, line, c[i][e]);
+      if (e <= rl.nemx && chosen[e]) line += std::string(" ") + static_cast<char>(0xA5);
       out += line + "\n";
     }
     std::string marks;
     addtoline("", 8, marks);
-    for (int i = 1; i <= ncomp; ++i) addtoline(i <= ncx && subcomps[i] ? std::string(1, static_cast<char>(0xA5)) : "", 8, marks);
+    for (int i = 1; i <= rl.ncomp; ++i) addtoline(i <= rl.ncx && subcomps[i] ? std::string(1, static_cast<char>(0xA5)) : "", 8, marks);
     conwrite(out + marks + "\n\n");
     query("in check");
     bombout("check", "unbalanced", myfault);
@@ -270,42 +270,42 @@ void check(const int32* v, const bemvector& subcomps, const bemvector& chosen) {
 
 bool newindr(const bemvector& chosen) {
   static int32 w[maxem + 1];
-  for (int e = 1; e <= nem; ++e) w[e] = r[nreact][e];
-  for (int m = 1; m < nreact; ++m) {
+  for (int e = 1; e <= rl.nem; ++e) w[e] = r[rl.nreact][e];
+  for (int m = 1; m < rl.nreact; ++m) {
     const int p = gen.indpiv[m];
     if (w[p] == 0) continue;
     const int32* row = gen.indrow[m];
     const int32 g = gcd(row[p], w[p]);
     const int32 fw = row[p] / g, fr = w[p] / g;
-    for (int e = 1; e <= nem; ++e) w[e] = combine(fw, w[e], fr, row[e], "newindr", chosen);
-    const int32 h = gcdlist(w, nem);
+    for (int e = 1; e <= rl.nem; ++e) w[e] = combine(fw, w[e], fr, row[e], "newindr", chosen);
+    const int32 h = gcdlist(w, rl.nem);
     if (h > 1)
-      for (int e = 1; e <= nem; ++e) w[e] /= h;
+      for (int e = 1; e <= rl.nem; ++e) w[e] /= h;
   }
   int first = 0;
-  for (int e = 1; e <= nem && first == 0; ++e)
+  for (int e = 1; e <= rl.nem && first == 0; ++e)
     if (w[e] != 0) first = e;
   if (first == 0) return false;
-  if (nreact > maxindreact) bombout("newindr", "too many independent reactions", yourfault);
-  const int32 h = gcdlist(w, nem);
-  gen.indpiv[nreact] = static_cast<int16>(first);
-  for (int e = 1; e <= nem; ++e) gen.indrow[nreact][e] = h > 1 ? w[e] / h : w[e];
+  if (rl.nreact > maxindreact) bombout("newindr", "too many independent reactions", yourfault);
+  const int32 h = gcdlist(w, rl.nem);
+  gen.indpiv[rl.nreact] = static_cast<int16>(first);
+  for (int e = 1; e <= rl.nem; ++e) gen.indrow[rl.nreact][e] = h > 1 ? w[e] / h : w[e];
   return true;
 }
 
 namespace {
 
-void newlnk() { lnk[nreact] = sumlna(nreact); }
+void newlnk() { lnk[rl.nreact] = sumlna(rl.nreact); }
 
 // A reaction outside the window in a Schreinemakers run: the side that is
 // metastable throughout the window (one end-member or an assemblage) is
 // excluded from later candidates.
 void excludeside(bool side, const int32* v) {
-  --nreact;
+  --rl.nreact;
   --nreactset;
   bemvector marks{};
   int members = 0, one = 0;
-  for (int e = 1; e <= nemx; ++e)
+  for (int e = 1; e <= rl.nemx; ++e)
     if (side ? v[e] < 0 : v[e] > 0) {
       marks[e] = true;
       ++members;
@@ -324,7 +324,7 @@ void excludeside(bool side, const int32* v) {
       if (!BTst2(exclass[p], one)) exclass[++kept] = exclass[p];
     nexclass = static_cast<int16>(kept);
   } else {
-    const longint2 S = setof(marks, nemx);
+    const longint2 S = setof(marks, rl.nemx);
     if (nexclass == 0) {
       bool holdsexcluded = false;
       for (int k = 1; k <= nexclem; ++k) holdsexcluded = holdsexcluded || marks[exclem[k]];
@@ -361,21 +361,21 @@ void judge(const int32* v, const bemvector& chosen) {
       if (newindr(chosen)) {
         newlnk();
         const rockwindowtest t = inrockwindow();
-        ch = !t.in ? '0' : t.sd > maxsd ? ':' : 'X';
+        ch = !t.in ? '0' : t.sd > scr.maxsd ? ':' : 'X';
       }
       if (ch == 'X')
         ++gen.nfound;
       else
-        --nreact;
+        --rl.nreact;
       progresschar(ch);
       break;
     }
     case phasecalc: {
-      const windowtest t = inPTXwindow(nreact);
+      const windowtest t = inPTXwindow(rl.nreact);
       if (t.in) {
         progresschar('X');
       } else if (calcallr) {
-        --nreact;
+        --rl.nreact;
         --nreactset;
         progresschar('+');
       } else {
@@ -391,8 +391,8 @@ void judge(const int32* v, const bemvector& chosen) {
 
 real sumlna(int16 rxn) {
   real s = 0;
-  for (int e = 1; e <= nem; ++e)
-    if (r[rxn][e] != 0) s += r[rxn][e] * std::log(act[e]);
+  for (int e = 1; e <= rl.nem; ++e)
+    if (r[rxn][e] != 0) s += r[rxn][e] * std::log(rl.act[e]);
   return s;
 }
 
@@ -401,10 +401,10 @@ bool skipcandidate(const combvector& pos, int16 npos, const bemvector& subems, b
   chosen.fill(false);
   int16 at[maxem + 1];
   int16 n = 0;
-  for (int e = 1; e <= nemx; ++e)
+  for (int e = 1; e <= rl.nemx; ++e)
     if (subems[e]) at[++n] = static_cast<int16>(e);
   for (int i = 1; i <= npos; ++i) chosen[at[pos[i]]] = true;
-  const longint2 S = setof(chosen, nemx);
+  const longint2 S = setof(chosen, rl.nemx);
   for (int k = 1; k <= nexclem; ++k)
     if (chosen[exclem[k]]) return true;
   for (int m = 1; m <= nexclass; ++m)
@@ -433,17 +433,17 @@ void re(int16 k, const bemvector& subcomps, const bemvector& subems, bemvector& 
   if (ih2o > 0) s += v[ih2o];
   if (ico2 > 0) s += v[ico2];
   if (s < 0)  // H2O and CO2 together on the right
-    for (int e = 1; e <= nem; ++e) v[e] = -v[e];
-  if (nreact >= maxreact) bombout("re", "reaction matrix full", myfault);
-  for (int e = 1; e <= nem; ++e)
+    for (int e = 1; e <= rl.nem; ++e) v[e] = -v[e];
+  if (rl.nreact >= maxreact) bombout("re", "reaction matrix full", myfault);
+  for (int e = 1; e <= rl.nem; ++e)
     if (v[e] > 32767 || v[e] < -32768)
       toolarge("re", "coefficient " + wholestring(v[e]) + " beyond the 16-bit range", chosen);
-  ++nreact;
-  for (int e = 1; e <= nem; ++e) r[nreact][e] = static_cast<int16>(v[e]);
-  for (int e = nem + 1; e <= maxem; ++e) r[nreact][e] = 0;
+  ++rl.nreact;
+  for (int e = 1; e <= rl.nem; ++e) r[rl.nreact][e] = static_cast<int16>(v[e]);
+  for (int e = rl.nem + 1; e <= maxem; ++e) r[rl.nreact][e] = 0;
   const bemvector candidate = chosen;
-  for (int e = 1; e <= maxem; ++e) chosen[e] = e <= nemx && v[e] != 0;
-  if (nreactset < maxreactset) reactset[++nreactset] = setof(chosen, nemx);
+  for (int e = 1; e <= maxem; ++e) chosen[e] = e <= rl.nemx && v[e] != 0;
+  if (nreactset < maxreactset) reactset[++nreactset] = setof(chosen, rl.nemx);
   if (cmode == tablecalc || cmode == phasecalc) newlnk();
   judge(v, candidate);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
 
@@ -28,12 +28,12 @@ bool isexcluded(int e) {
 int16 subsetrank(const bemvector& marks) {
   static intmatrix m;
   int16 n = 0;
-  for (int e = 1; e <= nemx; ++e) {
+  for (int e = 1; e <= rl.nemx; ++e) {
     if (!marks[e]) continue;
     ++n;
-    for (int i = 1; i <= ncx; ++i) m[i][n] = c[i][e];
+    for (int i = 1; i <= rl.ncx; ++i) m[i][n] = c[i][e];
   }
-  return echelonrank(m, ncx, n);
+  return echelonrank(m, rl.ncx, n);
 }
 
 // The subsystem of the components compset[1..k]: they are marked in
@@ -44,9 +44,9 @@ int16 subsystemems(const combvector& compset, int16 k, bemvector& subcomps, bemv
   for (int i = 1; i <= k; ++i) subcomps[compset[i]] = true;
   subems.fill(false);
   int16 n = 0;
-  for (int e = 1; e <= nemx; ++e) {
+  for (int e = 1; e <= rl.nemx; ++e) {
     bool inside = !isexcluded(e);
-    for (int i = 1; i <= ncx && inside; ++i)
+    for (int i = 1; i <= rl.ncx && inside; ++i)
       if (!subcomps[i] && c[i][e] != 0) inside = false;
     if (inside) {
       subems[e] = true;
@@ -58,7 +58,7 @@ int16 subsystemems(const combvector& compset, int16 k, bemvector& subcomps, bemv
 
 // Whether end-member e has coefficient 0 in every reaction 1..nreact.
 bool unused(int e) {
-  for (int m = 1; m <= nreact; ++m)
+  for (int m = 1; m <= rl.nreact; ++m)
     if (r[m][e] != 0) return false;
   return true;
 }
@@ -66,18 +66,18 @@ bool unused(int e) {
 // Average pressure: how many reactions the subsystem can still add to the
 // independent set (sets ntarget, nhave, nfound); true when some.
 bool calclnir(const bemvector& subems, int16 k) {
-  const bool full = k == ncx;
+  const bool full = k == rl.ncx;
   gen.ntarget = static_cast<int16>(gen.nmax - gen.rankc);
-  if (nemx > 90) bombout("calclnir", "too many end-members", yourfault);
-  const longint2 S = setof(subems, nemx);
+  if (rl.nemx > 90) bombout("calclnir", "too many end-members", yourfault);
+  const longint2 S = setof(subems, rl.nemx);
   gen.nhave = 0;
-  for (int m = 1; m <= nreact; ++m)
+  for (int m = 1; m <= rl.nreact; ++m)
     if (BSub2(reactset[m], S)) ++gen.nhave;
   gen.nfound = gen.nhave;
   int need = gen.ntarget - gen.nhave;
-  if (need != 0 && nreact != 0 && !full) {
+  if (need != 0 && rl.nreact != 0 && !full) {
     int newin = 0, newout = 0;
-    for (int e = 1; e <= nemx; ++e) {
+    for (int e = 1; e <= rl.nemx; ++e) {
       if (!unused(e)) continue;
       if (subems[e])
         ++newin;
@@ -85,9 +85,9 @@ bool calclnir(const bemvector& subems, int16 k) {
         ++newout;
     }
     if (newout > 0) {
-      if (gen.nindreact - nreact == 1)
+      if (gen.nindreact - rl.nreact == 1)
         need = 0;
-      else if (gen.nindreact - nreact <= 2 && newin < need)
+      else if (gen.nindreact - rl.nreact <= 2 && newin < need)
         need = newin;
     }
   }
@@ -104,12 +104,12 @@ void subsystemline(const bemvector& subcomps, const bemvector& subems) {
   }
   gen.progcol = -1;
   std::string line = "   ";
-  for (int i = 1; i <= ncx; ++i)
-    if (subcomps[i]) line += compname[i] + " ";
-  line += "- max " + wholestring(gen.ntarget - gen.nhave) + " (" + wholestring(gen.nindreact - nreact) + ")";
+  for (int i = 1; i <= rl.ncx; ++i)
+    if (subcomps[i]) line += rl.compname[i] + " ";
+  line += "- max " + wholestring(gen.ntarget - gen.nhave) + " (" + wholestring(gen.nindreact - rl.nreact) + ")";
   std::string fresh;
-  for (int e = 1; e <= nemx; ++e)
-    if (subems[e] && unused(e)) fresh += emname[e] + " ";
+  for (int e = 1; e <= rl.nemx; ++e)
+    if (subems[e] && unused(e)) fresh += rl.emname[e] + " ";
   line += fresh.empty() ? ", no new phases in this system" : ", " + fresh + " in this system";
   putstr(1, line, 1, mcl);
 }
@@ -151,13 +151,13 @@ bool reactionsof(int16 k, const bemvector& subcomps, const bemvector& subems, in
     if (cmode == rockcalc && gen.nfound == gen.nhave && !gen.subsysshown) subsystemline(subcomps, subems);
     ++tries;
     re(k, subcomps, subems, chosen);
-    if (nreact == maxreact) purgereactions(false);
-    gen.reactlimit = nreact == maxreact;
+    if (rl.nreact == maxreact) purgereactions(false);
+    gen.reactlimit = rl.nreact == maxreact;
     if (cmode != rockcalc) {
       finished = gen.reactlimit;
     } else {
-      finished = nreact == gen.nindreact;
-      if (tries == triesbeforequestion && nreact == 0) finished = query("not much progress : exitt");
+      finished = rl.nreact == gen.nindreact;
+      if (tries == triesbeforequestion && rl.nreact == 0) finished = query("not much progress : exitt");
       if (gen.nfound >= gen.ntarget) break;
     }
   }
@@ -168,11 +168,11 @@ bool reactionsof(int16 k, const bemvector& subcomps, const bemvector& subems, in
 bool search() {
   int tries = 0;
   bool finished = false;
-  for (int16 k = 1; k <= ncx && !finished; ++k) {
+  for (int16 k = 1; k <= rl.ncx && !finished; ++k) {
     combvector compset;
     bool more;
     firstsubset(compset, k);
-    for (nextsubset(compset, k, ncx, more); more && !finished; nextsubset(compset, k, ncx, more)) {
+    for (nextsubset(compset, k, rl.ncx, more); more && !finished; nextsubset(compset, k, rl.ncx, more)) {
       bemvector subcomps, subems;
       gen.nmax = subsystemems(compset, k, subcomps, subems);
       if (gen.nmax <= 1) continue;
@@ -198,12 +198,12 @@ void exclusionsline() {
   line1.clear();
   if (nexclass > 0 || nexclem > 0) {
     addtoline("excluded assemblages |", 22, line1);
-    for (int k = 1; k <= nexclem; ++k) addtoline(" " + emname[exclem[k]] + " |", 0, line1);
+    for (int k = 1; k <= nexclem; ++k) addtoline(" " + rl.emname[exclem[k]] + " |", 0, line1);
     int count = nexclem;
     for (int p = 1; p <= nexclass; ++p) {
-      for (int e = 1; e <= nemx; ++e)
+      for (int e = 1; e <= rl.nemx; ++e)
         if (BTst2(exclass[p], e)) {
-          addtoline(" " + emname[e], 0, line1);
+          addtoline(" " + rl.emname[e], 0, line1);
           ++count;
         }
       addtoline(" |", 0, line1);
@@ -243,7 +243,7 @@ void calcre(bool& done) {
     if (!minprogress) putstr(0, "", 1, mcl);
     bemvector all{};
     gen.nmax = 0;
-    for (int e = 1; e <= nemx; ++e)
+    for (int e = 1; e <= rl.nemx; ++e)
       if (!isexcluded(e)) {
         all[e] = true;
         ++gen.nmax;
@@ -256,8 +256,8 @@ void calcre(bool& done) {
   gen.reactlimit = gen.intlimit = false;
   gen.progcol = 12;
   gen.nfound = 0;
-  nreact = nreactset = nint = 0;
-  if (ncx < 1) {
+  rl.nreact = nreactset = nint = 0;
+  if (rl.ncx < 1) {
     putstr(1, "no reactions in a system with no components?!", 1, mcl);
     putstr(0, "should not have got to here...", 1, mcl);
     return;
@@ -265,8 +265,8 @@ void calcre(bool& done) {
   const bool finished = search();
   if (cmode == rockcalc) {
     done = finished;
-    incompleteset = nreact < gen.nindreact;
-    const char* message = nreact == 0      ? "no reactions"
+    incompleteset = rl.nreact < gen.nindreact;
+    const char* message = rl.nreact == 0      ? "no reactions"
                           : incompleteset ? "an INCOMPLETE independent set of reactions has been calculated"
                                           : "an independent set of reactions has been calculated";
     putstr(2, message, 1, mcol);
@@ -279,7 +279,7 @@ void calcre(bool& done) {
     putstr(2, calcallr ? "*** INCOMPLETE set of reactions ***" : "*** INCOMPLETE set of reactions and intersections ***",
            1, mcol);
   if (!calcallr && gen.intlimit) putstr(2, "*** INCOMPLETE set of  intersections ***", 1, mcol);
-  line1 = "no of reactions = " + wholestring(nreact);
+  line1 = "no of reactions = " + wholestring(rl.nreact);
   if (!calcallr) line1 += ", no of intersections = " + wholestring(nint);
   putstr(1, line1, 1, mcol);
 }

@@ -8,10 +8,10 @@
 namespace pg {
 
 void addintersection(const bemvector& chosen) {
-  const longint2 S = setof(chosen, nemx);
+  const longint2 S = setof(chosen, rl.nemx);
   int16 list[maxreact + 1];
   int16 n = 0;
-  for (int m = 1; m <= nreact; ++m)
+  for (int m = 1; m <= rl.nreact; ++m)
     if (BSub2(reactset[m], S)) list[++n] = static_cast<int16>(m);
   if (n < 3) return;
   ++nint;
@@ -29,7 +29,7 @@ void purgereactions(bool maketexts) {
   gen.progcol = 0;
   bool kept[maxreact + 1];
   bool dropped = false;
-  for (int m = 1; m <= nreact; ++m) {
+  for (int m = 1; m <= rl.nreact; ++m) {
     kept[m] = true;
     for (int p = 1; p <= nexclass && kept[m]; ++p) kept[m] = !BSub2(exclass[p], reactset[m]);
     for (int k = 1; k <= nexclem && kept[m]; ++k) kept[m] = !BTst2(reactset[m], exclem[k]);
@@ -38,7 +38,7 @@ void purgereactions(bool maketexts) {
   if (dropped) {
     int16 newnumber[maxreact + 1];
     int16 n = 0;
-    for (int m = 1; m <= nreact; ++m) {
+    for (int m = 1; m <= rl.nreact; ++m) {
       if (!kept[m]) continue;
       newnumber[m] = ++n;
       if (n != m) {
@@ -46,7 +46,7 @@ void purgereactions(bool maketexts) {
         reactset[n] = reactset[m];
       }
     }
-    nreact = nreactset = n;
+    rl.nreact = nreactset = n;
     int16 ni = 0;
     for (int i = 1; i <= nint; ++i) {
       bool all = true;
@@ -60,24 +60,24 @@ void purgereactions(bool maketexts) {
     nint = ni;
   }
   if (!maketexts) return;
-  const sstring own = ilna > 0 ? emname[ilna] : sstring();
-  if (ilna > 0) emname[ilna] = lnalabel[1];
-  for (int16 m = 1; m <= nreact; ++m) makertext(m);
-  if (ilna > 0) emname[ilna] = own;
+  const sstring own = ilna > 0 ? rl.emname[ilna] : sstring();
+  if (ilna > 0) rl.emname[ilna] = lnalabel[1];
+  for (int16 m = 1; m <= rl.nreact; ++m) makertext(m);
+  if (ilna > 0) rl.emname[ilna] = own;
 }
 
 void makertext(int16 k) {
   // the names, an activity variable's label in place of its end-member's name
   static sstring names[maxem + 1];
-  for (int e = 1; e <= nem; ++e) names[e] = emname[e];
+  for (int e = 1; e <= rl.nem; ++e) names[e] = rl.emname[e];
   for (int v = 1; v <= nlna; ++v)
-    for (int e = 1; e <= nem; ++e)
-      if (emname[e] == lnaname[v]) names[e] = lnalabel[v];
+    for (int e = 1; e <= rl.nem; ++e)
+      if (rl.emname[e] == lnaname[v]) names[e] = lnalabel[v];
   std::string text = wholestring(k) + ")  ";
   for (int side = -1; side <= 1; side += 2) {
     if (side > 0) addtoline(" = ", 0, text);
     bool first = true;
-    for (int e = 1; e <= nem; ++e) {
+    for (int e = 1; e <= rl.nem; ++e) {
       const int v = r[k][e] * side;
       if (v <= 0) continue;
       if (!first) addtoline(" + ", 0, text);

@@ -4,7 +4,7 @@
 // derivative of dG changes sign is searched for a root inside the window.
 // The average-pressure test also gives the uncertainty of the pressure.
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
@@ -128,9 +128,9 @@ windowtest axiswindow(const axes& a) {
 
 }  // namespace
 
-void setlnavalue(real a) { td[nem][tdentropy] = lnaref[1] - (setloga == yes ? rln10 : gasconstant) * a; }
+void setlnavalue(real a) { td[rl.nem][tdentropy] = lnaref[1] - (scr.setloga == yes ? rln10 : gasconstant) * a; }
 
-void setmuvalue(real mu) { td[nem][tdenthalpy] = mu; }
+void setmuvalue(real mu) { td[rl.nem][tdenthalpy] = mu; }
 
 windowtest inPTXwindow(int16 rxn) {
   switch (diagrammode) {
@@ -147,7 +147,7 @@ windowtest inPTXwindow(int16 rxn) {
 
 rockwindowtest inrockwindow() {
   rockwindowtest t;
-  const int16 rxn = nreact;
+  const int16 rxn = rl.nreact;
   if (gen.singletwindow) {
     const bool lo = dgat(rxn, plow, curt, xco2, xh2o).g > 0, hi = dgat(rxn, phigh, curt, xco2, xh2o).g > 0;
     t.in = lo != hi;

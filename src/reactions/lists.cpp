@@ -3,7 +3,7 @@
 // null space of the composition matrix, with its lists for further
 // processing outside the program (a name, " = {", the elements, "};").
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "reactions/engine.hpp"
 
 namespace pg {
@@ -39,74 +39,74 @@ void sendlist(std::string& line, const char* head, const char* indent, int rows,
 
 void printcmatrix() {
   line4 = "      ";
-  for (int i = 1; i <= ncomp; ++i) addtoline(compname[i], 6, line4);
+  for (int i = 1; i <= rl.ncomp; ++i) addtoline(rl.compname[i], 6, line4);
   putstr(1, line4, 1, mic);
-  for (int k = 1; k <= nem; ++k) {
+  for (int k = 1; k <= rl.nem; ++k) {
     line4.clear();
-    addtoline(emname[k], -6, line4);
-    for (int i = 1; i <= ncomp; ++i) addwholetoline(6, line4, c[i][k]);
+    addtoline(rl.emname[k], -6, line4);
+    for (int i = 1; i <= rl.ncomp; ++i) addwholetoline(6, line4, c[i][k]);
     putstr(0, line4, 1, mic);
   }
   line4 = "div   ";
-  for (int i = 1; i <= ncomp; ++i) addwholetoline(6, line4, cdiv[i]);
+  for (int i = 1; i <= rl.ncomp; ++i) addwholetoline(6, line4, rl.cdiv[i]);
   putstr(0, line4, 2, mic);
   // one row per component
-  sendlist(line4, "c =   {", "       {", ncomp, nem, mic, [](int i, int k) { return c[i][k]; });
+  sendlist(line4, "c =   {", "       {", rl.ncomp, rl.nem, mic, [](int i, int k) { return c[i][k]; });
 }
 
 bool allreactions() {
-  nreact = 0;
+  rl.nreact = 0;
   static intmatrix m;
-  for (int i = 1; i <= ncomp; ++i)
-    for (int k = 1; k <= nem; ++k) m[i][k] = c[i][k];
-  nullspace(m, ncomp, nem);
-  for (int j = 1; j <= nreact; ++j) {
+  for (int i = 1; i <= rl.ncomp; ++i)
+    for (int k = 1; k <= rl.nem; ++k) m[i][k] = c[i][k];
+  nullspace(m, rl.ncomp, rl.nem);
+  for (int j = 1; j <= rl.nreact; ++j) {
     // the size of the reaction: half the sum of |coefficient| x n of a = x^n
     real p = 0, q = 0;
-    for (int e = 1; e <= nem; ++e) {
-      if (r[j][e] > 0) p += actpower[e] * r[j][e];
-      if (r[j][e] < 0) q += actpower[e] * r[j][e];
+    for (int e = 1; e <= rl.nem; ++e) {
+      if (r[j][e] > 0) p += rl.actpower[e] * r[j][e];
+      if (r[j][e] < 0) q += rl.actpower[e] * r[j][e];
     }
     const int32 size = roundtolong((p - q) / 2);
     rdiv[j] = static_cast<int16>(size < 1 ? 1 : size);
   }
-  if (nreact == 0) {
-    if (dogminflag != yes) {
+  if (rl.nreact == 0) {
+    if (scr.dogminflag != yes) {
       putstr(1, "** no reactions", 2, mcol);
-      for (int k = 1; k <= nem; ++k) {
+      for (int k = 1; k <= rl.nem; ++k) {
         line3.clear();
-        addtoline(emname[k], -6, line3);
-        for (int i = 1; i <= ncomp; ++i) addwholetoline(4, line3, c[i][k]);
+        addtoline(rl.emname[k], -6, line3);
+        for (int i = 1; i <= rl.ncomp; ++i) addwholetoline(4, line3, c[i][k]);
         putstr(0, line3, 1, mcol);
       }
     }
     return false;
   }
-  if (incnler != yes) return true;
+  if (scr.incnler != yes) return true;
   putstr(0, "", 1, mit);
-  for (int16 j = 1; j <= nreact; ++j) {
+  for (int16 j = 1; j <= rl.nreact; ++j) {
     makertext(j);
     putstr(0, rtext[j], 1, mit);
   }
-  if (smath != yes) return true;
+  if (scr.smath != yes) return true;
   putstr(0, "", 2, mpx);
   line3 = "name = {";
-  for (int k = 1; k <= nem; ++k) addtoline("\"" + emname[k] + (k < nem ? "\"," : "\"};"), 0, line3);
+  for (int k = 1; k <= rl.nem; ++k) addtoline("\"" + rl.emname[k] + (k < rl.nem ? "\"," : "\"};"), 0, line3);
   putstr(0, line3, 2, mpx);
   // one row per end-member
-  sendlist(line3, "c =   {", "       {", nem, ncomp, mpx, [](int k, int i) { return c[i][k]; });
+  sendlist(line3, "c =   {", "       {", rl.nem, rl.ncomp, mpx, [](int k, int i) { return c[i][k]; });
   line3 = "div =  {";
-  for (int i = 1; i <= ncomp; ++i) {
+  for (int i = 1; i <= rl.ncomp; ++i) {
     if (i > 1) addtoline(", ", 0, line3);
-    addwholetoline(3, line3, cdiv[i]);
+    addwholetoline(3, line3, rl.cdiv[i]);
   }
   addtoline("};", 0, line3);
   putstr(0, line3, 2, mpx);
   line3 = "(*";
-  for (int k = 1; k <= nem; ++k) addtoline(emname[k], 5, line3);
+  for (int k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k], 5, line3);
   addtoline("*)", 5, line3);
   putstr(0, line3, 2, mpx);
-  sendlist(line3, "re = {", "      {", nreact, nem, mpx, [](int j, int e) { return r[j][e]; });
+  sendlist(line3, "re = {", "      {", rl.nreact, rl.nem, mpx, [](int j, int e) { return r[j][e]; });
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "control/settings.hpp"
+#include "common/settings.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
 #include "thermo/thermo.hpp"
@@ -23,9 +23,9 @@ void variances(int16 rxn, real& Hv, real& Lv) {
   const int16* nu = r[rxn];
   Hv = 0;
   Lv = 0;
-  for (int i = 1; i <= nem; ++i) {
+  for (int i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
-    for (int j = 1; j <= nem; ++j)
+    for (int j = 1; j <= rl.nem; ++j)
       if (nu[j] != 0) Hv += nu[i] * cov[i][j] * nu[j];
     Lv += static_cast<real>(nu[i]) * nu[i] * varlna[i];
   }
@@ -68,14 +68,14 @@ void reactiontsd(int16 rxn, rootsd& s, real P, real xCO2, real xH2O) {
 }
 
 void calcvarlna() {
-  for (int e = 1; e <= nem; ++e) {
+  for (int e = 1; e <= rl.nem; ++e) {
     varlna[e] = 0;
-    if (cmode != nlecalc && act[e] > 0 && act[e] < 1) varlna[e] = (sdact[e] / act[e]) * (sdact[e] / act[e]);
+    if (cmode != nlecalc && rl.act[e] > 0 && rl.act[e] < 1) varlna[e] = (rl.sdact[e] / rl.act[e]) * (rl.sdact[e] / rl.act[e]);
   }
 }
 
 void calcalllnk() {
-  for (int16 k = 1; k <= nreact; ++k) lnk[k] = sumlna(k);
+  for (int16 k = 1; k <= rl.nreact; ++k) lnk[k] = sumlna(k);
 }
 
 void turnreaction(int16 rxn, real P, real T, real xCO2, real xH2O, real lna, real mu) {
@@ -108,7 +108,7 @@ void turnreaction(int16 rxn, real P, real T, real xCO2, real xH2O, real lna, rea
   real dgdp, dgdt, dg;
   reactiondg(rxn, dgdp, dgdt, P, T, xCO2, xH2O, dg);
   if (dg > 0) {
-    for (int e = 1; e <= nem; ++e) r[rxn][e] = static_cast<int16>(-r[rxn][e]);
+    for (int e = 1; e <= rl.nem; ++e) r[rxn][e] = static_cast<int16>(-r[rxn][e]);
     lnk[rxn] = -lnk[rxn];
   }
 }

@@ -51,7 +51,7 @@ class RealReaction : public ReactionTest {
 };
 
 TEST_F(RealReaction, ThreePhasesOfTwoComponents) {
-  nem = 5;
+  rl.nem = 5;
   // X, Y, XY2: the third column is never exchanged and gets -1: XY2 = X + 2Y
   emvector coef = solve({{1, 0, 1}, {0, 1, 2}});
   EXPECT_NEAR(coef[1], 1, 1e-15L);

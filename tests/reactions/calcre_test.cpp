@@ -26,7 +26,7 @@ TEST_F(ReactionTest, PhaseDiagramKeepsTheReactionsInTheWindow) {
   EXPECT_EQ(channel(lg), "XXX\n" + tail);
   EXPECT_EQ(channel(o), "\n" + tail);
   EXPECT_EQ(channel(ic), "");
-  ASSERT_EQ(nreact, 3);
+  ASSERT_EQ(rl.nreact, 3);
   EXPECT_EQ(rtext[3].view(), "3)  sill = and");
   ASSERT_EQ(nint, 1);
   EXPECT_EQ(nrint[1], 3);
@@ -52,7 +52,7 @@ TEST_F(ReactionTest, PhaseDiagramExcludesWhatIsMetastableThroughout) {
   EXPECT_EQ(console(), "++\n" + tail);
   EXPECT_EQ(channel(o), "\n" + tail);
   EXPECT_EQ(channel(ic), "");
-  EXPECT_EQ(nreact, 0);
+  EXPECT_EQ(rl.nreact, 0);
   EXPECT_EQ(nint, 0);
   ASSERT_EQ(nexclem, 2);
   EXPECT_EQ(exclem[1], 2);
@@ -92,7 +92,7 @@ TEST_F(ReactionTest, ExclusionsLineWraps) {
 TEST_F(ReactionTest, PurgeRenumbersReactionsAndIntersections) {
   setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}, {"D", {1}}, {"E", {1}}});
   const std::vector<std::vector<int>> rows = {{-1, 1, 0, 0, 0}, {0, -1, 0, 0, 1}, {0, 0, -1, 1, 0}, {1, 0, 0, -1, 0}};
-  nreact = nreactset = 4;
+  rl.nreact = nreactset = 4;
   for (int k = 1; k <= 4; ++k) {
     setreaction(k, rows[k - 1]);
     BClear2(reactset[k]);
@@ -110,7 +110,7 @@ TEST_F(ReactionTest, PurgeRenumbersReactionsAndIntersections) {
   nexclem = 1;
   exclem[1] = 5;
   purgereactions(true);
-  ASSERT_EQ(nreact, 3);
+  ASSERT_EQ(rl.nreact, 3);
   EXPECT_EQ(nreactset, 3);
   EXPECT_EQ(row(1), rows[0]);
   EXPECT_EQ(row(2), rows[2]);
@@ -141,11 +141,11 @@ TEST_F(ReactionTest, AveragePressureIndependentSetWithinMaxsd) {
   };
   for (const caseof& t : cases) {
     readrunlist(rockcalc, "ky sill cor q");
-    ASSERT_EQ(nem, 4);
-    ASSERT_EQ(compname[1].view(), "SiO2");
+    ASSERT_EQ(rl.nem, 4);
+    ASSERT_EQ(rl.compname[1].view(), "SiO2");
     window(723, 823, 1, 10);
     curt = 773;
-    maxsd = t.maxsd;
+    scr.maxsd = t.maxsd;
     bool done = false;
     calcre(done);
     EXPECT_EQ(done, t.kept == 2) << t.maxsd;
@@ -161,7 +161,7 @@ TEST_F(ReactionTest, AveragePressureIndependentSetWithinMaxsd) {
               "div        1     1\n\n"
               "c =   {{  1,   1,   0,   1},\n"
               "       {  1,   1,   1,   0}};\n\n");
-    ASSERT_EQ(nreact, t.kept);
+    ASSERT_EQ(rl.nreact, t.kept);
     EXPECT_EQ(row(1), (std::vector<int>{1, -1, 0, 0}));  // sill = ky
     if (t.kept == 2) {
       EXPECT_EQ(row(2), (std::vector<int>{1, 0, -1, -1}));  // cor + q = ky
@@ -188,7 +188,7 @@ TEST_F(ReactionTest, AveragePressureAsksAfter400FruitlessTries) {
   const std::string out = console();
   EXPECT_NE(out.find("not much progress : exitt ? "), std::string::npos);
   EXPECT_NE(out.find("\n\nno reactions\n"), std::string::npos);
-  EXPECT_EQ(nreact, 0);
+  EXPECT_EQ(rl.nreact, 0);
   // the sets of all 29 x 30 / 2 = 435 pairs would not all be formed: 400 were
   EXPECT_EQ(nreactset, 400);
 }

@@ -9,9 +9,9 @@ namespace {
 using nu = std::vector<int>;
 
 bool balanced(int k) {
-  for (int i = 1; i <= ncomp; ++i) {
+  for (int i = 1; i <= rl.ncomp; ++i) {
     long long s = 0;
-    for (int e = 1; e <= nem; ++e) s += static_cast<long long>(c[i][e]) * r[k][e];
+    for (int e = 1; e <= rl.nem; ++e) s += static_cast<long long>(c[i][e]) * r[k][e];
     if (s != 0) return false;
   }
   return true;
@@ -19,11 +19,11 @@ bool balanced(int k) {
 
 TEST_F(ReactionTest, PolymorphsFromTheFilesInSubsetOrder) {
   readrunlist(tablecalc, "ky and sill");
-  ASSERT_EQ(nem, 3);
+  ASSERT_EQ(rl.nem, 3);
   bool done = false;
   calcre(done);
   EXPECT_TRUE(done);
-  ASSERT_EQ(nreact, 3);
+  ASSERT_EQ(rl.nreact, 3);
   EXPECT_EQ(rtext[1].view(), "1)  and = ky");
   EXPECT_EQ(rtext[2].view(), "2)  sill = ky");
   EXPECT_EQ(rtext[3].view(), "3)  sill = and");
@@ -65,12 +65,12 @@ TEST_F(ReactionTest, CoefficientsOrientationAndExcess) {
   };
   for (const caseof& t : cases) {
     setlist(t.comps, t.ems, t.divs);
-    ncx = static_cast<int16>(ncomp - t.excess);
-    nemx = static_cast<int16>(nem - t.excess);
+    rl.ncx = static_cast<int16>(rl.ncomp - t.excess);
+    rl.nemx = static_cast<int16>(rl.nem - t.excess);
     ih2o = static_cast<int16>(std::string(t.water).empty() ? 0 : emindex(t.water));
     bool done = false;
     calcre(done);
-    ASSERT_EQ(nreact, 1) << t.what;
+    ASSERT_EQ(rl.nreact, 1) << t.what;
     EXPECT_EQ(row(1), t.reaction) << t.what;
     EXPECT_TRUE(balanced(1)) << t.what;
     EXPECT_EQ(rtext[1].view(), t.text) << t.what;
@@ -92,14 +92,14 @@ TEST_F(ReactionTest, TextsAndActivityLabels) {
   makertext(7);
   EXPECT_EQ(rtext[1].view(), "1)  D = aB");
   EXPECT_EQ(rtext[7].view(), "7)  2A + aB = C");
-  EXPECT_EQ(emname[2].view(), "B");
+  EXPECT_EQ(rl.emname[2].view(), "B");
   // a text that would pass 250 characters ends in the overflow mark
   setlist({"X"}, {{"abcdefghijklmnopqrst", {1}}, {"bcdefghijklmnopqrstu", {1}}});
   for (int e = 3; e <= 16; ++e) {
-    emname[e] = "e" + std::to_string(e) + "efghijklmnopqrstu";
+    rl.emname[e] = "e" + std::to_string(e) + "efghijklmnopqrstu";
     c[1][e] = 1;
   }
-  nem = 16;
+  rl.nem = 16;
   std::vector<int> many(16, 1);
   many[0] = -15;
   setreaction(2, many);
@@ -143,7 +143,7 @@ TEST_F(ReactionTest, IndependenceOfANewReaction) {
     gen.indpiv[m] = static_cast<int16>(m);
   }
   bemvector chosen{};
-  nreact = 3;
+  rl.nreact = 3;
   setreaction(3, {1, 0, -1, 0});
   EXPECT_FALSE(newindr(chosen));
   setreaction(3, {0, 0, 2, -2});
@@ -157,7 +157,7 @@ TEST_F(ReactionTest, IndependenceOfANewReaction) {
     for (int e = 1; e <= 4; ++e) gen.indrow[m][e] = 0;
     gen.indpiv[m] = 1;
   }
-  nreact = 21;
+  rl.nreact = 21;
   setreaction(21, {0, 1, 0, -1});
   EXPECT_EQ(stopof([&] { newindr(chosen); }), "newindr : too many independent reactions");
 }
@@ -172,7 +172,7 @@ TEST_F(ReactionTest, IndependenceTestBeyond32Bits) {
     for (int e = 1; e <= 3; ++e) gen.indrow[m][e] = kept[m][e];
     gen.indpiv[m] = static_cast<int16>(m);
   }
-  nreact = 3;
+  rl.nreact = 3;
   setreaction(3, {32766, 32767, 1});
   bemvector chosen{};
   chosen[1] = chosen[2] = chosen[3] = true;

@@ -109,7 +109,7 @@ TEST_F(ReactionTest, ActivityAxisUsesLogOrLn) {
     bool in;
   };
   for (const caseof& t : {caseof{yes, 0.019144654296L, true}, caseof{no, R, false}}) {
-    setloga = t.log;
+    scr.setloga = t.log;
     const windowtest w = inPTXwindow(1);
     EXPECT_EQ(w.in, t.in);
     EXPECT_EQ(w.signs[1], 28.717L - 2000 * t.k < 0);
@@ -117,14 +117,14 @@ TEST_F(ReactionTest, ActivityAxisUsesLogOrLn) {
     // the row keeps the value set last: corner 4, a = -2
     EXPECT_EQ(td[3][tdentropy], -t.k * -2);
   }
-  setloga = no;
+  scr.setloga = no;
 }
 
 // Average pressure: reaction nreact = 1, A = B with variances 0.5 each, so sd
 // = 1/|dG/dP|. Equal entropies of 1/8 plus dS make dG = dH - T dS + 0.5 P.
 TEST_F(Window, AveragePressureTest) {
   cmode = rockcalc;
-  nreact = 1;
+  rl.nreact = 1;
   cov[1][1] = cov[2][2] = 0.5L;
   setthermo(1, 0, 0.125L, 0);
   curt = 700;

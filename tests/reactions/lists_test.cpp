@@ -21,9 +21,9 @@ TEST_F(ReactionTest, AllReactionsSizes) {
   const caseof cases[] = {{2, 1, {2, -1}, 2}, {1, 1, {1, -1}, 1}, {1, 2, {1, -1}, 2}};
   for (const caseof& t : cases) {
     setlist({"X"}, {{"a", {1}}, {"b", {t.amountb}}});
-    actpower[1] = actpower[2] = t.power;
+    rl.actpower[1] = rl.actpower[2] = t.power;
     ASSERT_TRUE(allreactions());
-    ASSERT_EQ(nreact, 1);
+    ASSERT_EQ(rl.nreact, 1);
     const std::vector<int> neg = {-t.reaction[0], -t.reaction[1]};
     EXPECT_TRUE(row(1) == t.reaction || row(1) == neg) << t.amountb;
     EXPECT_EQ(rdiv[1], t.rdiv) << t.amountb << " " << static_cast<double>(t.power);
@@ -35,15 +35,15 @@ TEST_F(ReactionTest, AllReactionsSizes) {
 
 TEST_F(ReactionTest, AllReactionsNoneAmongIndependentEndMembers) {
   setlist({"SiO2", "Al2O3"}, {{"cor", {0, 1}}, {"q", {1, 0}}});
-  smath = incnler = yes;
+  scr.smath = scr.incnler = yes;
   EXPECT_FALSE(allreactions());
-  EXPECT_EQ(nreact, 0);
+  EXPECT_EQ(rl.nreact, 0);
   const std::string block = "\n** no reactions\n\ncor      0   1\nq        1   0\n";
   EXPECT_EQ(console(), block);
   EXPECT_EQ(channel(o), block);
   EXPECT_EQ(channel(lg), block);
   EXPECT_EQ(channel(it) + channel(px), "");
-  dogminflag = yes;
+  scr.dogminflag = yes;
   EXPECT_FALSE(allreactions());
   EXPECT_EQ(console(), "");
 }
@@ -59,8 +59,8 @@ TEST_F(ReactionTest, AllReactionsListings) {
   const caseof cases[] = {{no, yes, false, false}, {yes, no, true, false}, {yes, yes, true, true}};
   for (const caseof& t : cases) {
     setlist({"SiO2", "Al2O3"}, {{"ky", {1, 1}}, {"cor", {0, 1}}, {"q", {1, 0}}});
-    incnler = t.incnler;
-    smath = t.smath;
+    scr.incnler = t.incnler;
+    scr.smath = t.smath;
     ASSERT_TRUE(allreactions());
     EXPECT_EQ(row(1), (std::vector<int>{-1, 1, 1}));
     EXPECT_EQ(channel(it), t.texts ? "\n1)  ky = cor + q\n" : "");
@@ -84,7 +84,7 @@ TEST_F(ReactionTest, AllReactionsBeyondTheReactionMatrix) {
   for (int e = 1; e <= 151; ++e) ems.push_back({"e" + std::to_string(e), {1}});
   setlist({"X"}, ems);
   EXPECT_EQ(stopof([] { allreactions(); }), "no stop");
-  EXPECT_EQ(nreact, 150);
+  EXPECT_EQ(rl.nreact, 150);
   ems.push_back({"e152", {1}});
   setlist({"X"}, ems);
   EXPECT_EQ(stopof([] { allreactions(); }), "nullspace : more than 150 reactions: the reaction matrix is full");

@@ -21,8 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "common/io.hpp"
+#include "common/settings.hpp"
 #include "control/run.hpp"
-#include "control/settings.hpp"
+#include "control/script.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
@@ -129,7 +130,7 @@ class ReactionTest : public ::testing::Test {
     minprogress = false;
     nss = npure = nph = 0;
     nexclem = nexclass = 0;
-    nreact = nreactset = nint = 0;
+    rl.nreact = nreactset = nint = 0;
     ih2o = ico2 = ilna = imu = 0;
     nlna = nmu = 0;
     tdec = 0;
@@ -137,9 +138,9 @@ class ReactionTest : public ::testing::Test {
     xco2 = 0;
     xh2o = 1;
     for (int k = 1; k <= maxem; ++k) {
-      act[k] = 1;
-      sdact[k] = 0;
-      actpower[k] = 1;
+      rl.act[k] = 1;
+      rl.sdact[k] = 0;
+      rl.actpower[k] = 1;
     }
   }
   static void write(const std::string& name, const std::string& text) {
@@ -164,8 +165,8 @@ class ReactionTest : public ::testing::Test {
                 findspecialems();
               }),
               "no stop");
-    ncx = ncomp;
-    nemx = nem;
+    rl.ncx = rl.ncomp;
+    rl.nemx = rl.nem;
     drain();
   }
   // A run list set directly: compositions amounts[e][i] (over divisors
@@ -174,16 +175,16 @@ class ReactionTest : public ::testing::Test {
                const std::vector<std::pair<std::string, std::vector<int>>>& ems,
                const std::vector<int>& divs = {}) {
     dsmode = 4;
-    ncomp = ncx = static_cast<int16>(comps.size());
-    nem = nemx = static_cast<int16>(ems.size());
-    for (int i = 1; i <= ncomp; ++i) {
-      compname[i] = comps[i - 1];
-      cdiv[i] = divs.empty() ? 1 : divs[i - 1];
+    rl.ncomp = rl.ncx = static_cast<int16>(comps.size());
+    rl.nem = rl.nemx = static_cast<int16>(ems.size());
+    for (int i = 1; i <= rl.ncomp; ++i) {
+      rl.compname[i] = comps[i - 1];
+      rl.cdiv[i] = divs.empty() ? 1 : divs[i - 1];
     }
-    for (int e = 1; e <= nem; ++e) {
+    for (int e = 1; e <= rl.nem; ++e) {
       thermotest::setrow(e, ems[e - 1].first, {});
-      for (int i = 1; i <= ncomp; ++i) c[i][e] = static_cast<int16>(ems[e - 1].second[i - 1]);
-      for (int j = 1; j <= nem; ++j) cov[e][j] = 0;
+      for (int i = 1; i <= rl.ncomp; ++i) c[i][e] = static_cast<int16>(ems[e - 1].second[i - 1]);
+      for (int j = 1; j <= rl.nem; ++j) cov[e][j] = 0;
     }
   }
   // G = H - TS + PV for end-member e, plus a Cp = a term when given. (An
@@ -229,7 +230,7 @@ class ReactionTest : public ::testing::Test {
   }
   static std::vector<int> row(int k) {
     std::vector<int> v;
-    for (int e = 1; e <= nem; ++e) v.push_back(r[k][e]);
+    for (int e = 1; e <= rl.nem; ++e) v.push_back(r[k][e]);
     return v;
   }
   std::filesystem::path old_, dir_;

@@ -59,11 +59,11 @@ TEST_F(ReactionTest, PolymorphPressuresWithTheirUncertainty) {
 // 3.6745. The variances and sd(a) pass through single precision.
 TEST_F(ReactionTest, ActivityUncertaintyEntersThePressure) {
   readrunlist(rockcalc, "ky sill cor q");
-  ASSERT_EQ(emname[3].view(), "cor");
-  EXPECT_EQ(act[3], 0.5L);
-  EXPECT_EQ(sdact[3], static_cast<real>(0.05f));
+  ASSERT_EQ(rl.emname[3].view(), "cor");
+  EXPECT_EQ(rl.act[3], 0.5L);
+  EXPECT_EQ(rl.sdact[3], static_cast<real>(0.05f));
   setreaction(1, {1, 0, -1, -1});
-  nreact = 1;
+  rl.nreact = 1;
   window(723, 823, 1, 10);
   const real dH = -2594.0L + 1673.7466L + 910.7L, dS = 0.0830L - 0.0505L - 0.0415L,
              dV = 4.414L - 2.558L - 2.269L, T = 773;
@@ -80,8 +80,8 @@ TEST_F(ReactionTest, ActivityUncertaintyEntersThePressure) {
   calcvarlna();
   EXPECT_EQ(varlna[1], 0);
   EXPECT_EQ(varlna[3], lv);
-  act[1] = 1;
-  sdact[1] = 0.3L;  // a = 1 contributes nothing, whatever its sd
+  rl.act[1] = 1;
+  rl.sdact[1] = 0.3L;  // a = 1 contributes nothing, whatever its sd
   cmode = nlecalc;
   calcvarlna();
   EXPECT_EQ(varlna[3], 0);
