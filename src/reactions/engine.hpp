@@ -52,6 +52,11 @@ bool skipcandidate(const combvector& pos, int16 npos, const bemvector& subems, b
 // calculation type; chosen then marks the end-members of the reaction.
 void re(int16 k, const bemvector& subcomps, const bemvector& subems, bemvector& chosen);
 
+// Average pressure: how many reactions the subsystem of the end-members
+// marked in subems (of k components) can still add to the independent set;
+// sets ntarget, nhave (its kept reactions) and nfound. True when some.
+bool calclnir(const bemvector& subems, int16 k);
+
 // Average pressure: whether reaction nreact is independent of the kept ones
 // 1..nreact-1 (their rows reduced in indrow); records its reduced row when
 // it is. chosen names the candidate in messages.

@@ -63,16 +63,24 @@ bool unused(int e) {
   return true;
 }
 
-// Average pressure: how many reactions the subsystem can still add to the
-// independent set (sets ntarget, nhave, nfound); true when some.
+// Whether every end-member of reaction m lies in the subsystem. (The stored
+// sets cannot tell: in average-pressure runs they include those of rejected
+// reactions, so their numbers run ahead of the reactions'.)
+bool within(int m, const bemvector& subems) {
+  for (int e = 1; e <= rl.nemx; ++e)
+    if (r[m][e] != 0 && !subems[e]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool calclnir(const bemvector& subems, int16 k) {
   const bool full = k == rl.ncx;
   gen.ntarget = static_cast<int16>(gen.nmax - gen.rankc);
   if (rl.nemx > 90) bombout("calclnir", "too many end-members", yourfault);
-  const longint2 S = setof(subems, rl.nemx);
   gen.nhave = 0;
   for (int m = 1; m <= rl.nreact; ++m)
-    if (BSub2(reactset[m], S)) ++gen.nhave;
+    if (within(m, subems)) ++gen.nhave;
   gen.nfound = gen.nhave;
   int need = gen.ntarget - gen.nhave;
   if (need != 0 && rl.nreact != 0 && !full) {
@@ -94,6 +102,8 @@ bool calclnir(const bemvector& subems, int16 k) {
   gen.ntarget = static_cast<int16>(gen.nhave + need);
   return need > 0;
 }
+
+namespace {
 
 // The heading of a subsystem in the average-pressure run.
 void subsystemline(const bemvector& subcomps, const bemvector& subems) {

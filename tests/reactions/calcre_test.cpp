@@ -193,6 +193,39 @@ TEST_F(ReactionTest, AveragePressureAsksAfter400FruitlessTries) {
   EXPECT_EQ(nreactset, 400);
 }
 
+// In an average-pressure run the stored end-member sets include those of
+// rejected candidates: here {A, B} was formed and rejected before D = E was
+// kept as reaction 1. The subsystem of A, B, C (rank 1) holds no kept
+// reaction, so it can still give 2; with D, E added it holds one.
+TEST_F(ReactionTest, ReactionsPresentInASubsystemAreTheKeptOnes) {
+  setlist({"X", "Y", "Z"}, {{"A", {1, 0, 0}}, {"B", {1, 0, 0}}, {"C", {1, 0, 0}}, {"D", {0, 1, 0}}, {"E", {0, 1, 0}}});
+  cmode = rockcalc;
+  rl.nreact = 1;
+  setreaction(1, {0, 0, 0, -1, 1});
+  nreactset = 2;
+  BClear2(reactset[1]);
+  BSet2(reactset[1], 1);
+  BSet2(reactset[1], 2);
+  BClear2(reactset[2]);
+  BSet2(reactset[2], 4);
+  BSet2(reactset[2], 5);
+  gen.nindreact = 5 - 2;
+  bemvector subems{};
+  subems[1] = subems[2] = subems[3] = true;
+  gen.nmax = 3;
+  gen.rankc = 1;
+  EXPECT_TRUE(calclnir(subems, 1));
+  EXPECT_EQ(gen.nhave, 0);
+  EXPECT_EQ(gen.ntarget, 2);
+  subems[4] = subems[5] = true;
+  gen.nmax = 5;
+  gen.rankc = 2;
+  EXPECT_TRUE(calclnir(subems, 2));
+  EXPECT_EQ(gen.nhave, 1);
+  EXPECT_EQ(gen.nfound, 1);
+  EXPECT_EQ(gen.ntarget, 3);
+}
+
 TEST_F(ReactionTest, WrongModeAndNoComponents) {
   cmode = nlecalc;
   bool done = true;
