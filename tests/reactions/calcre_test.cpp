@@ -226,6 +226,21 @@ TEST_F(ReactionTest, ReactionsPresentInASubsystemAreTheKeptOnes) {
   EXPECT_EQ(gen.ntarget, 3);
 }
 
+// 18 end-members of one component pair up in 153 reactions: the list stops
+// at 150, after a purge that finds nothing to drop.
+TEST_F(ReactionTest, TableRunStopsAtTheReactionLimit) {
+  std::vector<std::pair<std::string, std::vector<int>>> ems;
+  for (int e = 1; e <= 18; ++e) ems.push_back({"e" + std::to_string(e), {1}});
+  setlist({"X"}, ems);
+  bool done = true;
+  calcre(done);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(rl.nreact, 150);
+  // pairs in order, 17 + 16 + ... + 4 = 150 of them up to 15-18; the later one on the left
+  EXPECT_EQ(rtext[150].view(), "150)  e18 = e15");
+  EXPECT_EQ(console(), "\n\n\n\n*** INCOMPLETE set of reactions ***\n\nno of reactions = 150\n");
+}
+
 TEST_F(ReactionTest, WrongModeAndNoComponents) {
   cmode = nlecalc;
   bool done = true;
