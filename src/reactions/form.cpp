@@ -75,7 +75,7 @@ void former::build(const bemvector& subcomps, const bemvector& subems) {
   for (int i = 1; i <= rl.ncx; ++i)
     if (subcomps[i]) ++rows;
   for (int e = 1; e <= rl.nemx; ++e)
-    if (chosen[e]) idx[++ncol] = static_cast<int16>(e);
+    if (chosen[e] && ++ncol <= maxcols) idx[ncol] = static_cast<int16>(e);
   if (rows != k) bombout("calca", "wrong no of components " + wholestring(rows) + " " + wholestring(k), myfault);
   if (ncol != rankc + 1) {
     putstr(0, "ix = " + wholestring(rows) + ", no = " + wholestring(k) + ", iy = " + wholestring(ncol) +
