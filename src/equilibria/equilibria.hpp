@@ -18,12 +18,6 @@ using eqmatrix = std::array<eqvector, maxeq + 1>;         // [row][column], 1-ba
 using dRTlnadxtype = std::array<eqvector, maxem + 1>;     // [end-member][unknown]
 using int64 = long long;
 
-// Stand-in for the reaction engine's tables until it is merged: per
-// reaction the divisor of its residual and sum nu ln a.
-inline int16 rdiv[maxreact + 1];
-inline real lnk[maxreact + 1];
-bool allreactions();
-
 // ---- state of a calculation ------------------------------------------------------------------
 // Variances the enumeration visits (maxvar down to minvar in a minimisation run).
 inline int16 maxvar = 1, minvar = 1;

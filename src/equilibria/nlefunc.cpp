@@ -8,6 +8,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"

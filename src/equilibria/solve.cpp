@@ -9,6 +9,7 @@
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
