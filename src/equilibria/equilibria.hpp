@@ -55,6 +55,8 @@ inline bool jacsingular = false;
 inline eqvector xsol{};
 
 // ---- the set-up dialog (nlesetup is declared with the other drivers) ----------------------------
+// Everything nlesetup does before the enumeration of assemblages.
+void setupcalculation();
 void askinfolevel();      // a script level of -1 is asked
 void whichphases();       // the phases of the calculation
 void setupexcess();       // phases in excess

@@ -264,7 +264,7 @@ void setter() {
   nbulk = n;
 }
 
-void nlesetup() {
+void setupcalculation() {
   readthermo(1);
   readscripts();
   setupphases();
@@ -317,6 +317,10 @@ void nlesetup() {
   if (scr.calcmu == yes) notavailable("nlesetup", "chemical potentials of the components");
   if (scr.convliq == yes) notavailable("nlesetup", "the liquid conversion");
   if (scr.printbulkinfo == yes) notavailable("nlesetup", "bulk information lines");
+}
+
+void nlesetup() {
+  setupcalculation();
   make();
 }
 
