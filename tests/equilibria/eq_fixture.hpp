@@ -94,6 +94,7 @@ class EqTest : public ::testing::Test {
     prefs = preferences();
     prefs.dataset = "6m";
     prefs.scriptfile = "t";
+    prefs.pagewidth = 250;
     scriptsuffix = "t";
     axfilesuffix = "ax";
     datestamp = "stamp";
@@ -109,7 +110,12 @@ class EqTest : public ::testing::Test {
     captured_ = true;
   }
   void TearDown() override {
-    if (captured_) ::testing::internal::GetCapturedStdout();
+    // gtest writes its failure messages on standard output, which is
+    // captured here: they are shown on standard error.
+    if (captured_) {
+      const std::string rest = ::testing::internal::GetCapturedStdout();
+      if (HasFailure()) std::fputs(rest.c_str(), stderr);
+    }
     for (int ch = 2; ch <= 6; ++ch) channelfile(ch).close();
     dsfile.close();
     datafile.close();
