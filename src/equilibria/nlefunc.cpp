@@ -212,10 +212,11 @@ int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvec
   const eqtables& q = eqtab;
   const real P = x[1], T = x[2];
   int16 ncol = 0;
+  static dg0result dg[maxreact + 1];
+  calcdg0all(rl.nreact, P, T, dg);
   for (int16 rx = 1; rx <= rl.nreact; ++rx) {
     const int16* nu = r[rx];
-    real dGdP, dGdT, dG0;
-    calcdg0(rx, dGdP, dGdT, P, T, dG0);
+    const real dGdP = dg[rx].dGdP, dGdT = dg[rx].dGdT, dG0 = dg[rx].dG0;
     real lk = 0;
     for (int j = 1; j <= rl.nem; ++j)
       if (nu[j] != 0) lk += nu[j] * std::log(rl.act[j]);
