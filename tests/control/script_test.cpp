@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "control/settings.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/control/script_fixture.hpp"
 
 namespace pg {
@@ -335,7 +336,6 @@ class ScriptFileReopen : public ScriptReader {
  protected:
   void SetUp() override {
     ScriptReader::SetUp();
-    old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     write("pg-t.txt", "setTwindow 100 200\n");
     write("pg-u.txt", "setTwindow 300 400\n");
@@ -345,11 +345,10 @@ class ScriptFileReopen : public ScriptReader {
     outchannels = mconsole;
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
-    nrun = 1;
+    folder_.back();
     ScriptReader::TearDown();
   }
-  std::filesystem::path old_;
+  testutil::keepfolder folder_;
 };
 
 TEST_F(ScriptFileReopen, EmptyAnswerKeepsTheScript) {
