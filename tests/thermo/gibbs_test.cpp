@@ -57,6 +57,35 @@ TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
     EXPECT_NEAR(gof(c.em, c.P, c.T), c.G, 1e-6) << emname[c.em] << " at " << (double)c.P << " kbar";
 }
 
+// gem keeps what a solid's Tait volume takes from its row and T between
+// calls. A row whose volume parameters change must give what a row made with
+// the new values gives, and a temperature met again what it gave before.
+TEST(ThermoGibbs, KeptVolumeTermsFollowTheRowAndTemperature) {
+  setnewformrows();
+  const real P = 12, T1 = 900, T2 = 901, T3 = 1100;
+  // Two temperatures are kept: a third one replaces the older, and each
+  // gives again what it gave when it was new (a row copied from row 1 is new).
+  for (int p = 1; p <= maxtd; ++p) td[6][p] = td[1][p];
+  emname[6] = "pa";
+  const real g1 = gof(1, P, T1), g2 = gof(1, P, T2);
+  EXPECT_EQ(gof(1, P, T3), gof(6, P, T3));
+  EXPECT_EQ(gof(1, P + 1, T1), gof(6, P + 1, T1));
+  EXPECT_EQ(gof(1, P, T2), g2);
+  EXPECT_EQ(gof(1, P, T1), g1);
+  EXPECT_NE(g1, g2);
+  for (int pos : {tdalpha0, tdkappa0, tdkappa0p, tdkappa0pp, tdtheta}) {
+    setnewformrows();
+    const real before = gof(1, P, T1);
+    gof(1, P, T2);
+    td[1][pos] *= 1.01L;
+    for (int p = 1; p <= maxtd; ++p) td[6][p] = td[1][p];  // a row made with the new values
+    emname[6] = "pa";
+    EXPECT_EQ(gof(1, P, T1), gof(6, P, T1)) << "position " << pos;
+    EXPECT_EQ(gof(1, P, T2), gof(6, P, T2)) << "position " << pos;
+    EXPECT_NE(gof(1, P, T1), before) << "position " << pos;
+  }
+}
+
 TEST(ThermoGibbs, ZeroEntropyGivesEnthalpyAndReferenceStateGivesHMinusTS) {
   setnewformrows();
   // |S| < 1e-8: G = H whatever else the row holds, even a liquid, a fluid name or Landau terms
