@@ -3,6 +3,12 @@
 // with standard input fed from the case's answers; its exit status, console,
 // standard error and every file it leaves are compared byte for byte with the
 // expected files, after masking the time stamp and the build variant.
+//
+// A case folder holds: `about` (one line saying what the case shows), `stdin`,
+// `files/` (its own fixture files), `fixtures` (optional: one name a line of
+// a file under the shared fixtures folder, copied in under its own file
+// name), `delete-on` (optional) and `expect/` (console, stderr, status and
+// the files the run leaves).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -166,6 +172,16 @@ outcome runprogram(const fs::path& dir, const std::string& input, const std::str
   return o;
 }
 
+// The shared fixture files that a case names, as paths under the fixtures folder.
+std::vector<std::string> sharedfixtures(const fs::path& cased) {
+  std::vector<std::string> v;
+  if (!fs::exists(cased / "fixtures")) return v;
+  std::istringstream in(readfile(cased / "fixtures"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) v.push_back(line);
+  return v;
+}
+
 std::vector<std::string> casenames() {
   std::vector<std::string> v;
   for (auto& e : fs::directory_iterator(PG_CASES_DIR))
@@ -181,7 +197,17 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
   char tmpl[] = "/tmp/pg-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path dir(tmpl);
+  const std::string about = fs::exists(cased / "about") ? readfile(cased / "about") : "";
+  EXPECT_TRUE(about.size() > 1 && about.find('\n') == about.size() - 1) << "about: one line saying what the case shows";
   if (fs::exists(cased / "files")) fs::copy(cased / "files", dir, fs::copy_options::recursive);
+  std::vector<std::string> shared;
+  for (const std::string& name : sharedfixtures(cased)) {
+    const fs::path from = fs::path(PG_FIXTURES_DIR) / name, to = dir / from.filename();
+    ASSERT_TRUE(fs::is_regular_file(from)) << "no shared fixture " << name;
+    ASSERT_FALSE(fs::exists(to)) << from.filename() << " given twice";
+    fs::copy_file(from, to);
+    shared.push_back(from.filename().string());
+  }
 
   std::string input = fs::exists(cased / "stdin") ? readfile(cased / "stdin") : std::string();
   std::string trigger, victim;
@@ -208,6 +234,8 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
   // The folder holds exactly the fixtures (less the deleted file) and the expected files.
   std::set<std::string> want;
   for (auto& f : listfiles(cased / "files"))
+    if (f != victim) want.insert(f);
+  for (auto& f : shared)
     if (f != victim) want.insert(f);
   for (auto& f : listfiles(cased / "expect" / "files")) want.insert(f);
   std::vector<std::string> got = listfiles(dir);
