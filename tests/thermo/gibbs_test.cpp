@@ -40,9 +40,25 @@ real gof(int em, real P, real T) {
   return G;
 }
 
-// Values from an independent implementation of the same equations (the
-// reference values of the end-member model; R = 0.0083144; bw keeps an end
-// point of the order parameter, bw2 is bisected).
+// Expected values: a short script at 30 significant digits (Python, mpmath),
+// rounded to 1e-6 kJ, with R = 0.0083144, Tr = 298.15 K and these steps:
+//   G = H - T S + Gcp + Gv (+ Gord for lq, bw, bw2)
+//   Gcp = Hcp - T Scp, Hcp = a(T - Tr) + b/2 (T^2 - Tr^2) - c(1/T - 1/Tr) + 2d(sqrt T - sqrt Tr),
+//     Scp = a ln(T/Tr) + b(T - Tr) - c/2 (1/T^2 - 1/Tr^2) - 2d(1/sqrt T - 1/sqrt Tr)
+//   Tait: a = (1 + K')/(1 + K' + kappa0 K''), b = K'/kappa0 - K''/(1 + K'),
+//     c = (1 + K' + kappa0 K'')/(K'^2 + K' - kappa0 K''); u0 = theta/Tr,
+//     xi0 = u0^2 e^u0/(e^u0 - 1)^2, Pth = alpha0 kappa0 theta/xi0 [1/(e^(theta/T) - 1) - 1/(e^u0 - 1)],
+//     Gv = V [(1 - a)P + a((1 - b Pth)^(1-c) - (1 + b(P - Pth))^(1-c))/(b(c - 1))]
+//   Landau (lq: Tcr0 850 K, Smax 0.005, Vmax 0.12): q0 = sqrt(1 - Tr/Tcr0), Tcr = Tcr0 + Vmax P/Smax,
+//     q = sqrt((Tcr - T)/Tcr0) below Tcr else 0,
+//     Gord = Smax Tcr0 [(q0 - q) - (q0^3 - q^3)/3] + Vmax P (q0 - q) - T Smax (q0 - q)
+//   Bragg-Williams (n = 1, f = 0.25, dH = dh + 0.012 P with dh 4 for bw and 8 for bw2,
+//     W = 4.5 + 0.008 P): Q the zero of RT n f/(n+1) ln(n(1-Q)^2/((1+nQ)(n+Q))) + dH + W(2Q - 1)
+//     on [1e-7, 0.9999999] (bw: the end point 1e-7, the function being negative there;
+//     bw2: bisection from 0.5, at most 20 halvings, stopping when |g| < 0.001),
+//     Gord = dH(1 - Q) + W Q(1 - Q) + T R f (A1 + A2 + B1 + B2)/(n + 1) with
+//     A1 = (1+nQ) ln((1+nQ)/(n+1)), A2 = n(1-Q) ln(n(1-Q)/(n+1)),
+//     B1 = n(1-Q) ln((1-Q)/(n+1)), B2 = n(n+Q) ln((n+Q)/(n+1)).
 TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
   setnewformrows();
   struct point { int em; real P, T, G; };
