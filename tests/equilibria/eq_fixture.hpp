@@ -28,6 +28,7 @@
 #include "control/variables.hpp"
 #include "equilibria/equilibria.hpp"
 #include "reactions/reactions.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
 #include "thermo/ax.hpp"
@@ -187,6 +188,19 @@ class EqTest : public ::testing::Test {
   std::filesystem::path old_, dir_;
   bool captured_ = false;
   static inline int counter_ = 0;
+  // The globals that the set-up and the tests change, put back afterwards.
+  testutil::keep<decltype(cmode), decltype(diagrammode), decltype(prefs), decltype(scr), decltype(variance),
+                 decltype(maxvar), decltype(minvar), decltype(nlastph), decltype(nss), decltype(npure),
+                 decltype(nph), decltype(nlna), decltype(nmu), decltype(fluidtype), decltype(eqtab), decltype(rl),
+                 decltype(calcvariable), decltype(othervariable), decltype(pdec), decltype(tdec),
+                 decltype(nphexcess), decltype(nphexcesso), decltype(ibatch), decltype(nmcdone)>
+      keep_{cmode, diagrammode, prefs, scr, variance, maxvar, minvar, nlastph, nss, npure, nph, nlna, nmu,
+            fluidtype, eqtab, rl, calcvariable, othervariable, pdec, tdec, nphexcess, nphexcesso, ibatch, nmcdone};
+  testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh), decltype(curp), decltype(curt),
+                 decltype(pscale), decltype(poffset), decltype(tscale), decltype(toffset), decltype(nplist),
+                 decltype(ntlist), decltype(scriptsuffix), decltype(axfilesuffix), decltype(nrun)>
+      keepwindow_{tlow, thigh, plow, phigh, curp, curt, pscale, poffset, tscale, toffset, nplist, ntlist,
+                  scriptsuffix, axfilesuffix, nrun};
 };
 
 }  // namespace pg::eqtest

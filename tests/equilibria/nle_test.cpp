@@ -8,6 +8,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
 
@@ -72,7 +73,9 @@ class Solver : public ::testing::Test {
     scr.infolevel = 0;
     calls = 0;
   }
-  void TearDown() override { scr = scriptsettings{}; }
+  testutil::keep<decltype(scr), decltype(eqtab), decltype(outchannels), decltype(ibatch), decltype(nmcdone),
+                 decltype(jacsingular)>
+      keep_{scr, eqtab, outchannels, ibatch, nmcdone, jacsingular};
   // Unknowns 1 and 2 in solver units (the second held unless two are free).
   static void unknowns(real u1, real u2, bool twofree, acctype limit, real xtyp = 1e-4L) {
     eqtab = eqtables{};
