@@ -78,7 +78,7 @@ real fluidwentry(const ptype1& ph, int16 i, int16 j) {
   return fluidw[fi][fj];
 }
 
-// Step 3: a fluid phase's sizes and W from the volumes of its species.
+// A fluid phase's sizes and W from the volumes of its species.
 void fluidphase(phasework& w, real P, real T) {
   const ptype1& ph = *w.ph;
   volumes v[maxssem + 1];
@@ -92,7 +92,7 @@ void fluidphase(phasework& w, real P, real T) {
   }
 }
 
-// Step 4: an aqueous phase's sizes relative to water (and W of H2O-CO2).
+// An aqueous phase's sizes relative to water (and W of H2O-CO2).
 void aqueousphase(phasework& w, real P, real T) {
   const ptype1& ph = *w.ph;
   volumes water;
@@ -119,7 +119,7 @@ void aqueousphase(phasework& w, real P, real T) {
   }
 }
 
-// Step 5: volume fractions phi = p alpha / sum p alpha and their derivatives.
+// Volume fractions phi = p alpha / sum p alpha and their derivatives.
 void vanlaarfractions(phasework& w, bool dotp, bool dox, real P, real T) {
   real S = 0, sb = 0, sc = 0;
   for (int k = 1; k <= w.n; ++k) {
@@ -155,7 +155,7 @@ void vanlaarfractions(phasework& w, bool dotp, bool dox, real P, real T) {
   bombout("calca", "negative sf term", yourfault);
 }
 
-// Step 6.2: the ideal activity k prod sf^(m/d).
+// The ideal activity k prod sf^(m/d).
 real idealactivity(const phasework& w, const eqvector& x, int16 v) {
   const emrec& e = w.ph->em[v];
   real a = e.tmfconst;
@@ -174,7 +174,7 @@ real idealactivity(const phasework& w, const eqvector& x, int16 v) {
   return a;
 }
 
-// Steps 6.3 to 6.6 for end-member v of the phase, at list position k.
+// The activity and derivatives of end-member v of the phase, at list position k.
 void endmember(const phasework& w, const eqvector& x, int16 v, int16 k, bool dotp, bool dox, real P,
                real T, emvector& dP, emvector& dT, dRTlnadxtype& dX) {
   const ptype1& ph = *w.ph;

@@ -36,7 +36,7 @@ void emrow(int16 k, const sstring& name, const icvector& comp, const tdvector& t
   }
 }
 
-// Step 3: the chosen solution phases, their end-members and variables.
+// The chosen solution phases, their end-members and variables.
 void solutionphases(const bemvector& phases, int16& k) {
   eqtables& q = eqtab;
   int16 x = 2;
@@ -70,7 +70,7 @@ void solutionphases(const bemvector& phases, int16& k) {
   q.nx = x;
 }
 
-// Step 4: the limit rows of the chosen phases over the unknowns.
+// The limit rows of the chosen phases over the unknowns.
 void limitrows(const bemvector& phases) {
   eqtables& q = eqtab;
   q.nvarlim = 0;
@@ -96,7 +96,7 @@ void limitrows(const bemvector& phases) {
   }
 }
 
-// Step 5: the site fractions that no limit row keeps positive.
+// The site fractions that no limit row keeps positive.
 void sitefractions(const bemvector& phases) {
   eqtables& q = eqtab;
   q.nsfcheck = 0;
@@ -116,7 +116,7 @@ void sitefractions(const bemvector& phases) {
   }
 }
 
-// Step 11: the enthalpy covariance of the equilibrium's end-members, from
+// The enthalpy covariance of the equilibrium's end-members, from
 // each record's row over all end-members of all phases of the calculation.
 void covariances(const bemvector& phases) {
   int16 place[maxem + 1];

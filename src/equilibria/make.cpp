@@ -62,7 +62,7 @@ void fillmatrix(const bemvector& phases) {
     if (phases[nss + p]) column(prec0[p].comp, prec0[p].name);
 }
 
-// Step 2: fraction-free elimination with row exchanges; returns the rank.
+// Fraction-free elimination with row exchanges; returns the rank.
 int16 eliminate() {
   const int nrow = rw.nrow, ncol = rw.ncol;
   for (int i = 1; i <= nrow; ++i) {
@@ -115,7 +115,7 @@ int16 eliminate() {
   return static_cast<int16>(nopivot ? r - 1 : r);
 }
 
-// Step 3: the row operations accumulated, P A(permuted) = U.
+// The row operations accumulated, P A(permuted) = U.
 void accumulate() {
   const int n = rw.nrow;
   for (int i = 1; i <= n; ++i)
@@ -127,7 +127,7 @@ void accumulate() {
     }
 }
 
-// Steps 5 and 6: projc in component order, checked against the elimination.
+// projc in component order, checked against the elimination.
 void makeprojc() {
   const int n = rw.nrow;
   for (int s = 1; s <= n; ++s) {
@@ -185,7 +185,7 @@ void matrixblock(const char* title, int rows, int cols, const auto& entry) {
   }
 }
 
-// Step 9: the listing of the analysis before the stop.
+// The listing of the analysis before the stop.
 [[noreturn]] void debuglisting() {
   const std::string b3(3, static_cast<char>(0xA5));
   const int n = rw.nrow, m = rw.ncol;
@@ -214,7 +214,7 @@ void matrixblock(const char* title, int rows, int cols, const auto& entry) {
   bombout("calcrankp", "bulk not in reduced system", yourfault);
 }
 
-// Step 7: the bulk compositions satisfy the vanishing combinations.
+// The bulk compositions satisfy the vanishing combinations.
 bool bulkinsystem() {
   if (scr.nbulks == 0) return true;
   const int n = rw.nrow;
@@ -230,7 +230,7 @@ bool bulkinsystem() {
   return ok;
 }
 
-// Step 8: an assemblage whose bulk cannot be made.
+// An assemblage whose bulk cannot be made.
 void reportbulk(const bemvector& phases) {
   const bool dogmin = scr.dogminflag == yes;
   if (!dogmin) putstr(0, "<==================================================>", 1, m13);

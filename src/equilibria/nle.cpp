@@ -518,7 +518,7 @@ judged judge(const trialpoint& p, real f0, real slope0, real sigma) {
   return j;
 }
 
-// Step 9: cubic interpolation inside [a, b]; returns the chosen point.
+// Cubic interpolation inside [a, b]; returns the chosen point.
 trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& last, int16& fail) {
   trialpoint c;
   for (int count = 1;; ++count) {
@@ -565,7 +565,7 @@ trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& la
   }
 }
 
-// Step 8: beyond the first trial, towards the step limit. Returns true when
+// Beyond the first trial, towards the step limit. Returns true when
 // a point was accepted (in chosen); false with fail 2, or to interpolate
 // between a and b.
 bool extrapolate(trialpoint& a, trialpoint& b, real f0, real slope0, real slim, judged& last,

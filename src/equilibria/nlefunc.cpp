@@ -26,7 +26,7 @@ struct derivatives {
   dRTlnadxtype dX{};
 };
 
-// Step 1: every free unknown inside 0..1 (strictly at an inaccessible end).
+// Every free unknown inside 0..1 (strictly at an inaccessible end).
 bool inrange01(const eqvector& x) {
   const eqtables& q = eqtab;
   for (int i = 1; i <= q.nx + q.nmode; ++i) {
@@ -51,7 +51,7 @@ void reportoutside(const eqvector& x) {
   putstr(0, line, 1, m13);
 }
 
-// Step 5: every site fraction of every solution phase above 0.
+// Every site fraction of every solution phase above 0.
 bool sfcheckall(const eqvector& x) {
   const eqtables& q = eqtab;
   bool ok = true;
@@ -188,7 +188,7 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   putstr(0, "", 1, m13);
 }
 
-// Step 7.1: the x(CO2) and x(H2O) at which each end-member's Gibbs energy is
+// The x(CO2) and x(H2O) at which each end-member's Gibbs energy is
 // taken: the proportions of CO2 and H2O in an aqueous phase, else 0.
 void fluidfractions(const eqvector& x) {
   const eqtables& q = eqtab;
@@ -207,7 +207,7 @@ void fluidfractions(const eqvector& x) {
   }
 }
 
-// Step 7.2: the reaction rows and their Jacobian.
+// The reaction rows and their Jacobian.
 int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
   const eqtables& q = eqtab;
   const real P = x[1], T = x[2];

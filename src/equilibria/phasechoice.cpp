@@ -32,7 +32,7 @@ int16 phaseofname(std::string_view name) {
   return 0;
 }
 
-// Step 1: phases the script excludes.
+// Phases the script excludes.
 void excludedphases(bemvector& omit) {
   if (scr.exclude != yes || scr.nexclude <= 0) return;
   std::string line = "phases ignored this run: ";
@@ -50,7 +50,7 @@ void excludedphases(bemvector& omit) {
   omit.fill(false);
 }
 
-// The console question of step 3, with the phases the script adds and the
+// The console question of the choice, with the phases the script adds and the
 // last calculation's choice; returns the words typed.
 void askphases(strings& words, int16& n) {
   std::string line = "choose from: ";
@@ -109,7 +109,7 @@ void useexcessnames(bemvector& omit) {
   if (scr.inexcess0 == yes) use(inexcess0name, scr.ninexcess0);
 }
 
-// Step 4: the words of the choice; true when the remembered choice was used.
+// The words of the choice; true when the remembered choice was used.
 bool readchoice(strings& words, int16 n, bemvector& omit) {
   if (n == 0 && scr.allphases != yes && nlastph > 0) {
     words[1] = "=";
@@ -147,7 +147,7 @@ bool readchoice(strings& words, int16 n, bemvector& omit) {
   return false;
 }
 
-// Step 5: an omitted fluid phase takes the pure H2O and CO2 with it, and
+// An omitted fluid phase takes the pure H2O and CO2 with it, and
 // pure H2O excludes pure CO2.
 void fluidconsistency(bemvector& omit) {
   bool fluidomitted = false;
@@ -160,7 +160,7 @@ void fluidconsistency(bemvector& omit) {
   if (ph2o && !omit[ph2o] && pco2) omit[pco2] = true;
 }
 
-// Step 8: the fluid coding of the phases left.
+// The fluid coding of the phases left.
 ftype fluidcoding() {
   int nboth = 0, nh2o = 0, nco2 = 0, nfluid = 0, naq = 0, fluidph = 0;
   for (int p = 1; p <= nss; ++p) {

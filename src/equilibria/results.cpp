@@ -167,7 +167,7 @@ void valuerow(int block, const blocks& b, real P, real T, bitset m) {
   putstr(0, line, 1, m);
 }
 
-// Step 9: the site fractions of each solution phase, in the log.
+// The site fractions of each solution phase, in the log.
 void sitefractionlines() {
   putstr(0, "", 1, mlog);
   for (int k = 1; k <= rl.nem; ++k) {
@@ -183,7 +183,7 @@ void sitefractionlines() {
   }
 }
 
-// Step 10: lines to paste into a script to start from this result.
+// Lines to paste into a script to start from this result.
 void restartlines(real P, real T, const bemvector& phases) {
   const eqtables& q = eqtab;
   const std::string rule = "% --------------------------------------------------------";

@@ -32,7 +32,7 @@ const std::string bullet(1, static_cast<char>(0xA5));
   bombout(procedure, std::string(what) + " not available in this version", yourfault);
 }
 
-// Steps 4 to 6: whether Gibbs energies are calculated and minimised.
+// Whether Gibbs energies are calculated and minimised.
 void gibbsquestions() {
   if (nss == 0 || fluidtype == several || fluidtype == h2oaq || fluidtype == h2oco2aq ||
       scr.exbuff == yes)
@@ -48,7 +48,7 @@ void gibbsquestions() {
   if (scr.dogminflag == yes || scr.autovar == ask) scr.autovar = no;
 }
 
-// Step 10: modes as unknowns, and mode isopleths.
+// Modes as unknowns, and mode isopleths.
 void modequestions() {
   if (scr.pseudosection == no) {
     scr.usebulk = no;
@@ -76,7 +76,7 @@ void modequestions() {
   }
 }
 
-// Step 13: compositional isopleths.
+// Compositional isopleths.
 void isoplethquestions() {
   if (nss <= 0) return;
   if (scr.nmc <= 0 && scr.usebulk != yes && variance > 2) {
@@ -109,7 +109,7 @@ void isoplethquestions() {
   }
 }
 
-// Step 18: a legal (or solved) state of order of each order-disorder phase.
+// A legal (or solved) state of order of each order-disorder phase.
 void statesoforder() {
   if (scr.batch == yes) return;
   int count = 0;
@@ -133,7 +133,7 @@ void statesoforder() {
   }
 }
 
-// Steps 22 to 24: projection of mineral compositions.
+// Projection of mineral compositions.
 void projectionquestions() {
   if (scr.dogminflag == yes) {
     scr.project = no;
@@ -159,7 +159,7 @@ void projectionquestions() {
   if (scr.project == yes) notavailable("readprojplane", "projections");
 }
 
-// Step 30: the normalisers of the mode basis.
+// The normalisers of the mode basis.
 void modenormalisers() {
   for (int16 p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
