@@ -174,53 +174,65 @@ real idealactivity(const phasework& w, const eqvector& x, int16 v) {
   return a;
 }
 
-// The activity and derivatives of end-member v of the phase, at list position k.
-void endmember(const phasework& w, const eqvector& x, int16 v, int16 k, bool dotp, bool dox, real P,
-               real T, emvector& dP, emvector& dT, dRTlnadxtype& dX) {
+// RT ln gamma of end-member v and its derivatives by the variables (dG),
+// T and P (gT, gP, added to).
+struct excessparts {
+  real G = 0, gT = 0, gP = 0;
+  real dG[maxssvar + 1] = {};
+};
+
+void excess(const phasework& w, int16 v, bool solute, bool dotp, bool dox, real P, real T, excessparts& x) {
+  const ptype1& ph = *w.ph;
+  const bool vl = ph.axmodel == vanlaar;
+  for (int t = 1; t <= ph.ngterm; ++t) {
+    const wterm& g = ph.gterm[t];
+    const real* f = vl ? w.phi : w.p;
+    const real qi = (v == g.i ? 1 : 0) - f[g.i], qj = (v == g.j ? 1 : 0) - f[g.j];
+    const bool soluteterm = solute && g.i == 1 && g.j == v;
+    if (soluteterm && !vl) bombout("calca", "symmetric aq??", myfault);
+    const real W = w.wa[g.w] + w.wb[g.w] * T + w.wc[g.w] * P;
+    if (!vl) {
+      x.G -= qi * qj * W;
+      if (dox)
+        for (int c = 1; c <= w.nv; ++c) x.dG[c] += (w.dp[g.i][c] * qj + w.dp[g.j][c] * qi) * W;
+      x.gT -= qi * qj * w.wb[g.w];
+      x.gP -= qi * qj * w.wc[g.w];
+      continue;
+    }
+    const real sa = w.alpha[g.i] + w.alpha[g.j];
+    const real Wp = W * 2 * w.alpha[v] / sa;
+    const real q2 = soluteterm ? qi * qj + 1 : qi * qj;
+    x.G -= q2 * Wp;
+    if (dox)
+      for (int c = 1; c <= w.nv; ++c) x.dG[c] += (w.dphidx[g.i][c] * qj + w.dphidx[g.j][c] * qi) * Wp;
+    if (dotp) {
+      x.gT += (w.dphidT[g.j] * qi + w.dphidT[g.i] * qj) * Wp;
+      x.gP += (w.dphidP[g.j] * qi + w.dphidP[g.i] * qj) * Wp;
+      // dW'/dT = W'(b_v/alpha_v - (b_i + b_j)/(alpha_i + alpha_j)) + 2 b_m alpha_v/(alpha_i + alpha_j)
+      const real dWT = Wp * (w.vb[v] / w.alpha[v] - (w.vb[g.i] + w.vb[g.j]) / sa) + 2 * w.wb[g.w] * w.alpha[v] / sa;
+      const real dWP = Wp * (w.vc[v] / w.alpha[v] - (w.vc[g.i] + w.vc[g.j]) / sa) + 2 * w.wc[g.w] * w.alpha[v] / sa;
+      x.gT -= q2 * dWT;
+      x.gP -= q2 * dWP;
+    }
+  }
+}
+
+// The activity of end-member v of the phase (list position k) and the
+// derivatives of RT ln a.
+void endmember(const phasework& w, const eqvector& x, int16 v, int16 k, bool dotp, bool dox, real P, real T,
+               emvector& dP, emvector& dT, dRTlnadxtype& dX) {
   const ptype1& ph = *w.ph;
   const bool solute = ph.isaq && ph.em[v].tdv[tdaqcp] != 0;
   const real aid = idealactivity(w, x, v);
-  const bool vl = ph.axmodel == vanlaar;
-  real G = 0, gT = R * std::log(aid), gP = 0;
-  real dG[maxssvar + 1] = {};
-  if (ph.axmodel != ideal)
-    for (int t = 1; t <= ph.ngterm; ++t) {
-      const wterm& g = ph.gterm[t];
-      const real* f = vl ? w.phi : w.p;
-      const real qi = (v == g.i ? 1 : 0) - f[g.i], qj = (v == g.j ? 1 : 0) - f[g.j];
-      const bool soluteterm = solute && g.i == 1 && g.j == v;
-      if (soluteterm && !vl) bombout("calca", "symmetric aq??", myfault);
-      const real W = w.wa[g.w] + w.wb[g.w] * T + w.wc[g.w] * P;
-      if (!vl) {
-        G -= qi * qj * W;
-        if (dox)
-          for (int c = 1; c <= w.nv; ++c) dG[c] += (w.dp[g.i][c] * qj + w.dp[g.j][c] * qi) * W;
-        gT -= qi * qj * w.wb[g.w];
-        gP -= qi * qj * w.wc[g.w];
-        continue;
-      }
-      const real sa = w.alpha[g.i] + w.alpha[g.j];
-      const real Wp = W * 2 * w.alpha[v] / sa;
-      const real q2 = soluteterm ? qi * qj + 1 : qi * qj;
-      G -= q2 * Wp;
-      if (dox)
-        for (int c = 1; c <= w.nv; ++c) dG[c] += (w.dphidx[g.i][c] * qj + w.dphidx[g.j][c] * qi) * Wp;
-      if (dotp) {
-        gT += (w.dphidT[g.j] * qi + w.dphidT[g.i] * qj) * Wp;
-        gP += (w.dphidP[g.j] * qi + w.dphidP[g.i] * qj) * Wp;
-        // dW'/dT = W'(b_v/alpha_v - (b_i + b_j)/(alpha_i + alpha_j)) + 2 b_m alpha_v/(alpha_i + alpha_j)
-        const real dWT = Wp * (w.vb[v] / w.alpha[v] - (w.vb[g.i] + w.vb[g.j]) / sa) + 2 * w.wb[g.w] * w.alpha[v] / sa;
-        const real dWP = Wp * (w.vc[v] / w.alpha[v] - (w.vc[g.i] + w.vc[g.j]) / sa) + 2 * w.wc[g.w] * w.alpha[v] / sa;
-        gT -= q2 * dWT;
-        gP -= q2 * dWP;
-      }
-    }
+  excessparts ex;
+  ex.gT = R * std::log(aid);
+  if (ph.axmodel != ideal) excess(w, v, solute, dotp, dox, P, T, ex);
   idealact[k] = aid;
   if (ph.axmodel == ideal) {
     rl.act[k] = aid;
     actcoef[k] = 0;
   } else {
-    actcoef[k] = std::exp(G / (R * T));
+    actcoef[k] = std::exp(ex.G / (R * T));
     rl.act[k] = aid * actcoef[k];
   }
   if (dox)
@@ -232,11 +244,11 @@ void endmember(const phasework& w, const eqvector& x, int16 v, int16 k, bool dot
         const tmffactor& f = e.tmf[t];
         L += static_cast<real>(f.num) / f.den * w.dsf[f.sf][c] / w.sf[f.sf];
       }
-      dX[k][w.b + c - 1] = R * T * L + dG[c];
+      dX[k][w.b + c - 1] = R * T * L + ex.dG[c];
     }
   if (dotp) {
-    dT[k] = gT;
-    dP[k] = gP;
+    dT[k] = ex.gT;
+    dP[k] = ex.gP;
   }
 }
 

@@ -263,24 +263,10 @@ struct candidate {
   int16 stage = 0, nir = -1, nv = -1, rank = -1;
 };
 
-// Stages 2 to 7 of one subset.
-void judge(candidate& cd) {
+// Equations (independent reactions, and the mass balance with the bulk) and
+// unknowns of the candidate whose rank analysis gave ra.
+void countequations(candidate& cd, const rankanalysis& ra) {
   const bemvector& ph = cd.phases;
-  cd.stage = 2;
-  if (nphexcesso != 0)
-    for (int p = 1; p <= nph; ++p)
-      if (phexcesso[p] && !ph[p]) {
-        cd.illegal = true;
-        return;
-      }
-  cd.stage = 4;
-  const rankanalysis ra = calcrankp(ph);
-  if (!ra.ok) {
-    cd.illegal = true;
-    return;
-  }
-  cd.stage = 5;
-  cd.rank = ra.rank;
   int nem = 0, nv = variance < 2 ? 2 - variance : 0;
   for (int p = 1; p <= nss; ++p) {
     if (!ph[p]) continue;
@@ -305,27 +291,53 @@ void judge(candidate& cd) {
     if (scr.usebulk == yes) line += "  rank deficit = " + wholestring(rankdeficit);
     putstr(1, line + "; nir = " + wholestring(nir), 1, m13);
   }
-  if (nir == 0 || nir != nv) {
+}
+
+// With the bulk in use, every component is carried by some phase of the
+// candidate and its composition matrix has full rank (or it holds every phase).
+bool bulkcanbemade(const bemvector& ph) {
+  bool whole = true;
+  for (int p = 1; p <= nph; ++p) whole = whole && ph[p];
+  if (scr.usebulk != yes || whole) return true;
+  bool all = rankdeficit == 0;
+  for (int i = 1; i <= rl.ncomp && all; ++i) {
+    bool found = false;
+    for (int p = 1; p <= nss && !found; ++p)
+      if (ph[p])
+        for (int j = 1; j <= prec1[p].nend && !found; ++j) found = prec1[p].em[j].comp[i] != 0;
+    for (int p = 1; p <= npure && !found; ++p) found = ph[nss + p] && prec0[p].comp[i] != 0;
+    all = found;
+  }
+  return all;
+}
+
+// The tests of one subset, each stage the last one passed.
+void judge(candidate& cd) {
+  const bemvector& ph = cd.phases;
+  cd.stage = 2;
+  if (nphexcesso != 0)
+    for (int p = 1; p <= nph; ++p)
+      if (phexcesso[p] && !ph[p]) {
+        cd.illegal = true;
+        return;
+      }
+  cd.stage = 4;
+  const rankanalysis ra = calcrankp(ph);
+  if (!ra.ok) {
+    cd.illegal = true;
+    return;
+  }
+  cd.stage = 5;
+  cd.rank = ra.rank;
+  countequations(cd, ra);
+  if (cd.nir == 0 || cd.nir != cd.nv) {
     cd.illegal = true;
     return;
   }
   cd.stage = 6;
-  bool whole = true;
-  for (int p = 1; p <= nph; ++p) whole = whole && ph[p];
-  if (scr.usebulk == yes && !whole) {
-    bool all = rankdeficit == 0;
-    for (int i = 1; i <= rl.ncomp && all; ++i) {
-      bool found = false;
-      for (int p = 1; p <= nss && !found; ++p)
-        if (ph[p])
-          for (int j = 1; j <= prec1[p].nend && !found; ++j) found = prec1[p].em[j].comp[i] != 0;
-      for (int p = 1; p <= npure && !found; ++p) found = ph[nss + p] && prec0[p].comp[i] != 0;
-      all = found;
-    }
-    if (!all) {
-      cd.illegal = true;
-      return;
-    }
+  if (!bulkcanbemade(ph)) {
+    cd.illegal = true;
+    return;
   }
   cd.stage = 7;
 }
