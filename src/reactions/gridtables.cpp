@@ -89,13 +89,6 @@ void gtable(int16 k, const ptgrid& g) {
   }
 }
 
-void gtables(ptgrid& g) {
-  g = askptgrid();
-  axislist("lp", g.p, 3, 0);
-  axislist("lt", g.t, 1, kelvin);
-  for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g);
-}
-
 // ---- linearised reactions ---------------------------------------------------------------------------
 struct linear {
   real a = 0, b = 0, c = 0;  // dG0 = a + bT + cP
@@ -334,6 +327,12 @@ gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures) {
   return a;
 }
 
+void gibbstables(const ptgrid& g) {
+  axislist("lp", g.p, 3, 0);
+  axislist("lt", g.t, 1, kelvin);
+  for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g);
+}
+
 ptgrid askptgrid() {
   ptgrid g;
   g.p = askaxis("specifying table pressures", false);
@@ -343,7 +342,10 @@ ptgrid askptgrid() {
 
 void gridtables() {
   ptgrid g;
-  if (query("G tables")) gtables(g);
+  if (query("G tables")) {
+    g = askptgrid();
+    gibbstables(g);
+  }
   if (query("linearised reaction thermo")) reactiontables(g);
   if (query("H2O and CO2 fugacity tables")) fugacitytables(g);
   if (query("H2O and CO2 volume tables")) volumetables(g);

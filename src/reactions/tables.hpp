@@ -40,6 +40,10 @@ ptgrid askptgrid();
 // "1/2", "1", "3/7": amount c/cdiv of a component, reduced.
 std::string amounttext(int32 amount, int32 div);
 
+// Gibbs energy of every end-member on the grid, with the grid and the tables
+// in list syntax.
+void gibbstables(const ptgrid& g);
+
 // The table of properties of end-members 1..nem with its list-syntax lines.
 void propertytables();
 
