@@ -35,7 +35,7 @@ void keeporask(ptgrid& g) {
   if (g.p.n == 0 || !query("same PT grid")) g = askptgrid();
 }
 
-// "   kbar °C" and the temperatures in fields of `width`.
+// "   kbar", the degree sign and C, and the temperatures (C) in fields of `width`.
 void gridheading(const ptgrid& g, int width) {
   line1.clear();
   addtoline("kbar", 7, line1);
