@@ -111,3 +111,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dialog, ::testing::ValuesIn(cases),
 
 }  // namespace
 }  // namespace pg::eqtest
+
+namespace pg::eqtest {
+namespace {
+
+TEST_F(EqTest, WaterInExcessIsAlsoOutOfTheModes) {
+  // Pure H2O added to the system and named on the inexcess line only: in
+  // excess, out of the modes too, and so marked as the fluid in excess.
+  write("pg-ds6m.txt", dataset("H2O 1 11 2 10 1 0\n-241.81 0.1888 0\n0.0401 0.000008656 487.5 -0.2512\n0 0 0 0 0\n", 1));
+  write("pg-ax.txt", axfile("H2O\n"));
+  write("pg-t.txt", "axfile ax\ninexcess H2O\n*\n");
+  EXPECT_EQ(setup("\n\n" + window1), "no stop");
+  EXPECT_EQ(fluidtype, h2o);
+  EXPECT_EQ(nph, 4);
+  EXPECT_TRUE(phexcess[4]);
+  EXPECT_TRUE(phexcess0[4]);
+  EXPECT_TRUE(h2oco2excess);
+  EXPECT_EQ(variance, 1);  // rank 3 (MgO, FeO, H2O), four phases
+}
+
+}  // namespace
+}  // namespace pg::eqtest

@@ -198,9 +198,10 @@ class EqTest : public ::testing::Test {
             fluidtype, eqtab, rl, calcvariable, othervariable, pdec, tdec, nphexcess, nphexcesso, ibatch, nmcdone};
   testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh), decltype(curp), decltype(curt),
                  decltype(pscale), decltype(poffset), decltype(tscale), decltype(toffset), decltype(nplist),
-                 decltype(ntlist), decltype(scriptsuffix), decltype(axfilesuffix), decltype(nrun)>
+                 decltype(ntlist), decltype(scriptsuffix), decltype(axfilesuffix), decltype(nrun),
+                 decltype(h2oco2excess)>
       keepwindow_{tlow, thigh, plow, phigh, curp, curt, pscale, poffset, tscale, toffset, nplist, ntlist,
-                  scriptsuffix, axfilesuffix, nrun};
+                  scriptsuffix, axfilesuffix, nrun, h2oco2excess};
 };
 
 }  // namespace pg::eqtest
