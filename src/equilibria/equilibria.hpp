@@ -42,6 +42,31 @@ inline real ptyp = 0, ttyp = 0;
 inline int64 projc[maxcomp + 1][maxem + 1];
 inline int16 rankdeficit = 0;
 
+// ---- isopleths, bulk compositions, projection plane --------------------------------------------
+constexpr int maxiso = 10;      // isopleths of a calculation
+constexpr int maxisovalue = 201;
+// The values of isopleth k (mode isopleths first, then compositional ones).
+inline real isovalue[maxiso + 1][maxisovalue + 1];
+inline int16 nisovalue[maxiso + 1];
+// The bulk composition (bulk1, bulk2, nbulks in settings.hpp, per cent over
+// the bulk components): the positions of bulk1 and bulk2 in the range the
+// script gave, the molar mass (g per mole of the composition normalised to
+// 100, 0 when it cannot be formed) and the rbi bulk before normalisation.
+inline real bulkxlo = 0, bulkxhi = 1, bulkmass = 0;
+inline real rbibulk[maxcomp + 1];
+// The bulk of the current point (fractions of 1, bulk-numbered) and its
+// place in the range.
+inline real bulkcur[maxcomp + 1];
+inline int16 ibulk = 0;
+// The pure phases in excess, appended to the apices of the projection plane
+// as its last rows (scr.nproj counts both).
+inline int16 nprojexcess = 0;
+// G (kJ), S (kJ/K), V (kJ/kbar) and H (kJ) of the assemblage at the point.
+inline real gassemblage = 0, sassemblage = 0, vassemblage = 0, hassemblage = 0;
+// The composition of the phase of each mode over the bulk components, per
+// atom of the mode basis (its derivatives are in dcompdx).
+inline real modecomp[maxeq + 1][maxcomp + 1];
+
 // ---- results of the last evaluation and solution ------------------------------------------------
 // Ideal activity and activity coefficient (0 for ideal mixing) of the
 // solution end-members.
@@ -67,6 +92,11 @@ void windowsetup();       // window, solver scaling of P and T, P and T lists
 void setupacts();         // act, sdact, actpower in run order
 void setter();            // the bulk components (inbulk, nbulk)
 void printorderstate(int16 phase);
+void readmodeiso();       // mode isopleths
+void readisopleths();     // compositional isopleths
+void variancenote();      // the variance after the isopleths, in the log
+void readcomps();         // the bulk composition
+void readprojplane();     // the projection plane
 
 // ---- one equilibrium ------------------------------------------------------------------------------
 // Builds eqtab and the end-member list for the chosen phases (solution
@@ -93,6 +123,16 @@ void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std
 // The equations of the current equilibrium at x (free unknowns in solver
 // units): residuals e and Jacobian by the free unknowns in solver units.
 bool nlefunc(const eqvector& x, eqmatrix& jac, eqvector& e);
+// The compositions of the phases of the modes (modecomp) and their
+// derivatives by the phases' variables (dcompdx) at the unscaled unknowns x.
+void phasecomps(const eqvector& x);
+// Atoms per formula unit of each phase of the assemblage that takes part in
+// the modes, over all components and over the bulk components.
+struct atomcounts {
+  int16 n = 0;
+  eqvector all{}, bulk{};
+};
+atomcounts phaseatoms(const bemvector& phases);
 
 // ---- the equation solver ---------------------------------------------------------------------------
 using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
@@ -131,10 +171,34 @@ struct pointstate {
   int16 ncodes = 0;         // codes on the console line of failure codes
   bool fullinfo = false;    // a heading for every result
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
+  bool pseudothis = false;  // the pseudosection bookkeeping took this point
   int16 nsuccess = 0;       // good points of the batch so far
+  int16 fractstep = 0;      // step of a fractionation run
+  real ah2o = 0, muo = 0;   // a(H2O) and mu(O) of the assemblage (kJ)
+  eqvector natoms{};        // atoms per formula unit of the phase of each mode
+  bool liqconverted = false;  // the liquid conversion of the point succeeded
+  real liqspecies[maxcomp + 1]{};
 };
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);
 void printfailure(pointstate& pt);
+// The drawing-program file: the header block of an assemblage and the row of
+// a point (plain numbers with plotix yes, list syntax otherwise).
+void printpxheader(const bemvector& phases);
+void printrowpx(real P, real T, const pointstate& pt);
+void printrowmath(real P, real T, const pointstate& pt);
+void addsep(std::string& line);
+void printmorestuff(real P, real T, const pointstate& pt);
+// The reaction of the assemblage as the run driver holds it: names and
+// coefficients 1..n (n 0 when there is none).
+struct assemblagereactiontype {
+  int16 n = 0;
+  strings names;
+  emvector coef{};
+};
+// Every phase of the assemblage that is not in excess projected from the
+// phases in excess onto the plane of the apices; the bulk compositions too
+// with projcomp.
+void printprojection(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
 
 }  // namespace pg
