@@ -133,6 +133,8 @@ struct atomcounts {
   eqvector all{}, bulk{};
 };
 atomcounts phaseatoms(const bemvector& phases);
+// Starting guesses of the modes (xguess[nx+1..nx+nmode]).
+void setmodeguess();
 
 // ---- the equation solver ---------------------------------------------------------------------------
 using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
@@ -182,6 +184,9 @@ struct pointstate {
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);
 void printfailure(pointstate& pt);
+// The modes of a solved point as proportions over all components: summing
+// to 1 in xvec, over the phases not out of the modes in xsol; pt.natoms set.
+void extractmodes(pointstate& pt);
 // The drawing-program file: the header block of an assemblage and the row of
 // a point (plain numbers with plotix yes, list syntax otherwise).
 void printpxheader(const bemvector& phases);

@@ -130,76 +130,6 @@ void legalorder(const bemvector& phases) {
   }
 }
 
-// The starting guesses of the modes: held ones at their isopleth values,
-// free ones at their stored guesses (above 0) scaled to leave room, the
-// rest sharing what is left, spread a little about equal shares.
-void setmodeguess() {
-  eqtables& q = eqtab;
-  const int nm = q.nmode;
-  eqvector& g = q.xguess;
-  if (nm == 1) {
-    g[q.nx + 1] = 1;
-    return;
-  }
-  real sumg = 0, sumset = 0;
-  int nset = 0;
-  bool held = false;
-  for (int m = 1; m <= nm; ++m) {
-    const int i = q.nx + m;
-    if (q.xfree[i] && q.phmodeguess[m] > 0) {
-      g[i] = q.phmodeguess[m];
-      sumg += g[i];
-    }
-    if (!q.xfree[i] || q.phmodeguess[m] > 0) {
-      ++nset;
-      sumset += g[i];
-    }
-    held = held || !q.xfree[i];
-  }
-  auto guessed = [&](int m) { return q.xfree[q.nx + m] && q.phmodeguess[m] > 0; };
-  real share = 1;
-  if (nset == nm) {
-    if (sumg > 0)
-      for (int m = 1; m <= nm; ++m)
-        if (guessed(m)) g[q.nx + m] *= 1 + (1 - sumset) / sumg;
-    if (held && sumset != 1) bombout("setmodeguess", "mode isopleths not sum to 1", yourfault);
-    share = 0;
-  } else if (nset > 0 && sumset >= 1) {
-    const real target = 1 - 0.01L * (nm - nset);
-    if (sumg > 0) {
-      if (held) bombout("setmodeguess", "mode isopleths sum to >1", yourfault);
-      for (int m = 1; m <= nm; ++m)
-        if (guessed(m)) g[q.nx + m] *= target / sumg;
-    }
-    share = 1 - target;
-  } else if (nset > 0) {
-    share = 1 - sumset;
-  }
-  if (nset < nm) {
-    const int u = nm - nset;
-    int c = 0;
-    for (int m = 1; m <= nm; ++m) {
-      const int i = q.nx + m;
-      if (!q.xfree[i] || q.phmodeguess[m] > 0) continue;
-      ++c;
-      g[i] = u == 1 ? share : share * (1.0L / u + (2.0L * (c - 1) / (u - 1) - 1) / (5 * nm));
-    }
-  }
-  real sum = 0;
-  for (int m = 1; m <= nm; ++m) sum += g[q.nx + m];
-  if (std::fabs(sum - 1) < 1e-5L) return;
-  std::string s = "mode setup problem: sum = ";
-  addrealtoline(4, true, 10, s, sum);
-  s += "\n\nmode guesses: \n";
-  for (int m = 1; m <= nm; ++m) {
-    addtoline(q.xname[q.nx + m], 7, s);
-    addrealtoline(5, true, 10, s, g[q.nx + m]);
-    s += "\n";
-  }
-  conwrite(s + "\n");
-  bombout("mode guess subs", "don't sum to 1", yourfault);
-}
-
 // The bulk of the point, from its place in the bulk range.
 void setbulkpoint(int16 i) {
   if (scr.nbulks == 1) {
@@ -321,38 +251,6 @@ bool donle(int16& code) {
   }
 }
 
-// The modes as proportions on the basis of all components: summing to 1
-// in xvec, and over the phases that are not out of the modes in xsol.
-void modesout(pointstate& pt) {
-  eqtables& q = eqtab;
-  const atomcounts a = phaseatoms(pt.phases);
-  if (a.n != q.nmode) {
-    std::string s;
-    addwholetoline(4, s, a.n);
-    addwholetoline(4, s, q.nmode);
-    conwrite(s + "\n");
-    bombout("extract", "dimensions do not match", yourfault);
-  }
-  real sumall = 0, sumsolid = 0;
-  for (int m = 1; m <= q.nmode; ++m) {
-    real& mode = q.xvec[q.nx + m];
-    if (a.all[m] != a.bulk[m]) {
-      if (a.bulk[m] == 0) bombout("extract", "atcut = 0", myfault);
-      mode *= a.all[m] / a.bulk[m];
-    }
-    pt.natoms[m] = a.all[m];
-    sumall += mode;
-    const int p = m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
-    if (!phexcess0[p]) sumsolid += mode;
-  }
-  // Modes that sum to 0 (a point that failed) are left as they are.
-  for (int m = 1; m <= q.nmode; ++m) {
-    real& mode = q.xvec[q.nx + m];
-    xsol[q.nx + m] = sumsolid != 0 ? mode / sumsolid : mode;
-    if (sumall != 0) mode /= sumall;
-  }
-}
-
 // Back to physical units; eqp and eqt as shown (window end +- 1 beyond it,
 // 1e21 for a failed point).
 void extract(driver& dv) {
@@ -376,7 +274,7 @@ void extract(driver& dv) {
   for (int i = 3; i <= q.nx + q.nmode; ++i)
     if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
   for (int i = 1; i <= q.nx; ++i) xsol[i] = q.xvec[i];
-  if (scr.usebulk == yes) modesout(dv.pt);
+  if (scr.usebulk == yes) extractmodes(dv.pt);
 }
 
 // Whether a good point also gets its reaction, pseudosection and projection.
@@ -483,6 +381,108 @@ void batch(driver& dv, const bemvector& phases) {
 }
 
 }  // namespace
+
+// The starting guesses of the modes: held ones at their isopleth values,
+// free ones at their stored guesses (above 0) scaled to leave room, the
+// rest sharing what is left, spread a little about equal shares.
+void setmodeguess() {
+  eqtables& q = eqtab;
+  const int nm = q.nmode;
+  eqvector& g = q.xguess;
+  if (nm == 1) {
+    g[q.nx + 1] = 1;
+    return;
+  }
+  real sumg = 0, sumset = 0;
+  int nset = 0;
+  bool held = false;
+  for (int m = 1; m <= nm; ++m) {
+    const int i = q.nx + m;
+    if (q.xfree[i] && q.phmodeguess[m] > 0) {
+      g[i] = q.phmodeguess[m];
+      sumg += g[i];
+    }
+    if (!q.xfree[i] || q.phmodeguess[m] > 0) {
+      ++nset;
+      sumset += g[i];
+    }
+    held = held || !q.xfree[i];
+  }
+  auto guessed = [&](int m) { return q.xfree[q.nx + m] && q.phmodeguess[m] > 0; };
+  real share = 1;
+  if (nset == nm) {
+    if (sumg > 0)
+      for (int m = 1; m <= nm; ++m)
+        if (guessed(m)) g[q.nx + m] *= 1 + (1 - sumset) / sumg;
+    if (held && sumset != 1) bombout("setmodeguess", "mode isopleths not sum to 1", yourfault);
+    share = 0;
+  } else if (nset > 0 && sumset >= 1) {
+    const real target = 1 - 0.01L * (nm - nset);
+    if (sumg > 0) {
+      if (held) bombout("setmodeguess", "mode isopleths sum to >1", yourfault);
+      for (int m = 1; m <= nm; ++m)
+        if (guessed(m)) g[q.nx + m] *= target / sumg;
+    }
+    share = 1 - target;
+  } else if (nset > 0) {
+    share = 1 - sumset;
+  }
+  if (nset < nm) {
+    const int u = nm - nset;
+    int nth0 = 0;
+    for (int m = 1; m <= nm; ++m) {
+      const int i = q.nx + m;
+      if (!q.xfree[i] || q.phmodeguess[m] > 0) continue;
+      ++nth0;
+      g[i] = u == 1 ? share : share * (1.0L / u + (2.0L * (nth0 - 1) / (u - 1) - 1) / (5 * nm));
+    }
+  }
+  real sum = 0;
+  for (int m = 1; m <= nm; ++m) sum += g[q.nx + m];
+  if (std::fabs(sum - 1) < 1e-5L) return;
+  std::string s = "mode setup problem: sum = ";
+  addrealtoline(4, true, 10, s, sum);
+  s += "\n\nmode guesses: \n";
+  for (int m = 1; m <= nm; ++m) {
+    addtoline(q.xname[q.nx + m], 7, s);
+    addrealtoline(5, true, 10, s, g[q.nx + m]);
+    s += "\n";
+  }
+  conwrite(s + "\n");
+  bombout("mode guess subs", "don't sum to 1", yourfault);
+}
+
+// The modes as proportions on the basis of all components: summing to 1
+// in xvec, and over the phases that are not out of the modes in xsol.
+void extractmodes(pointstate& pt) {
+  eqtables& q = eqtab;
+  const atomcounts a = phaseatoms(pt.phases);
+  if (a.n != q.nmode) {
+    std::string s;
+    addwholetoline(4, s, a.n);
+    addwholetoline(4, s, q.nmode);
+    conwrite(s + "\n");
+    bombout("extract", "dimensions do not match", yourfault);
+  }
+  real sumall = 0, sumsolid = 0;
+  for (int m = 1; m <= q.nmode; ++m) {
+    real& mode = q.xvec[q.nx + m];
+    if (a.all[m] != a.bulk[m]) {
+      if (a.bulk[m] == 0) bombout("extract", "atcut = 0", myfault);
+      mode *= a.all[m] / a.bulk[m];
+    }
+    pt.natoms[m] = a.all[m];
+    sumall += mode;
+    const int p = m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
+    if (!phexcess0[p]) sumsolid += mode;
+  }
+  // Modes that sum to 0 (a point that failed) are left as they are.
+  for (int m = 1; m <= q.nmode; ++m) {
+    real& mode = q.xvec[q.nx + m];
+    xsol[q.nx + m] = sumsolid != 0 ? mode / sumsolid : mode;
+    if (sumall != 0) mode /= sumall;
+  }
+}
 
 void solve(const bemvector& phases) {
   static driver dv;
