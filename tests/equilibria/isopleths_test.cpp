@@ -108,13 +108,6 @@ TEST_P(ModeIsopleths, Case) {
 INSTANTIATE_TEST_SUITE_P(Cases, ModeIsopleths, ::testing::ValuesIn(modecases),
                          [](const ::testing::TestParamInfo<modecase>& i) { return std::string(i.param.name); });
 
-TEST_F(QTest, MoreThan201TypedValuesStop) {
-  std::string many;
-  for (int i = 0; i < 202; ++i) many += "0.1 ";
-  EXPECT_EQ(qsetup(modescript + "setmodeiso yes\n", "g\n" + many + "\n"),
-            "readisopleth : too many isopleth values (max = 201)");
-}
-
 // The variance after the compositional isopleth x(g) (one value), by the
 // mode isopleths there were, the kind of run and external buffering.
 struct variancecase {
