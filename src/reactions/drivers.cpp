@@ -6,6 +6,5 @@ namespace pg {
 
 void dotablecalc() {}
 void rockcalcs() {}
-void phasediagramcalcs() {}
 
 }  // namespace pg
