@@ -70,8 +70,9 @@ bool isfluidem(int e) { return e == ih2o || e == ico2; }
 std::string activitytext(int e) { return realstring(3, false, rl.act[e]); }
 std::string sdlnatext(int e) { return realstring(5, true, std::sqrt(varlna[e])); }
 
-// The activities that are not 1: a short list of up to three, else the
-// table of every end-member but H2O and CO2, eight to a block.
+}  // namespace
+
+// Eight end-members to a block in the full table.
 void activitytable() {
   int nonunit = 0;
   for (int e = 1; e <= rl.nem; ++e)
@@ -118,6 +119,8 @@ void activitytable() {
     putstr(0, sds, 1, mcol);
   }
 }
+
+namespace {
 
 // All reactions in the window, or only those that can be stable in it.
 bool allreactionsasked() {

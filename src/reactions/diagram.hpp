@@ -60,6 +60,11 @@ dgvalue dgat(int16 rxn, const ptxpoint& p);
 int16 gridsize(std::string_view procname);
 real gridvalue(int16 g);
 
+// The activities that are not 1 (all but those of H2O, CO2 and the activity
+// axis): "Unit activities" when there are none, a list of up to three, else
+// the table of every end-member but H2O and CO2. Refreshes varlna.
+void activitytable();
+
 // The univariant table: every reaction solved over the grid into ptxsol1 and
 // ptxsol2, printed at a dozen points at most with its uncertainty; in
 // diagrams without an activity or mu axis the linearised thermodynamics first.
