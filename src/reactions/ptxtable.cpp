@@ -112,15 +112,15 @@ void linearrow(int16 i) {
   real lnK = lnk[i];
   if (ico2 > 0 && xco2 > 0 && xco2 < 1 && nu[ico2] != 0) lnK += nu[ico2] * std::log(xco2);
   if (ih2o > 0 && xh2o > 0 && xh2o < 1 && nu[ih2o] != 0) lnK += nu[ih2o] * std::log(xh2o);
-  const real a = dg - curt * dgdt - curp * dgdp;  // dH
-  const real b = dgdt - R * lnK;                  // -dS
-  const real c = dgdp;                            // dV
+  const real alin = dg - curt * dgdt - curp * dgdp;  // dH
+  const real blin = dgdt - R * lnK;                  // -dS
+  const real clin = dgdp;                            // dV
   std::string line;
   addwholetoline(-4, line, i);
-  addrealtoline(3, true, 10, line, a);
+  addrealtoline(3, true, 10, line, alin);
   addtoline(sdtext(2, vara), 8, line);
-  addrealtoline(6, true, 11, line, b);
-  addrealtoline(5, true, 11, line, c);
+  addrealtoline(6, true, 11, line, blin);
+  addrealtoline(5, true, 11, line, clin);
   addrealtoline(3, true, 9, line, lnK);
   addtoline(sdtext(3, varlnk), 9, line);
   putstr(0, line, 1, mcol);
