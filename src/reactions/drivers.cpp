@@ -5,7 +5,6 @@
 namespace pg {
 
 void dotablecalc() {}
-void rockcalcs() {}
 void phasediagramcalcs() {}
 
 }  // namespace pg
