@@ -144,13 +144,10 @@ void avP() {
 }
 
 int16 solutionentries() {
-  int16 n = 0;
-  for (int e = 1; e <= rl.nem; ++e) {
-    bool found = false;
-    for (int i = 1; i <= nss && !found; ++i)
-      for (int j = 1; j <= prec1[i].nend && !found; ++j) found = rl.emname[e] == prec1[i].em[j].name;
-    if (found) ++n;
-  }
+  // the single phases close the list, in phase order, less any that were dropped
+  int16 n = rl.nem;
+  for (int p = npure; p >= 1 && n > 0; --p)
+    if (rl.emname[n] == prec0[p].dsemname) --n;
   return n;
 }
 
