@@ -36,8 +36,8 @@ struct avpresult {
   real avp = 0, sd = 0, fit = 0;  // kbar, kbar, sqrt(MSWD); all 0 when none was found
 };
 
-// Average pressure at temperature t (K) from the reactions 1..nreact with the
-// current activities. Unless quiet, at the middle temperature of tlist it
+// Average pressure at temperature t (K) and fluid x(H2O) xh, x(CO2) xc from
+// the reactions 1..nreact with the current activities. Unless quiet, at the middle temperature of tlist it
 // takes the path through the singular value decomposition and prints the
 // diagnostics of each end-member.
 avpresult calcavP(bool quiet, real xh, real xc, real t);

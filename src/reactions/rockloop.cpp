@@ -155,15 +155,8 @@ void updateactivity(real p, real t) {
   int16 k = 0;
   for (int16 i = 1; i <= nss; ++i) {
     const ptype1& ph = prec1[i];
-    if (ph.isq) {
-      bool wasillegal;
-      if (!findlegalq(i, true, wasillegal))
-        bombout("extractem", "couldn't solve for state of order of " + ph.name, yourfault);
-    }
-    eqvector x{};
-    for (int v = 1; v <= ph.nvar; ++v) x[v] = ph.vars[v].val;
     emvector a, sda;
-    phaseactivities(i, x, a, p, t, sda);
+    presentactivities(i, p, t, a, sda, "couldn't solve for state of order of ");
     for (int j = 1; j <= ph.nend; ++j) {
       if (a[j] <= 0 || a[j] > 1) a[j] = 0.999L;
       // the run list holds the phase's end-members in order, less those left out
