@@ -22,6 +22,11 @@ constexpr bitset mcl = mconsole | mlog;
 constexpr bitset mcol = mconsole | mout | mlog;
 constexpr real R = gasconstant;
 
+// The tables of the average hold the reactions of an independent set, at most 20.
+void checkreactioncount(const char* procname) {
+  if (rl.nreact > maxindreact) bombout(procname, "more than " + wholestring(maxindreact) + " reactions", myfault);
+}
+
 // The pressures of the reactions at one temperature with their weights.
 struct reactionpressures {
   int16 n = 0;
@@ -227,7 +232,7 @@ void posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n) {
 
 void reactioncov(covmatrix& covh, covmatrix& covlnk) {
   const int16 n = rl.nreact;
-  if (n > maxindreact) bombout("reactioncov", "more than " + wholestring(maxindreact) + " reactions", myfault);
+  checkreactioncount("reactioncov");
   for (int i = 1; i <= n; ++i)
     for (int j = i; j <= n; ++j) {
       real h = 0, k = 0;
@@ -249,6 +254,7 @@ real fitlimit(int16 n) {
 }
 
 avpresult calcavP(bool quiet, real xh, real xc, real t) {
+  checkreactioncount("calcavP");
   const real limit = fitlimit(rl.nreact);
   reactionpressures ps;
   if (!pressuresat(t, xc, xh, ps)) {

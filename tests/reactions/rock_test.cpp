@@ -314,5 +314,31 @@ TEST_F(ReactionTest, AnExcludedEndMemberIsListedOnce) {
       << out;
 }
 
+// A rock of ky, sill and H2O with the script's set sill = ky: declared
+// fluid-absent in the first pass, H2O is asked as an activity; declared
+// fluid-bearing in the second, the fluid is asked as a fluid.
+TEST_F(ReactionTest, FluidAnswerOfALaterPassCounts) {
+  setlist({"SiO2", "Al2O3", "H2O"}, {{"ky", {1, 1, 0}}, {"sill", {1, 1, 0}}, {"H2O", {0, 0, 1}}});
+  setthermo(1, -2594.0L, 0.0830L, 4.414L);
+  setthermo(2, -2586.4433L, 0.0955L, 4.986L);
+  cmode = rockcalc;
+  scr.dataok = yes;
+  scr.setisr = yes;
+  scr.nisr = 1;
+  scr.nisrem = 3;
+  isrcoef[1][1] = 1;
+  isrcoef[1][2] = -1;
+  isrcoef[1][3] = 0;
+  feed(
+      "n\n500\n1 10\n1\ny\n"  // pass 1: fluid-absent, a(H2O) = 1
+      "y\ny\n500\n1 10\nkill\n");  // pass 2: fluid-bearing
+  EXPECT_EQ(stopwhat([] { rockcalcs(); }), "run killed");
+  const std::string out = console();
+  const std::size_t second = out.find("*****");
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("fixed a(H2O) : "), std::string::npos) << out;
+  EXPECT_NE(out.find("fluid just H2O ? ", second), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace pg::reactiontest
