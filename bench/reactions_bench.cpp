@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/settings.hpp"
@@ -182,8 +183,15 @@ void BM_RockRunSinglePhases(benchmark::State& state) {
   const fs::path cased = fs::path(PG_CASES_DIR) / "avp_single_phases";
   const fs::path dir = fs::temp_directory_path() / ("pg-bench-rock-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  for (const auto& f : fs::directory_iterator(cased / "files"))
-    fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
+  // the case's own files and the shared fixtures it names
+  if (fs::exists(cased / "files"))
+    for (const auto& f : fs::directory_iterator(cased / "files"))
+      fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
+  std::ifstream names(cased / "fixtures");
+  for (std::string name; std::getline(names, name);)
+    if (!name.empty())
+      fs::copy_file(fs::path(PG_FIXTURES_DIR) / name, dir / fs::path(name).filename(),
+                    fs::copy_options::overwrite_existing);
   const std::string input = (cased / "stdin").string();
   for (auto _ : state) {
     const pid_t pid = ::fork();
