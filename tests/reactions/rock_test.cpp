@@ -8,14 +8,26 @@
 #include "numeric/numeric.hpp"
 #include "reactions/rock.hpp"
 #include "reactions_fixture.hpp"
+#include "tests/common/keep.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace pg::reactiontest {
 namespace {
 
-// The rock of ky, sill, cor (a = 0.5, sd 0.05) and q with its set sill = ky, cor + q = ky.
+// The state the average-pressure run changes is put back after each test.
+// kyrock: the rock of ky, sill, cor (a = 0.5, sd 0.05) and q with its set
+// sill = ky, cor + q = ky.
 class RockTest : public ReactionTest {
  protected:
+  testutil::keep<decltype(scr), decltype(incompleteset), decltype(fluidtype), decltype(ntlist), decltype(nplist),
+                 decltype(nxlist), decltype(curp), decltype(curt), decltype(tlow), decltype(thigh), decltype(plow),
+                 decltype(phigh), decltype(avmode), decltype(minprogress), decltype(rockname)>
+      keep_{scr, incompleteset, fluidtype, ntlist, nplist, nxlist, curp, curt, tlow, thigh, plow, phigh, avmode,
+            minprogress, rockname};
+  void SetUp() override {
+    ReactionTest::SetUp();
+    rockname.clear();
+  }
   void kyrock() {
     readrunlist(rockcalc, "ky sill cor q");
     rl.nreact = 2;
@@ -159,7 +171,7 @@ TEST_F(RockTest, CovariancesOfTheReactions) {
 // g = -1/dV = (-2, -1), covh = [[2, 1], [1, 2]] from unit variances, so
 // CP = g covh g = [[8, 2], [2, 2]], W = [[2, -2], [-2, 8]]/12, sum W = 1/2:
 // avP = 4, fit 0, sd = 1/sqrt(1/2), unscaled. The diagnostics path gives the same.
-TEST_F(ReactionTest, ReactionsThatAgreeExactly) {
+TEST_F(RockTest, ReactionsThatAgreeExactly) {
   setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
   setthermo(1, 0, 0.125L, 1);
   setthermo(2, -2, 0.125L, 1.5L);
@@ -218,7 +230,7 @@ TEST_F(RockTest, TemperatureWithoutAnAverage) {
 }
 
 // An incomplete set stops before anything is calculated.
-TEST_F(ReactionTest, IncompleteSetStopsTheAverage) {
+TEST_F(RockTest, IncompleteSetStopsTheAverage) {
   incompleteset = true;
   ntlist = 1;
   EXPECT_EQ(stopwhat([] { avP(); }), "avP : incomplete set");
@@ -232,7 +244,7 @@ TEST_F(ReactionTest, IncompleteSetStopsTheAverage) {
 // andalusite (a = 0.5). The update reads x from the phase; an activity above
 // 1 or not above 0 becomes 0.999; the single phase keeps its own. ln K of
 // sill = ky follows: ln a(ky) - ln a(sill).
-TEST_F(ReactionTest, ActivityUpdateOfTheSolutionPhases) {
+TEST_F(RockTest, ActivityUpdateOfTheSolutionPhases) {
   write("pg-ax.txt",
         "als 2 1 x(als) 0.45 sd 0.02 p(ky) 1 1 1 1 -1 x p(sill) 1 1 0 1 1 x ideal 2 "
         "xAlK 1 1 1 1 -1 x xAlS 1 1 0 1 1 x ky 1 1 xAlK 1 sill 1 1 xAlS 1 and 0.5 0.05\n");
@@ -295,7 +307,7 @@ TEST_F(RockTest, DataAsLists) {
 // Exclusions: a name given twice in one answer, and again in the next pass,
 // enters the list once; an exclusion left from an earlier calculation is
 // cleared when the rock calculation starts (sill takes part again).
-TEST_F(ReactionTest, AnExcludedEndMemberIsListedOnce) {
+TEST_F(RockTest, AnExcludedEndMemberIsListedOnce) {
   readrunlist(rockcalc, "ky sill cor q");
   nexclem = 1;
   exclem[1] = 2;
@@ -317,7 +329,7 @@ TEST_F(ReactionTest, AnExcludedEndMemberIsListedOnce) {
 // A rock of ky, sill and H2O with the script's set sill = ky: declared
 // fluid-absent in the first pass, H2O is asked as an activity; declared
 // fluid-bearing in the second, the fluid is asked as a fluid.
-TEST_F(ReactionTest, FluidAnswerOfALaterPassCounts) {
+TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   setlist({"SiO2", "Al2O3", "H2O"}, {{"ky", {1, 1, 0}}, {"sill", {1, 1, 0}}, {"H2O", {0, 0, 1}}});
   setthermo(1, -2594.0L, 0.0830L, 4.414L);
   setthermo(2, -2586.4433L, 0.0955L, 4.986L);
