@@ -306,24 +306,27 @@ TEST_F(RockTest, DataAsLists) {
 
 // Exclusions: a name given twice in one answer, and again in the next pass,
 // enters the list once; an exclusion left from an earlier calculation is
-// cleared when the rock calculation starts (sill takes part again).
+// cleared when the rock calculation starts (sill takes part again). With
+// calctype 1 the second pass may keep the window.
 TEST_F(RockTest, AnExcludedEndMemberIsListedOnce) {
   readrunlist(rockcalc, "ky sill cor q");
   nexclem = 1;
   exclem[1] = 2;
+  scr.calctype = 1;
   feed(
       "n\nq q\ny\n500\n1 10\n10\n"  // pass 1: exclude q twice
-      "y\ny\nn\nq\ny\n500\n1 10\n10\n"  // pass 2: keep the changes, exclude q again
+      "y\ny\nn\nq\ny\ny\n10\n"  // pass 2: keep the changes, exclude q again, keep the window
       "n\n");
   ASSERT_EQ(stopwhat([] { rockcalcs(); }), "no stop");
   EXPECT_EQ(nexclem, 1);
   EXPECT_EQ(exclem[1], 4);
   const std::string out = console();
   EXPECT_NE(out.find("\nIndependent set of reactions\n1)  sill = ky\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("continue with/add to data changes in last calculation ? \n"
-                     "             ky     sill      cor\n"),
-            std::string::npos)
-      << out;
+  const std::size_t second = out.find("continue with/add to data changes in last calculation ? \n"
+                                      "             ky     sill      cor\n");
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("same PT window ? max allowed sd(avP) : ", second), std::string::npos) << out;
+  EXPECT_EQ(out.find("specification of PT window", second), std::string::npos) << out;
 }
 
 // A rock of ky, sill and H2O with the script's set sill = ky: declared
