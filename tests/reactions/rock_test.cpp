@@ -304,6 +304,28 @@ TEST_F(RockTest, DataAsLists) {
             "  {    1.0000,     1.8900}};\n");
 }
 
+// A dataset covariance that is not positive (here -0.01 for ky and sill)
+// gives sill = ky a variance of -0.02: it is reported on the console alone,
+// in exponent form with 4 digits, and its sd and that of its pressure are
+// taken as 1e-8 (0.00).
+TEST_F(RockTest, NonPositiveVariancesAreReported) {
+  kyrock();
+  cov[1][1] = cov[2][2] = -0.01L;
+  window(723, 823, 1, 10);
+  curp = 5.5L;
+  curt = 773;
+  xh2o = 0;
+  printrockdata();
+  const std::string out = console();
+  EXPECT_NE(out.find("\nActivities and their uncertainties\n"
+                     "covh(1)       -2.000e-2\n"
+                     "covlnk(1)               0\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\n1        3.7    0.00   -7.56    0.00   0.01250"), std::string::npos) << out;
+  EXPECT_EQ(channel(2).find("covh("), std::string::npos);
+}
+
 // Exclusions: a name given twice in one answer, and again in the next pass,
 // enters the list once; an exclusion left from an earlier calculation is
 // cleared when the rock calculation starts (sill takes part again). With
