@@ -326,6 +326,32 @@ TEST_F(RockTest, NonPositiveVariancesAreReported) {
   EXPECT_EQ(channel(2).find("covh("), std::string::npos);
 }
 
+// The matrices come with printcov or an infolevel above 1. With a P window
+// of 1-4 kbar, cor + q = ky (4.50 kbar at 500 C) lies above it: its pressure
+// field is "+" and its sd(P) blank.
+TEST_F(RockTest, MatricesAndAPressureOutsideTheWindow) {
+  kyrock();
+  window(723, 823, 1, 4);
+  curp = 2.5L;
+  curt = 773;
+  xh2o = 0;
+  struct caseof {
+    controlboolean printcov;
+    int16 infolevel;
+    bool matrices;
+  };
+  const caseof cases[] = {{no, 1, false}, {no, 2, true}, {yes, 1, true}};
+  for (const caseof& t : cases) {
+    scr.printcov = t.printcov;
+    scr.infolevel = t.infolevel;
+    printrockdata();
+    const std::string out = channel(2);
+    EXPECT_EQ(out.find("Covariance matrix: enthalpy of end-members") != std::string::npos, t.matrices) << t.infolevel;
+    EXPECT_EQ(out.find("Correlation matrix:  calculated pressures") != std::string::npos, t.matrices) << t.infolevel;
+    EXPECT_NE(out.find("\n2          +           -9.55    1.37   0.00900"), std::string::npos) << out;
+  }
+}
+
 // Exclusions: a name given twice in one answer, and again in the next pass,
 // enters the list once; an exclusion left from an earlier calculation is
 // cleared when the rock calculation starts (sill takes part again). With
