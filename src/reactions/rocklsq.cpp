@@ -37,11 +37,11 @@ struct reactionpressures {
 // the P window. A reaction that crosses the window twice takes the crossing
 // nearer the start value: the mean pressure of the reactions that cross once,
 // or the middle of the window when all or none do.
-bool pressuresat(real t, real xco2, real xh2o, reactionpressures& ps) {
+bool pressuresat(real t, real xc, real xh, reactionpressures& ps) {
   ps.n = rl.nreact;
   rootpair s[maxindreact + 1];
   for (int16 i = 1; i <= ps.n; ++i) {
-    reactionp(i, false, s[i], t, xco2, xh2o);
+    reactionp(i, false, s[i], t, xc, xh);
     if (!inrange(findp, s[i].x1)) return false;
   }
   int nsingle = 0;
