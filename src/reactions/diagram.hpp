@@ -99,8 +99,4 @@ void printheader(const invariantpoint& pt);
 // whose involved flag is false.
 void rstable(const bool* involved);
 
-// The whole calculation of one type-3 run (declared for the main loop in
-// control/drivers.hpp).
-void phasediagramcalcs();
-
 }  // namespace pg
