@@ -387,6 +387,21 @@ real molarmass(const real* v) {
   return mass;
 }
 
+// A composition: all whole, as integers in 4; otherwise whole values as
+// integers and the others with their decimals, in width.
+std::string valuesline(const real* v, bool whole, int width, int decimals) {
+  std::string line;
+  for (int b = 1; b <= nbulk; ++b) {
+    if (whole)
+      addwholetoline(4, line, v[b]);
+    else if (iswhole(v[b]))
+      addwholetoline(width, line, v[b]);
+    else
+      addrealtoline(decimals, true, width, line, v[b]);
+  }
+  return line;
+}
+
 void storeone(const bulkstate& bs) {
   scr.nbulks = 1;
   for (int b = 1; b <= nbulk; ++b) bulk1[b] = bulk2[b] = bs.first[b];
@@ -403,15 +418,7 @@ void storeone(const bulkstate& bs) {
   const bool whole = allwhole(bulk1);
   putstr(0, std::string("composition") + (bs.fromscript && !bs.onepos ? " (from script)" : ""), 1, mcol);
   putstr(0, names(whole ? 4 : 7), 1, mcol);
-  std::string line;
-  for (int b = 1; b <= nbulk; ++b) {
-    if (whole)
-      addwholetoline(4, line, bulk1[b]);
-    else if (iswhole(bulk1[b]))
-      addwholetoline(7, line, bulk1[b]);
-    else
-      addrealtoline(3, true, 7, line, bulk1[b]);
-  }
+  std::string line = valuesline(bulk1, whole, 7, 3);
   if (bs.onepos) line += " (" + realstring(3, true, scr.onebulkx) + " across original range)";
   putstr(0, line, 1, mcol);
   bulkmass = molarmass(bulk1);
@@ -431,19 +438,6 @@ int16 increments(const bulkstate& bs) {
     promptinteger("how many increments", n);
   }
   return n >= 1 && n <= maxincrements ? n : 10;
-}
-
-std::string endline(const real* v, bool whole) {
-  std::string line;
-  for (int b = 1; b <= nbulk; ++b) {
-    if (whole)
-      addwholetoline(4, line, v[b]);
-    else if (iswhole(v[b]))
-      addwholetoline(6, line, v[b]);
-    else
-      addrealtoline(2, true, 6, line, v[b]);
-  }
-  return line;
 }
 
 // The range at a few of its positions, on the main output and the log.
@@ -499,8 +493,8 @@ void storerange(const bulkstate& bs) {
   const bool whole = allwhole(bulk1) && allwhole(bulk2);
   putstr(1, std::string("composition") + (bs.fromscript && !bs.part ? " (from script)" : ""), 1, mcol);
   putstr(0, names(whole ? 4 : 6), 1, mconsole);
-  putstr(0, endline(bulk1, whole), 1, mconsole);
-  std::string line = endline(bulk2, whole) + "      (" + wholestring(inc) + " increments";
+  putstr(0, valuesline(bulk1, whole, 6, 2), 1, mconsole);
+  std::string line = valuesline(bulk2, whole, 6, 2) + "      (" + wholestring(inc) + " increments";
   if (bs.part)
     line += " across " + realstring(3, true, bulkxlo) + " to " + realstring(3, true, bulkxhi) + " of original range";
   putstr(0, line + ")", 1, mconsole);

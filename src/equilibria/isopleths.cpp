@@ -90,6 +90,19 @@ int16 resolve(const candidates& cd, sstring& name) {
   return pos;
 }
 
+// The candidate of a chosen name (pos) and the number of its isopleth; 0
+// when the name is dropped.
+int16 nextisopleth(const candidates& cd, const sstring& chosen, std::string_view context, bool fromscript,
+                   isoread& rd, int16& pos) {
+  rd.name = chosen;
+  pos = resolve(cd, rd.name);
+  if (pos == 0) return 0;
+  const int16 k = static_cast<int16>(niso + 1);
+  if (k > maxiso) bombout(context, "too many isopleths", yourfault);
+  if (fromscript) putstr(0, "isopleths to be set for " + rd.name + " (from script)", 1, mcl);
+  return k;
+}
+
 // ---- values ------------------------------------------------------------------------------------------
 // The list of typed or zero values kept by the value tests; false when none is left.
 bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {
@@ -332,17 +345,14 @@ void readmodeiso() {
   }
   for (int i = 1; i <= nchosen; ++i) {
     isoread rd;
-    rd.name = chosen[i];
-    const int16 pos = resolve(cd, rd.name);
-    if (pos == 0) continue;
-    const int16 k = static_cast<int16>(niso + 1);
-    if (k > maxiso) bombout("mode isopleths", "too many isopleths", yourfault);
+    int16 pos = 0;
+    const int16 k = nextisopleth(cd, chosen[i], "mode isopleths", fromscript, rd, pos);
+    if (k == 0) continue;
     const int16 p = cd.phase[pos];
     bool& flag = p <= nss ? prec1[p].modeiso : prec0[p - nss].modeiso;
     int16& number = p <= nss ? prec1[p].modeisonum : prec0[p - nss].modeisonum;
     flag = true;
     number = k;
-    if (fromscript) putstr(0, "isopleths to be set for " + rd.name + " (from script)", 1, mcl);
     rd.kind = isokind::mode;
     rd.zero = scr.zeromodeiso == yes;
     rd.scriptrange = fromscript && scriptrange;
@@ -407,17 +417,14 @@ void readisopleths() {
   }
   for (int i = 1; i <= nchosen; ++i) {
     isoread rd;
-    rd.name = chosen[i];
-    const int16 pos = resolve(cd, rd.name);
-    if (pos == 0) continue;
-    const int16 k = static_cast<int16>(niso + 1);
-    if (k > maxiso) bombout("isopleths", "too many isopleths", yourfault);
+    int16 pos = 0;
+    const int16 k = nextisopleth(cd, chosen[i], "isopleths", fromscript, rd, pos);
+    if (k == 0) continue;
     rd.phase = cd.phase[pos];
     rd.var = cd.var[pos];
     varrec& vr = prec1[rd.phase].vars[rd.var];
     vr.iso = true;
     vr.isonum = k;
-    if (fromscript) putstr(0, "isopleths to be set for " + rd.name + " (from script)", 1, mcl);
     rd.kind = rd.name == "x(CO2)" ? isokind::xco2 : isokind::variable;
     rd.scriptrange = fromscript && scriptrange;
     rd.lo = scr.setisolow;

@@ -12,25 +12,15 @@
 
 namespace pg::eqtest {
 
-// Elements Si 1, Al 3, Fe 4, Mg 5, O 10, H 11; covariance the identity.
+// Elements Si 1, Al 3, Fe 4, Mg 5, O 10.
 inline std::string qdataset(const std::string& extra = "", int nextra = 0) {
-  std::string s = std::to_string(5 + nextra) + "\n\n4\n";
-  auto entry = [&](const char* name, const char* formula, const char* hsv) {
-    s += std::string(name) + " " + formula + " 0\n" + hsv + "\n0 0 0 0\n0 0 0 0 0\n";
-  };
-  entry("py", "3 5 3 3 2 1 3 10 12", "-6280.0 0.2700 11.310");
-  entry("alm", "3 4 3 3 2 1 3 10 12", "-5260.0 0.3400 11.520");
-  entry("en", "1 5 1 1 1 10 3", "-1545.0 0.0660 3.131");
-  entry("cor", "1 3 2 10 3", "-1675.0 0.0510 2.558");
-  entry("q", "1 1 1 10 2", "-910.7 0.0415 2.269");
-  s += extra;
-  s += "0\n";
-  const int n = 5 + nextra;
-  for (int i = 0; i < n; ++i) {
-    for (int j = i; j < n; ++j) s += j == i ? "1.0 " : "0 ";
-    s += "\n";
-  }
-  return s + "\ninvented garnet-enstatite-corundum-quartz dataset\n";
+  return datasettext(4,
+                     {{"py", "3 5 3 3 2 1 3 10 12", "-6280.0 0.2700 11.310"},
+                      {"alm", "3 4 3 3 2 1 3 10 12", "-5260.0 0.3400 11.520"},
+                      {"en", "1 5 1 1 1 10 3", "-1545.0 0.0660 3.131"},
+                      {"cor", "1 3 2 10 3", "-1675.0 0.0510 2.558"},
+                      {"q", "1 1 1 10 2", "-910.7 0.0415 2.269"}},
+                     extra, nextra, "invented garnet-enstatite-corundum-quartz dataset");
 }
 
 inline const char* const gline =
