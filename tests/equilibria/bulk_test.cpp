@@ -154,6 +154,9 @@ TEST_F(QTest, WaterInExcessIsAddedBackToTheBulk) {
   EXPECT_EQ(nbulk, 4);
   EXPECT_EQ(vec(bulk1), "54.55 27.27 9.091 9.091");
   EXPECT_NEAR(bulk1[1], 12000.0L / 220, 1e-12L);
+  // The molar mass of what was entered, though H2O (out of the bulk while
+  // it is entered) comes first: (60 x 60.08 + 20 x 101.96 + 20 x 40.3)/100.
+  EXPECT_NEAR(bulkmass, 64.5L, 1e-12L);
   EXPECT_NE(console().find("composition (from script)\nSiO2Al2O3 MgO\n  60  20  20\n"), std::string::npos);
 }
 

@@ -179,6 +179,33 @@ TEST_F(QTest, VarianceNoteInTheLog) {
   }
 }
 
+TEST_F(QTest, FluidIsoplethBecomesTheListOfXCO2) {
+  // An H2O-CO2 fluid with quartz: rank 3 (H2O, CO2, SiO2), two phases,
+  // variance 3 asked by the script, so x(CO2) must be set. External
+  // buffering stays off as the script (by default) has it.
+  write("pg-ds6q.txt", qdataset("H2O 1 11 2 10 1 0\n-241.81 0.1888 0\n0.0401 0.000008656 487.5 -0.2512\n0 0 0 0 0\n"
+                                "CO2 1 12 1 10 2 0\n-393.51 0.2137 0\n0.0878 -0.000002644 706.4 -0.9989\n0 0 0 0 0\n",
+                                2));
+  write("pg-ax.txt", qaxfile("fluid 2 1 x(CO2) 0.5 p(H2O) 1 1 1 1 -1 x p(CO2) 1 1 0 1 1 x ideal 2 "
+                             "xH 1 1 1 1 -1 x xC 1 1 0 1 1 x H2O 1 1 xH 1 CO2 1 1 xC 1\n"));
+  ASSERT_EQ(qsetup("which fluid q\nsetvariance 3\n", "\n\n0 0.5 1\n2 10\n400 800\n100\n2\n"), "no stop");
+  const std::string out = console();
+  EXPECT_NE(out.find("(or none, if you set fluid composition and nominate external buffering)\n"
+                           "only x(CO2) available to be set\ndo you want to set this variable ? \n"
+                           "specifying isopleths for x(CO2):\n  list of values OR start, finish, interval : \n"
+                           "with fluid isopleth(s) specified and with fluid in excess,\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(fluidtype, h2oco2);
+  // The ends of the list move inside 0..1.
+  EXPECT_EQ(values(1), "0.0001000 0.5000 0.9999");
+  EXPECT_EQ(nxlist, 3);
+  EXPECT_EQ(xco2, 0.5L);
+  EXPECT_EQ(xdec, 4);
+  EXPECT_EQ(variance, 2);
+  EXPECT_EQ(scr.exbuff, no);
+}
+
 // Two compositional variables on the mw-hp system without mgp: phase-rule
 // variance 2, the script asks for 4, so two isopleths must be set.
 struct compcase {
