@@ -118,6 +118,19 @@ void freecolumns(int16* col) {
   for (int i = 1; i <= q.nx; ++i) col[i] = q.xfree[i] ? ++n : 0;
 }
 
+// The rows and columns that do not match, on standard output.
+balance nonsquare(int16 ncolx, int16 nfreemodes) {
+  std::string s = "\nrow " + wholestring(neqrows) + " (";
+  addwholetoline(3, s, rl.nreact);
+  addwholetoline(3, s, nbulk);
+  addwholetoline(3, s, rankdeficit);
+  s += ")\ncol " + wholestring(neqcols) + " (";
+  addwholetoline(3, s, ncolx);
+  addwholetoline(3, s, nfreemodes);
+  conwrite(s + ")\n\n");
+  return balance::nonsquare;
+}
+
 }  // namespace
 
 void phasecomps(const eqvector& x) {
@@ -173,6 +186,10 @@ balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector&
   int16 nfreemodes = 0;
   for (int m = 1; m <= q.nmode; ++m) nfreemodes += q.xfree[q.nx + m] ? 1 : 0;
   const int nrows = nbulk - rankdeficit;
+  neqrows = static_cast<int16>(rl.nreact + nrows);
+  neqcols = static_cast<int16>(ncolx + nfreemodes);
+  // More rows than the Jacobian holds cannot match the columns either.
+  if (neqrows > maxeq) return nonsquare(ncolx, nfreemodes);
   balance result = balance::ok;
   for (int cb = 1; cb <= nbulk; ++cb) {
     real Q = 0, B = 0;
@@ -217,20 +234,7 @@ balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector&
       jac[row][column] = g / q.xscale[i];
     }
   }
-  neqrows = static_cast<int16>(rl.nreact + nrows);
-  neqcols = static_cast<int16>(ncolx + nfreemodes);
-  if (neqrows != neqcols) {
-    std::string s = "\nrow " + wholestring(neqrows) + " (";
-    addwholetoline(3, s, rl.nreact);
-    addwholetoline(3, s, nbulk);
-    addwholetoline(3, s, rankdeficit);
-    s += ")\ncol " + wholestring(neqcols) + " (";
-    addwholetoline(3, s, ncolx);
-    addwholetoline(3, s, nfreemodes);
-    conwrite(s + ")\n\n");
-    return balance::nonsquare;
-  }
-  return result;
+  return neqrows != neqcols ? nonsquare(ncolx, nfreemodes) : result;
 }
 
 atomcounts phaseatoms(const bemvector& phases) {

@@ -161,6 +161,7 @@ std::string bulkname(int b) {
 
 void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   const eqtables& q = eqtab;
+  const int rows = std::min<int>(neqrows, maxeq);  // a report of too many rows shows those held
   std::string line = "x ";
   addtoline(q.xname[1], 8, line);
   addtoline(q.xname[2], 8, line);
@@ -191,11 +192,11 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
       if (inbulk[i]) addtoline(rl.compname[i], 10, line);
     putstr(0, line, 1, m13);
     line = "  ";
-    for (int rw = rl.nreact + 1; rw <= neqrows; ++rw) addrealtoline(4, false, 10, line, e[rw]);
+    for (int rw = rl.nreact + 1; rw <= rows; ++rw) addrealtoline(4, false, 10, line, e[rw]);
     putstr(0, line, 1, m13);
   }
   real f = 0;
-  for (int rw = 1; rw <= neqrows; ++rw) f += e[rw] * e[rw];
+  for (int rw = 1; rw <= rows; ++rw) f += e[rw] * e[rw];
   line = "f ";
   addrealtoline(4, false, 10, line, f / 2);
   putstr(1, line, 2, m13);
@@ -203,14 +204,14 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   for (int i = 1; i <= q.nx + q.nmode; ++i)
     if (q.xfree[i]) addtoline(q.xname[i], 10, line);
   putstr(0, line, 1, m13);
-  for (int rw = 1; rw <= neqrows; ++rw) {
+  for (int rw = 1; rw <= rows; ++rw) {
     line.clear();
     addtoline(rw == 1 ? "jac" : "", -5, line);
     if (rw <= rl.nreact)
       addwholetoline(7, line, rdiv[rw]);
     else
       addtoline(bulkname(rw - rl.nreact), 7, line);
-    for (int col = 1; col <= neqcols; ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
+    for (int col = 1; col <= std::min<int>(neqcols, maxeq); ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
     putstr(0, line, 1, m13);
   }
   putstr(0, "", 1, m13);
@@ -309,7 +310,7 @@ bool nlefunc(const eqvector& xs, eqmatrix& jac, eqvector& e) {
   if (good) {
     // Only the block that the system uses is cleared: its rows and the
     // columns of the free unknowns.
-    const int rows = std::max(rl.nreact + (scr.usebulk == yes ? nbulk : 0), nall);
+    const int rows = std::min(std::max(rl.nreact + (scr.usebulk == yes ? nbulk : 0), nall), maxeq);
     for (int rw = 1; rw <= rows; ++rw)
       for (int col = 1; col <= nall; ++col) jac[rw][col] = rawjac[rw][col] = 0;
     fluidfractions(x);
