@@ -123,10 +123,7 @@ void recordrow(int16 s, int16& q) {
   e.sdrow = v.sd;
   lsq.y[q] = v.y;
   lsq.sdy[q] = v.sd;
-  for (int16 k = 1; k <= lsq.ntda; ++k) {
-    lsq.b[q][k] = false;
-    lsq.x[q][k] = 0;
-  }
+  clearrow(q);
   for (int16 j = 1; j <= e.nr; ++j) {
     lsq.b[q][e.rem[j]] = true;
     lsq.x[q][e.rem[j]] = e.rcoef[j];

@@ -33,6 +33,8 @@ void tdrowof(const tdrec& t, real* row);
 // ---- the experiments file -----------------------------------------------------------------------
 // Reads the end-member, a-x and experiments files and makes the calorimetry rows.
 void readxy();
+// Row q of the problem starts with no end-member in it.
+void clearrow(int16 q);
 // Heat content (kJ) of an end-member from 298.15 K to T (K): the heat
 // capacity integral plus its Bragg-Williams or Landau ordering term.
 real heatcontent(const tdrec& t, real T);

@@ -93,13 +93,14 @@ struct xprec {
   real rfac;
   lstring xptext, label;
   bool nofluid, crdhyd;
-  int16 nbr;
-  brrec br[maxnb + 2];  // 1..nbr, and the slot after the last
   // From the assembly of each iteration
   bool reversed;
   real dh;
   int16 hclass;
   real sdmean, gap, hlow, hhigh, sdrow, tmin, wsum;
+  // The brackets last: a record is cleared up to them, each bracket as it is read.
+  int16 nbr;
+  brrec br[maxnb + 2];  // 1..nbr, and the slot after the last
 };
 
 // ---- the arrays and counts of the run --------------------------------------------------------

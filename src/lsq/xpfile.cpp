@@ -8,6 +8,9 @@
 // activity line, or nreac, rfac and a label and a pair of lines per
 // reaction; then bracket lines ended by a negative code; code 0 ends it).
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "common/io.hpp"
 #include "common/textread.hpp"
@@ -30,6 +33,12 @@ void nonemptyline(textreader& rd, strings& words, int16& n) {
 
 std::string xpnumber(int16 s) { return "experiment " + wholestring(s); }
 
+// A record starts empty; its brackets are cleared one by one as they are read.
+void clearrecord(xprec& e) {
+  static_assert(std::is_trivially_copyable_v<xprec>);
+  std::memset(static_cast<void*>(&e), 0, offsetof(xprec, nbr));
+}
+
 // ---- calorimetry --------------------------------------------------------------------------------
 void directcalorimetry() {
   putstr(1, "reading direct calorimetry", 1, mlog);
@@ -38,6 +47,7 @@ void directcalorimetry() {
     if (!(t.sdh < 99)) continue;
     const int16 q = ++lsq.nrows;
     putstr(0, "  " + wholestring(q) + ")  " + t.name, 1, mlog);
+    clearrow(q);
     lsq.b[q][k] = true;
     lsq.x[q][k] = 1;
     lsq.y[q] = t.enthalpy;
@@ -48,6 +58,7 @@ void directcalorimetry() {
 
 void oxidecalorimetry(textreader& rd) {
   putstr(1, "reading oxide calorimetry", 1, mlog);
+  lsq.noxcal = 0;
   strings w;
   int16 n;
   for (;;) {
@@ -75,6 +86,7 @@ void oxidecalorimetry(textreader& rd) {
       for (int16 j = 1; j <= o.nterms; ++j) o.h298 += o.coef[j] * heatcontent(lsq.tda[o.em[j]], o.tcal);
     if (!o.used) continue;
     const int16 q = ++lsq.nrows;
+    clearrow(q);
     for (int16 j = 1; j <= o.nterms; ++j) {
       lsq.b[q][o.em[j]] = true;
       lsq.x[q][o.em[j]] = static_cast<int16>(-o.coef[j]);
@@ -245,6 +257,7 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
   rd.readln();
   if (e.nreac < 1) bombout("readxy", xpnumber(s) + " needs at least one reaction", yourfault);
   if (s + e.nreac - 1 > maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
+  for (int16 i = 2; i <= e.nreac; ++i) clearrecord(lsq.xp[s + i - 1]);
   readreactions(rd, s);
 }
 
@@ -427,6 +440,7 @@ void readexperiments(textreader& rd) {
     if (lsq.nexp == maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
     const int16 s = ++lsq.nexp;
     xprec& e = lsq.xp[s];
+    clearrecord(e);
     e.used = code == 1;
     const headerinfo h = readheader(s, w, n);
     resolvenames(e, h);
@@ -445,6 +459,13 @@ void readexperiments(textreader& rd) {
 }
 
 }  // namespace
+
+void clearrow(int16 q) {
+  for (int16 k = 1; k <= maxntp; ++k) {
+    lsq.b[q][k] = false;
+    lsq.x[q][k] = 0;
+  }
+}
 
 real heatcontent(const tdrec& t, real T) {
   // Hcp = b (T^2 - Tr^2)/2 + a (T - Tr) - c (1/T - 1/Tr) + 2 d (sqrt(T) - sqrt(Tr))
