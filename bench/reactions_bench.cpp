@@ -1,0 +1,124 @@
+// Speed of the reaction engine: the pressure of one reaction of four
+// new-form end-members, and a whole reaction set with its window tests and
+// intersections for ten end-members in four components.
+#include <benchmark/benchmark.h>
+
+#include "common/settings.hpp"
+#include "control/run.hpp"
+#include "control/script.hpp"
+#include "control/windows.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/thermo.hpp"
+
+namespace {
+
+using pg::real;
+
+void tables() {
+  if (pg::td == nullptr) pg::globalsetup();
+  for (int k = 0; k <= pg::maxbit; ++k) pg::bitmask[k] = 1u << k;
+  pg::outchannels = 0;
+  pg::dsmode = 4;
+  pg::setscriptdefaults();
+}
+
+void setrow(int e, const char* name, std::initializer_list<real> v) {
+  pg::rl.emname[e] = name;
+  real* row = pg::td[e];
+  for (int p = 1; p <= pg::maxtd; ++p) row[p] = 0;
+  row[pg::tdsmax] = -1;
+  row[pg::tdvmax] = -1;
+  row[pg::tdsffac] = 1;
+  int p = 1;
+  for (real x : v) row[p++] = x;
+  pg::rl.act[e] = 1;
+  pg::rl.sdact[e] = 0;
+}
+
+// pb - pa + pb' - pa' (copies), new form with heat capacity and the Tait
+// equation of state (Einstein temperatures 10636/(1000 S/8 + 6.44) as the
+// dataset reader estimates them): about 4 kbar at 900 K.
+void BM_ReactionpFourEndMembers(benchmark::State& state) {
+  tables();
+  const std::initializer_list<real> pa = {-2600.00, 0.0840, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300,
+                                          2.0e-5,   1600,   4.0,   -0.0025, 628};
+  const std::initializer_list<real> pb = {-2592.50, 0.0950, 5.000, 0.2810, -6.8e-6, -1400.0, -2.400,
+                                          1.2e-5,   1650,   5.0,   -0.0030, 581};
+  setrow(1, "pa", pa);
+  setrow(2, "pb", pb);
+  setrow(3, "pa2", pa);
+  setrow(4, "pb2", pb);
+  pg::rl.nem = 4;
+  pg::ih2o = pg::ico2 = 0;
+  for (int e = 1; e <= pg::maxem; ++e) pg::r[1][e] = 0;
+  pg::r[1][1] = pg::r[1][3] = -1;
+  pg::r[1][2] = pg::r[1][4] = 1;
+  pg::plow = 1;
+  pg::phigh = 20;
+  pg::pdec = 1;
+  pg::rootpair s;
+  for (auto _ : state) {
+    pg::reactionp(1, false, s, 900, 0, 1);
+    benchmark::DoNotOptimize(s.x1);
+  }
+  if (!pg::inrange(pg::findp, s.x1)) state.SkipWithError("no pressure found");
+  state.counters["P"] = static_cast<double>(s.x1);
+}
+BENCHMARK(BM_ReactionpFourEndMembers)->Unit(benchmark::kMicrosecond);
+
+// ky sill q cor fo en sp py wo an in SiO2, Al2O3, MgO, CaO, with
+// G = H - TS + PV, in 673-1273 K and 1-30 kbar, Schreinemakers analysis.
+void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
+  tables();
+  struct em {
+    const char* name;
+    int comp[4];
+    real H, S, V;
+  };
+  const em ems[] = {
+      {"ky", {1, 1, 0, 0}, -2594.0, 0.0830, 4.414},   {"sill", {1, 1, 0, 0}, -2586.4, 0.0955, 4.986},
+      {"q", {1, 0, 0, 0}, -910.7, 0.0415, 2.269},     {"cor", {0, 1, 0, 0}, -1675.3, 0.0505, 2.558},
+      {"fo", {1, 0, 2, 0}, -2172.2, 0.0951, 4.366},   {"en", {1, 0, 1, 0}, -1545.0, 0.0660, 3.131},
+      {"sp", {0, 1, 1, 0}, -2300.2, 0.0820, 3.978},   {"py", {3, 1, 3, 0}, -6284.4, 0.2660, 11.318},
+      {"wo", {1, 0, 0, 1}, -1634.1, 0.0820, 3.993},   {"an", {2, 1, 0, 1}, -4232.7, 0.2000, 10.079},
+  };
+  const char* comps[] = {"SiO2", "Al2O3", "MgO", "CaO"};
+  pg::rl.ncomp = pg::rl.ncx = 4;
+  pg::rl.nem = pg::rl.nemx = 10;
+  for (int i = 1; i <= 4; ++i) {
+    pg::rl.compname[i] = comps[i - 1];
+    pg::rl.cdiv[i] = 1;
+  }
+  for (int e = 1; e <= 10; ++e) {
+    setrow(e, ems[e - 1].name, {ems[e - 1].H, ems[e - 1].S, ems[e - 1].V});
+    for (int i = 1; i <= 4; ++i) pg::c[i][e] = static_cast<pg::int16>(ems[e - 1].comp[i - 1]);
+  }
+  pg::ih2o = pg::ico2 = pg::ilna = 0;
+  pg::nlna = 0;
+  pg::cmode = pg::phasecalc;
+  pg::diagrammode = pg::ptcalc;
+  pg::calcallr = false;
+  pg::tlow = 673;
+  pg::thigh = 1273;
+  pg::plow = 1;
+  pg::phigh = 30;
+  pg::tdec = 0;
+  pg::pdec = 1;
+  pg::xco2 = 0;
+  pg::xh2o = 1;
+  bool done = false;
+  for (auto _ : state) {
+    pg::nexclem = pg::nexclass = 0;
+    pg::calcre(done);
+    benchmark::DoNotOptimize(pg::rl.nreact);
+  }
+  state.counters["reactions"] = pg::rl.nreact;
+  state.counters["intersections"] = pg::nint;
+  state.counters["excluded"] = pg::nexclem + pg::nexclass;
+  pg::cmode = pg::tablecalc;
+  pg::calcallr = true;
+}
+BENCHMARK(BM_CalcrePhaseDiagramTenEndMembers)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Intersections (sets of end-members within which three or more reactions
+// lie, where invariant points are looked for), the purge of reactions that
+// hold excluded end-members or assemblages, and the texts of reactions.
+#include "common/io.hpp"
+#include "control/windows.hpp"
+#include "reactions/engine.hpp"
+
+namespace pg {
+
+void addintersection(const bemvector& chosen) {
+  const longint2 S = setof(chosen, rl.nemx);
+  int16 list[maxreact + 1];
+  int16 n = 0;
+  for (int m = 1; m <= rl.nreact; ++m)
+    if (BSub2(reactset[m], S)) list[++n] = static_cast<int16>(m);
+  if (n < 3) return;
+  ++nint;
+  nrint[nint] = n;
+  longint2 u;
+  BClear2(u);
+  for (int i = 1; i <= n; ++i) {
+    intreact[nint][i] = list[i];
+    for (int w = 0; w < 3; ++w) u.w[w] |= reactset[list[i]].w[w];
+  }
+  intset[nint] = u;
+}
+
+void purgereactions(bool maketexts) {
+  gen.progcol = 0;
+  bool kept[maxreact + 1];
+  bool dropped = false;
+  for (int m = 1; m <= rl.nreact; ++m) {
+    kept[m] = true;
+    for (int p = 1; p <= nexclass && kept[m]; ++p) kept[m] = !BSub2(exclass[p], reactset[m]);
+    for (int k = 1; k <= nexclem && kept[m]; ++k) kept[m] = !BTst2(reactset[m], exclem[k]);
+    dropped = dropped || !kept[m];
+  }
+  if (dropped) {
+    int16 newnumber[maxreact + 1];
+    int16 n = 0;
+    for (int m = 1; m <= rl.nreact; ++m) {
+      if (!kept[m]) continue;
+      newnumber[m] = ++n;
+      if (n != m) {
+        for (int e = 1; e <= maxem; ++e) r[n][e] = r[m][e];
+        reactset[n] = reactset[m];
+      }
+    }
+    rl.nreact = nreactset = n;
+    int16 ni = 0;
+    for (int i = 1; i <= nint; ++i) {
+      bool all = true;
+      for (int j = 1; j <= nrint[i] && all; ++j) all = kept[intreact[i][j]];
+      if (!all) continue;
+      ++ni;
+      nrint[ni] = nrint[i];
+      for (int j = 1; j <= nrint[i]; ++j) intreact[ni][j] = newnumber[intreact[i][j]];
+      intset[ni] = intset[i];
+    }
+    nint = ni;
+  }
+  if (!maketexts) return;
+  const sstring own = ilna > 0 ? rl.emname[ilna] : sstring();
+  if (ilna > 0) rl.emname[ilna] = lnalabel[1];
+  for (int16 m = 1; m <= rl.nreact; ++m) makertext(m);
+  if (ilna > 0) rl.emname[ilna] = own;
+}
+
+void makertext(int16 k) {
+  // the names, an activity variable's label in place of its end-member's name
+  static sstring names[maxem + 1];
+  for (int e = 1; e <= rl.nem; ++e) names[e] = rl.emname[e];
+  for (int v = 1; v <= nlna; ++v)
+    for (int e = 1; e <= rl.nem; ++e)
+      if (rl.emname[e] == lnaname[v]) names[e] = lnalabel[v];
+  std::string text = wholestring(k) + ")  ";
+  for (int side = -1; side <= 1; side += 2) {
+    if (side > 0) addtoline(" = ", 0, text);
+    bool first = true;
+    for (int e = 1; e <= rl.nem; ++e) {
+      const int v = r[k][e] * side;
+      if (v <= 0) continue;
+      if (!first) addtoline(" + ", 0, text);
+      first = false;
+      if (v != 1) addwholetoline(0, text, v);
+      addtoline(names[e], 0, text);
+    }
+  }
+  rtext[k] = text;
+}
+
+}  // namespace pg

@@ -1,0 +1,168 @@
+// Window tests: whether the univariant line of a reaction passes through the
+// rectangular window of the diagram. dG of opposite signs at two corners puts
+// it inside; with one sign at all four corners, each edge along which the
+// derivative of dG changes sign is searched for a root inside the window.
+// The average-pressure test also gives the uncertainty of the pressure.
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "control/windows.hpp"
+#include "reactions/engine.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr real rln10 = 0.019144654296L;  // kJ/K: R ln 10, for log a
+
+struct dgpoint {
+  real g = 0, dgdp = 0, dgdt = 0;
+};
+
+dgpoint dgat(int16 rxn, real P, real T, real xc, real xh) {
+  dgpoint d;
+  reactiondg(rxn, d.dgdp, d.dgdt, P, T, xc, xh, d.g);
+  return d;
+}
+
+// Whether the first root in T at P, or in P at T, lies in the window.
+bool trootin(int16 rxn, real P, real xc, real xh) {
+  rootpair s;
+  reactiont(rxn, false, s, P, xc, xh);
+  return inrange(findt, s.x1);
+}
+bool prootin(int16 rxn, real T, real xc, real xh) {
+  rootpair s;
+  reactionp(rxn, false, s, T, xc, xh);
+  return inrange(findp, s.x1);
+}
+
+// A diagram other than P-T as two axes: u (x(CO2), the activity or mu),
+// held along the searched edges, and w (P or T), the variable searched.
+struct axes {
+  int16 rxn;
+  diagramtype mode;
+  bool searchp;  // w is P (else T)
+  real ulow, uhigh, wlow, whigh;
+
+  // Sets u: the fluid, or the third variable in the last end-member's row.
+  void setu(real u, real& xc, real& xh) const {
+    xc = xco2;
+    xh = xh2o;
+    switch (mode) {
+      case pxcalc:
+      case txcalc:
+        xc = u;
+        xh = 1 - u;
+        break;
+      case plnacalc:
+      case tlnacalc: setlnavalue(u); break;
+      case pmucalc:
+      case tmucalc: setmuvalue(u); break;
+      default: break;
+    }
+  }
+  dgpoint at(real u, real w) const {
+    real xc, xh;
+    setu(u, xc, xh);
+    return searchp ? dgat(rxn, w, curt, xc, xh) : dgat(rxn, curp, w, xc, xh);
+  }
+  real wslope(const dgpoint& d) const { return searchp ? d.dgdp : d.dgdt; }
+  // Whether a root in w along the edge at u lies in the window.
+  bool rootalong(real u) const {
+    real xc, xh;
+    setu(u, xc, xh);
+    return searchp ? prootin(rxn, curt, xc, xh) : trootin(rxn, curp, xc, xh);
+  }
+};
+
+bool allsame(const g4vector& s) {
+  return (s[1] && s[2] && s[3] && s[4]) || (!s[1] && !s[2] && !s[3] && !s[4]);
+}
+
+// Fluid test of the x(CO2) diagrams: with H2O and CO2 both among the
+// products, dG at x* = nu(CO2)/(nu(CO2) + nu(H2O)) at both ends of w.
+bool fluidsame(const axes& a) {
+  if (ih2o <= 0 || ico2 <= 0) return true;
+  const int16 nc = r[a.rxn][ico2], nh = r[a.rxn][ih2o];
+  if (nc <= 0 || nh <= 0) return true;
+  const real xs = static_cast<real>(nc) / (nc + nh);
+  const dgpoint lo = a.at(xs, a.wlow), hi = a.at(xs, a.whigh);
+  return (lo.g >= 0 && hi.g >= 0) || (lo.g < 0 && hi.g < 0);
+}
+
+windowtest ptwindow(int16 rxn) {
+  windowtest t;
+  // corners (T, P): (low, low), (low, high), (high, high), (high, low)
+  const dgpoint d1 = dgat(rxn, plow, tlow, xco2, xh2o), d2 = dgat(rxn, phigh, tlow, xco2, xh2o),
+                d3 = dgat(rxn, phigh, thigh, xco2, xh2o), d4 = dgat(rxn, plow, thigh, xco2, xh2o);
+  t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
+  bool same = allsame(t.signs);
+  if (same && !samesign(d1.dgdt, d4.dgdt)) same = !trootin(rxn, plow, xco2, xh2o);
+  if (same && !samesign(d2.dgdt, d3.dgdt)) same = !trootin(rxn, phigh, xco2, xh2o);
+  if (same && !samesign(d1.dgdp, d2.dgdp)) same = !prootin(rxn, tlow, xco2, xh2o);
+  if (same && !samesign(d3.dgdp, d4.dgdp)) same = !prootin(rxn, thigh, xco2, xh2o);
+  t.in = !same;
+  return t;
+}
+
+// The diagrams of P or T against x(CO2), an activity or a chemical potential:
+// corners (u, w) = (low, low), (high, low), (high, high), (low, high).
+windowtest axiswindow(const axes& a) {
+  windowtest t;
+  const dgpoint d1 = a.at(a.ulow, a.wlow), d2 = a.at(a.uhigh, a.wlow), d3 = a.at(a.uhigh, a.whigh),
+                d4 = a.at(a.ulow, a.whigh);
+  t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
+  bool same = allsame(t.signs);
+  if (same && (a.mode == pxcalc || a.mode == txcalc)) {
+    const bool trigger = a.mode == pxcalc ? !samesign(d3.dgdp, d4.dgdp) : !samesign(d1.dgdt, d2.dgdt);
+    if (trigger) same = fluidsame(a);
+  }
+  if (same && !samesign(a.wslope(d1), a.wslope(d4))) same = !a.rootalong(a.ulow);
+  if (same && !samesign(a.wslope(d2), a.wslope(d3))) same = !a.rootalong(a.uhigh);
+  t.in = !same;
+  return t;
+}
+
+}  // namespace
+
+void setlnavalue(real a) { td[rl.nem][tdentropy] = lnaref[1] - (scr.setloga == yes ? rln10 : gasconstant) * a; }
+
+void setmuvalue(real mu) { td[rl.nem][tdenthalpy] = mu; }
+
+windowtest inPTXwindow(int16 rxn) {
+  switch (diagrammode) {
+    case ptcalc: return ptwindow(rxn);
+    case pxcalc: return axiswindow({rxn, pxcalc, true, xco2low, xco2high, plow, phigh});
+    case txcalc: return axiswindow({rxn, txcalc, false, xco2low, xco2high, tlow, thigh});
+    case plnacalc: return axiswindow({rxn, plnacalc, true, lnalow, lnahigh, plow, phigh});
+    case tlnacalc: return axiswindow({rxn, tlnacalc, false, lnalow, lnahigh, tlow, thigh});
+    case pmucalc: return axiswindow({rxn, pmucalc, true, mulow, muhigh, plow, phigh});
+    case tmucalc: return axiswindow({rxn, tmucalc, false, mulow, muhigh, tlow, thigh});
+  }
+  bombout("inPTXwindow", "unknown diagrammode", myfault);
+}
+
+rockwindowtest inrockwindow() {
+  rockwindowtest t;
+  const int16 rxn = rl.nreact;
+  if (gen.singletwindow) {
+    const bool lo = dgat(rxn, plow, curt, xco2, xh2o).g > 0, hi = dgat(rxn, phigh, curt, xco2, xh2o).g > 0;
+    t.in = lo != hi;
+  } else {
+    // the pressure lies in the P window, crossed the same way, at both ends of the T window
+    const bool d1 = dgat(rxn, plow, tlow, xco2, xh2o).g > 0, d2 = dgat(rxn, phigh, tlow, xco2, xh2o).g > 0,
+               d3 = dgat(rxn, plow, thigh, xco2, xh2o).g > 0, d4 = dgat(rxn, phigh, thigh, xco2, xh2o).g > 0;
+    t.in = (d1 && !d2 && d3 && !d4) || (!d1 && d2 && !d3 && d4);
+  }
+  if (t.in) {
+    rootsd s;
+    reactionpsd(rxn, s, curt, xco2, xh2o);
+    t.sd = s.sd1;
+  }
+  return t;
+}
+
+}  // namespace pg

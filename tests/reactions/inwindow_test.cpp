@@ -1,0 +1,165 @@
+// Window tests: corners, edge searches, the fluid test of x(CO2) diagrams,
+// the activity axis, and the average-pressure test with its uncertainty.
+#include <cmath>
+
+#include "reactions_fixture.hpp"
+
+namespace pg::reactiontest {
+namespace {
+
+constexpr real R = 0.0083144L;
+
+// Two end-members A and B = A + dG, reaction A = B.
+class Window : public ReactionTest {
+ protected:
+  void SetUp() override {
+    ReactionTest::SetUp();
+    setlist({"X"}, {{"A", {1}}, {"B", {1}}});
+    setreaction(1, {-1, 1});
+  }
+};
+
+// P-T windows; each sign worked from dG = dH - T dS + P dV (+ dCp term).
+TEST_F(Window, PTCornersAndEdges) {
+  struct caseof {
+    const char* what;
+    real HA, SA, VA, HB, SB, VB, cpB;
+    real tl, th, pl, ph;
+    bool in;
+    g4vector signs;
+  };
+  const caseof cases[] = {
+      // and = ky: +1.153 at (673, 1), -5.498 at (673, 10), -2.798 at (973, 10), +3.853 at (973, 1)
+      {"crosses two corners", -2589.8351L, 0.0920L, 5.153L, -2594.0L, 0.0830L, 4.414L, 0, 673, 973, 1, 10, true,
+       {false, false, true, true, false}},
+      // the same in 673-773 K, 6-10 kbar: negative at every corner, dG/dT and dG/dP of one sign
+      {"wholly outside", -2589.8351L, 0.0920L, 5.153L, -2594.0L, 0.0830L, 4.414L, 0, 673, 773, 6, 10, false,
+       {false, true, true, true, true}},
+      // the curved reaction of the search tests less (P - 1) kbar: at P = 1 it is
+      // 0 at 600 and 900 K and negative at 500 and 1000 K; dG/dT changes sign
+      // along P = 1 only, and the search there finds 900 K
+      {"enters and leaves through the low P edge", 0, 0, 0, -21.5844L + 1, -0.045786L, -1, 0.05L, 500, 1000, 1, 5,
+       true, {false, true, true, true, true}},
+      // dG = -1 + P exactly (equal entropies of 1/8): 0 at P = 1 counts as not
+      // negative, and dG/dT = 0 exactly is of either sign: no search, outside
+      {"zero on the low P edge", 0, 0.125L, 0, -1, 0.125L, 1, 0, 500, 1000, 1, 10, false,
+       {false, false, false, false, false}},
+  };
+  for (const caseof& t : cases) {
+    setthermo(1, t.HA, t.SA, t.VA);
+    setthermo(2, t.HB, t.SB, t.VB, t.cpB);
+    window(t.tl, t.th, t.pl, t.ph);
+    const windowtest w = inPTXwindow(1);
+    EXPECT_EQ(w.in, t.in) << t.what;
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(w.signs[k], t.signs[k]) << t.what << " corner " << k;
+  }
+}
+
+// T-x(CO2) at 5 kbar with fluid end-members w (as H2O) and cd (as CO2), both
+// products: A = B + w + cd, dG = dH - T dS + RT [ln x + ln(1 - x)] with
+// dS = -0.0175. dG/dT = 0.0175 + R L(x): -0.00252 at x = 0.1, +0.00226 at
+// x = 0.8, so every corner of 500-1000 K, x 0.1-0.8 is negative for dH = -4
+// (at most -1.74) and the derivatives differ at corners 1 and 2. At
+// x* = 1/(1+1) = 0.5, dG = dH + 0.005974 T: -1.01 at 500 K and +1.97 at
+// 1000 K for dH = -4 (inside), -4.01 and -1.03 for dH = -7 (outside).
+TEST_F(ReactionTest, FluidTestOfTheXCO2Diagrams) {
+  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"w", {0}}, {"cd", {0}}});
+  setreaction(1, {-1, 1, 1, 1});
+  ih2o = 3;
+  ico2 = 4;
+  diagrammode = txcalc;
+  curp = 5;
+  window(500, 1000, 1, 10);
+  xco2low = 0.1L;
+  xco2high = 0.8L;
+  const real S = -0.0175L;
+  auto dg = [&](real dH, real T, real x) { return dH - T * S + R * T * (std::log(x) + std::log(1 - x)); };
+  struct caseof {
+    real dH;
+    bool in;
+  };
+  for (const caseof& t : {caseof{-4, true}, caseof{-7, false}}) {
+    setthermo(2, t.dH, S, 0);
+    for (real T : {500.0L, 1000.0L})
+      for (real x : {0.1L, 0.8L}) ASSERT_LT(dg(t.dH, T, x), 0);
+    EXPECT_EQ(dg(t.dH, 500, 0.5L) < 0 && dg(t.dH, 1000, 0.5L) >= 0, t.in);
+    const windowtest w = inPTXwindow(1);
+    EXPECT_EQ(w.in, t.in) << t.dH;
+    EXPECT_TRUE(w.signs[1] && w.signs[2] && w.signs[3] && w.signs[4]);
+  }
+}
+
+// P-log a at 1000 K: the last end-member L carries the activity, its entropy
+// -k a (lnaref 0); A = B + L with dG = 28.717 + 1000 k a. With log a
+// (k = R ln 10 = 0.0191447) dG changes sign at a = -1.5 inside -2..0; read
+// as ln a (k = R) it would do so at -3.45, outside.
+TEST_F(ReactionTest, ActivityAxisUsesLogOrLn) {
+  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"L", {0}}});
+  setthermo(2, 28.717L, 0, 0);
+  setreaction(1, {-1, 1, 1});
+  diagrammode = plnacalc;
+  curt = 1000;
+  window(500, 1000, 1, 10);
+  lnalow = -2;
+  lnahigh = 0;
+  lnaref[1] = 0;
+  struct caseof {
+    controlboolean log;
+    real k;
+    bool in;
+  };
+  for (const caseof& t : {caseof{yes, 0.019144654296L, true}, caseof{no, R, false}}) {
+    scr.setloga = t.log;
+    const windowtest w = inPTXwindow(1);
+    EXPECT_EQ(w.in, t.in);
+    EXPECT_EQ(w.signs[1], 28.717L - 2000 * t.k < 0);
+    EXPECT_FALSE(w.signs[2]);
+    // the row keeps the value set last: corner 4, a = -2
+    EXPECT_EQ(td[3][tdentropy], -t.k * -2);
+  }
+  scr.setloga = no;
+}
+
+// Average pressure: reaction nreact = 1, A = B with variances 0.5 each, so sd
+// = 1/|dG/dP|. Equal entropies of 1/8 plus dS make dG = dH - T dS + 0.5 P.
+TEST_F(Window, AveragePressureTest) {
+  cmode = rockcalc;
+  rl.nreact = 1;
+  cov[1][1] = cov[2][2] = 0.5L;
+  setthermo(1, 0, 0.125L, 0);
+  curt = 700;
+  struct caseof {
+    const char* what;
+    bool single;
+    real dH, dS, tl, th;
+    bool in;
+    real sd;
+  };
+  const caseof cases[] = {
+      // P = 2 at 700 K: dG -0.5 at 1 kbar, +4 at 10 kbar; sd = 1/0.5
+      {"one T, crossed", true, -1, 0, 700, 700, true, 2},
+      // dG = -0.25 + 0.5 P: positive at both ends
+      {"one T, positive throughout", true, -0.25L, 0, 700, 700, false, 1000},
+      // P = 2 + 0.002 T: 3.2 and 3.6 kbar at 600 and 800 K
+      {"crossed at both ends of T", false, -1, 0.001L, 600, 800, true, 2},
+      // P = 2 + 0.02 T: 8 kbar at 300 K, 14 at 600 K, above the window
+      {"leaves the window at the high T end", false, -1, 0.01L, 300, 600, false, 1000},
+  };
+  for (const caseof& t : cases) {
+    setthermo(2, t.dH, 0.125L + t.dS, 0.5L);
+    window(t.tl, t.th, 1, 10);
+    gen.singletwindow = t.single;
+    const rockwindowtest w = inrockwindow();
+    EXPECT_EQ(w.in, t.in) << t.what;
+    EXPECT_NEAR(w.sd, t.sd, 1e-6L) << t.what;
+  }
+  gen.singletwindow = false;
+}
+
+TEST_F(Window, UnknownDiagramMode) {
+  diagrammode = static_cast<diagramtype>(7);  // within the range of the type, no diagram
+  EXPECT_EQ(stopof([] { inPTXwindow(1); }), "inPTXwindow : unknown diagrammode");
+}
+
+}  // namespace
+}  // namespace pg::reactiontest
