@@ -82,7 +82,22 @@ xpsolution xppressure(int16 s, int16 br);
 void setupxpphases(int16 s);
 emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);
+// Solves the brackets of record s: mode 2 for T (or P for a pair at one T),
+// mode 3 the compositions at the brackets' P and T; with print its table.
 void calcass(int16 s, int16 mode, bool print);
+// The window of calcass from the brackets (P kbar, T K).
+struct asswindow {
+  real pmin, pmax, tmin, tmax;
+};
+asswindow calcasswindow(const xprec& e);
+// The table line of bracket br with the solver's unknowns xv[1..n] (P, T, then
+// the compositions) as they stand.
+std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n);
+// The table line of a bracket the solver did not solve (solving for P or T).
+std::string notconvergedline(int16 mode, bool solvep, real P, real T, const asswindow& w);
+// The reactions of the equilibrium and the heading of the table (main output
+// and log); unknowns[3..n] name the compositional unknowns.
+void printassreactions(const sstring* unknowns, int16 n, int16 mode);
 
 // ---- one iteration ------------------------------------------------------------------------------
 void assemble(int16 iteration);
