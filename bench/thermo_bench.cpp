@@ -19,8 +19,8 @@ void tables() {
   pg::outchannels = 0;
 }
 
-// A kyanite-like solid of the 11-parameter form at 10 kbar and 900 K.
-void BM_CalcgemNewFormSolid(benchmark::State& state) {
+// A kyanite-like solid of the 11-parameter form as row 1.
+void kyaniterow() {
   tables();
   pg::dsmode = 4;
   pg::rl.emname[1] = "ky";
@@ -31,6 +31,12 @@ void BM_CalcgemNewFormSolid(benchmark::State& state) {
   row[pg::tdsmax] = -1;
   row[pg::tdvmax] = -1;
   row[pg::tdsffac] = 1;
+}
+
+// The solid at 10 kbar and 900 K, again and again: what depends on T alone
+// or on the row and T is reused from the call before.
+void BM_CalcgemNewFormSolid(benchmark::State& state) {
+  kyaniterow();
   pg::real P = 10, T = 900, G;
   for (auto _ : state) {
     pg::calcgem(1, G, P, T);
@@ -39,6 +45,21 @@ void BM_CalcgemNewFormSolid(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalcgemNewFormSolid);
+
+// The same solid at a new T on every call (900 K and up in steps of 1 mK),
+// as in an equation solver's iterations: only what depends on the row alone
+// is reused.
+void BM_CalcgemNewFormSolidNewT(benchmark::State& state) {
+  kyaniterow();
+  pg::real P = 10, G;
+  int k = 0;
+  for (auto _ : state) {
+    pg::calcgem(1, G, P, 900 + 0.001L * (k = (k + 1) % 100000));
+    benchmark::DoNotOptimize(G);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CalcgemNewFormSolidNewT);
 
 // Stage 1 and stage 3 of the reader on a 300-entry four-line dataset, all
 // entries in use (220, the calculation's capacity).

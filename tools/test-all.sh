@@ -6,6 +6,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The unit tests once more in one process, in shuffled order three times over,
+# so that a test depending on another's leftovers shows; the seed is printed
+# to repeat a failing order (--gtest_random_seed).
+shuffled() {
+  local seed=$((RANDOM % 99999 + 1)) log
+  log=$(mktemp)
+  echo "$1/tests/pg_unit --gtest_shuffle --gtest_repeat=3 --gtest_random_seed=$seed"
+  if ! "$1/tests/pg_unit" --gtest_shuffle --gtest_repeat=3 --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
+    tail -40 "$log"
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  echo "passed"
+}
+
 echo "== layering of the includes"
 bash tools/check-layers.sh
 
@@ -13,6 +29,8 @@ echo "== main build: unit and end-to-end tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== main build: the unit tests in one process, shuffled"
+shuffled build
 
 echo "== Mac-capacity variant: smoke test"
 cmake -S . -B build-mac -G Ninja -DCMAKE_BUILD_TYPE=Release -DPG_MAC=ON -DPG_TESTS=OFF -DPG_BENCH=OFF >/dev/null
@@ -29,5 +47,7 @@ echo "== sanitizer build: every test again"
 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DPG_SANITIZE=ON -DPG_BENCH=OFF >/dev/null
 cmake --build build-san -j "$jobs"
-ASAN_OPTIONS=abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j "$jobs"
+export ASAN_OPTIONS=abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-san --output-on-failure -j "$jobs"
+echo "== sanitizer build: the unit tests in one process, shuffled"
+shuffled build-san

@@ -2,6 +2,8 @@
 // G = H - T S + Gcp + Gv + Gf + Gmix + Gord + Gcrd + Gaq from the 30
 // parameters of its td row (dataset units: H kJ, S kJ/K, V kJ/kbar).
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -64,196 +66,293 @@ special classify(std::string_view s) {
   bombout("gem", "duff: b Pth > 1, so log(-ve)", yourfault);
 }
 
-// Volume integral of the new forms: modified Tait equation of state, for a
-// solid with an Einstein thermal pressure, for a liquid with exp(alpha0 (T - Tr)).
-real taitvolume(std::string_view name, bool liquid, real P, real T, real V, real alpha0, real kappa0,
-                real kp, real kpp, real theta, real dkdt) {
-  if (liquid) kappa0 += dkdt * (T - Tr);
-  real a, b, c;
-  if (kpp == 0) {
-    a = 1;
-    b = kp / kappa0;
-    c = 1 / kp;
-  } else {
-    // a = (1 + K')/(1 + K' + kappa0 K'')
-    a = (1 + kp) / (1 + kp + kappa0 * kpp);
-    // b = K'/kappa0 - K''/(1 + K')
-    b = (kp + kp * kp - kappa0 * kpp) / (kappa0 * (1 + kp));
-    // c = (1 + K' + kappa0 K'')/(K'^2 + K' - kappa0 K'')
-    c = (1 + kp + kappa0 * kpp) / (kp * kp + kp - kappa0 * kpp);
+// Values of T that several terms use, worked out once for each new
+// temperature: a calculation evaluates every end-member at one T, and a
+// derivative by T at T + dT as well, so the last two temperatures are kept.
+constexpr real notemperature = std::numeric_limits<real>::quiet_NaN();  // unequal to every T: an empty slot
+
+struct tvalues {
+  real T = notemperature;  // K
+  real sqT = 0;    // sqrt(T)
+  real lnTTr = 0;  // ln(T/Tr)
+  real invT = 0;   // 1/T
+  real invT2 = 0;  // 1/T^2
+  real invsqT = 0; // 1/sqrt(T)
+};
+
+const tvalues& attemperature(real T) {
+  static tvalues kept[2];
+  static int last = 0;
+  if (kept[last].T != T) {
+    last = 1 - last;
+    tvalues& t = kept[last];
+    if (t.T != T) {
+      t.T = T;
+      t.sqT = std::sqrt(T);
+      t.lnTTr = std::log(T / Tr);
+      t.invT = 1 / T;
+      t.invT2 = 1 / (T * T);
+      t.invsqT = 1 / t.sqT;
+    }
   }
-  if (liquid) {
-    // Gv = V e^(alpha0 (T - Tr)) [(1 - a)P + a(1 - (1 + bP)^(1-c))/(b(c - 1))]
-    return V * std::exp(alpha0 * (T - Tr)) *
-           ((1 - a) * P + a * (1 - powpos(1 + b * P, 1 - c)) / (b * (c - 1)));
-  }
-  // u0 = theta/Tr, xi0 = u0^2 e^u0/(e^u0 - 1)^2
-  real u0 = theta / Tr;
-  real eu0 = std::exp(u0);
-  real xi0 = u0 * u0 * eu0 / ((eu0 - 1) * (eu0 - 1));
-  // Pth = (alpha0 kappa0 theta/xi0) [1/(e^(theta/T) - 1) - 1/(e^u0 - 1)]
-  real pth = alpha0 * kappa0 * theta / xi0 * (1 / (std::exp(theta / T) - 1) - 1 / (eu0 - 1));
-  if (b * pth > 1) duffstop(name, P, T, pth, a, b, c);
-  // Gv = V [(1 - a)P + a((1 - b Pth)^(1-c) - (1 + b(P - Pth))^(1-c))/(b(c - 1))]
-  return V * ((1 - a) * P +
-              a * (powpos(1 - b * pth, 1 - c) - powpos(1 + b * (P - pth), 1 - c)) / (b * (c - 1)));
+  return kept[last];
 }
 
-// Volume integral of the old forms: Murnaghan from 1 bar with the volume at T.
-real murnaghanvolume(real P, real T, real V, real alpha1, real alpha2, real alpha3, real kappa, real kp,
-                     real dkdt) {
+// Gcp = Hcp - T Scp (kJ): Cp = a + bT + c/T^2 + d/sqrt(T) (kJ/K) integrated from Tr to T.
+real gcpterm(const real* row, const tvalues& t) {
+  const real a = row[tdcpa], b = row[tdcpb], c = row[tdcpc], d = row[tdcpd], T = t.T;
+  // Hcp = a(T - Tr) + (b/2)(T^2 - Tr^2) - c(1/T - 1/Tr) + 2d(sqrt(T) - sqrt(Tr))
+  real Hcp = a * (T - Tr) + b / 2 * (T * T - Tr2) - c * (t.invT - invTr) + 2 * d * (t.sqT - sqTr);
+  // Scp = a ln(T/Tr) + b(T - Tr) - (c/2)(1/T^2 - 1/Tr^2) - 2d(1/sqrt(T) - 1/sqrt(Tr))
+  real Scp = a * t.lnTTr + b * (T - Tr) - c / 2 * (t.invT2 - invTr2) - 2 * d * (t.invsqT - invsqTr);
+  return Hcp - T * Scp;
+}
+
+// The modified Tait constants a, b, c from kappa0 (kbar), K' and K'' (1/kbar).
+struct taitabc {
+  real a, b, c;
+};
+
+taitabc taitconstants(real kappa0, real kp, real kpp) {
+  if (kpp == 0) return {1, kp / kappa0, 1 / kp};
+  // a = (1 + K')/(1 + K' + kappa0 K'')
+  // b = K'/kappa0 - K''/(1 + K')
+  // c = (1 + K' + kappa0 K'')/(K'^2 + K' - kappa0 K'')
+  return {(1 + kp) / (1 + kp + kappa0 * kpp), (kp + kp * kp - kappa0 * kpp) / (kappa0 * (1 + kp)),
+          (1 + kp + kappa0 * kpp) / (kp * kp + kp - kappa0 * kpp)};
+}
+
+// Gv = V e^(alpha0 (T - Tr)) [(1 - a)P + a(1 - (1 + bP)^(1-c))/(b(c - 1))] (kJ): a liquid's Tait volume.
+real taitliquid(real P, real T, real V, real alpha0, real kappa0, real kp, real kpp, real dkdt) {
+  kappa0 += dkdt * (T - Tr);
+  const taitabc k = taitconstants(kappa0, kp, kpp);
+  return V * std::exp(alpha0 * (T - Tr)) *
+         ((1 - k.a) * P + k.a * (1 - powpos(1 + k.b * P, 1 - k.c)) / (k.b * (k.c - 1)));
+}
+
+// What the Tait volume of a solid takes from its row alone (a, b, c and the
+// Einstein terms at Tr), and from its row and T (the thermal pressure Pth and
+// (1 - b Pth)^(1-c), at the last two temperatures). Kept per row between
+// calls: a calculation comes back to the same end-members at the same T as P
+// changes, and at T + dT for a derivative. An entry is used only while the
+// parameters it was made from are unchanged.
+struct taitsolid {
+  bool used = false;
+  real alpha0 = 0, kappa0 = 0, kp = 0, kpp = 0, theta = 0;  // the row's parameters
+  real a = 0, b = 0, c = 0;
+  real onemc = 0, bcm1 = 0;   // 1 - c, b(c - 1)
+  real pthscale = 0, e0 = 0;  // alpha0 kappa0 theta/xi0, 1/(e^u0 - 1)
+  struct thermal {
+    real T = notemperature, pth = 0, gth = 0;  // at T: Pth and (1 - b Pth)^(1-c)
+  } at[2];
+  int last = 0;
+};
+
+struct taitsolidat {
+  const taitsolid& row;
+  const taitsolid::thermal& at;
+};
+
+taitsolidat taitsolidof(const real* row, real alpha0, real kappa0, real kp, real kpp, real theta, real T) {
+  static taitsolid cache[256];
+  // Fibonacci hashing of the row's address spreads the rows of td over the entries.
+  taitsolid& e = cache[(reinterpret_cast<std::uintptr_t>(row) * 0x9E3779B97F4A7C15ull) >> 56];
+  if (!e.used || e.alpha0 != alpha0 || e.kappa0 != kappa0 || e.kp != kp || e.kpp != kpp || e.theta != theta) {
+    e.used = true;
+    e.alpha0 = alpha0;
+    e.kappa0 = kappa0;
+    e.kp = kp;
+    e.kpp = kpp;
+    e.theta = theta;
+    const taitabc k = taitconstants(kappa0, kp, kpp);
+    e.a = k.a;
+    e.b = k.b;
+    e.c = k.c;
+    e.onemc = 1 - k.c;
+    e.bcm1 = k.b * (k.c - 1);
+    // u0 = theta/Tr, xi0 = u0^2 e^u0/(e^u0 - 1)^2
+    real u0 = theta / Tr;
+    real eu0 = std::exp(u0);
+    real xi0 = u0 * u0 * eu0 / ((eu0 - 1) * (eu0 - 1));
+    e.pthscale = alpha0 * kappa0 * theta / xi0;
+    e.e0 = 1 / (eu0 - 1);
+    e.at[0].T = e.at[1].T = notemperature;
+  }
+  if (e.at[e.last].T != T) {
+    e.last = 1 - e.last;
+    taitsolid::thermal& t = e.at[e.last];
+    if (t.T != T) {
+      t.T = T;
+      // Pth = (alpha0 kappa0 theta/xi0) [1/(e^(theta/T) - 1) - 1/(e^u0 - 1)]
+      t.pth = e.pthscale * (1 / (std::exp(theta / T) - 1) - e.e0);
+      t.gth = e.b * t.pth > 1 ? 0 : powpos(1 - e.b * t.pth, e.onemc);
+    }
+  }
+  return {e, e.at[e.last]};
+}
+
+// Gv = V [(1 - a)P + a((1 - b Pth)^(1-c) - (1 + b(P - Pth))^(1-c))/(b(c - 1))] (kJ): a solid's Tait volume.
+real taitsolidvolume(const real* row, std::string_view name, real P, real T, real V, real alpha0, real kappa0,
+                     real kp, real kpp, real theta) {
+  const auto [e, t] = taitsolidof(row, alpha0, kappa0, kp, kpp, theta, T);
+  if (e.b * t.pth > 1) duffstop(name, P, T, t.pth, e.a, e.b, e.c);
+  return V * ((1 - e.a) * P + e.a * (t.gth - powpos(1 + e.b * (P - t.pth), e.onemc)) / e.bcm1);
+}
+
+// Gv = V(T) K(T)/(K' - 1) [(1 + K'P/K(T))^(1-1/K') - (1 + 0.001 K'/K(T))^(1-1/K')] (kJ): Murnaghan from 1 bar.
+real murnaghanvolume(real P, const tvalues& t, real V, real alpha1, real alpha2, real alpha3, real kappa,
+                     real kp, real dkdt) {
+  const real T = t.T;
   // K(T) = kappa + dK/dT (T - Tr)
   real kt = kappa + dkdt * (T - Tr);
   real vt;
   if (dsmode == 2) {
     // V(T) = V exp(alpha1 (T - Tr) + (alpha2/2)(T^2 - Tr^2) - alpha3 (1/T - 1/Tr))
-    vt = V * std::exp(alpha1 * (T - Tr) + alpha2 / 2 * (T * T - Tr2) - alpha3 * (1 / T - invTr));
+    vt = V * std::exp(alpha1 * (T - Tr) + alpha2 / 2 * (T * T - Tr2) - alpha3 * (t.invT - invTr));
   } else {
     // V(T) = V [1 + alpha1 ((T - Tr) - 2 alpha2 (sqrt(T) - sqrt(Tr)))]
-    vt = V * (1 + alpha1 * ((T - Tr) - 2 * alpha2 * (std::sqrt(T) - sqTr)));
+    vt = V * (1 + alpha1 * ((T - Tr) - 2 * alpha2 * (t.sqT - sqTr)));
   }
-  // Gv = V(T) K(T)/(K' - 1) [(1 + K'P/K(T))^(1-1/K') - (1 + K' 0.001/K(T))^(1-1/K')]
   real ex = 1 - 1 / kp;
   return vt * kt / (kp - 1) * (powpos(1 + kp * P / kt, ex) - powpos(1 + kp * 0.001L / kt, ex));
 }
 
-// H2O-CO2 mixing term of one species: 2 W x^2 Vo^2 Vs/(Vm^2 (Vw + Vc)) where
-// x and Vo belong to the other species, W = 10.5 (Vw + Vc)/(Vw Vc).
-real fluidmix(real xother, real vother, real vself, real vw, real vc, real xco2v, real xh2ov) {
-  real W = 10.5L * (vw + vc) / (vw * vc);
-  real vm = xco2v * vc + xh2ov * vw;
-  return 2 * W * xother * xother * vother * vother * vself / (vm * vm * (vw + vc));
+// Gv = integral of V dP to P (kJ): Tait (new forms) or Murnaghan (old forms), V P without a bulk modulus.
+real gvterm(const real* row, std::string_view name, bool newform, real P, const tvalues& t) {
+  const real V = row[tdvolume];
+  if (V == 0) return 0;
+  if (newform) {
+    const real kappa0 = row[tdkappa0];
+    if (kappa0 == 0) return V * P;
+    if (!name.empty() && name.back() == 'L')
+      return taitliquid(P, t.T, V, row[tdalpha0], kappa0, row[tdkappa0p], row[tdkappa0pp], row[tddkappa0dt]);
+    return taitsolidvolume(row, name, P, t.T, V, row[tdalpha0], kappa0, row[tdkappa0p], row[tdkappa0pp],
+                           row[tdtheta]);
+  }
+  const real kappa = row[tdkappa];
+  if (kappa == 0) return V * P;
+  return murnaghanvolume(P, t, V, row[tdalpha1], row[tdalpha2], dsmode == 2 ? row[tdalpha3] : 0, kappa,
+                         row[tdkappaprime], row[tddkappadT]);
+}
+
+// A pure fluid at P and T: Gf = RT ln f (kJ) and its volume V (kJ/kbar).
+struct fluidterm {
+  real Gf = 0, V = 0;
+};
+
+// Gf = RT ln f (kJ) of the fluid end-members, from their equations of state; 0 for any other.
+fluidterm gfterm(special sp, real P, real T) {
+  fluidterm f;
+  switch (sp) {
+    case special::h2o: h2oeos(f.V, f.Gf, P, T); break;
+    case special::co2: co2eos(f.V, f.Gf, P, T); break;
+    case special::ch4: csfluid(f.V, f.Gf, P, T, 0.046L, 190.6L); break;
+    case special::h2: csfluid(f.V, f.Gf, P, T, 0.0211L, 41.2L); break;
+    case special::co: csfluid(f.V, f.Gf, P, T, 0.035L, 132.9L); break;
+    case special::h2s: csfluid(f.V, f.Gf, P, T, 0.0893L, 373.2L); break;
+    case special::s2: csfluid(f.V, f.Gf, P, T, 0.08L, 259.6L); break;
+    default: break;
+  }
+  return f;
+}
+
+// Gmix = 2 W xo^2 Vo^2 Vs/(Vm^2 (Vw + Vc)), W = 10.5 (Vw + Vc)/(Vw Vc) (kJ): H2O or CO2 in an H2O-CO2 fluid.
+real gmixterm(special sp, real xco2, real xh2o, real Vs, real P, real T) {
+  if (fluidtype != ih2oco2) return 0;
+  real Vw, Vc, xo, Vo, unused;
+  if (sp == special::h2o && xco2 > 0 && xh2o < 1) {
+    Vw = Vs;
+    co2eos(Vc, unused, P, T);
+    xo = xco2;
+    Vo = Vc;
+  } else if (sp == special::co2 && xco2 < 1 && xh2o > 0) {
+    Vc = Vs;
+    h2oeos(Vw, unused, P, T);
+    xo = xh2o;
+    Vo = Vw;
+  } else {
+    return 0;
+  }
+  real W = 10.5L * (Vw + Vc) / (Vw * Vc);
+  real Vm = xco2 * Vc + xh2o * Vw;
+  return 2 * W * xo * xo * Vo * Vo * Vs / (Vm * Vm * (Vw + Vc));
+}
+
+// Gord (kJ): Bragg-Williams order-disorder (new forms, n > 0) in place of a Landau transition (Smax > 0).
+real gordterm(const real* row, bool newform, real P, real T) {
+  const real sfn = row[tdsfn];
+  const int16 bwn = newform && sfn != 0 ? static_cast<int16>(roundtolong(sfn)) : 0;
+  if (bwn > 0) return braggwilliams(P, T, row[tdsfdh], row[tdsfdhv], row[tdsfw], row[tdsfwv], bwn, row[tdsffac]);
+  if (!(row[tdsmax] > 0)) return 0;
+  if (newform) return landaunew(P, T, row[tdlandaut], row[tdsmax], row[tdvmax]);
+  return landauold(P, T, row[tdlandaut], row[tdsmax], row[tdvmax], row[tdalpha1], row[tdalpha2], row[tdkappa],
+                   row[tdkappaprime], row[tddkappadT]);
+}
+
+// Gcrd = -RT ln(1 + x(H2O) f(H2O)/K1 + x(CO2) f(CO2)/K2) (kJ): hydration of cordierite by the fluid.
+real gcrdterm(special sp, bool newform, real xco2, real xh2o, real P, const tvalues& t) {
+  if (sp != special::crd && sp != special::fcrd) return 0;
+  if (cmode == nlecalc || (cmode == refitcalc && !xpcrd)) return 0;
+  const real T = t.T, RT = R * T;
+  real s = 1;
+  if (xh2o > 0) {
+    real h1 = newform ? 42.84L : 41.79L;
+    // K1 = exp([0.0083((T - Tr) - T ln(T/Tr)) - (h1 - 0.109 T)]/RT)
+    real K1 = std::exp((0.0083L * ((T - Tr) - T * t.lnTTr) - (h1 - 0.109L * T)) / RT);
+    real V, RTlnf;
+    h2oeos(V, RTlnf, P, T);
+    s += xh2o * std::exp(RTlnf / RT) / K1;
+  }
+  if (xco2 > 0) {
+    // K2 = exp(12.73 - 1930/T)
+    real K2 = std::exp(12.73L - 1930 / T);
+    real V, RTlnf;
+    co2eos(V, RTlnf, P, T);
+    s += xco2 * std::exp(RTlnf / RT) / K2;
+  }
+  return -RT * std::log(s);
+}
+
+// Gaq = aqcp [350.42 (T/T') ln(1.81799456/Vw) + 0.09086 T - 27.091 - 15.8 P] + 0.03354 T + Gdh (kJ).
+real gaqterm(const real* row, real xco2, real xh2o, real P, real T) {
+  const real aqcp = row[tdaqcp];
+  if (aqcp == 0) return 0;
+  real Tp = T < 500 ? T : 500;  // T' = min(T, 500 K)
+  real Vw, RTlnf;
+  h2oeos(Vw, RTlnf, P, T);
+  real Gaq = aqcp * (350.42L * (T / Tp) * std::log(1.81799456L / Vw) + 0.09086L * T - 27.091L - 15.8L * P);
+  if (cmode != refitcalc) {
+    Gaq += 0.03354L * T;
+    // Gdh = R ln(10) T DH, the Debye-Hueckel term of a solute (0.019144612724 = R ln 10)
+    if (row[tddhfactor1] != 0 && row[tdionicstrength] > 0)
+      Gaq += 0.019144612724L * T *
+             dhsolute(P, T, xco2, xh2o, row[tdionicstrength], row[tddhfactor1] * row[tddhfactor2]);
+  }
+  return Gaq;
 }
 
 }  // namespace
 
 void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);  // dataset names are padded
-  const real H = row[tdenthalpy], S = row[tdentropy], V = row[tdvolume];
+  const real H = row[tdenthalpy], S = row[tdentropy];
   if (std::fabs(S) < 1e-8L) {
     G = H;
     return;
   }
   const bool newform = dsmode > 2;
-  const bool liquid = !name.empty() && name.back() == 'L';
-  const real a = row[tdcpa], b = row[tdcpb], c = row[tdcpc], d = row[tdcpd];
-
-  // Heat capacity Cp = a + bT + c/T^2 + d/sqrt(T) from Tr to T
-  real sqT = std::sqrt(T);
-  // Hcp = a(T - Tr) + (b/2)(T^2 - Tr^2) - c(1/T - 1/Tr) + 2d(sqrt(T) - sqrt(Tr))
-  real hcp = a * (T - Tr) + b / 2 * (T * T - Tr2) - c * (1 / T - invTr) + 2 * d * (sqT - sqTr);
-  // Scp = a ln(T/Tr) + b(T - Tr) - (c/2)(1/T^2 - 1/Tr^2) - 2d(1/sqrt(T) - 1/sqrt(Tr))
-  real scp = a * std::log(T / Tr) + b * (T - Tr) - c / 2 * (1 / (T * T) - invTr2) -
-             2 * d * (1 / sqT - invsqTr);
-  real gcp = hcp - T * scp;
-
-  // Volume integral
-  real gv = 0;
-  if (V != 0) {
-    if (newform) {
-      real kappa0 = row[tdkappa0];
-      if (kappa0 == 0)
-        gv = V * P;
-      else
-        gv = taitvolume(name, liquid, P, T, V, row[tdalpha0], kappa0, row[tdkappa0p], row[tdkappa0pp],
-                        row[tdtheta], row[tddkappa0dt]);
-    } else {
-      real kappa = row[tdkappa];
-      if (kappa == 0)
-        gv = V * P;
-      else
-        gv = murnaghanvolume(P, T, V, row[tdalpha1], row[tdalpha2], dsmode == 2 ? row[tdalpha3] : 0,
-                             kappa, row[tdkappaprime], row[tddkappadT]);
-    }
-  }
-
-  // Fluid and mixing terms
-  const real xco2v = row[tdemxco2], xh2ov = row[tdemxh2o];
+  const tvalues& t = attemperature(T);
   const special sp = classify(name);
-  real gf = 0, gmix = 0;
-  switch (sp) {
-    case special::h2o: {
-      real vw, vc, dummy;
-      h2oeos(vw, gf, P, T);
-      if (fluidtype == ih2oco2 && xco2v > 0 && xh2ov < 1) {
-        co2eos(vc, dummy, P, T);
-        gmix = fluidmix(xco2v, vc, vw, vw, vc, xco2v, xh2ov);
-      }
-      break;
-    }
-    case special::co2: {
-      real vw, vc, dummy;
-      co2eos(vc, gf, P, T);
-      if (fluidtype == ih2oco2 && xco2v < 1 && xh2ov > 0) {
-        h2oeos(vw, dummy, P, T);
-        gmix = fluidmix(xh2ov, vw, vc, vw, vc, xco2v, xh2ov);
-      }
-      break;
-    }
-    case special::ch4: { real v; csfluid(v, gf, P, T, 0.046L, 190.6L); break; }
-    case special::h2: { real v; csfluid(v, gf, P, T, 0.0211L, 41.2L); break; }
-    case special::co: { real v; csfluid(v, gf, P, T, 0.035L, 132.9L); break; }
-    case special::h2s: { real v; csfluid(v, gf, P, T, 0.0893L, 373.2L); break; }
-    case special::s2: { real v; csfluid(v, gf, P, T, 0.08L, 259.6L); break; }
-    default: break;
-  }
-
-  // Order-disorder: Bragg-Williams (new forms only) replaces Landau
-  real gord = 0;
-  const real sfn = row[tdsfn];
-  const int16 bwn = newform && sfn != 0 ? static_cast<int16>(roundtolong(sfn)) : 0;
-  if (bwn > 0) {
-    gord = braggwilliams(P, T, row[tdsfdh], row[tdsfdhv], row[tdsfw], row[tdsfwv], bwn, row[tdsffac]);
-  } else if (row[tdsmax] > 0) {
-    if (newform)
-      gord = landaunew(P, T, row[tdlandaut], row[tdsmax], row[tdvmax]);
-    else
-      gord = landauold(P, T, row[tdlandaut], row[tdsmax], row[tdvmax], row[tdalpha1], row[tdalpha2],
-                       row[tdkappa], row[tdkappaprime], row[tddkappadT]);
-  }
-
-  // Cordierite hydration: Gcrd = -RT ln(1 + x(H2O) f(H2O)/K1 + x(CO2) f(CO2)/K2)
-  real gcrd = 0;
-  if ((sp == special::crd || sp == special::fcrd) && cmode != nlecalc &&
-      (cmode != refitcalc || xpcrd)) {
-    real RT = R * T;
-    real s = 1;
-    if (xh2ov > 0) {
-      real h1 = newform ? 42.84L : 41.79L;
-      // K1 = exp([0.0083((T - Tr) - T ln(T/Tr)) - (h1 - 0.109 T)]/RT)
-      real k1 = std::exp((0.0083L * ((T - Tr) - T * std::log(T / Tr)) - (h1 - 0.109L * T)) / RT);
-      real v, rtlnf;
-      h2oeos(v, rtlnf, P, T);
-      s += xh2ov * std::exp(rtlnf / RT) / k1;
-    }
-    if (xco2v > 0) {
-      // K2 = exp(12.73 - 1930/T)
-      real k2 = std::exp(12.73L - 1930 / T);
-      real v, rtlnf;
-      co2eos(v, rtlnf, P, T);
-      s += xco2v * std::exp(rtlnf / RT) / k2;
-    }
-    gcrd = -RT * std::log(s);
-  }
-
-  // Aqueous species: density term of water, and the Debye-Hueckel term of a solute
-  real gaq = 0;
-  const real aqcp = row[tdaqcp];
-  if (aqcp != 0) {
-    real tp = T < 500 ? T : 500;
-    real vw, rtlnf;
-    h2oeos(vw, rtlnf, P, T);
-    // Gaq = aqcp [350.42 (T/T') ln(1.81799456/Vw) + 0.09086 T - 27.091 - 15.8 P]
-    gaq = aqcp * (350.42L * (T / tp) * std::log(1.81799456L / vw) + 0.09086L * T - 27.091L - 15.8L * P);
-    if (cmode != refitcalc) {
-      gaq += 0.03354L * T;
-      if (row[tddhfactor1] != 0 && row[tdionicstrength] > 0)
-        gaq += 0.019144612724L * T *
-               dhsolute(P, T, xco2v, xh2ov, row[tdionicstrength], row[tddhfactor1] * row[tddhfactor2]);
-    }
-  }
-
-  G = H - T * S + gcp + gv + gf + gmix + gord + gcrd + gaq;
+  const real xco2 = row[tdemxco2], xh2o = row[tdemxh2o];
+  // The terms in this order: the fluid and aqueous terms may write trace lines.
+  const real Gcp = gcpterm(row, t);
+  const real Gv = gvterm(row, name, newform, P, t);
+  const fluidterm f = gfterm(sp, P, T);
+  const real Gmix = gmixterm(sp, xco2, xh2o, f.V, P, T);
+  const real Gord = gordterm(row, newform, P, T);
+  const real Gcrd = gcrdterm(sp, newform, xco2, xh2o, P, t);
+  const real Gaq = gaqterm(row, xco2, xh2o, P, T);
+  G = H - T * S + Gcp + Gv + f.Gf + Gmix + Gord + Gcrd + Gaq;
 }
 
 void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(), G, P, T); }

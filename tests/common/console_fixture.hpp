@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/io.hpp"
+#include "tests/common/keep.hpp"
 
 namespace pg::testutil {
 
@@ -55,6 +56,7 @@ class ConsoleTest : public ::testing::Test {
   }
   std::filesystem::path dir_;
   bool captured_ = false;
+  keep<decltype(prefs)> consolekeep_{prefs};
   static inline int counter_ = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include "common/io.hpp"
 #include "tests/common/stops.hpp"
+#include "tests/common/keep.hpp"
 
 namespace pg {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 class Prefs : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() / ("pg-prefs-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
@@ -24,14 +24,15 @@ class Prefs : public ::testing::Test {
     outchannels = 0;
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
+    folder_.back();
     std::filesystem::remove_all(dir_);
   }
   void read(const std::string& text) {
     std::ofstream("pg-prefs.txt", std::ios::binary) << text;
     readprefs();
   }
-  std::filesystem::path old_, dir_;
+  testutil::keepfolder folder_;
+  std::filesystem::path dir_;
 };
 
 TEST_F(Prefs, PageWidth) {

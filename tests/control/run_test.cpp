@@ -7,6 +7,7 @@
 #include "common/io.hpp"
 #include "control/run.hpp"
 #include "common/dcompdx.hpp"
+#include "tests/common/keep.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace pg {
@@ -20,7 +21,17 @@ std::vector<std::string> lines(const std::string& s) {
   return v;
 }
 
-TEST(Run, HeapMonitorReportsEveryBlockAndReturnsToItsStart) {
+// The tests allocate and release the large tables themselves; the tables that
+// other tests set up before them are put back afterwards, with the
+// preferences and the heap count.
+class Run : public ::testing::Test {
+ protected:
+  testutil::keep<decltype(c), decltype(cov), decltype(r), decltype(prec0), decltype(prec1), decltype(td),
+                 decltype(dcompdx), decltype(prefs), decltype(heaptotal), decltype(outchannels)>
+      keep_{c, cov, r, prec0, prec1, td, dcompdx, prefs, heaptotal, outchannels};
+};
+
+TEST_F(Run, HeapMonitorReportsEveryBlockAndReturnsToItsStart) {
   for (int k = 0; k <= maxbit; ++k) bitmask[k] = 1u << k;
   outchannels = 0;
   prefs = preferences();
@@ -49,7 +60,7 @@ TEST(Run, HeapMonitorReportsEveryBlockAndReturnsToItsStart) {
   EXPECT_EQ(heaptotal, 0);
 }
 
-TEST(Run, HeapReportRounding) {
+TEST_F(Run, HeapReportRounding) {
   prefs.monitorheap = true;
   heaptotal = 0;
   ::testing::internal::CaptureStdout();
@@ -61,7 +72,7 @@ TEST(Run, HeapReportRounding) {
   prefs.monitorheap = false;
 }
 
-TEST(Run, GlobalSetupState) {
+TEST_F(Run, GlobalSetupState) {
   outchannels = 0;
   globalsetup();
   EXPECT_EQ(oxname[14], "O2-");
@@ -76,7 +87,7 @@ TEST(Run, GlobalSetupState) {
   globalrelease();
 }
 
-TEST(Run, QuestionAfterEachCalculationType) {
+TEST_F(Run, QuestionAfterEachCalculationType) {
   EXPECT_STREQ(morequestion(tablecalc), "more tables");
   EXPECT_STREQ(morequestion(nlecalc), "more phase diagram calculations");
   EXPECT_STREQ(morequestion(rockcalc), "more rock calculations");

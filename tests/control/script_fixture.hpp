@@ -31,6 +31,8 @@ class ScriptTest : public ConsoleTest {
     if (outfile.isopen()) outfile.close();
     ConsoleTest::TearDown();
   }
+  keep<decltype(cmode), decltype(dsmode), decltype(nrun), decltype(pmin), decltype(pscale), decltype(poffset)>
+      scriptkeep_{cmode, dsmode, nrun, pmin, pscale, poffset};
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;

@@ -7,6 +7,7 @@
 #include "common/settings.hpp"
 #include "thermo/dataset.hpp"
 #include "control/script.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/control/script_fixture.hpp"
 
 namespace pg {
@@ -358,7 +359,6 @@ class ScriptFileReopen : public ScriptReader {
  protected:
   void SetUp() override {
     ScriptReader::SetUp();
-    old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     write("pg-t.txt", "setTwindow 100 200\n");
     write("pg-u.txt", "setTwindow 300 400\n");
@@ -368,11 +368,10 @@ class ScriptFileReopen : public ScriptReader {
     outchannels = mconsole;
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
-    nrun = 1;
+    folder_.back();
     ScriptReader::TearDown();
   }
-  std::filesystem::path old_;
+  testutil::keepfolder folder_;
 };
 
 TEST_F(ScriptFileReopen, EmptyAnswerKeepsTheScript) {

@@ -7,6 +7,7 @@
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "thermo/phaserec.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/control/control_fixture.hpp"
 
@@ -250,7 +251,6 @@ class ScriptVariables : public ValueLists {
   void SetUp() override {
     ValueLists::SetUp();
     records_ = static_cast<ptype0*>(std::calloc(maxem + 1, sizeof(ptype0)));
-    saved_ = prec0;
     prec0 = records_;
     nss = 1;
     npure = 3;
@@ -276,12 +276,11 @@ class ScriptVariables : public ValueLists {
     nphexcess = nphexcesso = 0;
   }
   void TearDown() override {
-    prec0 = saved_;
     std::free(records_);
     ValueLists::TearDown();
   }
   ptype0* records_ = nullptr;
-  ptype0* saved_ = nullptr;
+  testutil::keep<decltype(prec0)> keep_{prec0};
 };
 
 TEST_F(ScriptVariables, ActivityVariablesAreSinglePhasesHeldInExcess) {

@@ -4,6 +4,12 @@
 // standard error and every file it leaves are compared byte for byte with the
 // expected files, after masking the time stamp and the build variant; the
 // fixtures it has no expected file for must be left unchanged.
+//
+// A case folder holds: `about` (one line saying what the case shows), `stdin`,
+// `files/` (its own fixture files), `fixtures` (optional: one name a line of
+// a file under the shared fixtures folder, copied in under its own file
+// name), `delete-on` (optional) and `expect/` (console, stderr, status and
+// the files the run leaves).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -167,6 +173,16 @@ outcome runprogram(const fs::path& dir, const std::string& input, const std::str
   return o;
 }
 
+// The shared fixture files that a case names, as paths under the fixtures folder.
+std::vector<std::string> sharedfixtures(const fs::path& cased) {
+  std::vector<std::string> v;
+  if (!fs::exists(cased / "fixtures")) return v;
+  std::istringstream in(readfile(cased / "fixtures"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) v.push_back(line);
+  return v;
+}
+
 std::vector<std::string> casenames() {
   std::vector<std::string> v;
   for (auto& e : fs::directory_iterator(PG_CASES_DIR))
@@ -182,7 +198,17 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
   char tmpl[] = "/tmp/pg-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const fs::path dir(tmpl);
+  const std::string about = fs::exists(cased / "about") ? readfile(cased / "about") : "";
+  EXPECT_TRUE(about.size() > 1 && about.find('\n') == about.size() - 1) << "about: one line saying what the case shows";
   if (fs::exists(cased / "files")) fs::copy(cased / "files", dir, fs::copy_options::recursive);
+  std::vector<std::string> shared;
+  for (const std::string& name : sharedfixtures(cased)) {
+    const fs::path from = fs::path(PG_FIXTURES_DIR) / name, to = dir / from.filename();
+    ASSERT_TRUE(fs::is_regular_file(from)) << "no shared fixture " << name;
+    ASSERT_FALSE(fs::exists(to)) << from.filename() << " given twice";
+    fs::copy_file(from, to);
+    shared.push_back(from.filename().string());
+  }
 
   std::string input = fs::exists(cased / "stdin") ? readfile(cased / "stdin") : std::string();
   std::string trigger, victim;
@@ -210,6 +236,8 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
   std::set<std::string> want;
   for (auto& f : listfiles(cased / "files"))
     if (f != victim) want.insert(f);
+  for (auto& f : shared)
+    if (f != victim) want.insert(f);
   for (auto& f : listfiles(cased / "expect" / "files")) want.insert(f);
   std::vector<std::string> got = listfiles(dir);
   EXPECT_EQ(std::vector<std::string>(want.begin(), want.end()), got) << "files left in the run's folder";
@@ -221,9 +249,15 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
     EXPECT_EQ(w, g) << f << ": " << firstdifference(w, g);
   }
   // A fixture with no expected file of its own is left byte for byte as it was.
-  for (auto& f : listfiles(cased / "files")) {
+  std::vector<std::pair<std::string, fs::path>> fixtures;  // name in the run's folder, source
+  for (auto& f : listfiles(cased / "files")) fixtures.emplace_back(f, cased / "files" / f);
+  for (const std::string& name : sharedfixtures(cased)) {
+    const fs::path from = fs::path(PG_FIXTURES_DIR) / name;
+    fixtures.emplace_back(from.filename().string(), from);
+  }
+  for (const auto& [f, from] : fixtures) {
     if (f == victim || std::find(expected.begin(), expected.end(), f) != expected.end()) continue;
-    std::string w = readfile(cased / "files" / f);
+    std::string w = readfile(from);
     std::string g = fs::exists(dir / f) ? readfile(dir / f) : std::string("<missing>");
     EXPECT_EQ(w, g) << f << " changed: " << firstdifference(w, g);
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "numeric/numeric.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 
 namespace pg {
@@ -28,8 +29,10 @@ int16 rankof(const rows& a) {
 }
 
 // Composition and reaction matrices of a calculation, with one guard row
-// beyond the 150 reactions that nothing may touch.
+// beyond the 150 reactions that nothing may touch. The program's own c and r
+// are put back afterwards.
 struct NumericNullspace : ::testing::Test {
+  testutil::keep<decltype(c), decltype(r), decltype(rl.nreact), decltype(outchannels)> keep_{c, r, rl.nreact, outchannels};
   int16 cblock[maxcomp + 1][maxem + 1] = {};
   int16 rblock[maxreact + 2][maxem + 1] = {};
   void SetUp() override {
@@ -41,9 +44,6 @@ struct NumericNullspace : ::testing::Test {
   }
   void TearDown() override {
     for (int j = 0; j <= maxem; ++j) EXPECT_EQ(rblock[maxreact + 1][j], 777);
-    c = nullptr;
-    r = nullptr;
-    rl.nreact = 0;
   }
   // Puts a into both c and the argument matrix; returns the rank.
   int16 run(const rows& a) {

@@ -7,6 +7,7 @@
 
 #include "reactions/makelist.hpp"
 #include "tests/common/console_fixture.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
 
 namespace pg::thermotest {
@@ -18,14 +19,12 @@ class ReactionsMakeList : public testutil::ConsoleTest {
     testutil::ConsoleTest::SetUp();
     ensuretables();
     outchannels = mconsole | mlog;
-    old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     cmode = makelist;
   }
   void TearDown() override {
     dsfile.close();
-    std::filesystem::current_path(old_);
-    cmode = tablecalc;
+    folder_.back();
     testutil::ConsoleTest::TearDown();
   }
   // A two-line dataset of the given entry lines (name, sites, formula ... marker 0).
@@ -57,7 +56,8 @@ class ReactionsMakeList : public testutil::ConsoleTest {
     for (const char* c : cols) s += std::string(7 - std::string(c).size(), ' ') + c;
     return s;
   }
-  std::filesystem::path old_;
+  testutil::keepfolder folder_;
+  testutil::keep<decltype(cmode)> keep_{cmode};
 };
 
 TEST_F(ReactionsMakeList, BatchesAndRepeatedHeading) {

@@ -18,10 +18,7 @@ class ThermoAqueous : public testutil::ConsoleTest {
     outchannels = mconsole | mlog;
     isds6 = false;
   }
-  void TearDown() override {
-    scr.infolevel = 1;
-    testutil::ConsoleTest::TearDown();
-  }
+  testutil::keep<decltype(isds6), decltype(scr.infolevel)> keep_{isds6, scr.infolevel};
 };
 
 TEST_F(ThermoAqueous, SolventAndTraceLine) {

@@ -17,6 +17,7 @@
 #include "control/run.hpp"
 #include "common/settings.hpp"
 #include "control/script.hpp"
+#include "tests/common/keep.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
@@ -41,7 +42,6 @@ class AxTest : public ::testing::Test {
     dsinfo = "test dataset";
     datestamp = "stamp";
     scriptname = "pg-t.txt";
-    old_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
            ("pg-ax-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
@@ -51,9 +51,8 @@ class AxTest : public ::testing::Test {
     datafile.close();
     itfile.close();
     outchannels = 0;
-    std::filesystem::current_path(old_);
+    folder_.back();
     std::filesystem::remove_all(dir_);
-    cmode = tablecalc;
   }
 
   // The dataset names the reader checks against (8 characters, blank padded).
@@ -87,7 +86,10 @@ class AxTest : public ::testing::Test {
     return s.str();
   }
 
-  std::filesystem::path old_, dir_;
+  testutil::keepfolder folder_;
+  testutil::keep<decltype(cmode), decltype(prefs), decltype(dsmode), decltype(nemds)> keep_{cmode, prefs, dsmode,
+                                                                                            nemds};
+  std::filesystem::path dir_;
   static inline int counter_ = 0;
 };
 

@@ -2,6 +2,8 @@
 // modified Tait equation of state, Landau and Bragg-Williams terms, the old
 // Murnaghan forms, fluid mixing, cordierite hydration and aqueous terms.
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tests/thermo/thermo_fixture.hpp"
 
@@ -40,9 +42,25 @@ real gof(int em, real P, real T) {
   return G;
 }
 
-// Values from an independent implementation of the same equations (the
-// reference values of the end-member model; R = 0.0083144; bw keeps an end
-// point of the order parameter, bw2 is bisected).
+// Expected values: a short script at 30 significant digits (Python, mpmath),
+// rounded to 1e-6 kJ, with R = 0.0083144, Tr = 298.15 K and these steps:
+//   G = H - T S + Gcp + Gv (+ Gord for lq, bw, bw2)
+//   Gcp = Hcp - T Scp, Hcp = a(T - Tr) + b/2 (T^2 - Tr^2) - c(1/T - 1/Tr) + 2d(sqrt T - sqrt Tr),
+//     Scp = a ln(T/Tr) + b(T - Tr) - c/2 (1/T^2 - 1/Tr^2) - 2d(1/sqrt T - 1/sqrt Tr)
+//   Tait: a = (1 + K')/(1 + K' + kappa0 K''), b = K'/kappa0 - K''/(1 + K'),
+//     c = (1 + K' + kappa0 K'')/(K'^2 + K' - kappa0 K''); u0 = theta/Tr,
+//     xi0 = u0^2 e^u0/(e^u0 - 1)^2, Pth = alpha0 kappa0 theta/xi0 [1/(e^(theta/T) - 1) - 1/(e^u0 - 1)],
+//     Gv = V [(1 - a)P + a((1 - b Pth)^(1-c) - (1 + b(P - Pth))^(1-c))/(b(c - 1))]
+//   Landau (lq: Tcr0 850 K, Smax 0.005, Vmax 0.12): q0 = sqrt(1 - Tr/Tcr0), Tcr = Tcr0 + Vmax P/Smax,
+//     q = sqrt((Tcr - T)/Tcr0) below Tcr else 0,
+//     Gord = Smax Tcr0 [(q0 - q) - (q0^3 - q^3)/3] + Vmax P (q0 - q) - T Smax (q0 - q)
+//   Bragg-Williams (n = 1, f = 0.25, dH = dh + 0.012 P with dh 4 for bw and 8 for bw2,
+//     W = 4.5 + 0.008 P): Q the zero of RT n f/(n+1) ln(n(1-Q)^2/((1+nQ)(n+Q))) + dH + W(2Q - 1)
+//     on [1e-7, 0.9999999] (bw: the end point 1e-7, the function being negative there;
+//     bw2: bisection from 0.5, at most 20 halvings, stopping when |g| < 0.001),
+//     Gord = dH(1 - Q) + W Q(1 - Q) + T R f (A1 + A2 + B1 + B2)/(n + 1) with
+//     A1 = (1+nQ) ln((1+nQ)/(n+1)), A2 = n(1-Q) ln(n(1-Q)/(n+1)),
+//     B1 = n(1-Q) ln((1-Q)/(n+1)), B2 = n(n+Q) ln((n+Q)/(n+1)).
 TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
   setnewformrows();
   struct point { int em; real P, T, G; };
@@ -55,6 +73,35 @@ TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
   };
   for (const point& c : cases)
     EXPECT_NEAR(gof(c.em, c.P, c.T), c.G, 1e-6) << rl.emname[c.em] << " at " << (double)c.P << " kbar";
+}
+
+// gem keeps what a solid's Tait volume takes from its row and T between
+// calls. A row whose volume parameters change must give what a row made with
+// the new values gives, and a temperature met again what it gave before.
+TEST(ThermoGibbs, KeptVolumeTermsFollowTheRowAndTemperature) {
+  setnewformrows();
+  const real P = 12, T1 = 900, T2 = 901, T3 = 1100;
+  // Two temperatures are kept: a third one replaces the older, and each
+  // gives again what it gave when it was new (a row copied from row 1 is new).
+  for (int p = 1; p <= maxtd; ++p) td[6][p] = td[1][p];
+  rl.emname[6] = "pa";
+  const real g1 = gof(1, P, T1), g2 = gof(1, P, T2);
+  EXPECT_EQ(gof(1, P, T3), gof(6, P, T3));
+  EXPECT_EQ(gof(1, P + 1, T1), gof(6, P + 1, T1));
+  EXPECT_EQ(gof(1, P, T2), g2);
+  EXPECT_EQ(gof(1, P, T1), g1);
+  EXPECT_NE(g1, g2);
+  for (int pos : {tdalpha0, tdkappa0, tdkappa0p, tdkappa0pp, tdtheta}) {
+    setnewformrows();
+    const real before = gof(1, P, T1);
+    gof(1, P, T2);
+    td[1][pos] *= 1.01L;
+    for (int p = 1; p <= maxtd; ++p) td[6][p] = td[1][p];  // a row made with the new values
+    rl.emname[6] = "pa";
+    EXPECT_EQ(gof(1, P, T1), gof(6, P, T1)) << "position " << pos;
+    EXPECT_EQ(gof(1, P, T2), gof(6, P, T2)) << "position " << pos;
+    EXPECT_NE(gof(1, P, T1), before) << "position " << pos;
+  }
 }
 
 TEST(ThermoGibbs, ZeroEntropyGivesEnthalpyAndReferenceStateGivesHMinusTS) {
@@ -233,6 +280,263 @@ TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
   EXPECT_NEAR(gof(4, P, T) - gof(5, P, T), gaq, 1e-3);
   isds6 = false;
   fluidtype = notset;
+}
+
+// ---- S = -dG/dT and V = dG/dP, branch by branch ------------------------------------------------
+// Central differences of gem (steps 1e-3 kbar and 1e-2 K, errors far below
+// the tolerances) against the entropy and volume of each branch worked out
+// here from its own equations: the heat capacity gives S0 + Scp(T); a volume
+// V(P, T) gives S = S0 + Scp(T) - integral of dV/dT dp from the reference
+// pressure (Simpson's rule, dV/dT by central differences); an order term at
+// its equilibrium state adds its own S and V. Quantities already checked
+// above (the volume integrals of the liquid and of the old forms, the slope
+// of the old Landau term) are not repeated.
+
+constexpr real Rgas = 0.0083144L, Tref = 298.15L;
+
+// A row as a table indexed by td position: v[2] = S0, v[3] = V0, v[4..7] = a b c d.
+// S0 + Scp(T): Scp = a ln(T/Tr) + b(T - Tr) - (c/2)(1/T^2 - 1/Tr^2) - 2d(1/sqrt T - 1/sqrt Tr).
+real scpof(const std::vector<real>& v, real T) {
+  const real a = v[4], b = v[5], c = v[6], d = v[7];
+  return v[2] + a * std::log(T / Tref) + b * (T - Tref) - c / 2 * (1 / (T * T) - 1 / (Tref * Tref)) -
+         2 * d * (1 / std::sqrt(T) - 1 / std::sqrt(Tref));
+}
+
+using volumefn = std::function<real(real, real)>;
+
+// S0 + Scp(T) - integral from p0 to P of dV/dT dp.
+real sofvolume(const std::vector<real>& v, const volumefn& V, real p0, real P, real T) {
+  const int n = 400;
+  const real h = (P - p0) / n, dT = 1e-2L;
+  real sum = 0;
+  for (int i = 0; i <= n; ++i) {
+    real p = p0 + i * h;
+    real dvdt = (V(p, T + dT) - V(p, T - dT)) / (2 * dT);
+    sum += dvdt * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+  }
+  return scpof(v, T) - sum * h / 3;
+}
+
+// Modified Tait constants from kappa0, K', K''.
+struct tait {
+  real a, b, c;
+};
+tait taitof(real k, real kp, real kpp) {
+  if (kpp == 0) return {1, kp / k, 1 / kp};
+  return {(1 + kp) / (1 + kp + k * kpp), kp / k - kpp / (1 + kp), (1 + kp + k * kpp) / (kp * kp + kp - k * kpp)};
+}
+
+// Einstein function xi(u) = u^2 e^u/(e^u - 1)^2 and the thermal pressure
+// Pth = alpha0 kappa0 theta/xi0 [1/(e^(theta/T) - 1) - 1/(e^(theta/Tr) - 1)].
+real xiof(real u) { return u * u * std::exp(u) / ((std::exp(u) - 1) * (std::exp(u) - 1)); }
+real pthof(real alpha0, real k, real theta, real T) {
+  return alpha0 * k * theta / xiof(theta / Tref) * (1 / (std::exp(theta / T) - 1) - 1 / (std::exp(theta / Tref) - 1));
+}
+
+// A solid with a thermal pressure: V = V0 [1 - a(1 - (1 + b(P - Pth))^-c)];
+// Gv depends on T through Pth alone, dPth/dT = alpha0 kappa0 xi(theta/T)/xi(theta/Tr),
+// so S = S0 + Scp - V0 a [(1 - b Pth)^-c - (1 + b(P - Pth))^-c] dPth/dT.
+real taitsolidV(const std::vector<real>& v, real P, real T) {
+  const tait t = taitof(v[9], v[10], v[11]);
+  const real pth = pthof(v[8], v[9], v[12], T);
+  return v[3] * (1 - t.a * (1 - std::pow(1 + t.b * (P - pth), -t.c)));
+}
+real taitsolidS(const std::vector<real>& v, real P, real T) {
+  const tait t = taitof(v[9], v[10], v[11]);
+  const real pth = pthof(v[8], v[9], v[12], T);
+  const real dpthdt = v[8] * v[9] * xiof(v[12] / T) / xiof(v[12] / Tref);
+  return scpof(v, T) - v[3] * t.a * (std::pow(1 - t.b * pth, -t.c) - std::pow(1 + t.b * (P - pth), -t.c)) * dpthdt;
+}
+
+// Bragg-Williams order of one site pair (n = 1, f = 0.25): Q solved here by
+// bisection to full precision, Sord = -R f (A1 + A2 + B1 + B2)/(n + 1) and
+// Vord = dH/dP (1 - Q) + dW/dP Q(1 - Q) at the equilibrium Q.
+struct bworder {
+  real dh, dhv, w, wv;
+  real Q(real P, real T) const {
+    const real k = Rgas * T / 2 * 0.25L, dH = dh + dhv * P, W = w + wv * P;
+    auto g = [&](real q) { return k * std::log((1 - q) * (1 - q) / ((1 + q) * (1 + q))) + dH + W * (2 * q - 1); };
+    if (g(0.9999999L) > 0) return 0.9999999L;
+    if (g(1e-7L) < 0) return 1e-7L;
+    real lo = 1e-7L, hi = 0.9999999L;
+    for (int i = 0; i < 100; ++i) (g((lo + hi) / 2) > 0 ? lo : hi) = (lo + hi) / 2;
+    return (lo + hi) / 2;
+  }
+  real S(real P, real T) const {
+    const real q = Q(P, T);
+    const real A1 = (1 + q) * std::log((1 + q) / 2), A2 = (1 - q) * std::log((1 - q) / 2);
+    const real B1 = (1 - q) * std::log((1 - q) / 2), B2 = (1 + q) * std::log((1 + q) / 2);
+    return -Rgas * 0.25L * (A1 + A2 + B1 + B2) / 2;
+  }
+  real V(real P, real T) const {
+    const real q = Q(P, T);
+    return dhv * (1 - q) + wv * q * (1 - q);
+  }
+};
+
+TEST(ThermoGibbs, EntropyAndVolumeAreTheDerivativesOfGOnEveryBranch) {
+  ensuretables();
+  cmode = tablecalc;
+  fluidtype = notset;
+  // H S V a b c d, then positions 8 to 13 (new forms: alpha0 kappa0 K' K'' theta dK/dT;
+  // old forms: alpha1 alpha2 alpha3 kappa K' dK/dT)
+  const std::vector<real> solid = {0, -2600.00, 0.0840, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300, 2.0e-5, 1600, 4.0,
+                                   -0.0025, 628};
+  std::vector<real> solidk = solid, nokappa = solid, novolume = solid;
+  solidk[11] = 0;    // K'' = 0: a = 1, b = K'/kappa0, c = 1/K'
+  nokappa[9] = 0;    // no bulk modulus: Gv = V P
+  novolume[3] = 0;   // the heat capacity alone
+  const std::vector<real> liquid = {0, -900, 0.05, 2.7, 0.08, 0, 0, 0, 5e-5, 220, 6.0, -0.03, 0, -0.02};
+  const std::vector<real> oldexp = {0, -1500, 0.09, 4.0, 0.3, 1e-6, -1000, -2.0, 2.5e-5, 8e-9, 0.5, 1500, 4.0, -0.225};
+  const std::vector<real> oldsqrt = {0, -1500, 0.09, 4.0, 0.3, 1e-6, -1000, -2.0, 3.0e-5, 10.0, 0, 1500, 4.0, -0.225};
+  const bworder lower{4, 0.012L, 4.5L, 0.008L}, inside{8, 0.012L, 4.5L, 0.008L}, upper{500, 0.012L, 4.5L, 0.008L};
+  // Landau term with Tcr0 850 K, Smax 0.005 kJ/K, Vmax 0.12 kJ/kbar: q0 = sqrt(1 - Tr/Tcr0),
+  // q = sqrt((Tcr - T)/Tcr0) below Tcr = Tcr0 + Vmax P/Smax, Sord = Smax (q0 - q), Vord = Vmax (q0 - q).
+  auto landauq = [](real P, real T) {
+    const real tcr = 850 + 0.12L * P / 0.005L;
+    return T > tcr ? 0 : std::sqrt((tcr - T) / 850);
+  };
+  const real q0 = std::sqrt(1 - Tref / 850);
+
+  // The liquid's volume: V0 e^(alpha0 (T - Tr)) [1 - a(1 - (1 + bP)^-c)] with kappa0 + dK/dT (T - Tr).
+  auto liquidV = [&](real P, real T) {
+    const tait t = taitof(220 - 0.02L * (T - Tref), 6.0L, -0.03L);
+    return 2.7L * std::exp(5e-5L * (T - Tref)) * (1 - t.a * (1 - std::pow(1 + t.b * P, -t.c)));
+  };
+  // The old forms' volume from 1 bar: V(T) (1 + K'P/K(T))^(-1/K'), K(T) = kappa + dK/dT (T - Tr),
+  // V(T) = V0 exp(alpha1 (T - Tr) + alpha2/2 (T^2 - Tr^2) - alpha3 (1/T - 1/Tr)) (mode 2) or
+  // V0 [1 + alpha1 ((T - Tr) - 2 alpha2 (sqrt T - sqrt Tr))] (the other old forms).
+  auto oldV = [](const std::vector<real>& v, bool expform) {
+    return [v, expform](real P, real T) {
+      const real kt = v[11] + v[13] * (T - Tref);
+      const real vt = expform ? v[3] * std::exp(v[8] * (T - Tref) + v[9] / 2 * (T * T - Tref * Tref) -
+                                                v[10] * (1 / T - 1 / Tref))
+                              : v[3] * (1 + v[8] * ((T - Tref) - 2 * v[9] * (std::sqrt(T) - std::sqrt(Tref))));
+      return vt * std::pow(1 + v[12] * P / kt, -1 / v[12]);
+    };
+  };
+
+  struct branch {
+    const char* what;
+    int16 mode;
+    const char* name;
+    std::vector<real> row;
+    std::function<void(real*)> extra;  // order terms and the like
+    volumefn V, S;                     // empty: checked elsewhere
+    real vtol, stol;
+  };
+  auto none = [](real*) {};
+  auto landau = [](real* row) {
+    row[tdlandaut] = 850;
+    row[tdsmax] = 0.005L;
+    row[tdvmax] = 0.12L;
+  };
+  auto bw = [](const bworder& o) {
+    return [o](real* row) {
+      row[tdsfdh] = o.dh;
+      row[tdsfdhv] = o.dhv;
+      row[tdsfw] = o.w;
+      row[tdsfwv] = o.wv;
+      row[tdsfn] = 1;
+      row[tdsffac] = 0.25L;
+    };
+  };
+  const branch branches[] = {
+      {"heat capacity alone", 4, "cp", novolume, none, [](real, real) { return real(0); },
+       [&](real, real T) { return scpof(novolume, T); }, 1e-10L, 1e-10L},
+      {"Tait solid", 4, "pa", solid, none, [&](real P, real T) { return taitsolidV(solid, P, T); },
+       [&](real P, real T) { return taitsolidS(solid, P, T); }, 1e-9L, 1e-10L},
+      {"Tait solid, K'' = 0", 4, "pk", solidk, none, [&](real P, real T) { return taitsolidV(solidk, P, T); },
+       [&](real P, real T) { return taitsolidS(solidk, P, T); }, 1e-9L, 1e-10L},
+      {"no bulk modulus", 4, "pn", nokappa, none, [&](real, real) { return nokappa[3]; },
+       [&](real, real T) { return scpof(nokappa, T); }, 1e-9L, 1e-10L},
+      {"Tait liquid", 4, "silL", liquid, none, nullptr,
+       [&](real P, real T) { return sofvolume(liquid, liquidV, 0, P, T); }, 0, 1e-9L},
+      {"old form, exponential expansion", 2, "old", oldexp, none, nullptr,
+       [&](real P, real T) { return sofvolume(oldexp, oldV(oldexp, true), 0.001L, P, T); }, 0, 1e-9L},
+      {"old form, square-root expansion", -2, "old", oldsqrt, none, nullptr,
+       [&](real P, real T) { return sofvolume(oldsqrt, oldV(oldsqrt, false), 0.001L, P, T); }, 0, 1e-9L},
+      {"Landau, new form", 4, "ld", novolume, landau,
+       [&](real P, real T) { return 0.12L * (q0 - landauq(P, T)); },
+       [&](real P, real T) { return scpof(novolume, T) + 0.005L * (q0 - landauq(P, T)); }, 1e-9L, 1e-10L},
+      {"Bragg-Williams, Q at its lower end", 4, "bw", novolume, bw(lower),
+       [&](real P, real T) { return lower.V(P, T); },
+       [&](real P, real T) { return scpof(novolume, T) + lower.S(P, T); }, 1e-9L, 1e-10L},
+      {"Bragg-Williams, Q at its upper end", 4, "bw", novolume, bw(upper),
+       [&](real P, real T) { return upper.V(P, T); },
+       [&](real P, real T) { return scpof(novolume, T) + upper.S(P, T); }, 1e-9L, 1e-10L},
+      // the program's bisection stops where |g| < 0.001 kJ or after 20 halvings, so its Q
+      // differs a little from the zero: S and V differ by up to 6e-8 here
+      {"Bragg-Williams, Q inside", 4, "bw", novolume, bw(inside),
+       [&](real P, real T) { return inside.V(P, T); },
+       [&](real P, real T) { return scpof(novolume, T) + inside.S(P, T); }, 2e-7L, 2e-7L},
+  };
+  struct pt {
+    real P, T;
+  };
+  // below and above the Landau Tcr (874 K at 1 kbar, 898 K at 2, 1330 K at 20)
+  const pt points[] = {{1, 500}, {2, 1000}, {5, 773.15L}, {20, 1273.15L}};
+  const real dP = 1e-3L, dT = 1e-2L;
+  for (const branch& b : branches) {
+    dsmode = b.mode;
+    setrow(6, b.name, {});
+    for (std::size_t p = 1; p < b.row.size(); ++p) td[6][p] = b.row[p];
+    b.extra(td[6]);
+    for (const pt& x : points) {
+      const real V = (gof(6, x.P + dP, x.T) - gof(6, x.P - dP, x.T)) / (2 * dP);
+      const real S = -(gof(6, x.P, x.T + dT) - gof(6, x.P, x.T - dT)) / (2 * dT);
+      if (b.V) {
+        EXPECT_NEAR(V, b.V(x.P, x.T), b.vtol) << b.what << " at " << double(x.P) << " kbar, " << double(x.T) << " K";
+      }
+      if (b.S) {
+        EXPECT_NEAR(S, b.S(x.P, x.T), b.stol) << b.what << " at " << double(x.P) << " kbar, " << double(x.T) << " K";
+      }
+    }
+  }
+
+  // Fluids: dG/dP = d(RT ln f)/dP is the fluid's volume. H2O and CO2: the
+  // volume their equations of state return. Sterner-Pitzer's is bisected to
+  // 1e-3 cm3, which leaves RT ln f uneven on that scale (tolerance 2e-4
+  // kJ/kbar); the compensated Redlich-Kwong volume ends its Newton steps once
+  // a step is below 0.1% of V (5e-5 kJ/kbar). The corresponding-states fluids,
+  // from Pcr (kbar) and Tcr (K): V = RT/P + b - R a sqrt(T)/((RT + bP)(RT + 2bP))
+  // + c sqrt(P) + d P with a = (5.45963e-5 Tcr - 8.6392e-6 T) Tcr^(3/2)/Pcr,
+  // b = 9.18301e-4 Tcr/Pcr, c = (-3.30558e-5 Tcr + 2.30524e-6 T)/Pcr^(3/2),
+  // d = (6.93054e-7 Tcr - 8.38293e-8 T)/Pcr^2. A gas bends more than a solid:
+  // steps of 1e-5 kbar keep the difference error below 1e-9.
+  struct fluid {
+    const char* name;
+    bool ds6;
+    real Pcr, Tcr, h, vtol;
+  };
+  const fluid fluids[] = {
+      {"H2O", true, 0, 0, 1e-3L, 2e-4L},           {"CO2", true, 0, 0, 1e-3L, 2e-4L},
+      {"H2O", false, 0, 0, 1e-5L, 5e-5L},          {"CO2", false, 0, 0, 1e-5L, 5e-5L},
+      {"CH4", false, 0.046L, 190.6L, 1e-5L, 1e-9L}, {"H2", false, 0.0211L, 41.2L, 1e-5L, 1e-9L},
+      {"CO", false, 0.035L, 132.9L, 1e-5L, 1e-9L},  {"H2S", false, 0.0893L, 373.2L, 1e-5L, 1e-9L},
+      {"S2", false, 0.08L, 259.6L, 1e-5L, 1e-9L}};
+  dsmode = 4;
+  for (const fluid& f : fluids) {
+    isds6 = f.ds6;
+    setrow(6, f.name, {-241.81, 0.1888, 0, 0.0401, 8.656e-6, 487.5, -0.2512});
+    for (const pt& x : points) {
+      const real P = x.P, T = x.T, RT = Rgas * T;
+      real v, rtlnf;
+      if (f.Pcr == 0) {
+        (std::string_view(f.name) == "H2O" ? h2oeos : co2eos)(v, rtlnf, P, T);
+      } else {
+        const real a = (5.45963e-5L * f.Tcr - 8.6392e-6L * T) * f.Tcr * std::sqrt(f.Tcr) / f.Pcr;
+        const real b = 9.18301e-4L * f.Tcr / f.Pcr;
+        const real c = (-3.30558e-5L * f.Tcr + 2.30524e-6L * T) / (f.Pcr * std::sqrt(f.Pcr));
+        const real d = (6.93054e-7L * f.Tcr - 8.38293e-8L * T) / (f.Pcr * f.Pcr);
+        v = RT / P + b - Rgas * a * std::sqrt(T) / ((RT + b * P) * (RT + 2 * b * P)) + c * std::sqrt(P) + d * P;
+      }
+      const real V = (gof(6, P + f.h, T) - gof(6, P - f.h, T)) / (2 * f.h);
+      EXPECT_NEAR(V, v, f.vtol) << f.name << (f.ds6 ? " (Sterner-Pitzer)" : "") << " at " << double(P) << " kbar, "
+                                << double(T) << " K";
+    }
+  }
+  isds6 = false;
 }
 
 }  // namespace

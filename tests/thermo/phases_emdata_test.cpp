@@ -27,10 +27,9 @@ class EmData : public ::testing::Test {
     nss = npure = nph = 0;
     rl.nem = 0;
   }
-  void TearDown() override {
-    cmode = tablecalc;
-    nss = npure = nph = 0;
-  }
+  testutil::keep<decltype(cmode), decltype(dsmode), decltype(threealpha), decltype(nrun), decltype(nss),
+                 decltype(npure), decltype(nph), decltype(rl.nem)>
+      keep_{cmode, dsmode, threealpha, nrun, nss, npure, nph, rl.nem};
 
   // Dataset row k (emname[k]) and its variance.
   void dsrow(int k, const char* name, std::initializer_list<real> values, real var = 1) {

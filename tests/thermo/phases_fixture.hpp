@@ -19,6 +19,7 @@
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phases.hpp"
+#include "tests/common/keep.hpp"
 #include "thermo_fixture.hpp"
 
 namespace pg::thermotest {
@@ -83,7 +84,6 @@ class PhasesFiles : public ::testing::Test {
   void SetUp() override {
     ensuretables();
     initnthstamp();
-    old_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
            ("pg-phases-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
@@ -102,10 +102,8 @@ class PhasesFiles : public ::testing::Test {
     dsfile.close();
     datafile.close();
     outchannels = 0;
-    std::filesystem::current_path(old_);
+    folder_.back();
     std::filesystem::remove_all(dir_);
-    cmode = tablecalc;
-    nss = npure = nph = 0;
   }
   static void write(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary) << text;
@@ -141,7 +139,10 @@ class PhasesFiles : public ::testing::Test {
     }
     return "no stop";
   }
-  std::filesystem::path old_, dir_;
+  testutil::keepfolder folder_;
+  testutil::keep<decltype(cmode), decltype(prefs), decltype(nrun), decltype(nss), decltype(npure), decltype(nph)>
+      keep_{cmode, prefs, nrun, nss, npure, nph};
+  std::filesystem::path dir_;
   bool captured_ = false;
   static inline int counter_ = 0;
 };

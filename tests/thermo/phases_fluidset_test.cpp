@@ -38,9 +38,9 @@ class InExcess : public ::testing::Test {
   void TearDown() override {
     std::fclose(std::fopen(answers().c_str(), "w"));
     std::remove(answers().c_str());
-    diagrammode = ptcalc;
-    fluidtype = notset;
   }
+  testutil::keep<decltype(diagrammode), decltype(fluidtype), decltype(scr.inexcessflag)> keep_{diagrammode, fluidtype,
+                                                                                         scr.inexcessflag};
   static std::string answers() {
     return (std::filesystem::temp_directory_path() / ("pg-inexcess-" + std::to_string(::getpid()) + ".txt"))
         .string();

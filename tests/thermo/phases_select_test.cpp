@@ -25,7 +25,7 @@ class MakeName : public ::testing::Test {
     ensuretables();
     nss = npure = 0;
   }
-  void TearDown() override { nss = npure = nph = 0; }
+  testutil::keep<decltype(nss), decltype(npure), decltype(nph)> keep_{nss, npure, nph};
   ptype1& solution(const char* name, std::initializer_list<const char*> ems) {
     ptype1& ph = prec1[++nss];
     std::memset(static_cast<void*>(&ph), 0, sizeof ph);

@@ -14,6 +14,7 @@
 
 #include "common/io.hpp"
 #include "control/run.hpp"
+#include "tests/common/keep.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/thermo.hpp"
 #include "tests/common/stops.hpp"
@@ -45,7 +46,6 @@ class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensuretables();
-    old_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
            ("pg-thermo-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
@@ -54,16 +54,17 @@ class FolderTest : public ::testing::Test {
   }
   void TearDown() override {
     dsfile.close();
-    std::filesystem::current_path(old_);
+    folder_.back();
     std::filesystem::remove_all(dir_);
-    cmode = tablecalc;
   }
   // Writes pg-ds<suffix>.txt and points the preferences at it.
   void writedataset(const std::string& suffix, const std::string& text) {
     std::ofstream("pg-ds" + suffix + ".txt", std::ios::binary) << text;
     prefs.dataset = suffix;
   }
-  std::filesystem::path old_, dir_;
+  testutil::keepfolder folder_;
+  testutil::keep<decltype(cmode), decltype(prefs)> keep_{cmode, prefs};
+  std::filesystem::path dir_;
   static inline int counter_ = 0;
 };
 
