@@ -21,6 +21,7 @@
 #include "control/run.hpp"
 #include "control/script.hpp"
 #include "lsq/lsq.hpp"
+#include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
@@ -97,7 +98,6 @@ class RefitTest : public ::testing::Test {
     outchannels = 0;
     prefs = preferences();
     setscriptdefaults();
-    old_ = std::filesystem::current_path();
     dir_ = std::filesystem::temp_directory_path() /
            ("pg-lsq-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
@@ -118,9 +118,8 @@ class RefitTest : public ::testing::Test {
     datafileopen = false;
     logfile.close();
     outchannels = 0;
-    std::filesystem::current_path(old_);
+    folder_.back();
     std::filesystem::remove_all(dir_);
-    cmode = tablecalc;
   }
 
   static void write(const std::string& name, const std::string& text) {
@@ -146,8 +145,17 @@ class RefitTest : public ::testing::Test {
     return stopwhat([] { readxy(); });
   }
 
-  std::filesystem::path old_, dir_;
+  std::filesystem::path dir_;
   static inline int counter_ = 0;
+  // What the run changes of the shared state (its own arrays excepted, which
+  // are taken once and cleared as every read starts).
+  testutil::keepfolder folder_;
+  testutil::keep<decltype(cmode), decltype(prefs), decltype(dsmode), decltype(isds6), decltype(nemds),
+                 decltype(fluidtype), decltype(rfp), decltype(pgdssuffix), decltype(lsqaxsuffix), decltype(nss),
+                 decltype(npure), decltype(nph), decltype(xpcrd), decltype(curexpt), decltype(curp), decltype(curt),
+                 decltype(rl), decltype(dsfilename), decltype(ih2o), decltype(ico2), decltype(icrd), decltype(ifcrd)>
+      keep_{cmode, prefs, dsmode, isds6, nemds, fluidtype, rfp, pgdssuffix, lsqaxsuffix, nss, npure, nph,
+            xpcrd, curexpt, curp, curt, rl, dsfilename, ih2o, ico2, icrd, ifcrd};
 };
 
 }  // namespace pg::lsqtest
