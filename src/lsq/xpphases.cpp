@@ -96,6 +96,9 @@ void setupxpphases(int16 s) {
   nss = nssc;
   nph = static_cast<int16>(npure + nss);
   rl.nem = k;
+  // The run's end-members carry no enthalpy covariance.
+  for (int16 i = 1; i <= k; ++i)
+    for (int16 j = 1; j <= k; ++j) cov[i][j] = 0;
   makeoxides();
   makeemc();
   setupemtd();

@@ -19,7 +19,9 @@ class XpPhasesTest : public RefitTest {
 
 TEST_F(XpPhasesTest, EquilibriumExperimentInTheWorkingRecords) {
   ASSERT_EQ(read(xpA), "no stop");
-  setupxpphases(6);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) cov[i][j] = i + 2 * j;  // left over from another calculation
+  ASSERT_EQ(stopwhat([] { setupxpphases(6); }), "no stop");
   EXPECT_EQ(cmode, refitcalc);  // restored
   EXPECT_EQ(nss, 1);
   EXPECT_EQ(npure, 1);
@@ -43,6 +45,8 @@ TEST_F(XpPhasesTest, EquilibriumExperimentInTheWorkingRecords) {
   EXPECT_NEAR(prec1[1].em[2].tdv[tdenthalpy], -1503.30L, 1e-12L);  // the phase records' rows
   EXPECT_NEAR(prec0[1].tdv[tdvolume], 2.95L, 1e-15L);
   EXPECT_EQ(rl.ncomp, 2);  // MgSiO3 as MgO + SiO2
+  EXPECT_EQ(prec1[1].em[1].covrow[3], 0);  // no covariance among the run's end-members
+  EXPECT_EQ(cov[2][3], 0);
 }
 
 TEST_F(XpPhasesTest, ActivitiesAtABracketGoToEveryReactionOfTheEquilibrium) {
