@@ -4,7 +4,6 @@
 
 namespace pg {
 
-void dotablecalc() {}
 void rockcalcs() {}
 void phasediagramcalcs() {}
 

@@ -1,0 +1,138 @@
+// Tables of a table calculation: the grid rules of the P-T tables, the
+// reduced component amounts of the list-syntax lines, and the numbers of the
+// tables on two polymorphs against an independent calculation.
+#include <cmath>
+
+#include "reactions/tables.hpp"
+#include "reactions_fixture.hpp"
+
+namespace pg::reactiontest {
+namespace {
+
+constexpr int o = 2, px = 6;
+
+struct gridcase {
+  const char* pressures;  // the two answers, pressures then temperatures
+  const char* temperatures;
+  std::vector<real> p, t;  // kbar, K
+};
+
+// The grid from the typed numbers: a list as typed, start-finish-interval
+// stepped (ten steps when it would give one value or more than 40), the first
+// pressure 0 of a stepped grid as 0.001 and the first temperature 300 K as
+// 298.15, nothing typed as 5 kbar and 5 C.
+TEST_F(ReactionTest, GridFromTypedNumbers) {
+  std::string fortyone, first40;
+  std::vector<real> forty;
+  for (int k = 1; k <= 41; ++k) fortyone += std::to_string(k) + " ";
+  for (int k = 1; k <= 40; ++k) forty.push_back(k);
+  const std::vector<gridcase> cases = {
+      {"1 10 1", "500", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {773}},
+      {"1 10 20", "500 1000", {1, 10, 20}, {773, 1273}},
+      // 100 points exceed 40: ten steps of 9.9
+      {"1 100 1", "500", {1, 10.9L, 20.8L, 30.7L, 40.6L, 50.5L, 60.4L, 70.3L, 80.2L, 90.1L}, {773}},
+      {"0 10 2", "500", {0.001L, 2, 4, 6, 8, 10}, {773}},
+      {"0", "0", {0}, {273}},
+      {"", "", {5}, {278}},
+      {fortyone.c_str(), "500", forty, {773}},
+      // 23 steps of 25 K from 298 K
+      {"5", "25 600 25", {5}, {298, 323, 348, 373, 398, 423, 448, 473, 498, 523, 548, 573, 598, 623, 648, 673,
+                                698, 723, 748, 773, 798, 823, 848, 873}},
+      // 74 points exceed 40: ten steps of 7.3 K, the first 300 K taken as 298.15 K
+      {"5", "27 100 1", {5}, {298.15L, 307.3L, 314.6L, 321.9L, 329.2L, 336.5L, 343.8L, 351.1L, 358.4L, 365.7L}},
+      // a list is not changed: 300 K stays
+      {"5", "27 35", {5}, {300, 308}},
+  };
+  for (const gridcase& k : cases) {
+    SCOPED_TRACE(std::string(k.pressures) + " / " + k.temperatures);
+    feed(std::string(k.pressures) + "\n" + k.temperatures + "\n");
+    const ptgrid g = askptgrid();
+    ASSERT_EQ(g.p.n, static_cast<int16>(k.p.size()));
+    ASSERT_EQ(g.t.n, static_cast<int16>(k.t.size()));
+    for (int i = 1; i <= g.p.n; ++i) EXPECT_NEAR(g.p.v[i], k.p[i - 1], 1e-12L) << "P " << i;
+    for (int j = 1; j <= g.t.n; ++j) EXPECT_NEAR(g.t.v[j], k.t[j - 1], 1e-12L) << "T " << j;
+  }
+}
+
+// An interval of 0 or a start above the finish stops the run, for
+// temperatures with the same text.
+TEST_F(ReactionTest, OddGridStops) {
+  for (const char* answers : {"5 1 1\n", "0 10 0\n", "5\n5 1 1\n", "5\n100 600 0\n"}) {
+    SCOPED_TRACE(answers);
+    feed(answers);
+    EXPECT_EQ(stopwhat([] { askptgrid(); }), "PTgrid : odd P");
+  }
+  // a finish below the interval is a list, whatever its order
+  feed("5 1 10\n500\n");
+  EXPECT_EQ(askptgrid().p.n, 3);
+}
+
+TEST(TableAmounts, ReducedFractions) {
+  const struct {
+    int32 amount, div;
+    const char* text;
+  } cases[] = {{3, 6, "1/2"}, {3, 3, "1"}, {3, 7, "3/7"}, {0, 6, "0"}, {4, 1, "4"},
+               {12, 6, "2"},  {4, 6, "2/3"}, {-3, 6, "-1/2"}};
+  for (const auto& k : cases) EXPECT_EQ(amounttext(k.amount, k.div), k.text) << k.amount << "/" << k.div;
+}
+
+// The polymorphs pa and pb of the fixture, checked against an independent
+// script (40-digit arithmetic) of the new-form Gibbs energy:
+//   G = H - TS + Hcp - T Scp + Gv, Cp = a + bT + c/T^2 + d/sqrt(T) from 298.15 K,
+//   Gv = V[(1 - A)P + A((1 - B Pth)^(1-C) - (1 + B(P - Pth))^(1-C))/(B(C - 1))],
+//   A = (1 + K')/(1 + K' + K0 K''), B = K'/K0 - K''/(1 + K'),
+//   C = (1 + K' + K0 K'')/(K'^2 + K' - K0 K''),
+//   Pth = (a0 K0 theta/xi0)[1/(e^(theta/T) - 1) - 1/(e^u0 - 1)], u0 = theta/298.15,
+//   xi0 = u0^2 e^u0/(e^u0 - 1)^2, theta = round(10636/(1000 S/8 + 6.44)) = 628 (pa), 581 (pb),
+// which gives pa -2682.333414 at 5 kbar, 773.15 K. Temperatures are C + 273:
+//   G(pa): 5 kbar -2682.29797 (773 K) -2826.75773 (1273 K); 20 kbar -2616.02865 -2759.52283
+//   G(pb): 5 kbar -2680.37930 -2830.03981; 20 kbar -2605.42952 -2754.48333
+// dG0 = G(pa) - G(pb) by forward differences (1e-5 kbar, 0.001 K) at 10 kbar, 873 K:
+//   c = -0.574703, b = 0.0108217, a = dG0 - bT - cP = -7.42795;
+// errors dG0 - (a + bT + cP): 5 kbar 0.0176 (773 K) -0.1925 (1273 K); 20 kbar -0.0423 0.1065,
+// with dG0 -1.9187, 3.2821, -10.5991, -5.0395.
+// Fluids at 10 kbar, 973.15 K: RT ln f = 0.0083144 T ln f with the published check values
+// ln f(H2O) = 9.578350 (77.4999), ln f(CO2) = 12.671032 (102.5233), V = 19.61220 and
+// 35.95347 cm3/mol (1.961, 3.595 kJ/kbar); the corresponding-states form
+//   RT ln f = RT ln(1000 P) + bP + a/(b sqrt T)[ln(RT + bP) - ln(RT + 2bP)] + (2/3)c P^1.5 + (d/2)P^2
+// with a, b, c, d from the critical constants gives CH4 104.5170, H2 93.2842, H2S 101.1771,
+// S2 97.3027.
+TEST_F(ReactionTest, PolymorphTablesMatchAnIndependentCalculation) {
+  readrunlist(tablecalc, "pa pb");
+  feed("y\n5 20\n500 1000\n"
+       "y\n10\n600\n1\n5 20\n500 1000\n0\n"
+       "y\n10\n700.15\ny\ny\ny\ny\ny\n"
+       "y\ny\ny\n");
+  gridtables();
+  const std::string out = channel(o), plot = channel(px);
+  const std::string deg = "\xA1";
+  for (const std::string& line :
+       {"   kbar " + deg + "C       500      1000\n", std::string("    5.0     -2682.30  -2826.76\n"),
+        std::string("   20.0     -2616.03  -2759.52\n"), std::string("    5.0     -2680.38  -2830.04\n"),
+        std::string("   20.0     -2605.43  -2754.48\n"), std::string("no of reactions = 1\n"),
+        "(a, b and c includes fluid fugacities, at P = 10.0 kbar and T = 600" + deg + "C)\n",
+        std::string("        pa   pb         a         b         c\n"),
+        std::string("    1    1   -1    -7.428   0.01082    -0.575\n"),
+        std::string("          500.00 1000.00\n"), std::string("    5.00    0.02   -0.19\n"),
+        std::string("   20.00   -0.04    0.11\n"), std::string("RT ln f(H2O)\n"),
+        std::string("    10.0     77.500\n"), std::string("   10.0    102.523\n"),
+        std::string("   10.0    104.517\n"), std::string("   10.0     93.284\n"),
+        std::string("   10.0    101.177\n"), std::string("   10.0     97.303\n"),
+        std::string("   10.0      1.961\n"), std::string("   10.0      3.595\n")})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  for (const char* line :
+       {"lp = {   5.000,  20.000};\n", "lt = {   500.0,  1000.0};\n", "G[pa] ^= {\n\n",
+        "    {-2682.29797,-2826.75773},\n    {-2616.02865,-2759.52283}};\n",
+        "    {-2680.37930,-2830.03981},\n    {-2605.42952,-2754.48333}};\n",
+        "{{   1,    1,   -1,    -7.428,   0.01082,    -0.575}};\n",
+        "{    5.00,   20.00};\n{  773.00, 1273.00};\n",
+        "{{   -1.9187,    3.2821},\n {  -10.5991,   -5.0395}};\n", "flp = {  10.000};\n",
+        // 700.15 + 273 = 973.15 in extended precision lies above the tie: 973.2
+        "flt = {   973.2};\n", "rtlnfh2o = {{  77.500}};\n"})
+    EXPECT_NE(plot.find(line), std::string::npos) << line;
+  EXPECT_NEAR(curp, 10, 1e-15L);
+  EXPECT_NEAR(curt, 873, 1e-15L);
+}
+
+}  // namespace
+}  // namespace pg::reactiontest
