@@ -11,3 +11,13 @@ cd build/example
 ../pg340i < answers.txt
 echo
 echo "(the run's files are in build/example)"
+
+# Then the phase diagram with solid solutions of examples/solutions: the
+# univariant line of olivine, wadsleyite and ringwoodite.
+cd ../..
+rm -rf build/example-solutions
+cp -r examples/solutions build/example-solutions
+cd build/example-solutions
+../pg340i < answers.txt
+echo
+echo "(the run's files are in build/example-solutions)"

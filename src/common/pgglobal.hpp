@@ -130,7 +130,7 @@ inline dcompdxtype* dcompdx = nullptr;      // [1..maxem]
 // ---- counts and state of a calculation -------------------------------------------------
 inline int16 nph = 0, npure = 0, nss = 0;
 inline int16 nlastph = 0, nbulk = 0, nmadecomp = 0, nexclem = 0, nexclass = 0;
-inline int16 nx = 0, nmode = 0, nmodess = 0, niso = 0;
+inline int16 niso = 0;
 inline int16 variance = 1;
 inline int16 curexpt = 1;
 inline std::string rockname;

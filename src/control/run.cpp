@@ -137,7 +137,7 @@ void globalsetup() {
   dcompdx = allocblock<dcompdxtype>(maxem + 1, "compdx");
 
   npure = nss = nph = nlastph = nbulk = nmadecomp = 0;
-  nexclem = nexclass = rl.nreact = nx = nmode = nmodess = niso = 0;
+  nexclem = nexclass = rl.nreact = niso = 0;
   rockname.clear();
   xco2 = xh2o = 0;
   minprogress = false;

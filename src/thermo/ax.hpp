@@ -54,6 +54,9 @@ bool isfluidspecies(std::string_view name);
 
 // The solution-phase numbers of the items of each samecoding line.
 inline int16 samecodeidx[8 + 1][10 + 1];
+// Fills samecodeidx from the solution phases now in the tables, each line
+// compacted to its items that are among them.
+void samecodingnumbers();
 
 // ---- compositions of the phases' end-members ------------------------------------------------
 // The component counts of the whole system, kept for the equilibrium

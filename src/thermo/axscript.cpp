@@ -174,25 +174,6 @@ void samecodingphases() {
   }
 }
 
-void samecodingnumbers() {
-  if (scr.nsamecoding < 1) return;
-  const strings names = ssnames();
-  for (int i = 1; i <= scr.nsamecoding; ++i) {
-    int kept = 0;
-    for (int j = 1; j <= nsamecodeitem[i]; ++j) {
-      int16 pos;
-      inlist(sstring(samecodename[i][j].view()).view(), names, nss, pos);
-      samecodeidx[i][j] = pos;
-      if (pos == 0) continue;
-      ++kept;
-      samecodeidx[i][kept] = pos;
-      samecodename[i][kept] = samecodename[i][j];
-    }
-    for (int j = kept + 1; j <= maxsamecodeitem; ++j) samecodeidx[i][j] = 0;
-    nsamecodeitem[i] = static_cast<int16>(kept);
-  }
-}
-
 void colours() {
   for (int p = 1; p <= nss; ++p) prec1[p].hasrgb = false;
   for (int p = 1; p <= npure; ++p) prec0[p].hasrgb = false;
@@ -302,6 +283,25 @@ void renumbermc(const ptype1& ph) {
 }
 
 }  // namespace
+
+void samecodingnumbers() {
+  if (scr.nsamecoding < 1) return;
+  const strings names = ssnames();
+  for (int i = 1; i <= scr.nsamecoding; ++i) {
+    int kept = 0;
+    for (int j = 1; j <= nsamecodeitem[i]; ++j) {
+      int16 pos;
+      inlist(sstring(samecodename[i][j].view()).view(), names, nss, pos);
+      samecodeidx[i][j] = pos;
+      if (pos == 0) continue;
+      ++kept;
+      samecodeidx[i][kept] = pos;
+      samecodename[i][kept] = samecodename[i][j];
+    }
+    for (int j = kept + 1; j <= maxsamecodeitem; ++j) samecodeidx[i][j] = 0;
+    nsamecodeitem[i] = static_cast<int16>(kept);
+  }
+}
 
 void resolvescriptnames() {
   montecarlolines();

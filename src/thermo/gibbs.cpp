@@ -343,15 +343,15 @@ void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
   const bool newform = dsmode > 2;
   const tvalues& t = attemperature(T);
   const special sp = classify(name);
-  const real xco2 = row[tdemxco2], xh2o = row[tdemxh2o];
+  const real emxco2 = row[tdemxco2], emxh2o = row[tdemxh2o];
   // The terms in this order: the fluid and aqueous terms may write trace lines.
   const real Gcp = gcpterm(row, t);
   const real Gv = gvterm(row, name, newform, P, t);
   const fluidterm f = gfterm(sp, P, T);
-  const real Gmix = gmixterm(sp, xco2, xh2o, f.V, P, T);
+  const real Gmix = gmixterm(sp, emxco2, emxh2o, f.V, P, T);
   const real Gord = gordterm(row, newform, P, T);
-  const real Gcrd = gcrdterm(sp, newform, xco2, xh2o, P, t);
-  const real Gaq = gaqterm(row, xco2, xh2o, P, T);
+  const real Gcrd = gcrdterm(sp, newform, emxco2, emxh2o, P, t);
+  const real Gaq = gaqterm(row, emxco2, emxh2o, P, T);
   G = H - T * S + Gcp + Gv + f.Gf + Gmix + Gord + Gcrd + Gaq;
 }
 

@@ -57,6 +57,12 @@ void calcgem(int16 em, real& G, real P, real T);
 
 // ---- reactions (rows of r) ----------------------------------------------------------------------
 void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0);
+// calcdg0 of reactions 1..n at once, each end-member's Gibbs energies taken
+// once: the same numbers, out[1..n].
+struct dg0result {
+  real dG0 = 0, dGdP = 0, dGdT = 0;
+};
+void calcdg0all(int16 n, real P, real T, dg0result* out);
 void calclnk(int16 rxn, real& lnK, real P, real T, real xCO2, real xH2O);
 void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG);
 

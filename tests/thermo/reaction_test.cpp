@@ -47,6 +47,27 @@ TEST(ThermoReaction, StandardChangeAndForwardDifferences) {
   EXPECT_EQ(stopof([] { real a, b, g; calcdg0(1, a, b, 5, 0, g); }), "calcdg0 : T <= 0 !");
 }
 
+TEST(ThermoReaction, AllReactionsAtOnceGiveTheSameNumbers) {
+  setlinearreaction();
+  // with a heat capacity and the Tait volume on D, so that G is not linear
+  setrow(4, "D", {-10, 0.01, 1.0, 0.05, 1e-5, -300, -0.4, 2e-5, 1500, 4, -0.0027, 700});
+  for (int k = 1; k <= rl.nem; ++k) r[2][k] = r[3][k] = 0;
+  r[2][4] = 1;
+  r[2][3] = -1;
+  r[3][1] = 2;
+  r[3][4] = -3;
+  dg0result all[4];
+  calcdg0all(3, 8, 900, all);
+  for (int16 k = 1; k <= 3; ++k) {
+    real dGdP, dGdT, dG0;
+    calcdg0(k, dGdP, dGdT, 8, 900, dG0);
+    EXPECT_EQ(all[k].dG0, dG0) << k;
+    EXPECT_EQ(all[k].dGdP, dGdP) << k;
+    EXPECT_EQ(all[k].dGdT, dGdT) << k;
+  }
+  EXPECT_EQ(stopof([&] { calcdg0all(3, 5, 0, all); }), "calcdg0 : T <= 0 !");
+}
+
 TEST(ThermoReaction, LnKFromActivitiesAndFluidMoleFractions) {
   setlinearreaction();
   const real P = 8, T = 900, R = 0.0083144L;

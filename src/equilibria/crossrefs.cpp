@@ -1,0 +1,239 @@
+// The layout of one equilibrium from its chosen phases: the end-member list
+// with compositions, thermodynamic rows and activity exponents, the unknowns
+// with their scaling and limits, the limit rows and the site fractions that
+// the solver watches; and the loops over which its points are calculated.
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "equilibria/equilibria.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/phaserec.hpp"
+#include "thermo/phases.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+
+[[noreturn]] void stop(std::string_view message, faulttype fault = yourfault) {
+  bombout("makecrossrefs", message, fault);
+}
+
+// Row k of the end-member list from a phase end-member's record. A made
+// end-member of the new dataset forms keeps H, S, V (its increments) and
+// the link to its definition, which the Gibbs energy follows.
+void emrow(int16 k, const sstring& name, const icvector& comp, const tdvector& tdv, bool made,
+           int16 phase, int16 em) {
+  rl.emname[k] = name;
+  for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
+  real* row = td[k];
+  if (made && dsmode >= 3) {
+    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdvolume ? tdv[t] : 0;
+    row[tdmakephase] = phase;
+    row[tdmakeem] = em;
+  } else {
+    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdsffac ? tdv[t] : 0;
+  }
+}
+
+// The chosen solution phases, their end-members and variables.
+void solutionphases(const bemvector& phases, int16& k) {
+  eqtables& q = eqtab;
+  int16 x = 2;
+  for (int16 p = 1; p <= nss; ++p) {
+    if (!phases[p]) continue;
+    const ptype1& ph = prec1[p];
+    q.emin[k + 1] = true;
+    q.emphase[k + 1] = p;
+    q.emxbase[k + 1] = static_cast<int16>(x + 1);
+    for (int16 j = 1; j <= ph.nend; ++j) {
+      if (++k > maxem || k >= firstappended) stop("too many end-members");
+      const emrec& e = ph.em[j];
+      emrow(k, e.name, e.comp, e.tdv, e.nmk > 0, p, j);
+      rl.actpower[k] = e.nsite < 1 ? 1 : e.nsite;
+    }
+    for (int v = 1; v <= ph.nvar; ++v) {
+      if (++x > maxeq) stop("too many variables");
+      const varrec& r0 = ph.vars[v];
+      q.xname[x] = r0.name;
+      q.xscale[x] = r0.scale;
+      q.xoffset[x] = r0.shift;
+      q.xtyp[x] = r0.tol;
+      q.acclo[x] = r0.loacc;
+      q.acchi[x] = r0.hiacc;
+      q.xfree[x] = !r0.iso;
+      q.xiso[x] = r0.isonum;
+      if (r0.iso) ++q.nxfixed;
+      if (fluidtype == h2oco2 && r0.name == "x(CO2)") q.ixco2 = x;
+    }
+  }
+  q.nx = x;
+}
+
+// The limit rows of the chosen phases over the unknowns.
+void limitrows(const bemvector& phases) {
+  eqtables& q = eqtab;
+  q.nvarlim = 0;
+  int b = 2;
+  for (int p = 1; p <= nss; ++p) {
+    if (!phases[p]) continue;
+    const ptype1& ph = prec1[p];
+    for (int m = 1; m <= ph.nvl; ++m) {
+      if (++q.nvarlim > maxvarlim) stop("too many varlims");
+      const int row = q.nvarlim;
+      for (int col = 1; col <= q.nx + 1; ++col) {
+        q.varlimnum[row][col] = 0;
+        q.varlimden[row][col] = 1;
+      }
+      for (int v = 1; v <= ph.nvar; ++v) {
+        q.varlimnum[row][b + v] = ph.vlnum[m][v];
+        q.varlimden[row][b + v] = ph.vlden[m][v];
+      }
+      q.varlimnum[row][q.nx + 1] = ph.vlnum[m][ph.nend];
+      q.varlimden[row][q.nx + 1] = ph.vlden[m][ph.nend];
+    }
+    b += ph.nvar;
+  }
+}
+
+// The site fractions that no limit row keeps positive.
+void sitefractions(const bemvector& phases) {
+  eqtables& q = eqtab;
+  q.nsfcheck = 0;
+  int b = 2;
+  for (int16 p = 1; p <= nss; ++p) {
+    if (!phases[p]) continue;
+    const ptype1& ph = prec1[p];
+    if (!ph.allsfcovered)
+      for (int16 s = 1; s <= ph.nsf; ++s) {
+        if (ph.sfcovered[s]) continue;
+        if (++q.nsfcheck > maxsfcheck) stop("no site fractions not handled too big", myfault);
+        q.sfcheckph[q.nsfcheck] = p;
+        q.sfchecksf[q.nsfcheck] = s;
+        q.sfcheckx[q.nsfcheck] = static_cast<int16>(b + 1);
+      }
+    b += ph.nvar;
+  }
+}
+
+// The enthalpy covariance of the equilibrium's end-members, from
+// each record's row over all end-members of all phases of the calculation.
+void covariances(const bemvector& phases) {
+  int16 place[maxem + 1];
+  const emvector* row[maxem + 1];
+  int16 k = 0, all = 0;
+  for (int p = 1; p <= nss; ++p)
+    for (int j = 1; j <= prec1[p].nend; ++j) {
+      ++all;
+      if (!phases[p]) continue;
+      place[++k] = all;
+      row[k] = &prec1[p].em[j].covrow;
+    }
+  for (int p = 1; p <= npure; ++p) {
+    ++all;
+    if (!phases[nss + p]) continue;
+    place[++k] = all;
+    row[k] = &prec0[p].covrow;
+  }
+  for (int i = 1; i <= k; ++i)
+    for (int j = 1; j <= k; ++j) cov[i][j] = (*row[i])[place[j]];
+}
+
+}  // namespace
+
+void makecrossrefs(const bemvector& phases) {
+  eqtables& q = eqtab;
+  q.ixco2 = 0;
+  for (int k = 0; k <= maxem; ++k) {
+    q.emin[k] = false;
+    q.emphase[k] = q.emxbase[k] = 0;
+  }
+  q.nxfixed = 0;
+  int nheldmodes = 0;
+  q.xscale[1] = pscale;
+  q.xoffset[1] = poffset;
+  q.xtyp[1] = ptyp;
+  q.xscale[2] = tscale;
+  q.xoffset[2] = toffset;
+  q.xtyp[2] = ttyp;
+  for (int i = 1; i <= 2; ++i) {
+    q.acclo[i] = q.acchi[i] = windowlimit;
+    q.xfree[i] = true;
+    q.xiso[i] = 0;
+  }
+  int16 k = 0;
+  solutionphases(phases, k);
+  limitrows(phases);
+  sitefractions(phases);
+  for (int16 p = 1; p <= npure; ++p) {
+    if (!phases[nss + p]) continue;
+    if (++k > maxem || k >= firstappended) stop("too many end-members");
+    const ptype0& ph = prec0[p];
+    emrow(k, ph.dsemname, ph.comp, ph.tdv, ph.nmk > 0, 0, p);
+    rl.actpower[k] = 1;
+  }
+  rl.nem = rl.nemx = k;
+  q.nmode = q.nmodess = 0;
+  if (scr.usebulk == yes) bombout("makecrossrefs", "modes not available in this version", yourfault);
+  q.xname[1] = "P(kbar)";
+  q.xname[2] = std::string("T(") + static_cast<char>(0xA1) + "C)";
+  q.xco2fixed = q.ixco2 != 0 && !q.xfree[q.ixco2];
+  q.xco2onlyfixed = q.xco2fixed && q.nxfixed == 1;
+  q.xco2plusonefixed = q.xco2fixed && q.nxfixed == 2;
+  q.nonefixed = q.nxfixed == 0;
+  q.onefixed = q.nxfixed == 1;
+  q.nomodefixed = nheldmodes == 0;
+  if (scr.calcsdnle == yes) covariances(phases);
+}
+
+loopcounts setuploops() {
+  eqtables& q = eqtab;
+  loopcounts L;
+  int16& n = L.n;
+  for (int j = 3; j <= q.nx + q.nmode; ++j)
+    if (!q.xfree[j]) bombout("setuploops", "isopleths not available in this version", yourfault);
+  if (scr.usebulk == yes) bombout("setuploops", "bulk compositions not available in this version", yourfault);
+  // Activity and chemical-potential variables: one loop each of the
+  // equilibrium's end-members, a single point when no reaction holds it.
+  auto variableloop = [&](const sstring& name, int16 nlist, const std::string& what) {
+    int16 em = 0;
+    for (int i = 1; i <= rl.nem && em == 0; ++i)
+      if (rl.emname[i] == name) em = static_cast<int16>(i);
+    if (em == 0) return;
+    bool holds = false;
+    for (int rx = 1; rx <= rl.nreact && !holds; ++rx) holds = r[rx][em] != 0;
+    if (holds) {
+      L.count[++n] = nlist;
+    } else {
+      L.count[++n] = 1;
+      putstr(0, "equilibrium does not depend on " + what + "(" + name + ")", 1, mconsole | mout | mlog);
+    }
+  };
+  for (int l = 1; l <= nlna; ++l) variableloop(lnaname[l], nlnalist[l], "a");
+  for (int l = 1; l <= nmu; ++l)
+    variableloop(muname[l], nmulist[l], "mu");
+  if (variance == 0) {
+    L.count[n + 1] = 1;
+    L.count[n + 2] = 1;
+  } else if (variance == 1) {
+    if (calcvariable == calcpressure) {
+      L.count[n + 1] = 1;
+      L.count[n + 2] = ntlist;
+      q.xfree[2] = false;
+    } else if (calcvariable == calctemperature) {
+      L.count[n + 1] = nplist;
+      L.count[n + 2] = 1;
+      q.xfree[1] = false;
+    } else {
+      bombout("setuploops", "unknown calcvariable", myfault);
+    }
+  } else {
+    L.count[n + 1] = nplist;
+    L.count[n + 2] = ntlist;
+    q.xfree[1] = q.xfree[2] = false;
+  }
+  n = static_cast<int16>(n + 2);
+  return L;
+}
+
+}  // namespace pg

@@ -1,0 +1,140 @@
+// Phase diagrams with solid solutions: what the rest of the program and the
+// tests reach of the set-up dialog, the enumeration of assemblages, the run
+// driver, the equilibrium equations and the equation solver. The layout of
+// the equilibrium being solved is `eqtab` (common/eqtables.hpp).
+//
+// Units: P in kbar, T in K (shown in degrees C, 273.0 apart), energies in kJ.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "common/eqtables.hpp"
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+using eqmatrix = std::array<eqvector, maxeq + 1>;         // [row][column], 1-based
+using dRTlnadxtype = std::array<eqvector, maxem + 1>;     // [end-member][unknown]
+using int64 = long long;
+
+// ---- state of a calculation ------------------------------------------------------------------
+// Variances the enumeration visits (maxvar down to minvar in a minimisation run).
+inline int16 maxvar = 1, minvar = 1;
+// The remembered phase choice of the last calculation.
+inline sstring lastph[maxem + 1];
+// Components carried only by solution phases in excess.
+inline bool ssexcomp[maxem + 1];
+inline int16 nssexcomp = 0;
+// Position along the bulk-composition range (0 for a single bulk).
+inline real bulkx = 0;
+// Counters of the run loop: assemblages, result tables, stored equilibria,
+// the point within an assemblage; the batch being calculated; Monte Carlo
+// results so far.
+inline int16 nassem = 0, nresults = 0, nstored = 0, igmin = 0, ibatch = 1, nmcdone = 0;
+// Significant digits of the solved variables in the result tables.
+inline int16 xdigits = 4;
+// Solver scaling of P and T: p * pscale + poffset maps the padded window onto
+// 0..1 (pscale, poffset, tscale and toffset live in pgglobal.hpp).
+inline real ptyp = 0, ttyp = 0;
+// Integer analysis of the assemblage: combinations of the bulk components of
+// which the last rankdeficit vanish for every phase of it.
+inline int64 projc[maxcomp + 1][maxem + 1];
+inline int16 rankdeficit = 0;
+
+// ---- results of the last evaluation and solution ------------------------------------------------
+// Ideal activity and activity coefficient (0 for ideal mixing) of the
+// solution end-members.
+inline emvector idealact{}, actcoef{};
+// Jacobian by the unscaled unknowns, reaction rows not divided by rdiv.
+inline eqmatrix rawjac{};
+inline int16 neqrows = 0, neqcols = 0;
+// The last Newton step dropped singular values.
+inline bool jacsingular = false;
+// The solution as the result writers show it.
+inline eqvector xsol{};
+
+// ---- the set-up dialog (nlesetup is declared with the other drivers) ----------------------------
+// Everything nlesetup does before the enumeration of assemblages.
+void setupcalculation();
+void askinfolevel();      // a script level of -1 is asked
+void whichphases();       // the phases of the calculation
+void setupexcess();       // phases in excess
+void findssexcomp();
+int16 calcautovar();      // rank + 2 - phases - chemical-potential variables
+void variancedialog();    // variance, maxvar, minvar
+void windowsetup();       // window, solver scaling of P and T, P and T lists
+void setupacts();         // act, sdact, actpower in run order
+void setter();            // the bulk components (inbulk, nbulk)
+void printorderstate(int16 phase);
+
+// ---- one equilibrium ------------------------------------------------------------------------------
+// Builds eqtab and the end-member list for the chosen phases (solution
+// phases 1..nss, then single phase p at nss + p).
+void makecrossrefs(const bemvector& phases);
+// Loop counts of the points of the equilibrium (the last loop fastest);
+// holds a looped P or T.
+struct loopcounts {
+  int16 n = 0;
+  int16 count[maxeq + 2 * maxlna + 4]{};
+};
+loopcounts setuploops();
+
+// Activities of the solution end-members at the unscaled unknowns x, with
+// the derivatives of RT ln a by P and T (dotp) and by the unknowns (dox).
+void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
+           emvector& dRTlnadT, dRTlnadxtype& dRTlnadx);
+
+// The lines before the stop on a site fraction not above 0: the unknowns
+// 3..nx at x and the phase's site fractions sf[1..nsf] with `decimals`.
+void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std::string_view lead, int before,
+                        int decimals);
+
+// The equations of the current equilibrium at x (free unknowns in solver
+// units): residuals e and Jacobian by the free unknowns in solver units.
+bool nlefunc(const eqvector& x, eqmatrix& jac, eqvector& e);
+
+// ---- the equation solver ---------------------------------------------------------------------------
+using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
+// Solves f = 0 for the free unknowns of eqtab from eqtab.xvec; returns the
+// result code (0 converged; 1 small step far from the solution; 2 too many
+// iterations; 3..7 failures of the method; 9 no start). xvec holds the last
+// point reached.
+int16 nle(eqfunction f = nlefunc);
+// The two candidate multipliers of the cubic through two points of a line
+// search with their values and slopes.
+struct cubicroots {
+  real t1 = 0, t2 = 0;
+};
+cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb);
+
+// ---- assemblages ------------------------------------------------------------------------------------
+// Every legal assemblage of each variance, handed to solvefn.
+using assemblagefunction = void (*)(const bemvector& phases);
+void solve(const bemvector& phases);
+void make(assemblagefunction solvefn = solve);
+// Rank of the composition matrix of every end-member of every phase.
+int16 systemrank();
+// Integer rank of the assemblage's composition over the bulk components;
+// sets rankdeficit and projc. ok is false when the bulk cannot be made.
+struct rankanalysis {
+  int16 rank = 0;
+  bool ok = true;
+};
+rankanalysis calcrankp(const bemvector& phases);
+
+// ---- result writers -----------------------------------------------------------------------------
+// What the writers read and keep of the run driver's state.
+struct pointstate {
+  bemvector phases{};       // the assemblage
+  int16 code = 0;           // result code of the point
+  int16 ncodes = 0;         // codes on the console line of failure codes
+  bool fullinfo = false;    // a heading for every result
+  bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
+  int16 nsuccess = 0;       // good points of the batch so far
+};
+void printassemblagehead(const pointstate& pt);
+void printresult(real P, real T, pointstate& pt);
+void printfailure(pointstate& pt);
+
+}  // namespace pg

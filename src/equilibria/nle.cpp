@@ -1,0 +1,808 @@
+// The equation solver of one equilibrium: Newton steps from the singular
+// value decomposition of the Jacobian, limited so that the unknowns stay in
+// 0..1 (solver units), the limit rows stay non-negative and the watched site
+// fractions stay positive, with a line search that brackets and interpolates
+// with cubics until f = 1/2 sum e^2 decreases enough and its slope flattens
+// (the steplength method). The iteration table and the reports of each
+// call go to the console, main output and log at information levels 2 to 4.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "equilibria/equilibria.hpp"
+#include "numeric/numeric.hpp"
+#include "thermo/expr.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset m13 = mconsole | mout | mlog;
+constexpr char bulletc = static_cast<char>(0xA5);
+
+// State of one call of nle, shared by the method, fn and findlimit.
+struct nlestate {
+  eqfunction func = nullptr;
+  int16 method = 0, maxit = 25, nfree = 0;
+  int16 idx[maxeq + 1]{};  // unknown of the k-th free unknown
+  eqvector w{}, e{}, d{};  // 1/xtyp, residuals, direction
+  eqmatrix J{};
+  real f = 0, slope = 0, maxe = 1, maxdx = 1;
+  bool esize = false, fsize = false, dxconverge = false, dxstop = false, overit = false;
+  int16 counter = 0, notgood = 0, linecount = 0;
+  acctype acc = inaccessible;
+  bool done = false;
+  eqvector trial{};
+  // the last limit row that bounded nothing but involved a free unknown
+  bool rowseen = false;
+  real rowvalue = 0, rowrate = 0;
+};
+nlestate s;
+
+// Scratch of the Jacobian checks.
+eqmatrix scratchJ, fdJ;
+
+int il() { return scr.infolevel; }
+
+real own(int i, const eqvector& x) {
+  return eqtab.xfree[i] ? (x[i] - eqtab.xoffset[i]) / eqtab.xscale[i] : x[i];
+}
+
+real half2(const eqvector& e, int n) {
+  real sum = 0;
+  for (int k = 1; k <= n; ++k) sum += e[k] * e[k];
+  return sum / 2;
+}
+
+std::string expform(real x) {
+  if (x == 0) return "0";
+  const DecForm form{FloatDecimal, 10};
+  return decimaltotext(form, realtodecimal(form, x));
+}
+
+// ---- the iteration table ---------------------------------------------------------------------
+// Appends the free unknowns (names or values in own units, T in degrees C,
+// modes per root of the bulk atoms) to line1 and writes it, in several lines
+// when they do not fit.
+void printfree(int width, bool names) {
+  const eqtables& q = eqtab;
+  const int n = (240 - width) / 12;
+  auto add = [&](int i) {
+    if (!q.xfree[i]) return;
+    if (names) {
+      addtoline(q.xname[i], 12, line1);
+      return;
+    }
+    real v = own(i, q.xvec);
+    if (i == 2) v -= kelvin;
+    if (i > q.nx) v /= std::sqrt(q.bulkatoms);
+    addrealtoline(6, false, 12, line1, v);
+  };
+  if (q.nx + q.nmode <= n) {
+    for (int i = 1; i <= q.nx + q.nmode; ++i) add(i);
+    putstr(0, line1, 1, m13);
+    return;
+  }
+  for (int i = 1; i <= std::min<int>(n, q.nx); ++i) add(i);
+  putstr(0, line1, 1, m13);
+  if (q.nx > n) {
+    line1 = std::string(static_cast<std::size_t>(width), ' ');
+    for (int i = n + 1; i <= q.nx; ++i) add(i);
+    putstr(0, line1, 1, m13);
+  }
+  line1 = std::string(static_cast<std::size_t>(width), ' ');
+  for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) add(i);
+  putstr(0, line1, 1, m13);
+}
+void printnlex(int width) { printfree(width, false); }
+void printnlenames(int width) { printfree(width, true); }
+
+void printnleheader() {
+  putstr(0, il() > 2 ? std::string(58, '-') : std::string(), 1, m13);
+  if (il() > 1 && s.counter <= 1 && s.linecount <= 1) {
+    line1 = "starting guesses:";
+    printnlenames(17);
+    line1 = std::string(17, ' ');
+    printnlex(17);
+    putstr(0, "", 1, m13);
+  }
+  line1 = std::string(1, bulletc);
+  if (il() == 2) {
+    addtoline(" ", 6, line1);
+  } else if (il() == 3) {
+    addwholetoline(4, line1, s.counter);
+  } else {
+    addwholetoline(2, line1, s.counter);
+    addwholetoline(2, line1, s.linecount);
+  }
+  addtoline("f", 7, line1);
+  addtoline("slope", 10, line1);
+  addtoline("step", il() == 2 ? 10 : 14, line1);
+  addtoline("maxe", 13, line1);
+  addtoline("maxdx", 10, line1);
+  if (il() == 2 || (il() == 3 && s.counter == 1))
+    printnlenames(il() == 2 ? 54 : 58);
+  else
+    putstr(0, line1, 1, m13);
+}
+
+void printstepline(char c1, char c2, real step, real slope, real f) {
+  ++s.linecount;
+  if (il() > 3) printnleheader();
+  line1 = jacsingular ? "@" : " ";
+  if (il() == 2) addwholetoline(-2, line1, s.counter);
+  line1 += il() > 2 ? c1 : ' ';
+  addrealtoline(4, false, 10, line1, f);
+  addrealtoline(4, false, 10, line1, slope);
+  if (il() == 2)
+    addtoline(step == 1 ? std::string("1") : realstring(4, false, step), 10, line1);
+  else
+    addtoline(step == 1 ? std::string("1") : realstring(8, false, step), 14, line1);
+  addtoline(std::string(1, c2), 2, line1);
+  addrealtoline(4, false, 11, line1, s.maxe);
+  if (s.maxdx == 100 || s.maxdx == 0)
+    addtoline("", 10, line1);
+  else
+    addrealtoline(4, false, 10, line1, s.maxdx);
+  if (il() == 2)
+    printnlex(54);
+  else
+    putstr(0, line1, 1, m13);
+}
+
+char accmark(acctype a) {
+  switch (a) {
+    case windowlimit: return 'w';
+    case xaccessible: return 'x';
+    case paccessible: return 'p';
+    case mulimit: return 'm';
+    default: return 'i';
+  }
+}
+
+// ---- evaluation of a trial point and the step limit ---------------------------------------------
+bool fn(real& f, real& slope, int tag, real step) {
+  if (!(step > 0)) bombout("fn", "called with step <= 0", myfault);
+  s.trial = eqtab.xvec;
+  for (int k = 1; k <= s.nfree; ++k) s.trial[s.idx[k]] = eqtab.xvec[s.idx[k]] - step * s.d[k];
+  if (s.func(s.trial, s.J, s.e)) {
+    f = half2(s.e, s.nfree);
+    slope = 0;
+    real maxe = 0, maxdx = 0;
+    for (int j = 1; j <= s.nfree; ++j) {
+      real jd = 0;
+      for (int k = 1; k <= s.nfree; ++k) jd += s.J[j][k] * s.d[k];
+      slope -= s.e[j] * jd;
+      maxe = std::max(maxe, std::fabs(s.e[j]));
+      maxdx = std::max(maxdx, std::fabs(step * s.d[j] * s.w[j]));
+    }
+    s.maxe = maxe;
+    s.maxdx = maxdx;
+    s.fsize = f < 1e-12L;
+    s.esize = maxe <= 1e-8L;
+    s.dxstop = maxdx < 0.05L;
+    s.dxconverge = s.dxstop && maxe < 1e-4L;
+    return s.esize || s.fsize || s.dxstop;
+  }
+  if (scr.mcitmax > 1.01L || il() == 0 || scr.dogminflag == yes) {
+    f = 1;
+    slope = 0;
+    s.maxe = s.maxdx = 1;
+    return true;
+  }
+  bombout("fn", "not ok (" + wholestring(tag) + ")", myfault);
+}
+
+// The report of a zero factor of the worst site fraction, then the stop.
+[[noreturn]] void crasher(int q, real zero, real slim, real slim0, const eqvector& x, const eqvector& dx,
+                          const eqvector& xt, const xtermtype& factor) {
+  const eqtables& t = eqtab;
+  const ptype1& ph = prec1[t.sfcheckph[q]];
+  const int b = t.sfcheckx[q];
+  std::string out = "\n\n" + std::string(35, '-') + "\n";
+  std::string line = "crasher with ";
+  addtoline(ph.name, 10, line);
+  line += ", sf term = ";
+  addwholetoline(5, line, t.sfchecksf[q]);
+  out += line + "\n";
+  if (s.rowseen) {
+    line = "t1,t2 = ";
+    addtoline(expform(s.rowvalue), 20, line);
+    addtoline(expform(s.rowrate), 20, line);
+    addtoline(expform(zero), 20, line);
+    out += line + "\n";
+  }
+  std::string l0 = "   ", l1 = "x  ", l2 = "1-x", l3 = "d  ", l4 = "sx ";
+  for (int k = 1; k <= factor.nf; ++k) {
+    const int i = b + factor.fvar[k] - 1;
+    addtoline(t.xname[i], 20, l0);
+    addrealtoline(6, false, 20, l1, x[i]);
+    addrealtoline(6, false, 20, l2, 1 - x[i]);
+    addrealtoline(6, false, 20, l3, dx[i]);
+    addrealtoline(6, false, 20, l4, xt[i]);
+  }
+  l1 += ", slim = " + realstring(6, false, slim) + "  " + realstring(6, false, slim0);
+  out += l0 + "\n" + l1 + "\n" + l2 + "\n" + l3 + "\n" + l4 + "\n\n";
+  out += "I am terribly sorry about this -\nbut someone has miscoded something.\nSo there is nothing else for it...\n\n";
+  conwrite(out);
+  bombout("findlimit", "zero site-fraction factor", myfault);
+}
+
+// Rate of change of watched site fraction q along the step at the trial
+// point xt: sum over the factors L of each summand of (P/L) dL, P the
+// product of the summand's factors.
+real sfrate(int q, real slim, real slim0, const eqvector& x, const eqvector& dx, const eqvector& xt) {
+  const eqtables& t = eqtab;
+  const termtype& sf = prec1[t.sfcheckph[q]].sf[t.sfchecksf[q]];
+  const int b = t.sfcheckx[q];
+  real dsf = 0;
+  for (int a = 1; a <= sf.n; ++a) {
+    const sxtermtype& term = sf.sx[a];
+    real L[maxxt + 1];
+    real P = 1;
+    for (int m = 1; m <= term.n; ++m) {
+      const xtermtype& fac = term.x[m];
+      real v = static_cast<real>(fac.cnum) / fac.cden;
+      for (int k = 1; k <= fac.nf; ++k) v += static_cast<real>(fac.fnum[k]) / fac.fden[k] * xt[b + fac.fvar[k] - 1];
+      L[m] = v;
+      P *= v;
+    }
+    for (int m = 1; m <= term.n; ++m) {
+      const xtermtype& fac = term.x[m];
+      if (L[m] == 0) crasher(q, L[m], slim, slim0, x, dx, xt, fac);
+      if (fac.nf < 1) continue;
+      for (int k = 1; k <= fac.nf; ++k)
+        dsf += static_cast<real>(fac.fnum[k]) / fac.fden[k] * (P / L[m]) * dx[b + fac.fvar[k] - 1];
+    }
+  }
+  return dsf;
+}
+
+// Passes that shorten the step until every watched site fraction stays positive.
+void sitefractionpasses(real& slim, const eqvector& x, const eqvector& dx) {
+  const eqtables& t = eqtab;
+  const real slim0 = slim;
+  eqvector xt{};
+  int worst = 0;
+  for (int pass = 1;; ++pass) {
+    if (pass > 50) bombout("findlimit", "too many iterations handling site fractions", yourfault);
+    for (int i = 1; i <= t.nx; ++i) xt[i] = x[i] - 0.999999999L * slim * dx[i];
+    real minsf = 100;
+    for (int q = 1; q <= t.nsfcheck; ++q) {
+      const real v = calcterm(prec1[t.sfcheckph[q]].sf[t.sfchecksf[q]], xt, t.sfcheckx[q]);
+      if (v < minsf) {
+        minsf = v;
+        if (v < 0) worst = q;
+      }
+    }
+    const bool good = pass == 1 ? !(minsf < 0) : minsf > 0;
+    if (good) return;
+    const real dsf = sfrate(worst, slim, slim0, x, dx, xt);
+    if (dsf == 0) {  // no estimate of where the site fraction vanishes
+      slim /= 2;
+      continue;
+    }
+    const real tnew = slim + minsf / dsf;
+    if (tnew < 0 || tnew > slim0)
+      slim /= 2;
+    else if (minsf / dsf > 0)
+      slim *= 0.9L;
+    else
+      slim = 0.99L * tnew;
+  }
+}
+
+void findlimit(real& slim, acctype& acc) {
+  const eqtables& t = eqtab;
+  const real eps2 = 2 * macheps;
+  slim = 1e20L;
+  for (int k = 1; k <= s.nfree; ++k) {
+    const int i = s.idx[k];
+    const real u = t.xvec[i], dk = s.d[k];
+    if (dk < 0 && -dk * slim > 1 - u) {
+      slim = (1 - u - eps2) / -dk;
+      acc = t.acchi[i];
+    } else if (dk > 0 && slim * dk > u) {
+      slim = (u - eps2) / dk;
+      acc = t.acclo[i];
+    }
+  }
+  eqvector x{}, dx{};
+  for (int k = 1, i = 1; i <= t.nx; ++i) {
+    x[i] = own(i, t.xvec);
+    if (t.xfree[i]) dx[i] = s.d[k++] / t.xscale[i];
+  }
+  s.rowseen = false;
+  for (int rw = 1; rw <= t.nvarlim; ++rw) {
+    bool counts = false;
+    for (int j = 1; j <= t.nx && !counts; ++j) counts = t.xfree[j] && t.varlimnum[rw][j] != 0;
+    if (!counts) continue;
+    real sr = static_cast<real>(t.varlimnum[rw][t.nx + 1]) / t.varlimden[rw][t.nx + 1], tr = 0;
+    for (int j = 1; j <= t.nx; ++j) {
+      const real cj = static_cast<real>(t.varlimnum[rw][j]) / t.varlimden[rw][j];
+      sr += cj * x[j];
+      tr += cj * dx[j];
+    }
+    s.rowseen = true;
+    s.rowvalue = sr;
+    s.rowrate = tr;
+    if (tr < -5 * macheps) continue;
+    if (tr < 5 * macheps) {
+      slim = 0;
+    } else if (slim > (sr - eps2) / tr) {
+      slim = (sr - eps2) / tr;
+      acc = inaccessible;
+    }
+  }
+  if (slim > 0 && t.nsfcheck > 0) {
+    sitefractionpasses(slim, x, dx);
+    acc = inaccessible;
+  }
+}
+
+// ---- the Jacobian checks of fdaccess ------------------------------------------------------------
+// Forward differences of the residuals by each free unknown (step h) into F;
+// the unknowns, activities and residuals are as before afterwards.
+void forwarddifferences(real h, eqmatrix& F) {
+  const eqvector x0 = eqtab.xvec, e0 = s.e;
+  const emvector act0 = rl.act;
+  eqvector e1{};
+  for (int k = 1; k <= s.nfree; ++k) {
+    eqvector x = x0;
+    x[s.idx[k]] += h;
+    s.func(x, scratchJ, e1);
+    for (int j = 1; j <= s.nfree; ++j) F[j][k] = (e1[j] - e0[j]) / h;
+  }
+  eqtab.xvec = x0;
+  rl.act = act0;
+  s.e = e0;
+}
+
+void matrixlines(const eqmatrix& M) {
+  for (int j = 1; j <= s.nfree; ++j) {
+    std::string line;
+    for (int k = 1; k <= s.nfree; ++k) addrealtoline(4, false, 10, line, M[j][k]);
+    putstr(0, line, 1, m13);
+  }
+}
+
+void comparejacobian() {
+  const eqtables& t = eqtab;
+  forwarddifferences(1e-7L, fdJ);
+  putstr(2, "x", 1, m13);
+  std::string names, values;
+  for (int i = 1; i <= t.nx; ++i) {
+    if (!t.xfree[i]) continue;
+    addtoline(t.xname[i], 10, names);
+    if (i == 2)
+      addrealtoline(1, true, 10, values, own(i, t.xvec) - kelvin);
+    else
+      addrealtoline(4, false, 10, values, own(i, t.xvec));
+  }
+  putstr(0, names, 1, m13);
+  putstr(0, values, 1, m13);
+  names = values = std::string(20, ' ');
+  for (int i = t.nx + 1; i <= t.nx + t.nmode; ++i) {
+    if (!t.xfree[i]) continue;
+    addtoline(t.xname[i], 10, names);
+    addrealtoline(4, false, 10, values, own(i, t.xvec));
+  }
+  putstr(0, names, 1, m13);
+  putstr(0, values, 1, m13);
+  std::string e = "\ne ";
+  for (int j = 1; j <= s.nfree; ++j) addrealtoline(6, true, 12, e, s.e[j]);
+  conwrite(e + "\n\n");
+  putstr(1, "analytical jacobian", 1, m13);
+  matrixlines(s.J);
+  putstr(0, "fd jacobian", 1, m13);
+  matrixlines(fdJ);
+  putstr(0, "% difference", 1, m13);
+  for (int j = 1; j <= s.nfree; ++j) {
+    std::string line;
+    for (int k = 1; k <= s.nfree; ++k) {
+      if (std::fabs(fdJ[j][k]) < 1e-9L) {
+        addtoline("-", 10, line);
+        continue;
+      }
+      const real v = 100 * (1 - s.J[j][k] / fdJ[j][k]);
+      addtoline(std::fabs(v) > 0.001L ? realstring(4, false, v) : std::string("--"), 10, line);
+    }
+    putstr(0, line, 1, m13);
+  }
+  putstr(0, "", 1, m13);
+}
+
+void checkjacobian() {
+  if (scr.fdaccess != 0) comparejacobian();
+  if (scr.fdaccess == 2) forwarddifferences(1e-8L, s.J);
+}
+
+void checkstep() {
+  const eqtables& t = eqtab;
+  std::string line = "  ";
+  for (int k = 1; k <= s.nfree; ++k) addtoline(t.xname[s.idx[k]], 10, line);
+  putstr(1, line, 1, m13);
+  line = "x ";
+  for (int k = 1; k <= s.nfree; ++k) addrealtoline(6, false, 12, line, t.xvec[s.idx[k]]);
+  putstr(0, line, 1, m13);
+  line = "d ";
+  for (int k = 1; k <= s.nfree; ++k) addrealtoline(6, false, 12, line, s.d[k]);
+  putstr(0, line, 1, m13);
+  line = "z ";
+  for (int k = 1; k <= s.nfree; ++k) {
+    real z = 0;
+    for (int j = 1; j <= s.nfree; ++j) z += s.J[k][j] * s.d[j];
+    addrealtoline(6, false, 12, line, z - s.e[k]);
+  }
+  putstr(0, line, 2, m13);
+}
+
+// ---- the steplength method -----------------------------------------------------------------------
+// The Newton direction d = V diag(1/w) U^T e over the singular values kept.
+void newtondirection() {
+  const int n = s.nfree;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) svdu[i][j] = s.J[i][j];
+  svd(static_cast<int16>(n), static_cast<int16>(n));
+  for (int k = 1; k <= n; ++k) s.d[k] = 0;
+  // A Jacobian that is zero throughout gives no direction.
+  if (!(svdw[n] > 0)) {
+    jacsingular = true;
+    return;
+  }
+  int first = n;
+  for (int rr = 1; rr <= n - 1; ++rr)
+    if (svdw[rr] > 1e-12L * svdw[n]) {
+      first = rr;
+      break;
+    }
+  if (n == 1) first = 1;
+  jacsingular = first > 1;
+  for (int j = first; j <= n; ++j) {
+    real ute = 0;
+    for (int i = 1; i <= n; ++i) ute += svdu[i][j] * s.e[i];
+    const real c = ute / svdw[j];
+    for (int k = 1; k <= n; ++k) s.d[k] += svdv[k][j] * c;
+  }
+}
+
+struct iterstart {
+  real f0 = 0, slope0 = 0, slim = 0;
+};
+
+iterstart startup(int16& fail) {
+  iterstart st;
+  s.maxdx = 0;
+  if (!s.func(eqtab.xvec, s.J, s.e)) bombout("startup", "bad start to iteration", yourfault);
+  checkjacobian();
+  st.f0 = half2(s.e, s.nfree);
+  newtondirection();
+  if (il() == 4) checkstep();
+  st.slope0 = -2 * st.f0;
+  findlimit(st.slim, s.acc);
+  fail = st.slim < 1e-8L ? 5 : 0;
+  return st;
+}
+
+struct trialpoint {
+  real step = 0, f = 0, slope = 0;
+};
+
+// Neither candidate lies in the interval: the report, then the stop.
+[[noreturn]] void neitherininterval(const trialpoint& a, const trialpoint& b, const cubicroots& t) {
+  putstr(0, "neither in interval: info", 1, m13);
+  auto three = [](std::string head, real x1, real x2, real x3) {
+    addrealtoline(4, false, 10, head, x1);
+    addrealtoline(4, false, 10, head, x2);
+    addrealtoline(4, false, 10, head, x3);
+    return head;
+  };
+  putstr(0, three("1: ", a.f, a.slope, a.step), 1, m13);
+  putstr(0, three("2: ", b.f, b.slope, b.step), 1, m13);
+  std::string line = "a,b:";
+  addrealtoline(4, false, 10, line, t.t1);
+  addrealtoline(4, false, 10, line, t.t2);
+  putstr(0, line, 1, m13);
+  bombout("steplength", "neither in interval", myfault);
+}
+
+// One line-search evaluation with its two conditions.
+struct judged {
+  bool cond1 = false, cond2 = false;
+};
+judged judge(const trialpoint& p, real f0, real slope0, real sigma) {
+  judged j;
+  j.cond1 = p.f < f0 + 0.01L * p.step * slope0;
+  j.cond2 = std::fabs(p.slope) < -sigma * slope0;
+  return j;
+}
+
+// Cubic interpolation inside [a, b]; returns the chosen point.
+trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& last, int16& fail) {
+  trialpoint c;
+  for (int count = 1;; ++count) {
+    const cubicroots t = cubicstep(a.step, a.f, a.slope, b.step, b.f, b.slope);
+    real m;
+    if (a.step <= t.t1 && t.t1 <= b.step)
+      m = t.t1;
+    else if (a.step <= t.t2 && t.t2 <= b.step)
+      m = t.t2;
+    else
+      neitherininterval(a, b, t);
+    const real W = b.step - a.step;
+    const real lo = a.step + (a.f > b.f ? 0.5L : 0.1L) * W;
+    const real hi = a.step + (a.f > b.f ? 0.9L : 0.5L) * W;
+    m = std::min(std::max(m, lo), hi);
+    c.step = m;
+    s.done = fn(c.f, c.slope, 5, m);
+    last = judge(c, f0, slope0, 0.2L);
+    bool accept = s.done || (last.cond1 && last.cond2);
+    const bool toomany = count == 10;
+    if (toomany) accept = last.cond1;
+    if (il() > 2) {
+      char mark = ' ';
+      if (c.slope < 0 && c.f > f0)
+        mark = bulletc;
+      else if (last.cond1 && last.cond2)
+        mark = 'g';
+      else if (last.cond2)
+        mark = 'p';
+      else if (last.cond1)
+        mark = 'f';
+      else if (s.done)
+        mark = '*';
+      printstepline('b', mark, m, c.slope, c.f);
+    }
+    if (accept || toomany) {
+      if (!accept) fail = 3;
+      return c;
+    }
+    if (c.slope > 0 || (c.slope < 0 && c.f > a.f))
+      b = c;
+    else
+      a = c;
+  }
+}
+
+// Beyond the first trial, towards the step limit. Returns true when
+// a point was accepted (in chosen); false with fail 2, or to interpolate
+// between a and b.
+bool extrapolate(trialpoint& a, trialpoint& b, real f0, real slope0, real slim, judged& last,
+                 trialpoint& chosen, int16& fail) {
+  bool accept = false, bracketed = false, toomany = false;
+  if (s.acc == inaccessible) {
+    b.step = a.step;
+    for (int count = 1; !accept && !bracketed && !toomany; ++count) {
+      b.step = std::min(b.step + 0.9L * (slim - b.step), 5 * b.step);
+      s.done = fn(b.f, b.slope, 4, b.step);
+      if (il() > 2) printstepline('i', ' ', b.step, b.slope, b.f);
+      last = judge(b, f0, slope0, 0.2L);
+      accept = s.done || (last.cond1 && last.cond2);
+      bracketed = b.slope >= 0;
+      toomany = count == 10;
+      if (!accept && !bracketed) {
+        if (toomany)
+          accept = true;
+        else if (b.f <= a.f)
+          a = b;
+      }
+    }
+  } else {
+    b.step = (s.acc == xaccessible ? 0.99999L : 0.9999999999L) * slim;
+    s.done = fn(b.f, b.slope, 2, b.step);
+    if (il() > 2) printstepline('a', ' ', b.step, b.slope, b.f);
+    last = judge(b, f0, slope0, 0.2L);
+    accept = s.done || (last.cond1 && last.cond2);
+    bracketed = b.slope >= 0;
+    if (!accept && !bracketed) accept = b.f < a.f;
+  }
+  if (accept) {
+    chosen = a.f > b.f ? b : a;
+    return true;
+  }
+  if (toomany) fail = 2;
+  return false;
+}
+
+// One iteration of the steplength method; returns done.
+bool steplength(real& step, int16& fail) {
+  s.linecount = 0;
+  if (il() == 3) printnleheader();
+  iterstart st = startup(fail);
+  if (st.slim > 50) {
+    st.slim = 50;
+    s.acc = mulimit;
+  }
+  if (fail != 0) return s.done;
+  const real f0 = st.f0, slope0 = st.slope0;
+  if (il() > 2) printstepline('0', ' ', 0, slope0, f0);
+  trialpoint a, b, chosen;
+  a.step = st.slim > 1 ? 1 : 0.9L * st.slim;
+  s.done = fn(a.f, a.slope, 1, a.step);
+  if (il() > 2) printstepline('s', accmark(s.acc), a.step, a.slope, a.f);
+  judged last = judge(a, f0, slope0, 0.5L);
+  if (!last.cond1) last = judge(a, f0, slope0, 0.2L);
+  const bool accept = s.done || (last.cond1 && last.cond2);
+  const bool bracketed = a.slope >= 0 || a.f > f0;
+  if (accept) {
+    chosen = a;
+  } else if (bracketed) {
+    b = a;
+    a = trialpoint{0, f0, slope0};
+    chosen = interval(a, b, f0, slope0, last, fail);
+  } else if (!extrapolate(a, b, f0, slope0, st.slim, last, chosen, fail) && fail == 0) {
+    chosen = interval(a, b, f0, slope0, last, fail);
+  }
+  step = chosen.step;
+  s.slope = chosen.slope;
+  s.f = chosen.f;
+  const bool good = (last.cond1 && last.cond2) || s.done;
+  if (good) {
+    s.notgood = 0;
+  } else if (++s.notgood >= 3) {
+    fail = 4;
+  }
+  if (il() == 2) printstepline('*', good ? ' ' : '#', step, s.slope, s.f);
+  return s.done;
+}
+
+// ---- start, loop and reports --------------------------------------------------------------------
+// The residuals cannot be evaluated at the start.
+void startfailure() {
+  const eqtables& t = eqtab;
+  if (scr.dogminflag == yes) {
+    conwrite("solver could not start\n");
+    return;
+  }
+  std::string names, values;
+  for (int i = 1; i <= t.nx; ++i) {
+    addtoline(t.xname[i], 10, names);
+    const real v = own(i, t.xvec);
+    if (i == 1)
+      addrealtoline(1, true, 10, values, v);
+    else if (i == 2)
+      addwholetoline(10, values, v - kelvin);
+    else
+      addrealtoline(4, true, 10, values, v);
+  }
+  if (il() == 0) {
+    std::string head = "illegal start ";
+    addwholetoline(3, head, ibatch);
+    addwholetoline(3, head, nmcdone);
+    conwrite("\n" + head + "\n" + names + "\n" + values + "\n");
+    scr.infolevel = 1;
+    return;
+  }
+  conwrite("\n" + names + "\n" + values + "\n");
+  bombout("nle", "illegal start", yourfault);
+}
+
+bool nlestart(eqfunction func) {
+  const eqtables& t = eqtab;
+  s.func = func;
+  s.method = scr.oldmethod == yes ? 0 : 1;
+  if (s.method == 1) bombout("nle", "the trust-region method not available in this version", yourfault);
+  s.maxit = 25;
+  s.nfree = 0;
+  for (int i = 1; i <= t.nx + t.nmode; ++i)
+    if (t.xfree[i]) {
+      s.idx[++s.nfree] = static_cast<int16>(i);
+      s.w[s.nfree] = 1 / t.xtyp[i];
+    }
+  s.counter = s.linecount = 0;
+  if (il() == 2) printnleheader();
+  s.maxe = s.maxdx = 1;
+  s.notgood = 0;
+  s.done = false;
+  s.esize = s.fsize = s.dxconverge = s.dxstop = s.overit = false;
+  s.acc = inaccessible;
+  if (!s.func(t.xvec, s.J, s.e)) {
+    startfailure();
+    return false;
+  }
+  s.f = half2(s.e, s.nfree);
+  return true;
+}
+
+int16 resultcode(int16 fail) {
+  if (s.esize || s.fsize || s.dxconverge) return 0;
+  if (s.dxstop) return 1;
+  if (s.overit) return 2;
+  if (fail > 0) return static_cast<int16>(fail + 2);
+  return 10;
+}
+
+void report(int16 code, int16 fail) {
+  const eqtables& t = eqtab;
+  if (code == 0) {
+    const char* why = s.esize   ? "size of max residual (esize)"
+                      : s.fsize ? "size of sum of squares of residual (fsize)"
+                                : "step too small near solution (dxconverge)";
+    putstr(1, why, 1, m13);
+    return;
+  }
+  putstr(1, "No solution (" + wholestring(code) + "):", 1, m13);
+  const char* reason;
+  if (s.dxstop) {
+    reason = "   step too small distant from solution (dxstop)";
+  } else if (s.overit) {
+    reason = "   too many iterations (overit)";
+  } else {
+    switch (fail) {
+      case 1: reason = "   jacobian singular in steplength"; break;
+      case 2: reason = "   too many iterations in finding interval in steplength"; break;
+      case 3: reason = "   too many iterations in finding value in interval in steplength"; break;
+      case 4: reason = "   sequence of not reduced (at accessible boundary) in steplength"; break;
+      case 5: reason = "   slim too small (on edge looking out?)"; break;
+      default: reason = "   shouldn't get here"; break;
+    }
+  }
+  putstr(0, reason, 1, m13);
+  putstr(0, "at which stage x was:", 1, m13);
+  std::string names, values;
+  for (int i = 1; i <= t.nx; ++i) {
+    addtoline(t.xname[i], 10, names);
+    addrealtoline(4, false, 10, values, own(i, t.xvec) - (i == 2 ? kelvin : 0));
+  }
+  putstr(0, names, 1, m13);
+  putstr(0, values, 1, m13);
+  if (t.nmode > 0) {
+    names = values = std::string(20, ' ');
+    for (int i = t.nx + 1; i <= t.nx + t.nmode; ++i) {
+      addtoline(t.xname[i], 10, names);
+      addrealtoline(4, false, 10, values, own(i, t.xvec) / std::sqrt(t.bulkatoms));
+    }
+    putstr(0, names, 1, m13);
+    putstr(0, values, 1, m13);
+  }
+  putstr(0, std::string(54, '_'), 2, m13);
+}
+
+}  // namespace
+
+cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb) {
+  // The cubic fa + p t + A t^2 + B t^3 on t = 0..1 through both points with
+  // their slopes; its stationary points t map to stepa + h t.
+  const real h = stepb - stepa;
+  const real p = slopea * h;
+  const real A = 3 * (fb - fa) - (2 * slopea + slopeb) * h;
+  const real B = (slopea + slopeb) * h - 2 * (fb - fa);
+  cubicroots t;
+  if (A == 0 && B == 0) {
+    t.t1 = t.t2 = -stepa;
+  } else if (B == 0) {
+    t.t1 = t.t2 = stepa - p * h / (2 * A);
+  } else {
+    const real D = 4 * A * A - 12 * p * B;
+    if (D < 0) {
+      t.t1 = t.t2 = -stepa;
+    } else {
+      t.t1 = stepa + h * (-2 * A - std::sqrt(D)) / (6 * B);
+      t.t2 = stepa + h * (-2 * A + std::sqrt(D)) / (6 * B);
+    }
+  }
+  return t;
+}
+
+int16 nle(eqfunction f) {
+  if (!nlestart(f)) return 9;
+  eqtables& t = eqtab;
+  int16 fail = 0;
+  for (bool finished = false; !finished && !s.overit;) {
+    ++s.counter;
+    s.overit = s.counter > s.maxit;
+    real step = 0;
+    fail = 0;
+    const bool done = steplength(step, fail);
+    finished = fail > 0 || done;
+    if (fail == 0)
+      for (int k = 1; k <= s.nfree; ++k) t.xvec[s.idx[k]] -= step * s.d[k];
+    if (il() == 3) printnlex(54);
+  }
+  const int16 code = resultcode(fail);
+  if (il() >= 2) report(code, fail);
+  return code;
+}
+
+}  // namespace pg

@@ -1,0 +1,296 @@
+// The equations of one equilibrium, one per independent reaction:
+//   e_r = (dG0_r(P, T) + RT sum_j nu_rj ln a_j) / rdiv_r = 0,
+// with their Jacobian by the free unknowns in solver units (u = x * xscale +
+// xoffset): de_r/du = (dG0_r/dx + sum_j nu_rj d(RT ln a_j)/dx) / (rdiv_r xscale).
+// P in kbar, T in K, energies in kJ.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/expr.hpp"
+#include "thermo/phaserec.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr real R = gasconstant;
+constexpr bitset m13 = mconsole | mout | mlog;
+
+struct derivatives {
+  emvector dP{}, dT{};
+  dRTlnadxtype dX{};
+};
+
+// Every free unknown inside 0..1 (strictly at an inaccessible end).
+bool inrange01(const eqvector& x) {
+  const eqtables& q = eqtab;
+  for (int i = 1; i <= q.nx + q.nmode; ++i) {
+    if (!q.xfree[i]) continue;
+    const bool lo = q.acclo[i] == inaccessible ? x[i] > 0 : x[i] >= 0;
+    const bool hi = q.acchi[i] == inaccessible ? x[i] < 1 : x[i] <= 1;
+    if (!lo || !hi) return false;
+  }
+  return true;
+}
+
+void reportoutside(const eqvector& x) {
+  const eqtables& q = eqtab;
+  std::string line;
+  for (int i = 1; i <= q.nx + q.nmode; ++i) addtoline(q.xname[i], 10, line);
+  putstr(2, "FAILED in nlefunc, at which stage x was:", 1, m13);
+  putstr(0, line, 1, m13);
+  line.clear();
+  addrealtoline(2, true, 10, line, x[1]);
+  addrealtoline(1, true, 10, line, x[2] - kelvin);
+  for (int i = 3; i <= q.nx + q.nmode; ++i) addrealtoline(4, false, 10, line, x[i]);
+  putstr(0, line, 1, m13);
+}
+
+// Every site fraction of every solution phase above 0.
+bool sfcheckall(const eqvector& x) {
+  const eqtables& q = eqtab;
+  bool ok = true;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const ptype1& ph = prec1[q.emphase[k]];
+    for (int s = 1; s <= ph.nsf; ++s) {
+      if (calcterm(ph.sf[s], x, q.emxbase[k]) > 0) continue;
+      ok = false;
+      if (scr.infolevel == 0 || scr.dogminflag == yes) continue;
+      real sf[maxsf + 1];
+      for (int t = 1; t <= ph.nsf; ++t) sf[t] = calcterm(ph.sf[t], x, q.emxbase[k]);
+      sitefractionreport(ph, x, sf, "      ", 1, 6);
+      putstr(1, "sorry - try changing starting guesses!", 1, m13);
+      bombout("calca", "negative sf term", yourfault);
+    }
+  }
+  if (!ok) conwrite("*");
+  return ok;
+}
+
+// ---- traces of information level 4 -------------------------------------------------------------
+std::string emnamesline(std::string_view head) {
+  std::string line(head);
+  for (int k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k], 10, line);
+  return line;
+}
+
+const char* fdlabel(int j) { return j == 1 ? "dP " : j == 2 ? "dT " : j == 3 ? "dx " : "   "; }
+
+// One pass of finite differences of RT ln a by each unknown 1..nx; with
+// compare, 1 - fd/analytic (or "-" where the analytic value is tiny).
+void fdlines(const eqvector& x0, const derivatives& d, const emvector& act0, bool compare) {
+  const eqtables& q = eqtab;
+  static derivatives dummy;
+  for (int j = 1; j <= q.nx; ++j) {
+    eqvector x = x0;
+    const real h = j == 1 ? 0.001L : j == 2 ? 0.01L : 1e-7L;
+    x[j] += h;
+    calca(x, false, false, x[1], x[2], dummy.dP, dummy.dT, dummy.dX);
+    std::string line = fdlabel(j);
+    for (int k = 1; k <= rl.nem; ++k) {
+      real fd = (rl.act[k] / act0[k] - 1) * R * x[2] / h;
+      if (j == 2) {
+        if (!(act0[k] > 0)) bombout("fdcheck1", "ln<=0", compare ? yourfault : myfault);
+        fd += R * std::log(act0[k]);
+      }
+      if (!compare) {
+        addrealtoline(4, false, 10, line, fd);
+        continue;
+      }
+      const real an = j == 1 ? d.dP[k] : j == 2 ? d.dT[k] : d.dX[k][j];
+      if (std::fabs(an) < 1e-8L)
+        addtoline("-", 10, line);
+      else
+        addrealtoline(4, false, 10, line, 1 - fd / an);
+    }
+    putstr(0, line, 1, m13);
+  }
+}
+
+void fdcheck1(const eqvector& x, const derivatives& d) {
+  const eqtables& q = eqtab;
+  putstr(0, "", 1, m13);
+  putstr(0, emnamesline("   "), 1, m13);
+  std::string line = "dP ";
+  for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, d.dP[k]);
+  putstr(0, line, 1, m13);
+  line = "dT ";
+  for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, d.dT[k]);
+  putstr(0, line, 1, m13);
+  for (int j = 3; j <= q.nx; ++j) {
+    line = j == 3 ? "dx " : "   ";
+    for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, d.dX[k][j]);
+    putstr(0, line, 1, m13);
+  }
+  putstr(0, "", 1, m13);
+  const emvector act0 = rl.act;
+  putstr(0, emnamesline("fd "), 1, m13);
+  fdlines(x, d, act0, false);
+  putstr(0, "", 1, m13);
+  rl.act = act0;
+  putstr(0, "difference with fd ", 1, m13);
+  putstr(0, emnamesline("   "), 1, m13);
+  fdlines(x, d, act0, true);
+  putstr(0, "", 1, m13);
+  rl.act = act0;
+}
+
+void printlnk() {
+  putstr(1, emnamesline("a"), 1, m13);
+  std::string line = " ";
+  for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, rl.act[k]);
+  putstr(0, line, 2, m13);
+  line = "ln k";
+  for (int rx = 1; rx <= rl.nreact; ++rx) addrealtoline(4, true, 10, line, lnk[rx]);
+  putstr(0, line, 1, m13);
+}
+
+void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
+  const eqtables& q = eqtab;
+  std::string line = "x ";
+  addtoline(q.xname[1], 8, line);
+  addtoline(q.xname[2], 8, line);
+  for (int i = 3; i <= q.nx; ++i) addtoline(q.xname[i], 12, line);
+  putstr(1, line, 1, m13);
+  line = "  ";
+  addrealtoline(3, true, 8, line, x[1]);
+  addrealtoline(2, true, 8, line, x[2] - kelvin);
+  for (int i = 3; i <= q.nx; ++i) addrealtoline(6, false, 12, line, x[i]);
+  putstr(0, line, 1, m13);
+  line = "e ";
+  for (int rx = 1; rx <= rl.nreact; ++rx) addwholetoline(10, line, rx);
+  putstr(1, line, 1, m13);
+  line = "  ";
+  for (int rx = 1; rx <= rl.nreact; ++rx) addrealtoline(4, false, 10, line, rdiv[rx] * e[rx]);
+  putstr(0, line, 1, m13);
+  real f = 0;
+  for (int rw = 1; rw <= neqrows; ++rw) f += e[rw] * e[rw];
+  line = "f ";
+  addrealtoline(4, false, 10, line, f / 2);
+  putstr(1, line, 2, m13);
+  line = std::string(12, ' ');
+  for (int i = 1; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i]) addtoline(q.xname[i], 10, line);
+  putstr(0, line, 1, m13);
+  for (int rw = 1; rw <= neqrows; ++rw) {
+    line.clear();
+    addtoline(rw == 1 ? "jac" : "", -5, line);
+    addwholetoline(7, line, rdiv[rw]);
+    for (int col = 1; col <= neqcols; ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
+    putstr(0, line, 1, m13);
+  }
+  putstr(0, "", 1, m13);
+}
+
+// The x(CO2) and x(H2O) at which each end-member's Gibbs energy is
+// taken: the proportions of CO2 and H2O in an aqueous phase, else 0.
+void fluidfractions(const eqvector& x) {
+  const eqtables& q = eqtab;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const ptype1& ph = prec1[q.emphase[k]];
+    real zc = 0, zw = 0;
+    if (ph.isaq) {
+      if (ph.ico2em > 0) zc = calcterm(ph.p[ph.ico2em], x, q.emxbase[k]);
+      if (ph.ih2oem > 0) zw = calcterm(ph.p[ph.ih2oem], x, q.emxbase[k]);
+    }
+    for (int v = 0; v < ph.nend; ++v) {
+      td[k + v][tdemxco2] = zc;
+      td[k + v][tdemxh2o] = zw;
+    }
+  }
+}
+
+// The reaction rows and their Jacobian.
+int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
+  const eqtables& q = eqtab;
+  const real P = x[1], T = x[2];
+  int16 ncol = 0;
+  static dg0result dg[maxreact + 1];
+  calcdg0all(rl.nreact, P, T, dg);
+  for (int16 rx = 1; rx <= rl.nreact; ++rx) {
+    const int16* nu = r[rx];
+    const real dGdP = dg[rx].dGdP, dGdT = dg[rx].dGdT, dG0 = dg[rx].dG0;
+    real lk = 0;
+    for (int j = 1; j <= rl.nem; ++j)
+      if (nu[j] != 0) lk += nu[j] * std::log(rl.act[j]);
+    lnk[rx] = lk;
+    e[rx] = (dG0 + R * T * lk) / rdiv[rx];
+    ncol = 0;
+    auto put = [&](int i, real g) {
+      ++ncol;
+      rawjac[rx][ncol] = g;
+      jac[rx][ncol] = g / (rdiv[rx] * q.xscale[i]);
+    };
+    if (q.xfree[1]) {
+      real g = dGdP;
+      for (int j = 1; j <= rl.nem; ++j)
+        if (nu[j] != 0) g += nu[j] * d.dP[j];
+      put(1, g);
+    }
+    if (q.xfree[2]) {
+      real g = dGdT;
+      for (int j = 1; j <= rl.nem; ++j)
+        if (nu[j] != 0) g += nu[j] * d.dT[j];
+      put(2, g);
+    }
+    for (int i = 3; i <= q.nx; ++i) {
+      if (!q.xfree[i]) continue;
+      real g = 0;
+      for (int j = 1; j <= rl.nem; ++j)
+        if (nu[j] != 0) g += nu[j] * d.dX[j][i];
+      put(i, g);
+    }
+  }
+  return ncol;
+}
+
+}  // namespace
+
+bool nlefunc(const eqvector& xs, eqmatrix& jac, eqvector& e) {
+  const eqtables& q = eqtab;
+  const int nall = q.nx + q.nmode;
+  const bool inside = inrange01(xs);
+  eqvector x = xs;
+  for (int i = 1; i <= nall; ++i)
+    if (q.xfree[i]) x[i] = (x[i] - q.xoffset[i]) / q.xscale[i];
+  if (!inside) {
+    reportoutside(x);
+    return false;
+  }
+  static derivatives d;
+  for (int k = 1; k <= rl.nem; ++k) {
+    d.dP[k] = d.dT[k] = 0;
+    for (int i = 1; i <= nall; ++i) d.dX[k][i] = 0;
+  }
+  bool good = sfcheckall(x);
+  if (!good) {
+    conwrite("** NOT OK\n");
+  } else {
+    calca(x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
+    if (scr.infolevel > 3) fdcheck1(x, d);
+    if (scr.infolevel == 4) printlnk();
+    for (int k = 1; k <= rl.nem && good; ++k) good = rl.act[k] > 0;
+  }
+  if (good) {
+    // Only the block that the system uses is cleared: its rows and the
+    // columns of the free unknowns.
+    const int rows = rl.nreact > nall ? rl.nreact : nall;
+    for (int rw = 1; rw <= rows; ++rw)
+      for (int col = 1; col <= nall; ++col) jac[rw][col] = rawjac[rw][col] = 0;
+    fluidfractions(x);
+    const int16 ncolx = reactionrows(x, d, jac, e);
+    if (scr.usebulk == yes) bombout("nlefunc", "mass balance not available in this version", yourfault);
+    neqrows = neqcols = ncolx;
+  }
+  if (scr.infolevel == 4) printjac(x, jac, e);
+  return good;
+}
+
+}  // namespace pg

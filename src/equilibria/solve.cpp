@@ -1,0 +1,318 @@
+// The run driver of one assemblage: its layout and reactions, whether it can
+// be calculated at all, then every point of its loops: starting guesses and
+// looped values, the solution (with the Debye-Hueckel rounds of aqueous
+// phases), back to physical units, the window test and the writers.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "control/windows.hpp"
+#include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
+#include "numeric/numeric.hpp"
+#include "thermo/ax.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/expr.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset m13 = mconsole | mout | mlog;
+
+[[noreturn]] void notavailable(std::string_view procedure, std::string_view what) {
+  bombout(procedure, std::string(what) + " not available in this version", yourfault);
+}
+
+// State of one call of solve that outlives a point.
+struct driver {
+  pointstate pt;
+  bool inrange = true;           // the last point lay in the window
+  bool lastgood = false;
+  real eqp = 0, eqt = 0;         // kbar, K
+  bool eqok = false, eqgood = false;
+  bool showreaction = false, doproject = false, dopseudo = false;
+  bool fractrun = false;
+};
+
+// The end-members of the solution phases of the equilibrium.
+void solutionmembers(bool* isss) {
+  for (int k = 1; k <= rl.nem; ++k) isss[k] = false;
+  for (int k = 1; k <= rl.nem; ++k)
+    if (eqtab.emin[k])
+      for (int v = 0; v < prec1[eqtab.emphase[k]].nend; ++v) isss[k + v] = true;
+}
+
+// Status 0 when the assemblage can be calculated, 1 without reactions, 2
+// when its reactions do not hold every free unknown (degenerate).
+int16 calcstatus(bool fractrun) {
+  const eqtables& q = eqtab;
+  if (rl.nreact == 0) return 1;
+  bool isss[maxem + 1];
+  solutionmembers(isss);
+  bool marked[maxeq + 1] = {};
+  bool inreaction[maxem + 1] = {};
+  int pureonly = 0;
+  for (int rx = 1; rx <= rl.nreact; ++rx) {
+    bool withss = false;
+    for (int j = 1; j <= rl.nem; ++j)
+      if (r[rx][j] != 0) {
+        inreaction[j] = true;
+        withss = withss || isss[j];
+      }
+    if (!withss) ++pureonly;
+  }
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const ptype1& ph = prec1[q.emphase[k]];
+    for (int v = 1; v <= ph.nend; ++v) {
+      if (!inreaction[k + v - 1]) continue;
+      const emrec& e = ph.em[v];
+      for (int t = 1; t <= e.ntmf; ++t) {
+        const termtype& sf = ph.sf[e.tmf[t].sf];
+        for (int a = 1; a <= sf.n; ++a)
+          for (int m = 1; m <= sf.sx[a].n; ++m)
+            for (int f = 1; f <= sf.sx[a].x[m].nf; ++f) marked[q.emxbase[k] + sf.sx[a].x[m].fvar[f] - 1] = true;
+      }
+    }
+  }
+  bool regular = pureonly <= 2 - variance;
+  int nfree = variance == 0 ? 2 : variance == 1 ? 1 : 0;
+  for (int i = 3; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i]) {
+      regular = regular && marked[i];
+      if (i <= q.nx) ++nfree;
+    }
+  if (scr.usebulk == yes) regular = true;
+  // Without the bulk the reactions are the whole system: as many as the
+  // unknowns the points will have free, or the equations are not square.
+  if (scr.usebulk != yes && rl.nreact != nfree) regular = false;
+  if (fractrun) return 0;
+  return regular ? 0 : 2;
+}
+
+bool cancalc(bool fractrun) {
+  const int16 status = calcstatus(fractrun);
+  if (status == 0) return true;
+  const char* message = status == 1 ? "  cannot calculate this equilibrium (no reactions)"
+                                    : "  cannot calculate this equilibrium (degenerate?)";
+  if (scr.infolevel == 0 && scr.dogminflag == yes)
+    putstr(0, message, 1, mlog);
+  else if (scr.infolevel == 0)
+    conwrite(status == 1 ? "#" : "@");
+  else
+    putstr(0, message, 1, m13);
+  return false;
+}
+
+// The values of the looped quantities and the starting guesses of a point.
+void setx(const combvector& tuple) {
+  eqtables& q = eqtab;
+  int j = 0;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const ptype1& ph = prec1[q.emphase[k]];
+    for (int v = 1; v <= ph.nvar; ++v) {
+      const int i = q.emxbase[k] + v - 1;
+      q.xguess[i] = ph.vars[v].val;
+      q.xvec[i] = q.xfree[i] ? q.xguess[i] * q.xscale[i] + q.xoffset[i] : q.xguess[i];
+    }
+  }
+  for (int l = 1; l <= nlna; ++l) {
+    lnaval[l] = lnalist[l][tuple[++j]];
+    int em = 0;
+    for (int k = 1; k <= rl.nem && em == 0; ++k)
+      if (rl.emname[k] == lnaname[l]) em = k;
+    if (em == 0) bombout("setx", "lna name not recognised", yourfault);
+    const real k = scr.setloga == yes ? 0.019144654296L : gasconstant;
+    td[em][tdentropy] = lnaref[l] - k * lnaval[l];
+  }
+  for (int l = 1; l <= nmu; ++l) {
+    muval[l] = mulist[l][tuple[++j]];
+    td[rl.nem - nmu + l][tdenthalpy] = muval[l];
+  }
+  curp = plist[tuple[++j]];
+  q.xvec[1] = q.xfree[1] ? curp * pscale + poffset : curp;
+  curt = tlist[tuple[++j]];
+  q.xvec[2] = q.xfree[2] ? curt * tscale + toffset : curt;
+}
+
+// The solver, with the rounds of the ionic strength of aqueous phases.
+bool donle(int16& code) {
+  eqtables& q = eqtab;
+  int16 aq[6];
+  int naq = 0;
+  for (int k = 1; k <= rl.nem; ++k)
+    if (q.emin[k] && prec1[q.emphase[k]].isaq) {
+      if (naq == 5) bombout("donle", "no of aq", yourfault);
+      aq[++naq] = static_cast<int16>(k);
+    }
+  if (naq == 0) {
+    code = nle();
+    return code == 0;
+  }
+  auto setterm = [](int k, int n, real I) {
+    for (int v = 0; v < n; ++v) td[k + v][tdionicstrength] = I;
+  };
+  for (int a = 1; a <= naq; ++a) setterm(aq[a], prec1[q.emphase[aq[a]]].nend, 0.00018L);
+  code = nle();
+  if (code != 0) return false;
+  for (int round = 1;; ++round) {
+    bool converged = true;
+    for (int a = 1; a <= naq; ++a) {
+      const int k = aq[a];
+      const ptype1& ph = prec1[q.emphase[k]];
+      const real before = td[k][tdionicstrength];
+      // I = 1/2 sum_v p_v z-terms of v
+      real I = 0;
+      for (int v = 1; v <= ph.nend; ++v)
+        I += calcterm(ph.p[v], q.xvec, q.emxbase[k]) * td[k + v - 1][tddhfactor1] * td[k + v - 1][tddhfactor2];
+      I /= 2;
+      if (I > 0.0018L) I = 0.0018L;
+      setterm(k, ph.nend, I);
+      converged = converged && std::fabs(I - before) < 1e-5L;
+    }
+    code = nle();
+    if (round == 11) bombout("solve", "debye-huckel loop", yourfault);
+    if (converged || code != 0) return code == 0;
+  }
+}
+
+// Back to physical units; eqp and eqt as shown (window end +- 1 beyond it,
+// 1e21 for a failed point).
+void extract(driver& dv) {
+  eqtables& q = eqtab;
+  auto unscale = [&](int i, real offset, real scale, real low, real high, real& shown) {
+    if (!q.xfree[i]) {
+      shown = q.xvec[i];
+    } else if (dv.eqok) {
+      q.xvec[i] = (q.xvec[i] - offset) / scale;
+      shown = q.xvec[i];
+      if (shown > high)
+        shown = high + 1;
+      else if (shown < low)
+        shown = low - 1;
+    } else {
+      shown = 1e21L;
+    }
+  };
+  unscale(1, poffset, pscale, plow, phigh, dv.eqp);
+  unscale(2, toffset, tscale, tlow, thigh, dv.eqt);
+  for (int i = 3; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
+  for (int i = 1; i <= q.nx; ++i) xsol[i] = q.xvec[i];
+}
+
+// Whether a good point also gets its reaction, pseudosection and projection.
+void extradecisions(driver& dv, int ibatch0) {
+  const eqtables& q = eqtab;
+  dv.showreaction = dv.doproject = dv.dopseudo = false;
+  if (!dv.eqgood) return;
+  if (scr.infolevel != 0 && scr.usebulk != yes)
+    dv.showreaction = (variance == 1 && (q.nonefixed || q.xco2onlyfixed) && q.nomodefixed) ||
+                      (variance == 0 && q.onefixed && q.nomodefixed);
+  dv.doproject = scr.project == yes;
+  if (scr.nbulks == 0 || scr.pseudosection == no)
+    dv.dopseudo = false;
+  else if (scr.exbuff == yes && variance == 2)
+    dv.dopseudo = q.onefixed || q.xco2plusonefixed;
+  else if (dv.fractrun && ibatch0 > 1)
+    dv.dopseudo = false;
+  else
+    dv.dopseudo = variance + q.nxfixed > 0;
+}
+
+void point(driver& dv, const combvector& tuple) {
+  ++igmin;
+  if (scr.dogminflag == yes && igmin > maxgrid) bombout("solve", "PT grid in dogmin too big", yourfault);
+  setx(tuple);
+  dv.eqok = donle(dv.pt.code);
+  extract(dv);
+  if (!dv.eqok) {
+    dv.eqgood = false;
+    dv.inrange = false;
+  } else {
+    bool in = !eqtab.xfree[1] || inrange(findp, dv.eqp);
+    if (in) in = !eqtab.xfree[2] || inrange(findt, dv.eqt);
+    dv.inrange = in;
+    dv.eqgood = in;
+  }
+  extradecisions(dv, ibatch);
+  dv.lastgood = dv.eqgood;
+  if (dv.eqgood) {
+    ++dv.pt.nsuccess;
+    ++nresults;
+    printresult(dv.eqp, dv.eqt, dv.pt);
+  } else {
+    printfailure(dv.pt);
+  }
+}
+
+// Steps a to l of a batch, then its points (none when the assemblage is refused).
+void batch(driver& dv, const bemvector& phases) {
+  makecrossrefs(phases);
+  if (scr.mcdebug == yes && ibatch == 1)
+    for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
+  findspecialems();
+  if (scr.infolevel > 0 || scr.dogminflag == yes) printassemblagehead(dv.pt);
+  allreactions();
+  // Each batch starts afresh, also when its assemblage is refused below.
+  dv.pt.nsuccess = 0;
+  dv.pt.pseudoflag = false;
+  dv.pt.ncodes = 0;
+  dv.inrange = true;
+  dv.lastgood = false;
+  if (!cancalc(dv.fractrun)) return;
+  bool isss[maxem + 1];
+  solutionmembers(isss);
+  int k = 0;
+  for (; k < rl.nem && isss[k + 1]; ++k) {
+    rl.act[k + 1] = 1;
+    rl.sdact[k + 1] = 0;
+  }
+  for (int p = 1; p <= npure; ++p)
+    if (phases[nss + p]) {
+      ++k;
+      rl.act[k] = prec0[p].a;
+      rl.sdact[k] = prec0[p].sda;
+    }
+  const eqtables& q = eqtab;
+  if (scr.infolevel > 1 || scr.usebulk == yes || scr.project == yes || scr.calcmu == yes)
+    dv.pt.fullinfo = true;
+  else
+    dv.pt.fullinfo = scr.pseudosection != yes && q.onefixed && variance != 0;
+  if (scr.infolevel > 0) putstr(0, "", 1, mconsole | mlog);
+  const loopcounts L = setuploops();
+  ++nassem;
+  igmin = 0;
+  combvector tuple, limits;
+  for (int i = 1; i <= L.n; ++i) limits[i] = L.count[i];
+  firsttuple(tuple, L.n);
+  for (;;) {
+    bool more = false;
+    nexttuple(tuple, limits, L.n, more);
+    if (!more) break;
+    point(dv, tuple);
+  }
+}
+
+}  // namespace
+
+void solve(const bemvector& phases) {
+  static driver dv;
+  dv = driver{};
+  dv.pt.phases = phases;
+  minprogress = scr.nlerehelp == yes;
+  dv.fractrun = scr.fractionation == yes;
+  if (scr.batch == yes) notavailable("solve", "batches");
+  if (dv.fractrun) notavailable("solve", "fractionation");
+  if (scr.nmc >= 1) notavailable("solve", "Monte Carlo runs");
+  scr.mcitmax = 1;
+  ibatch = 1;
+  batch(dv, phases);
+  if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
+    putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+}
+
+}  // namespace pg

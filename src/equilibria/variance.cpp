@@ -1,0 +1,191 @@
+// The variance of the equilibria of a phase-diagram calculation, and its
+// window: the P-T window dialog, the scaling of P and T for the solver and
+// the lists of pressures and temperatures.
+#include <algorithm>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "control/windows.hpp"
+#include "equilibria/equilibria.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset mcl = mconsole | mlog;
+const std::string bullet(1, static_cast<char>(0xA5));
+
+std::string whole(int n) { return wholestring(n); }
+
+// The variance given by the script, raised to the phase-rule variance a.
+int16 scriptvariance(int16 a) {
+  int16 v = variance;
+  const int16 asgiven = variance;
+  if (v < a) {
+    putstr(0, bullet + " variance too low: reset to " + whole(a), 1, mcl);
+    v = a;
+  }
+  std::string line = scr.dogminflag == yes ? "max variance of equilibria " : "required equilibria are ";
+  switch (asgiven) {
+    case 0: line += "invariant"; break;
+    case 1: line += "univariant"; break;
+    case 2: line += "divariant"; break;
+    default: line += whole(v) + "-variant"; break;
+  }
+  putstr(1, line + " (from script)", 1, mcl);
+  return v;
+}
+
+// The variance asked at the console; sets minvar when the minimum is asked.
+int16 askedvariance(int16 a, bool& minasked) {
+  std::string prompt;
+  if (scr.dogminflag == yes)
+    prompt = "max variance of equilibria to be looked at";
+  else if (nmu > 0)
+    prompt = "variance of required equilibrium";
+  else
+    prompt = "variance of required equilibrium (" + whole(a) + "?)";
+  sstring word;
+  promptword(prompt, word);
+  if (a < 0) a = 0;
+  int16 v = a;
+  const valuetype kind = whatis(word);
+  if (kind == aninteger) {
+    v = getinteger(kind, word, "for variance");
+    if (nmu <= 0) {
+      if (v < a) {
+        putstr(0, "variance too low: reset to " + whole(a), 1, mcl);
+        v = a;
+      } else if (v > a + 2 && scr.dogminflag != yes) {
+        putstr(0, bullet + " variance looks awry: reset to " + whole(a), 1, mcl);
+        v = a;
+      }
+    }
+    if (scr.dogminflag == yes) {
+      sstring w2;
+      promptword("min variance of equilibria to be looked at", w2);
+      const valuetype k2 = whatis(w2);
+      minvar = k2 == aninteger ? getinteger(k2, w2, "for min variance") : 2;
+      if (minvar > v) minvar = v;
+      minasked = true;
+    }
+  } else if (scr.dogminflag == yes) {
+    putstr(0, bullet + " garbage info for variance: set to 2", 1, mcl);
+    v = 2;
+  } else if (kind == anemptystring) {
+    v = a;
+  } else {
+    putstr(0, bullet + " garbage info for variance: set to " + whole(a), 1, mcl);
+    v = a;
+  }
+  if (nmu <= 0 && v < a) {
+    putstr(0, "variance too low: reset to " + whole(a), 1, mcl);
+    v = a;
+  }
+  return v;
+}
+
+// The window prompts and range checks of each variance.
+void windowdialog(int16 v) {
+  if (v == 0) {
+    PTwindow("PT window within which invariant points expected to lie",
+             "P window within which invariant points expected to lie",
+             "T window within which invariant points expected to lie", true);
+    calcvariable = calctemperature;
+    othervariable = fixedpressure;
+    checkTlowhigh(tlow, thigh, mustbedifferent);
+    checkPlowhigh(plow, phigh, mustbedifferent);
+  } else if (v == 1) {
+    promptcontrol("calculate T at  P (rather than P at T)", scr.calctatp);
+    const bool tatp = scr.calctatp == yes;
+    PTwindow("", tatp ? "P range over which T of reactions to be calculated" : "P window within which reactions expected to lie",
+             tatp ? "T window within which reactions expected to lie" : "T range over which P of reactions to be calculated",
+             tatp);
+    calcvariable = tatp ? calctemperature : calcpressure;
+    othervariable = tatp ? fixedpressure : fixedtemperature;
+    checkTlowhigh(tlow, thigh, tatp ? mustbedifferent : canbesame);
+    checkPlowhigh(plow, phigh, tatp ? canbesame : mustbedifferent);
+  } else {
+    PTwindow("", "P range over which equilibria to be calculated",
+             "T range over which equilibria to be calculated", true);
+    checkTlowhigh(tlow, thigh, canbesame);
+    checkPlowhigh(plow, phigh, canbesame);
+  }
+}
+
+}  // namespace
+
+void variancedialog() {
+  const int16 a = calcautovar();
+  if (nlastph > 0 && a < 0 && scr.autovar == yes && scr.pseudosection == yes)
+    bombout("nlesetup", "negative variance - something wrong", yourfault);
+  int16 v;
+  bool minasked = false;
+  if (nss == 0) {
+    v = 1;
+  } else if (scr.batch == yes) {
+    v = a;
+  } else if (scr.autovar == yes && scr.pseudosection == yes) {
+    v = a;
+    putstr(1, "using autovar (from script), with var = " + whole(a), 1, mcl);
+  } else {
+    promptcontrol("use the variance specified in the datafile", scr.setvariance);
+    v = scr.setvariance == yes ? scriptvariance(a) : askedvariance(a, minasked);
+  }
+  variance = v;
+  maxvar = v;
+  // Without the question the smallest variance of a minimisation run is the
+  // divariant one, or the maximum when that is lower.
+  if (!minasked) minvar = std::min<int16>(2, maxvar);
+}
+
+void windowsetup() {
+  const int16 v = scr.batch == yes ? 0 : variance;
+  windowdialog(v);
+  curt = (tlow + thigh) / 2;
+  curp = (plow + phigh) / 2;
+  if (scr.ptguess == yes) {
+    if (tlow <= scr.tguess && scr.tguess <= thigh)
+      curt = scr.tguess;
+    else if (plow <= scr.pguess && scr.pguess <= phigh)
+      curp = scr.pguess;
+  }
+  // The solver works on P and T mapped onto 0..1 over the window padded by
+  // 1 + 7.5% of its middle pressure and by 75 K.
+  const real m = 1 + 0.075L * (plow + phigh) / 2;
+  const real plo = std::max(plow - m, pmin), phi = std::min(phigh + m, static_cast<real>(1500));
+  pscale = 1 / (phi - plo);
+  poffset = -plo * pscale;
+  ptyp = 0.01L / (phi - plo);
+  const real tlo = std::max(tlow - 75, static_cast<real>(283));
+  const real thi = std::min(thigh + 75, static_cast<real>(3000));
+  tscale = 1 / (thi - tlo);
+  toffset = -tlo * tscale;
+  ttyp = 0.1L / (thi - tlo);
+
+  ntlist = 1;
+  nplist = 1;
+  plist[1] = curp;
+  tlist[1] = curt;
+  for (int k = 1; k <= maxlna; ++k) nmulist[k] = nlnalist[k] = 0;
+  if (v == 0) {
+    pdec = std::max(ndecimals(true, 0, plow), ndecimals(true, 0, phigh));
+    tdec = static_cast<int16>(pdec - 1);
+  } else if (v == 1) {
+    if (calcvariable == calcpressure)
+      listT();
+    else
+      listP();
+  } else if (v == 2 || scr.usebulk == yes) {
+    listT();
+    listP();
+  } else {
+    bombout("windowsetup", "very weird variance", myfault);
+  }
+  pdec = std::max<int16>(pdec, 2);
+  tdec = std::max<int16>(tdec, 1);
+  xdigits = 4;
+}
+
+}  // namespace pg

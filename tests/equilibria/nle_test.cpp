@@ -1,0 +1,181 @@
+// The equation solver on small analytic systems given through its seam, in
+// solver units (scale 1, offset 0, typical step 1e-4), information level 0,
+// the steplength method.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "equilibria/equilibria.hpp"
+#include "tests/common/keep.hpp"
+#include "tests/common/stops.hpp"
+#include "tests/thermo/thermo_fixture.hpp"
+
+namespace pg {
+namespace {
+
+int calls = 0;
+
+// A circle and a line through the origin: roots at u1 = u2 = +-0.5.
+bool circleline(const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = x[1] * x[1] + x[2] * x[2] - 0.5L;
+  e[2] = x[1] - x[2];
+  J[1][1] = 2 * x[1];
+  J[1][2] = 2 * x[2];
+  J[2][1] = 1;
+  J[2][2] = -1;
+  return true;
+}
+// Constant residuals with a Jacobian that is zero throughout.
+bool flat(const eqvector&, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = 0.3L;
+  e[2] = -0.2L;
+  J[1][1] = J[1][2] = J[2][1] = J[2][2] = 0;
+  return true;
+}
+bool nowhere(const eqvector&, eqmatrix&, eqvector&) {
+  ++calls;
+  return false;
+}
+// One unknown: its root at -0.5, outside 0..1.
+bool outside(const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = x[1] + 0.5L;
+  J[1][1] = 1;
+  return true;
+}
+// Newton on (u - 0.5)^9 steps 1/9 of the way: u - 0.5 shrinks by 8/9 each time.
+bool ninth(const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  const real w = x[1] - 0.5L;
+  e[1] = 1e12L * std::pow(w, 9);
+  J[1][1] = 9e12L * std::pow(w, 8);
+  return true;
+}
+// e = 1000 sqrt(u): the Newton step d = 2u always overshoots the root at
+// the lower end u = 0, so every step stops short of that accessible end
+// without meeting the slope condition.
+bool sqroot(const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = 1000 * std::sqrt(x[1]);
+  J[1][1] = 500 / std::sqrt(x[1]);
+  return true;
+}
+
+class Solver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thermotest::ensuretables();
+    scr = scriptsettings{};
+    scr.infolevel = 0;
+    calls = 0;
+  }
+  testutil::keep<decltype(scr), decltype(eqtab), decltype(outchannels), decltype(ibatch), decltype(nmcdone),
+                 decltype(jacsingular)>
+      keep_{scr, eqtab, outchannels, ibatch, nmcdone, jacsingular};
+  // Unknowns 1 and 2 in solver units (the second held unless two are free).
+  static void unknowns(real u1, real u2, bool twofree, acctype limit, real xtyp = 1e-4L) {
+    eqtab = eqtables{};
+    eqtab.nx = 2;
+    for (int i = 1; i <= 2; ++i) {
+      eqtab.xscale[i] = 1;
+      eqtab.xtyp[i] = xtyp;
+      eqtab.acclo[i] = eqtab.acchi[i] = limit;
+      eqtab.xname[i] = i == 1 ? "u1" : "u2";
+    }
+    eqtab.xfree[1] = true;
+    eqtab.xfree[2] = twofree;
+    eqtab.xvec[1] = u1;
+    eqtab.xvec[2] = u2;
+  }
+};
+
+TEST_F(Solver, ConvergesOnTheCircleAndLine) {
+  unknowns(0.9L, 0.2L, true, inaccessible);
+  EXPECT_EQ(nle(circleline), 0);
+  EXPECT_NEAR(eqtab.xvec[1], 0.5L, 1e-6L);
+  EXPECT_NEAR(eqtab.xvec[2], 0.5L, 1e-6L);
+}
+
+TEST_F(Solver, ZeroJacobianGivesNoStepAndCode1) {
+  unknowns(0.4L, 0.6L, true, inaccessible);
+  jacsingular = false;
+  EXPECT_EQ(nle(flat), 1);
+  EXPECT_EQ(eqtab.xvec[1], 0.4L);
+  EXPECT_EQ(eqtab.xvec[2], 0.6L);
+  EXPECT_TRUE(jacsingular);
+}
+
+TEST_F(Solver, NoStartGivesCode9AndTheIllegalStartLines) {
+  unknowns(0.4L, 0.6L, true, inaccessible);
+  ibatch = 1;
+  nmcdone = 0;
+  outchannels = mconsole;
+  ::testing::internal::CaptureStdout();
+  const int16 code = nle(nowhere);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 9);
+  EXPECT_EQ(calls, 1);
+  // own units: u1 as P with 1 decimal, u2 as T - 273 rounded
+  EXPECT_EQ(out, "\nillegal start   1  0\n        u1        u2\n       0.4      -272\n");
+  EXPECT_EQ(scr.infolevel, 1);
+  // Reported once: from now on a start that fails stops the run.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(stopof([] { nle(nowhere); }), "nle : illegal start");
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Solver, RootBeyondAnAccessibleEndGivesCode7) {
+  unknowns(0, 500, false, xaccessible);
+  EXPECT_EQ(nle(outside), 7);
+  EXPECT_EQ(eqtab.xvec[1], 0);
+}
+
+TEST_F(Solver, TwentySixIterationsGiveCode2) {
+  unknowns(0.95L, 500, false, inaccessible);
+  EXPECT_EQ(nle(ninth), 2);
+  // one evaluation at the start, then per call of the method one at its
+  // start and one for its accepted full step: 26 calls
+  EXPECT_EQ(calls, 1 + 26 * 2);
+  EXPECT_NEAR(eqtab.xvec[1], 0.5L + 0.45L * std::pow(8.0L / 9.0L, 26), 1e-6L);
+  EXPECT_NEAR(eqtab.xvec[1], 0.521050L, 1e-6L);
+}
+
+TEST_F(Solver, ThreeStepsWithoutAGoodStepGiveCode6) {
+  // Each iteration: the first trial (0.9 of the limit 1/2) fails the slope
+  // condition (its slope stays -2 f0), the second goes to 0.99999 of the
+  // limit at the accessible end and is taken because f fell; u shrinks by
+  // 1e-5 each time, but the third such step is not applied.
+  unknowns(0.5L, 500, false, xaccessible, 1e-12L);
+  EXPECT_EQ(nle(sqroot), 6);
+  EXPECT_EQ(calls, 1 + 3 * 3);
+  EXPECT_NEAR(eqtab.xvec[1], 0.5e-10L, 1e-16L);
+}
+
+TEST(CubicStep, TheFourCases) {
+  // The cubic through (stepa, fa, slopea) and (stepb, fb, slopeb) on
+  // t = (step - stepa)/h is fa + p t + A t^2 + B t^3, p = slopea h,
+  // A = 3(fb - fa) - (2 slopea + slopeb) h, B = (slopea + slopeb) h - 2(fb - fa).
+  // A = B = 0 (a straight line): both -stepa.
+  cubicroots t = cubicstep(0.2L, 1, -1, 1.2L, 0, -1);
+  EXPECT_EQ(t.t1, -0.2L);
+  EXPECT_EQ(t.t2, -0.2L);
+  // B = 0: the parabola f = (s - 0.5)^2 through 0 and 2: its minimum 0.5.
+  t = cubicstep(0, 0.25L, -1, 2, 2.25L, 3);
+  EXPECT_NEAR(t.t1, 0.5L, 1e-18L);
+  EXPECT_EQ(t.t1, t.t2);
+  // D < 0: f = t^3 + t over t = 0..1 has no stationary point: -stepa.
+  t = cubicstep(0.5L, 0, 1, 1.5L, 2, 4);
+  EXPECT_EQ(t.t1, -0.5L);
+  EXPECT_EQ(t.t2, -0.5L);
+  // Two stationary points: f = s^3 - 3s on 0..2 has them at s = -1 and 1.
+  t = cubicstep(0, 0, -3, 2, 2, 9);
+  EXPECT_NEAR(t.t1, -1, 1e-15L);
+  EXPECT_NEAR(t.t2, 1, 1e-15L);
+}
+
+}  // namespace
+}  // namespace pg
