@@ -6,8 +6,14 @@
 // form a pair at one T); in mode 3 only the compositions at its own P and T.
 #include <algorithm>
 
+#include "common/eqtables.hpp"
 #include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/windows.hpp"
+#include "equilibria/equilibria.hpp"
 #include "lsq/lsq.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/phaserec.hpp"
 
 namespace pg {
 
@@ -165,6 +171,95 @@ void printassreactions(const sstring* unknowns, int16 n, int16 mode) {
   for (int16 k = 3; k <= n; ++k) addtoline(unknowns[k].view(), 10, line);
   if (mode == 2) addtoline("miss", 8, line);
   putstr(1, line, 1, mout | mlog);
+}
+
+namespace {
+
+// The solver's scaling of P and T over the window.
+void setscaling(const asswindow& w) {
+  pscale = 1 / (w.pmax - w.pmin);
+  poffset = -w.pmin * pscale;
+  ptyp = 0.01L / (w.pmax - w.pmin);
+  tscale = 1 / (w.tmax - w.tmin);
+  toffset = -w.tmin * tscale;
+  ttyp = 0.1L / (w.tmax - w.tmin);
+}
+
+// Calculated P and T (and, unknown compositions, the solved ones) of bracket
+// br in every record of the equilibrium.
+void storebracket(int16 s, int16 br, real P, real T, bool compositions) {
+  const xprec& e = lsq.xp[s];
+  for (int16 i = 0; i < e.nreac; ++i) {
+    brrec& b = lsq.xp[s + i].br[br];
+    b.calcp = P;
+    b.calct = T;
+    if (compositions)
+      for (int16 k = 3; k <= eqtab.nx; ++k) b.xyz[k - 2] = eqtab.xvec[k];
+  }
+}
+
+// One bracket: P and T held, the one solved for freed; true when solved.
+bool solvebracket(int16 s, int16 br, int16 mode, bool solvep) {
+  eqtables& q = eqtab;
+  const brrec& b = lsq.xp[s].br[br];
+  for (int16 k = 3; k <= q.nx; ++k) {
+    q.xguess[k] = b.xyz[k - 2];
+    q.xvec[k] = q.xfree[k] ? q.xguess[k] * q.xscale[k] + q.xoffset[k] : q.xguess[k];
+  }
+  q.xvec[1] = curp = b.pkbar;
+  q.xvec[2] = curt = b.tk;
+  q.xfree[1] = mode == 2 && solvep;
+  q.xfree[2] = mode == 2 && !solvep;
+  if (q.xfree[1]) q.xvec[1] = b.pkbar * pscale + poffset;
+  if (q.xfree[2]) q.xvec[2] = b.tk * tscale + toffset;
+  if (nle() != 0) return false;
+  if (q.xfree[1]) q.xvec[1] = (q.xvec[1] - poffset) / pscale;
+  if (q.xfree[2]) q.xvec[2] = (q.xvec[2] - toffset) / tscale;
+  for (int16 k = 3; k <= q.nx; ++k)
+    if (q.xfree[k]) q.xvec[k] = (q.xvec[k] - q.xoffset[k]) / q.xscale[k];
+  return true;
+}
+
+}  // namespace
+
+void calcass(int16 s, int16 mode, bool print) {
+  const modeguard guard(nlecalc);
+  const controlboolean usebulk0 = scr.usebulk, pseudo0 = scr.pseudosection;
+  scr.usebulk = scr.pseudosection = no;
+  xprec& e = lsq.xp[s];
+  // the solution phases and the pure phases of positive activity
+  bemvector phases{};
+  for (int16 p = 1; p <= nss; ++p) phases[p] = true;
+  for (int16 p = 1; p <= npure; ++p) phases[nss + p] = prec0[p].a > 0;
+  const asswindow w = calcasswindow(e);
+  setscaling(w);
+  makecrossrefs(phases);
+  findspecialems();
+  allreactions();
+  if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
+  brrec& slot = e.br[e.nbr + 1];
+  slot = brrec{};
+  slot.pkbar = e.br[e.nbr].pkbar;
+  slot.tk = e.br[e.nbr].tk;
+  for (int16 br = 1; br <= e.nbr; ++br) {
+    const brrec& b = e.br[br];
+    const bool skip = mode == 2 ? (b.tpair || b.ppair) : (b.tpair && b.ppair);
+    if (skip) {
+      storebracket(s, br, 0, kelvin, false);
+      continue;
+    }
+    const brrec& next = e.br[br + 1];
+    const bool solvep = mode == 2 && br < e.nbr && next.ppair && !next.tpair;
+    if (solvebracket(s, br, mode, solvep)) {
+      storebracket(s, br, eqtab.xvec[1], eqtab.xvec[2], e.unknowncomps);
+      if (print) putstr(0, printbracket(s, br, mode, eqtab.xvec.data(), eqtab.nx), 1, mout | mlog);
+    } else {
+      storebracket(s, br, 0, kelvin, false);
+      if (print) putstr(0, notconvergedline(mode, solvep, b.pkbar, b.tk, w), 1, mout | mlog);
+    }
+  }
+  scr.usebulk = usebulk0;
+  scr.pseudosection = pseudo0;
 }
 
 }  // namespace pg

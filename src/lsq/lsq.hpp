@@ -79,6 +79,15 @@ xpsolution xptemperature(int16 s, int16 br);
 xpsolution xppressure(int16 s, int16 br);
 
 // ---- experiment equilibria ----------------------------------------------------------------------
+// Sets the calculation mode for the borrowed phase-diagram machinery and
+// puts the old one back.
+struct modeguard {
+  calcmodetype saved = cmode;
+  explicit modeguard(calcmodetype m) { cmode = m; }
+  ~modeguard() { cmode = saved; }
+  modeguard(const modeguard&) = delete;
+  modeguard& operator=(const modeguard&) = delete;
+};
 void setupxpphases(int16 s);
 emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);

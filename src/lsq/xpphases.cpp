@@ -16,15 +16,6 @@ namespace pg {
 
 namespace {
 
-// Sets and restores the calculation mode around the borrowed machinery.
-struct modeguard {
-  calcmodetype saved = cmode;
-  explicit modeguard(calcmodetype m) { cmode = m; }
-  ~modeguard() { cmode = saved; }
-  modeguard(const modeguard&) = delete;
-  modeguard& operator=(const modeguard&) = delete;
-};
-
 // Run end-member k takes the formula and td row of end-member record t.
 void fillendmember(int16 k, const tdrec& t) {
   int16 np = 0;
@@ -199,10 +190,6 @@ void calcaxp(int16 s, int16 br) {
   }
   for (int16 i = 2; i <= e.nreac; ++i)
     for (int16 l = 1; l <= e.nlist; ++l) lsq.xp[s + i - 1].br[br].a[l] = b.a[l];
-}
-
-void calcass(int16, int16, bool) {
-  bombout("calcass", "the equation solver of experiment equilibria is not built yet", yourfault);
 }
 
 }  // namespace pg

@@ -183,6 +183,40 @@ TEST_F(AssembleTest, EquilibriumTemperatureAndPressureOfARecord) {
   EXPECT_EQ(xppressure(4, 1).value, 0.005L);
 }
 
+TEST_F(AssembleTest, RowsOfAnEquilibriumOfUnknownCompositions) {
+  // experiments 6 and 7: pp and pc at 8 kbar, solved for T at both brackets
+  // (900.563 K, x(pp) = 0.574927 = a(pb), a(pa) = 1 - x); then per reaction
+  // H* = dh - (dG0 + RT lnq), two brackets at one P: case 2 (g < tmin = 1,
+  // two of each), the middle of the two H*
+  ASSERT_EQ(assemblewith(xpA), "no stop");
+  EXPECT_EQ(lsq.nrows, 14);
+  const real x = 0.574927L;
+  struct reaction {
+    int16 s;
+    real dh, dS, dV, lnq;
+  } rows[] = {{6, 3, 0.010L, -0.05L, -std::log(1 - x)}, {7, 3.3L, 0.008L, -0.03L, -std::log(x)}};
+  for (const reaction& rx : rows) {
+    const xprec& e = lsq.xp[rx.s];
+    real h[3];
+    for (int16 i = 1; i <= 2; ++i) {
+      const brrec& b = e.br[i];
+      EXPECT_NEAR(b.a[1], 1 - x, 1e-6L);
+      EXPECT_NEAR(b.a[2], x, 1e-6L);
+      EXPECT_NEAR(b.lnq, rx.lnq, 1e-5L);
+      h[i] = rx.dh - (rx.dh - b.tk * rx.dS + 8 * rx.dV + R * b.tk * rx.lnq);
+      EXPECT_NEAR(b.hstar, h[i], 1e-4L);
+    }
+    EXPECT_EQ(e.hclass, 2);
+    EXPECT_NEAR(lsq.y[lsq.nxprow0 + e.row], (h[1] + h[2]) / 2, 1e-4L);
+  }
+  EXPECT_NEAR(lsq.y[13], 3.0070L, 5e-5L);
+  EXPECT_NEAR(lsq.sdy[13], 0.1556L, 5e-5L);
+  EXPECT_NEAR(lsq.y[14], 3.3083L, 5e-5L);
+  EXPECT_NEAR(lsq.sdy[14], 0.1606L, 5e-5L);
+  EXPECT_EQ(lsq.x[14][7], -1);
+  EXPECT_EQ(lsq.x[14][8], 1);
+}
+
 }  // namespace
 
 }  // namespace pg::lsqtest

@@ -106,6 +106,82 @@ TEST_F(CalcassTest, ReactionsAndHeading) {
             "\n  P(kbar)      T(C)        calc     x(pp)    miss\n");
 }
 
+// The equilibrium pp + pc at 8 kbar: x(pa) = e^(-(G_pa - G_pc)/RT), x(pb) = e^(-(G_pb - G_pc)/RT)
+// sum to 1, with G_pa - G_pc = -3 + 0.01 T + 0.05 P and G_pb - G_pc = -3.3 + 0.008 T + 0.03 P
+// (kJ; G = H - TS + PV): solved by bisection, T = 900.563 K with x(pp) = x(pb) = 0.574927;
+// at 873 K, P = 10.278640 kbar with x(pp) = 0.576934.
+TEST_F(CalcassTest, BracketsSolvedForTemperatureOrPressure) {
+  openlog();
+  setupxpphases(6);
+  calcass(6, 2, true);
+  EXPECT_EQ(cmode, refitcalc);
+  for (int16 s : {6, 7})
+    for (int16 i = 1; i <= 2; ++i) {
+      const brrec& b = lsq.xp[s].br[i];
+      EXPECT_NEAR(b.calct, 900.563L, 1e-3L) << s << " " << i;
+      EXPECT_EQ(b.calcp, 8);
+      EXPECT_NEAR(b.xyz[1], 0.574927L, 1e-6L);
+    }
+  EXPECT_NE(logtext().find("\n   2 reactions:\n       pa    pb    pc\n       -1     0     1\n       -1     1     0\n"
+                           "\n  P(kbar)      T(C)        calc     x(pp)    miss\n"
+                           "     8.0     600            628    0.5749\n"
+                           "     8.0          660       628    0.5749\n"),
+            std::string::npos)
+      << logtext();
+
+  // paired at one P: the second bracket is skipped, the first solved for T
+  setbracketpairs(6);
+  lsq.xp[6].br[1].xyz[1] = 0.5L;
+  calcass(6, 2, false);
+  EXPECT_NEAR(lsq.xp[7].br[1].calct, 900.563L, 1e-3L);
+  EXPECT_EQ(lsq.xp[7].br[2].calct, 273);
+  EXPECT_EQ(lsq.xp[6].br[2].calcp, 0);
+
+  // paired at one T: solved for P
+  xprec& e = six(8, 600, 12, 600, true);
+  ASSERT_TRUE(e.br[2].ppair);
+  logfile.close();
+  openlog();
+  calcass(6, 2, true);
+  EXPECT_NEAR(lsq.xp[6].br[1].calcp, 10.278640L, 1e-5L);
+  EXPECT_NEAR(lsq.xp[7].br[1].xyz[1], 0.576934L, 1e-6L);
+  EXPECT_NE(logtext().find("\n  8.0 12.0     600         10.3    0.5769\n"), std::string::npos) << logtext();
+}
+
+TEST_F(CalcassTest, BracketOutsideTheWindowIsNotSolved) {
+  // brackets at 1600 and 1700 C: the window 1000 to 2300 C misses 627.6 C
+  openlog();
+  setupxpphases(6);
+  six(8, 1600, 8, 1700, false);
+  calcass(6, 2, true);
+  EXPECT_EQ(lsq.xp[6].br[1].calct, 273);
+  EXPECT_EQ(lsq.xp[7].br[2].calcp, 0);
+  EXPECT_NE(logtext().find("\n      8.00      --    not converged  (?not in T window: 1000 - 2300)\n"),
+            std::string::npos)
+      << logtext();
+}
+
+TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
+  // pa = pb in pp alone: x/(1 - x) = exp(-(G_pb - G_pa)/RT), G_pb - G_pa = -0.3 - 0.002 T - 0.02 P:
+  // x = 0.575401 at 873 K and 0.574405 at 933 K, 8 kbar
+  ::testing::internal::CaptureStdout();
+  const std::string stop =
+      readinputs(oxcalA + "1 pp univariant unknowncomps\n1 1.0 alone\npa pb\n-1 1\n0 8.0 600 0\n1 8.0 660 0\n-1\n0\n");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(stop, "no stop");
+  openlog();
+  setupxpphases(1);
+  calcass(1, 3, true);
+  const xprec& e = lsq.xp[1];
+  EXPECT_NEAR(e.br[1].xyz[1], 0.575401L, 1e-6L);
+  EXPECT_NEAR(e.br[2].xyz[1], 0.574405L, 1e-6L);
+  EXPECT_EQ(e.br[1].calct, 873);
+  EXPECT_NE(logtext().find("\n  P(kbar)      T(C)        calc     x(pp)\n"
+                           "     8.0     600              -    0.5754\n"
+                           "     8.0          660         -    0.5744\n"),
+            std::string::npos)
+      << logtext();
+}
 }  // namespace
 
 }  // namespace pg::lsqtest
