@@ -101,7 +101,9 @@ TEST_P(Bulk, Case) {
     EXPECT_EQ(out.find(c.console.substr(1)), std::string::npos) << out;
   else
     EXPECT_NE(out.find(c.console), std::string::npos) << out;
-  if (c.stop == "no stop") EXPECT_NE(channel(2).find(c.out), std::string::npos) << channel(2);
+  if (c.stop == "no stop") {
+    EXPECT_NE(channel(2).find(c.out), std::string::npos) << channel(2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Bulk, ::testing::ValuesIn(bulkcases),

@@ -95,9 +95,13 @@ TEST_P(ModeIsopleths, Case) {
   const std::string out = console();
   if (c.stop != "no stop") return;
   EXPECT_EQ(niso, c.values.empty() ? 0 : 1);
-  if (niso == 1) EXPECT_EQ(values(1), c.values);
+  if (niso == 1) {
+    EXPECT_EQ(values(1), c.values);
+  }
   EXPECT_EQ(prec1[G].modeiso, niso == 1);
-  if (niso == 0) EXPECT_EQ(scr.usebulk, no);  // variance 2 without a mode isopleth: no modes
+  if (niso == 0) {
+    EXPECT_EQ(scr.usebulk, no);  // variance 2 without a mode isopleth: no modes
+  }
   if (c.console.empty()) return;
   if (c.console[0] == '!')
     EXPECT_EQ(out.find(c.console.substr(1)), std::string::npos) << out;
@@ -240,7 +244,9 @@ TEST_P(CompositionalIsopleths, Case) {
   write("pg-t.txt", "axfile ax\nsetvariance 4\n*\n");
   EXPECT_EQ(setup("omit mgp\n\n" + c.answers), c.stop);
   const std::string out = console();
-  if (c.stop == "no stop") EXPECT_EQ(variance, c.variance);
+  if (c.stop == "no stop") {
+    EXPECT_EQ(variance, c.variance);
+  }
   EXPECT_NE(out.find(c.console), std::string::npos) << out;
 }
 
