@@ -8,9 +8,12 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
+#include "common/settings.hpp"
+#include "reactions/reactions.hpp"
 
 namespace pg {
 
@@ -180,6 +183,7 @@ struct pointstate {
   eqvector natoms{};        // atoms per formula unit of the phase of each mode
   bool liqconverted = false;  // the liquid conversion of the point succeeded
   real liqspecies[maxcomp + 1]{};
+  std::string gridrow;        // the progress row of a minimisation run
 };
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);
@@ -201,9 +205,160 @@ struct assemblagereactiontype {
   strings names;
   emvector coef{};
 };
+// The progress grid of a minimisation run that is not verbose: the mark of
+// the point (the driver has sent the table of a good point to the log).
+void printgridmark(bool ok, pointstate& pt);
+// The proportions and phase compositions of the point as "rbi" lines of a
+// script, in the log.
+void printbulkinfo(const pointstate& pt);
+// The list element of a failed point of a minimisation run of one grid point.
+void failureelement(const pointstate& pt);
 // Every phase of the assemblage that is not in excess projected from the
 // phases in excess onto the plane of the apices; the bulk compositions too
 // with projcomp.
 void printprojection(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
+
+
+// ---- Gibbs energy minimisation -------------------------------------------------------------------
+// One point of the grid: the assemblage of lowest G (kJ) compared there, and
+// the gap to the second lowest (100 until a second one is compared).
+struct grec {
+  real P = 0, T = 0;  // kbar, K
+  real G = 0, del = 100;
+  bemvector phases{};
+  int16 count = 0;    // assemblages compared here
+  int16 nassem = 0;   // the assemblage of lowest G
+};
+inline int16 ngmin = 0;
+inline grec* gmin = nullptr;  // [1..ngmin], only between setupgmin and printgmin
+// The equilibria stored in a run of one grid point.
+constexpr int maxstored = 300;
+struct storedequilibrium {
+  int16 nassem = 0;
+  bemvector phases{};
+  eqvector modes{};  // one per phase of the assemblage, in phase order
+  real G = 0;
+};
+inline storedequilibrium storedeq[maxstored + 1];
+// The grid of P-T points (minimisation is switched off for more than 400).
+void setupgmin();
+// The grid and the stored equilibria in the output files; the grid released.
+void printgmin();
+// The G of an assemblage compared at the grid point of igmin.
+void comparegmin(real G, const bemvector& phases);
+// Stores an equilibrium with its modes[1..n]; the 301st ends the run after
+// the summary.
+void storeequilibrium(const bemvector& phases, real G, const real* modes, int16 n);
+
+// Of the last evaluation, in the order of the equilibrium's end-members (its
+// solution phases, then the single phases of the set) and phases: the
+// proportion of each end-member in its phase, its G and RT ln a, and the G
+// of each phase per formula unit (kJ).
+inline emvector emprop{}, emmu0{}, emrtlna{}, phaseg{};
+// G of each end-member at P, T and the fluid composition xc, xh.
+emvector emgibbs(const bemvector& phases, real P, real T, real xc, real xh);
+void emprops(const eqvector& x);
+// mu = G + RT ln a of each end-member and G of each phase (returned), at the
+// unknowns x in their own units and the activities of the last evaluation.
+emvector phasegibbs(const bemvector& phases, const eqvector& x, real P, real T, real xc, real xh);
+// S (kJ/K), V (kJ/kbar), G and H of each phase, by one-sided differences.
+struct phasegsvhtype {
+  emvector s{}, v{}, g{}, h{};
+};
+phasegsvhtype phasegsvh(const bemvector& phases, const eqvector& x, real P, real T, real xc, real xh);
+
+// ---- the assemblage table and the pseudosection bookkeeping ---------------------------------------
+// The composition matrix of the phases of an assemblage over the bulk
+// components (rows) per formula unit; per column the phase's name, its
+// place among the assemblage's phases and its phase number. Sets ncolc.
+struct phasecolumns {
+  realcmatrix cm{};
+  strings names;
+  iemvector pos{}, phase{};
+  int16 n = 0;
+};
+inline int16 ncolc = 0;
+phasecolumns makec(const bemvector& phases);
+// The modes of a solved point with the bulk and the G (G, S, V; a(H2O);
+// mu(O)) of the assemblage; the details or the grid comparison.
+void dogmin(real P, real T, pointstate& pt);
+void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T);
+// The proportions of the phases at each step of the bulk range with the
+// phase compositions of the point; true when some step holds.
+bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
+
+// ---- batches, Monte Carlo runs and their lists ---------------------------------------------------------
+// The iteration counter of a run: the number is 10000 * high + low.
+struct iterationcount {
+  int16 low = 0, high = 0;
+  int32 number() const { return 10000 * high + low; }
+  void next() {
+    if (++low == 10000) {
+      low = 0;
+      ++high;
+    }
+  }
+};
+// The phase flags and isopleth phases of every batch record, from positions
+// on the which line to positions among the assemblage's phases.
+void setupbatch(const bemvector& phases);
+// Loads batch b into the calculation (guesses, isopleths, bulk, P and T
+// lists, variance) and returns its phases; first: the run's first
+// iteration. fractxyz: the restart lines asked for by the fractionation.
+bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz);
+
+// The state of the Monte Carlo parameters over the iterations of one
+// assemblage: the number of random quantities, per mc line the solution
+// phase of each of its names, its base value (from the phase records) and
+// current value, its name in the lists and its value as the lists show it;
+// the offsets of the mcrange lines.
+struct mcstate {
+  bool run = false;
+  int16 nmcdraw = 0;
+  int16 phase[maxmc + 1][maxmcname + 1]{};
+  real base[maxmc + 1]{}, current[maxmc + 1]{};
+  sstring display[maxmc + 1];
+  real mcnwvalue[maxmc + 1]{};
+  real mcoffset[maxmc + 1]{};
+  int16 nlists = 0;  // Monte Carlo lists written
+};
+// A normal deviate (Box-Muller on two uniform draws).
+real randomgauss(real mean, real sd);
+// Names, base values, the covariance of the draws and its Cholesky factor,
+// the parameter lists on the drawing-program file.
+void setupmontecarlo(mcstate& mc);
+// New values of every parameter, shown and written into the phase records.
+void domontecarlo(mcstate& mc);
+// The base values back into the phase records.
+void restoremontecarlo(const mcstate& mc);
+// The DQF increment of the term of mc line l moved by its draw (S takes -b,
+// so b moves the other way).
+real moveddqf(const mcstate& mc, int l);
+
+// The result of one point of an iteration, as the lists write it.
+struct listresult {
+  int16 batch = 0, n = 0;  // n: nx + nmode, 0 for a failed point
+  real P = 0, T = 0;       // kbar, K
+  eqvector values{};       // unknowns 3..n
+  bool hasreaction = false;
+  lstring text;
+};
+// The results of the current iteration and the bookkeeping of the batch
+// requirements, over the iterations of one assemblage.
+struct liststate {
+  std::vector<listresult> results;
+  bool converged[maxbatch + 1][maxbatchpt + 1]{}, passed[maxbatch + 1][maxbatchpt + 1]{};
+  int32 noconv[maxbatch + 1]{}, nofilter[maxbatch + 1]{};
+  bool open = false;  // " results = {" written and not yet closed
+};
+// The end-members, reactions and their G over the P-T grid (rmath).
+void printreactionlists();
+// The assemblage and variables of every batch.
+void printequil();
+// Stores point e of batch b and, at the last point of an iteration, writes
+// the iteration when it is accepted (true) or counts why not (false); true
+// at the other points.
+bool printmcresults(liststate& ls, mcstate& mc, const iterationcount& it, int16 b, int16 e, bool ok, real P,
+                    real T, const assemblagereactiontype& rx);
 
 }  // namespace pg

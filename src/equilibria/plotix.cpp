@@ -17,10 +17,6 @@ namespace pg {
 
 namespace {
 
-[[noreturn]] void notavailable(std::string_view procedure, std::string_view what) {
-  bombout(procedure, std::string(what) + " not available in this version", yourfault);
-}
-
 // The phase number of mode m (solution phases 1..nss, single phases after).
 int modephasenumber(int m) {
   const eqtables& q = eqtab;
@@ -375,14 +371,13 @@ void printrowmath(real P, real T, const pointstate& pt) {
 }
 
 void printmorestuff(real P, real T, const pointstate& pt) {
-  if (scr.dogminflag == yes) return;
-  const char* writer = scr.plotixout == yes ? "printrowpx" : "printrowmath";
-  if (scr.calcsv == yes) notavailable(writer, "S, V, G and H of the assemblage");
-  if (scr.calcah2o != yes && scr.calcmuo == yes) notavailable(writer, "mu(O) of the assemblage");
-  if (scr.plotixout == yes)
-    printrowpx(P, T, pt);
-  else
-    printrowmath(P, T, pt);
+  if (scr.dogminflag != yes) {
+    if (scr.plotixout == yes)
+      printrowpx(P, T, pt);
+    else
+      printrowmath(P, T, pt);
+  }
+  if (scr.printbulkinfo == yes) printbulkinfo(pt);
 }
 
 }  // namespace pg

@@ -302,6 +302,7 @@ void printresult(real P, real T, pointstate& pt) {
     if (wanted) heading(block, b, m);
     valuerow(block, b, P, T, m);
   }
+  if (scr.usebulk == yes) dogmin(P, T, pt);
   if (scr.printsf == yes) sitefractionlines();
   if (scr.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases);
 }
@@ -313,6 +314,7 @@ void printfailure(pointstate& pt) {
     pt.ncodes = 1;
   }
   putstr(0, wholestring(pt.code), 0, m);
+  if (scr.dogminflag == yes && nplist * ntlist == 1) failureelement(pt);
 }
 
 }  // namespace pg

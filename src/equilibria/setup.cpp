@@ -326,18 +326,16 @@ void setupcalculation() {
   else
     scr.projcomp = no;
   nassem = nresults = nstored = 0;
-  if (scr.dogminflag == yes) notavailable("setupgmin", "Gibbs energy minimisation");
+  if (scr.dogminflag == yes) setupgmin();
   modenormalisers();
   if (scr.calcmu == yes) notavailable("nlesetup", "chemical potentials of the components");
   if (scr.convliq == yes) notavailable("nlesetup", "the liquid conversion");
-  if (scr.printbulkinfo == yes) notavailable("nlesetup", "bulk information lines");
 }
 
 void nlesetup() {
   setupcalculation();
-  if (scr.usebulk == yes || scr.pseudosection == yes)
-    notavailable("nlesetup", "calculations with a bulk composition");
   make();
+  if (scr.dogminflag == yes) printgmin();
 }
 
 }  // namespace pg

@@ -30,12 +30,19 @@ constexpr bitset m13 = mconsole | mout | mlog;
 struct driver {
   pointstate pt;
   bool inrange = true;           // the last point lay in the window
-  bool lastgood = false;
+  bool lastgood = false;         // the last point was good (or its iteration accepted)
   real eqp = 0, eqt = 0;         // kbar, K
   bool eqok = false, eqgood = false;
   bool showreaction = false, doproject = false, dopseudo = false;
+  bool reactionwanted = false;   // the assemblage has a reaction to show
+  bool reactiondone = false;     // the reaction of this point is worked out
   bool fractrun = false;
+  int16 npoint = 0;              // points of the batch so far
+  int16 nmode = 0;               // modes of the batch's equilibrium
+  iterationcount it;
   assemblagereactiontype reaction;  // the reaction of the assemblage at the point
+  mcstate mc;
+  liststate lists;
 };
 
 // The end-members of the solution phases of the equilibrium.
@@ -278,13 +285,16 @@ void extract(driver& dv) {
 }
 
 // Whether a good point also gets its reaction, pseudosection and projection.
+// The reaction is worked out at every level for the lists and the
+// pseudosection; it is shown only above level 0.
 void extradecisions(driver& dv, int ibatch0) {
   const eqtables& q = eqtab;
-  dv.showreaction = dv.doproject = dv.dopseudo = false;
+  dv.showreaction = dv.doproject = dv.dopseudo = dv.reactionwanted = dv.reactiondone = false;
   if (!dv.eqgood) return;
-  if (scr.infolevel != 0 && scr.usebulk != yes)
-    dv.showreaction = (variance == 1 && (q.nonefixed || q.xco2onlyfixed) && q.nomodefixed) ||
-                      (variance == 0 && q.onefixed && q.nomodefixed);
+  if (scr.usebulk != yes)
+    dv.reactionwanted = (variance == 1 && (q.nonefixed || q.xco2onlyfixed) && q.nomodefixed) ||
+                        (variance == 0 && q.onefixed && q.nomodefixed);
+  dv.showreaction = dv.reactionwanted && scr.infolevel != 0;
   dv.doproject = scr.project == yes;
   if (scr.nbulks == 0 || scr.pseudosection == no)
     dv.dopseudo = false;
@@ -296,9 +306,59 @@ void extradecisions(driver& dv, int ibatch0) {
     dv.dopseudo = variance + q.nxfixed > 0;
 }
 
+// The reaction of the assemblage at this point, once; required by the
+// pseudosection and the lists.
+void pointreaction(driver& dv, bool required) {
+  if (dv.reactiondone) return;
+  dv.reactiondone = true;
+  if (required) notavailable("solve", "the reaction of the assemblage");
+}
+
+// The pseudosection bookkeeping of a good point; a univariant assemblage
+// needs its reaction.
+void pseudosection(driver& dv) {
+  if (variance == 1) pointreaction(dv, true);
+  dv.pt.pseudoflag = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
+  dv.pt.pseudothis = dv.pt.pseudoflag;
+}
+
+// The point in the lists of a batch run; whether the batches go on.
+void listpoint(driver& dv) {
+  if (dv.eqgood && dv.reactionwanted) pointreaction(dv, true);
+  if (!dv.eqgood) dv.reaction.n = 0;
+  dv.lastgood = printmcresults(dv.lists, dv.mc, dv.it, ibatch, dv.npoint, dv.eqgood, dv.eqp, dv.eqt,
+                               dv.reaction);
+}
+
+// A quiet minimisation run: the table of a good point in the log, its
+// bookkeeping, and its mark in the progress grid.
+void gridpoint(driver& dv) {
+  if (dv.eqgood) {
+    ++nresults;
+    printresult(dv.eqp, dv.eqt, dv.pt);
+    if (dv.dopseudo) pseudosection(dv);
+  }
+  printgridmark(dv.eqgood, dv.pt);
+}
+
+void goodpoint(driver& dv) {
+  ++dv.pt.nsuccess;
+  ++nresults;
+  printresult(dv.eqp, dv.eqt, dv.pt);
+  if (dv.showreaction) pointreaction(dv, false);
+  if (dv.dopseudo) pseudosection(dv);
+  if (dv.doproject) printprojection(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
+  printmorestuff(dv.eqp, dv.eqt, dv.pt);
+}
+
 void point(driver& dv, const combvector& tuple) {
+  // The pseudosection bookkeeping leaves the modes of its last step for
+  // the writers of its point; the next point solves the batch's equations.
+  eqtab.nmode = dv.nmode;
+  ++dv.npoint;
   ++igmin;
-  if (scr.dogminflag == yes && igmin > maxgrid) bombout("solve", "PT grid in dogmin too big", yourfault);
+  if (scr.dogminflag == yes && (igmin - 1) % ngmin + 1 > maxgrid)
+    bombout("solve", "PT grid in dogmin too big", yourfault);
   setx(tuple, dv.pt.phases);
   dv.eqok = donle(dv.pt.code);
   extract(dv);
@@ -321,32 +381,21 @@ void point(driver& dv, const combvector& tuple) {
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
   dv.pt.pseudothis = false;
-  if (dv.eqgood) {
-    ++dv.pt.nsuccess;
-    ++nresults;
-    printresult(dv.eqp, dv.eqt, dv.pt);
-    if (dv.doproject) printprojection(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
-    printmorestuff(dv.eqp, dv.eqt, dv.pt);
-  } else {
-    printfailure(dv.pt);
+  if (scr.batch == yes && (scr.mcdebug == yes || scr.infolevel == 0)) {
+    listpoint(dv);
+    if (scr.mcdebug != yes) return;
   }
+  if (scr.dogminflag == yes && scr.infolevel == 0)
+    gridpoint(dv);
+  else if (dv.eqgood)
+    goodpoint(dv);
+  else
+    printfailure(dv.pt);
 }
 
-// Steps a to l of a batch, then its points (none when the assemblage is refused).
-void batch(driver& dv, const bemvector& phases) {
-  makecrossrefs(phases);
-  if (scr.mcdebug == yes && ibatch == 1)
-    for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
-  findspecialems();
-  if (scr.infolevel > 0 || scr.dogminflag == yes) printassemblagehead(dv.pt);
-  allreactions();
-  // Each batch starts afresh, also when its assemblage is refused below.
-  dv.pt.nsuccess = 0;
-  dv.pt.pseudoflag = false;
-  dv.pt.ncodes = 0;
-  dv.inrange = true;
-  dv.lastgood = false;
-  if (!cancalc(dv.fractrun)) return;
+// The activities of the batch's end-members: 1 in the solution phases,
+// those of their records in the single phases.
+void batchactivities(const bemvector& phases) {
   bool isss[maxem + 1];
   solutionmembers(isss);
   int k = 0;
@@ -360,6 +409,34 @@ void batch(driver& dv, const bemvector& phases) {
       rl.act[k] = prec0[p].a;
       rl.sdact[k] = prec0[p].sda;
     }
+}
+
+// Steps a to l of a batch, then its points (none when the assemblage is refused).
+void batch(driver& dv) {
+  const bool first = dv.it.number() == 1;
+  dv.npoint = 0;
+  if (scr.batch == yes) {
+    dv.pt.phases = dobatch(ibatch, first, dv.fractrun, false);
+    dv.reaction.n = 0;
+  }
+  const bemvector& phases = dv.pt.phases;
+  makecrossrefs(phases);
+  dv.nmode = eqtab.nmode;
+  if (scr.mcdebug == yes && ibatch == 1)
+    for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
+  findspecialems();
+  if (scr.batch == yes && first && ibatch == 1 && (scr.infolevel == 0 || scr.mcdebug == yes)) printequil();
+  if (scr.infolevel > 0 || scr.dogminflag == yes) printassemblagehead(dv.pt);
+  allreactions();
+  // Each batch starts afresh, also when its assemblage is refused below.
+  dv.pt.nsuccess = 0;
+  dv.pt.pseudoflag = false;
+  dv.pt.ncodes = 0;
+  dv.inrange = true;
+  dv.lastgood = false;
+  if (!cancalc(dv.fractrun)) return;
+  batchactivities(phases);
+  if (scr.rmath == yes) printreactionlists();
   const eqtables& q = eqtab;
   if (scr.infolevel > 1 || scr.usebulk == yes || scr.project == yes || scr.calcmu == yes)
     dv.pt.fullinfo = true;
@@ -378,6 +455,40 @@ void batch(driver& dv, const bemvector& phases) {
     if (!more) break;
     point(dv, tuple);
   }
+}
+
+// Every batch of one iteration, until one whose last point was not good.
+void batches(driver& dv) {
+  const int16 nbatches = scr.batch == yes ? scr.nbatch : 1;
+  for (ibatch = 1;; ++ibatch) {
+    batch(dv);
+    if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
+      putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+    if (ibatch >= nbatches) return;
+    if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;
+  }
+}
+
+// Whether another iteration follows.
+bool moreiterations(const driver& dv) {
+  if (dv.mc.run) return dv.it.number() < scr.mcitmax && nmcdone != nmcwant;
+  return false;
+}
+
+// The end of the run of an assemblage: the tally of a Monte Carlo run, the
+// list of results closed, the parameters back at their base values.
+void endofrun(driver& dv) {
+  if (nmcwant > 0 && nmcdone == nmcwant)
+    conwrite("\n" + wholestring(nmcdone) + " successes in " + wholestring(dv.it.number()) + " runs.\n");
+  if (dv.mc.run && scr.infolevel == 0) {
+    putstr(0, wholestring(nmcdone), 1, mout);
+    putstr(0, wholestring(dv.mc.nlists), 1, mpx);
+  }
+  if (dv.lists.open) {
+    putstr(0, "{}};", 1, mpx);
+    dv.lists.open = false;
+  }
+  if (dv.mc.run) restoremontecarlo(dv.mc);
 }
 
 }  // namespace
@@ -490,14 +601,19 @@ void solve(const bemvector& phases) {
   dv.pt.phases = phases;
   minprogress = scr.nlerehelp == yes;
   dv.fractrun = scr.fractionation == yes;
-  if (scr.batch == yes) notavailable("solve", "batches");
+  if (scr.batch == yes) setupbatch(phases);
   if (dv.fractrun) notavailable("solve", "fractionation");
-  if (scr.nmc >= 1) notavailable("solve", "Monte Carlo runs");
-  scr.mcitmax = 1;
-  ibatch = 1;
-  batch(dv, phases);
-  if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
-    putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+  if (scr.nmc < 1)
+    scr.mcitmax = 1;
+  else
+    setupmontecarlo(dv.mc);
+  for (;;) {
+    dv.it.next();
+    if (dv.it.number() > 1) domontecarlo(dv.mc);
+    batches(dv);
+    if (!moreiterations(dv)) break;
+  }
+  endofrun(dv);
 }
 
 }  // namespace pg

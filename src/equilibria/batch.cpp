@@ -1,0 +1,185 @@
+// Batches: a run of one call of the run driver over a list of calculations
+// that differ in phases, variance, P and T, bulk composition, isopleths
+// and starting guesses. The script gives each batch's phases as positions
+// on the which line; they are re-indexed once to positions among the
+// assemblage's phases, and each batch is loaded into the calculation
+// before its points.
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "equilibria/equilibria.hpp"
+#include "thermo/expr.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg {
+
+namespace {
+
+// The components of the whole system, before a batch's bulk narrows them.
+int16 ncomp0 = 0;
+
+// The starting guesses of the phase's variables from guess block k.
+void guesses(ptype1& ph, int16 k) {
+  const bxyzguesstype& g = bxyzguess[k];
+  for (int v = 1; v <= ph.nvar; ++v) {
+    varrec& x = ph.vars[v];
+    int i = 0;
+    for (int j = 1; j <= g.n && i == 0; ++j)
+      if (g.name[j] == x.name) i = j;
+    if (i == 0) bombout("dobatch", "xyzguess: can't find " + x.name, yourfault);
+    x.val = g.val[i];
+    if (g.lo[i] != 0) x.lo = g.lo[i];
+    if (g.hi[i] != 1) x.hi = g.hi[i];
+  }
+}
+
+// Whether some end-member of the batch's phases has component c.
+bool present(const batchtype& R, int c) {
+  for (int p = 1; p <= nss; ++p)
+    if (R.in[p])
+      for (int j = 1; j <= prec1[p].nend; ++j)
+        if (prec1[p].em[j].comp[c] != 0) return true;
+  for (int p = 1; p <= npure; ++p)
+    if (R.in[nss + p] && prec0[p].comp[c] != 0) return true;
+  return false;
+}
+
+// The batch's own bulk composition over the components its phases have.
+void batchbulk(batchtype& R, bool first) {
+  scr.usebulk = yes;
+  if (first) {
+    int n = 0, last = 0;
+    bool has[maxcomp + 1] = {};
+    for (int ci = 1; ci <= ncomp0; ++ci)
+      if ((has[ci] = present(R, ci))) {
+        ++n;
+        last = ci;
+      }
+    if (n != R.npresent) bombout("dobatch", "mismatch in making bcomps", yourfault);
+    R.noxides = static_cast<int16>(last);
+    for (int ci = 1; ci <= last; ++ci) R.present[ci] = has[ci];
+  }
+  rl.ncomp = rl.ncx = R.noxides;
+  nbulk = R.npresent;
+  for (int ci = 1; ci <= rl.ncomp; ++ci) {
+    inbulk[ci] = R.present[ci];
+    bulk1[ci] = R.bulk[ci];
+  }
+  scr.nbulks = 1;
+  if (nbulk != rl.ncomp && rankdeficit > 0) bombout("dobatch", "danger - projc not diagonal", yourfault);
+}
+
+// One value of isopleth k.
+void oneisopleth(int k, real value) {
+  isovalue[k][1] = value;
+  nisovalue[k] = 1;
+}
+
+void modeisopleths(const batchtype& R) {
+  variance = static_cast<int16>(2 - R.nmodes);
+  if (variance < 0) bombout("dobatch", "negative variance (1)", yourfault);
+  const int16 phase[3] = {0, R.modephase1, R.modephase2};
+  const real mode[3] = {0, R.mode1, R.mode2};
+  for (int16 k = 1; k <= R.nmodes; ++k) {
+    const int p = phase[k];
+    bool& flag = p <= nss ? prec1[p].modeiso : prec0[p - nss].modeiso;
+    int16& number = p <= nss ? prec1[p].modeisonum : prec0[p - nss].modeisonum;
+    flag = true;
+    number = k;
+    oneisopleth(k, mode[k]);
+  }
+}
+
+void compositionisopleths(const batchtype& R) {
+  if (R.bulkgiven && R.nmodes == 0) variance = 2;
+  variance = static_cast<int16>(variance - R.niso);
+  if (variance < 0) bombout("dobatch", "negative variance (2)", yourfault);
+  for (int i = 1; i <= R.niso; ++i) {
+    const int16 k = static_cast<int16>(R.nmodes + i);
+    varrec& x = prec1[R.isophase[i]].vars[R.isocode[i]];
+    x.iso = true;
+    x.isonum = k;
+    oneisopleth(k, R.isovalue[i]);
+  }
+}
+
+void fractionationswitches(int16 b, bool fractxyz) {
+  calcvariable = batchrec[1].calct ? calctemperature : calcpressure;
+  if (b > 1) {
+    scr.printbulkinfo = no;
+    scr.printxyz = no;
+    return;
+  }
+  const bool bulk = batchrec[1].variance > 2;
+  scr.usebulk = bulk ? yes : no;
+  scr.pseudosection = bulk ? no : yes;
+  scr.printbulkinfo = yes;
+  scr.printxyz = fractxyz ? yes : no;
+  putstr(1, std::string(52, '&'), 2, mlog);
+}
+
+}  // namespace
+
+void setupbatch(const bemvector& phases) {
+  strings names;
+  int16 n = 0;
+  for (int p = 1; p <= nph; ++p)
+    if (phases[p]) names[++n] = p <= nss ? prec1[p].name : prec0[p - nss].name;
+  int16 map[maxem + 1] = {};
+  for (int j = 1; j <= scr.nwhich; ++j)
+    if (!inlist(whichname[j].view(), names, n, map[j])) bombout("setupbatch", "name fubar", yourfault);
+  // Every flag moves to its mapped place at once, so that no flag is read
+  // after it has been overwritten.
+  for (int b = 1; b <= scr.nbatch; ++b) {
+    batchtype& R = batchrec[b];
+    bool in[maxem + 1] = {};
+    for (int j = 1; j <= scr.nwhich; ++j) in[map[j]] = R.in[j];
+    for (int j = 1; j <= maxem; ++j) R.in[j] = in[j];
+    if (R.nmodes >= 1) R.modephase1 = map[R.modephase1];
+    if (R.nmodes >= 2) R.modephase2 = map[R.modephase2];
+    for (int i = 1; i <= R.niso; ++i) R.isophase[i] = map[R.isophase[i]];
+  }
+  ncomp0 = rl.ncomp;
+}
+
+bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz) {
+  batchtype& R = batchrec[b];
+  scr.usebulk = no;
+  for (int p = 1; p <= nss; ++p) {
+    prec1[p].modeiso = false;
+    for (int v = 1; v <= prec1[p].nvar; ++v) prec1[p].vars[v].iso = false;
+  }
+  for (int p = 1; p <= npure; ++p) prec0[p].modeiso = false;
+  nisovalue[1] = 0;
+  for (int p = 1; p <= nss; ++p)
+    if (R.in[p]) guesses(prec1[p], R.kxyz);
+  if (first) {
+    for (int i = 1; i <= R.niso; ++i) prec1[R.isophase[i]].vars[R.isocode[i]].val = R.isovalue[i];
+    for (int16 p = 1; p <= nss; ++p)
+      if (R.in[p] && !sfpositive(p))
+        bombout("setupbatch",
+                "starting guess not legal for " + prec1[p].name + " in batch " + wholestring(batchorder[b]),
+                yourfault);
+  }
+  bemvector phases{};
+  for (int p = 1; p <= nss + npure; ++p) phases[p] = R.in[p];
+  variance = R.variance;
+  maxvar = variance;
+  nplist = R.np;
+  ntlist = R.nt;
+  for (int i = 1; i <= R.np; ++i) plist[i] = R.p[i];
+  for (int i = 1; i <= R.nt; ++i) tlist[i] = R.t[i];
+  if (R.bulkgiven) batchbulk(R, first);
+  if (R.nmodes > 0) modeisopleths(R);
+  if (R.niso > 0) compositionisopleths(R);
+  niso = static_cast<int16>(R.nmodes + R.niso);
+  if (fractrun) {
+    fractionationswitches(b, fractxyz);
+  } else {
+    const bool t = variance == 1 && R.nt <= 1 && (R.np > 1 || R.calct);
+    calcvariable = t ? calctemperature : calcpressure;
+  }
+  return phases;
+}
+
+}  // namespace pg

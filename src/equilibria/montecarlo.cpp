@@ -1,0 +1,491 @@
+// Monte Carlo runs: every iteration after the first perturbs the a-x
+// parameters that the mc lines name (W terms, van Laar sizes, the H, S or V
+// of an end-member through its DQF) by uniform draws within their ranges,
+// or by normal draws whose two standard deviations are the ranges,
+// correlated through a Cholesky factor of their covariance. Parameters may
+// follow a shared draw (an mcrange line) or a linear function of such
+// draws (an mcfunc line).
+//
+// The index of a parameter counts the end-members (or pairs) of the a-x
+// model as read; each phase maps it to its own list, which lost the
+// end-members whose proportions start at 0.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "equilibria/equilibria.hpp"
+#include "numeric/numeric.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset m13 = mconsole | mout | mlog;
+
+// Covariance of the random quantities and its lower Cholesky factor.
+real mccov[maxmc + 1][maxmc + 1], mcchol[maxmc + 1][maxmc + 1];
+real mcsd[maxmc + 1];
+
+[[noreturn]] void badcode(bool term) {
+  bombout("domontecarlo", term ? "bad abc code" : "bad variable code", yourfault);
+}
+
+void checkcodes(const mctype& m) {
+  if (m.term < 1 || m.term > 3) badcode(true);
+  if (m.kind < 1 || m.kind > 3) badcode(false);
+}
+
+// The entry of phase ph that parameter (kind, index) of the a-x model's
+// numbering has now; 0 when its end-members were dropped.
+int mapped(const ptype1& ph, int kind, int index) {
+  if (ph.nem0 == 0 || ph.nem0 == ph.nend) return index;
+  if (kind == 1) {
+    int all = 0, kept = 0;
+    for (int i = 1; i < ph.nem0; ++i)
+      for (int j = i + 1; j <= ph.nem0; ++j) {
+        const bool both = ph.emkept[i] && ph.emkept[j];
+        if (both) ++kept;
+        if (++all == index) return both ? kept : 0;
+      }
+    return 0;
+  }
+  if (index < 1 || index > ph.nem0 || !ph.emkept[index]) return 0;
+  int kept = 0;
+  for (int j = 1; j <= index; ++j)
+    if (ph.emkept[j]) ++kept;
+  return kept;
+}
+
+// The a, b or c term of parameter (kind, k) of phase ph, k in its own list.
+real& term(ptype1& ph, int kind, int k, int t) {
+  switch (kind) {
+    case 1: return t == 1 ? ph.wa[k] : t == 2 ? ph.wb[k] : ph.wc[k];
+    case 2: return t == 1 ? ph.va[k] : t == 2 ? ph.vb[k] : ph.vc[k];
+    default: return ph.em[k].tdv[t];  // H, S, V
+  }
+}
+
+// The DQF increment of an end-member for term t.
+real dqfterm(const mcstate& mc, int l) {
+  const mctype& m = mcrec[l];
+  const ptype1& ph = prec1[mc.phase[l][1]];
+  const int k = mapped(ph, m.kind, m.index);
+  if (k == 0) return 0;
+  const emrec& e = ph.em[k];
+  return m.term == 1 ? e.dqfa : m.term == 2 ? e.dqfb : e.dqfc;
+}
+
+std::string fixed4(real x) { return realstring(4, true, x); }
+
+// ---- set-up ---------------------------------------------------------------------------------------
+void findnames(mcstate& mc) {
+  strings ss;
+  for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
+  strings ranges;
+  for (int ri = 1; ri <= scr.nmcrange; ++ri) ranges[ri] = mcrangerec[ri].name;
+  for (int l = 1; l <= scr.nmc; ++l)
+    for (int q = 1; q <= mcrec[l].nphname; ++q)
+      if (!inlist(mcrec[l].phname[q].view(), ss, nss, mc.phase[l][q]))
+        bombout("setupmontecarlo", "bad name \"" + mcrec[l].phname[q] + "\"", yourfault);
+  for (int l = 1; l <= scr.nmccorr; ++l) {
+    const mccorrtype& c = mccorrrec[l];
+    const strings& list = c.pair ? ss : ranges;
+    const int16 n = c.pair ? nss : scr.nmcrange;
+    for (int s = 1; s <= 2; ++s)
+      for (int q = 1; q <= c.side[s].nphname; ++q) {
+        int16 pos;
+        if (!inlist(c.side[s].phname[q].view(), list, n, pos))
+          bombout("setupmontecarlo", (s == 1 ? "bad name1 \"" : "bad name2 \"") + c.side[s].phname[q] + "\"",
+                  yourfault);
+      }
+  }
+}
+
+// The number among the random quantities of the mc line that matches one
+// side of a correlation, 0 when none does.
+int drawnumber(const mcstate& mc, const mcparamtype& side) {
+  int16 phase;
+  strings ss;
+  for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
+  inlist(side.phname[1].view(), ss, nss, phase);
+  for (int l = 1, i = scr.nmcrange; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    if (m.link == 0) ++i;
+    if (mc.phase[l][1] != phase || m.kind != side.kind || m.index != side.index || m.term != side.term) continue;
+    if (m.link != 0) bombout("setupmontecarlo", "mccorr on a linked mc line", yourfault);
+    return i;
+  }
+  return 0;
+}
+
+void covariances(const mcstate& mc) {
+  const int n = mc.nmcdraw;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) mccov[i][j] = i == j ? mcsd[i] * mcsd[i] : 0;
+  for (int l = 1; l <= scr.nmccorr; ++l) {
+    const mccorrtype& c = mccorrrec[l];
+    int i = 0, j = 0;
+    if (c.pair) {
+      i = drawnumber(mc, c.side[1]);
+      if (i != 0) j = drawnumber(mc, c.side[2]);
+    } else {
+      for (int ri = 1; ri <= scr.nmcrange; ++ri) {
+        if (i == 0 && mcrangerec[ri].name == c.side[1].phname[1]) i = ri;
+        if (j == 0 && mcrangerec[ri].name == c.side[2].phname[1]) j = ri;
+      }
+    }
+    if (i == 0 || j == 0) continue;
+    mccov[i][j] = mccov[j][i] = c.corr * mcsd[i] * mcsd[j];
+  }
+  std::string s = "\ncovariance matrix\n";
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) addrealtoline(6, true, 11, s, mccov[i][j]);
+    s += "\n";
+  }
+  s += "\ncorrelation matrix\n";
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j)
+      addrealtoline(4, true, 8, s, mccov[i][j] / (std::sqrt(mccov[i][i]) * std::sqrt(mccov[j][j])));
+    s += "\n";
+  }
+  conwrite(s + "\n");
+}
+
+void cholesky(int n) {
+  for (int i = 1; i <= n; ++i) {
+    std::string line;
+    addwholetoline(2, line, i);
+    for (int j = 1; j < i; ++j) {
+      real sum = mccov[i][j];
+      for (int k = 1; k < j; ++k) sum -= mcchol[i][k] * mcchol[j][k];
+      mcchol[i][j] = sum / mcchol[j][j];
+      addrealtoline(4, true, 10, line, mcchol[i][j]);
+    }
+    real s = mccov[i][i];
+    for (int k = 1; k < i; ++k) s -= mcchol[i][k] * mcchol[i][k];
+    addrealtoline(4, true, 10, line, s > 0 ? std::sqrt(s) : s);
+    conwrite(line + "\n");
+    if (s <= 0) bombout("setupmc", "choleski not positive definite", yourfault);
+    mcchol[i][i] = std::sqrt(s);
+    for (int j = i + 1; j <= n; ++j) mcchol[i][j] = 0;
+  }
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      real sum = 0;
+      for (int k = 1; k <= n; ++k) sum += mcchol[i][k] * mcchol[j][k];
+      if (std::fabs(sum - mccov[i][j]) > 1e-8L) bombout("setupmc", "choleski check fails", yourfault);
+    }
+}
+
+// Normal draws: the standard deviations (half the ranges), the table on
+// standard output, and with correlations their factor.
+void normaldraws(mcstate& mc) {
+  int i = 0;
+  std::string s = "\n";
+  std::string rows;
+  for (int ri = 1; ri <= scr.nmcrange; ++ri) {
+    mcsd[++i] = mcrangerec[ri].val2 / 2;
+    addtoline(mcrangerec[ri].name, 6, rows);
+    addrealtoline(2, true, 10, rows, 2 * mcsd[i]);
+    rows += "\n";
+  }
+  for (int l = 1; l <= scr.nmc; ++l) {
+    if (mcrec[l].link != 0) continue;
+    mcsd[++i] = mcrec[l].val2 / 2;
+    addtoline(mcrec[l].phname[1], 6, rows);
+    addrealtoline(2, true, 10, rows, 2 * mcsd[i]);
+    rows += "\n";
+  }
+  mc.nmcdraw = static_cast<int16>(i);
+  for (int j = 1; j <= i; ++j)
+    for (int k = 1; k <= i; ++k) mcchol[j][k] = j == k ? mcsd[j] : 0;
+  addwholetoline(3, s, scr.nmcrange);
+  addwholetoline(3, s, i - scr.nmcrange);
+  conwrite(s + " 2sd\n" + rows);
+  if (scr.nmccorr <= 0) return;
+  covariances(mc);
+  cholesky(i);
+}
+
+void basevalues(mcstate& mc) {
+  for (int l = 1; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    ptype1& ph = prec1[mc.phase[l][1]];
+    const int k = mapped(ph, m.kind, m.index);
+    if (m.term >= 1 && m.term <= 3 && m.kind >= 1 && m.kind <= 3 && k > 0) mc.base[l] = term(ph, m.kind, k, m.term);
+    mc.current[l] = mc.base[l];
+  }
+}
+
+void displaynames(mcstate& mc) {
+  for (int l = 1; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    checkcodes(m);
+    const ptype1& ph = prec1[mc.phase[l][1]];
+    const int k = mapped(ph, m.kind, m.index);
+    std::string name;
+    if (m.kind == 1) {
+      int count = 0;
+      for (int i = 1; i < ph.nend && name.empty(); ++i)
+        for (int j = i + 1; j <= ph.nend && name.empty(); ++j)
+          if (++count == k) name = "w(" + ph.em[i].name + "," + ph.em[j].name + ")";
+    } else if (k > 0) {
+      name = (m.kind == 2 ? "a(" : "DQF(") + ph.em[k].name + ")";
+    }
+    mc.display[l] = "\"" + name + static_cast<char>('a' + m.term - 1) + "\"";
+  }
+}
+
+// ---- the lists on the drawing-program file ----------------------------------------------------------
+void infolist(const mcstate& mc) {
+  std::string line;
+  bool any = false;
+  for (int l = 1; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    if (m.link != 0) continue;
+    if (any) {
+      putstr(0, line + ",", 1, mpx);
+      line = "           {";
+    } else {
+      line = " mcinfo = {{";
+    }
+    any = true;
+    line += mc.display[l] + ", " + fixed4(m.kind == 3 ? dqfterm(mc, l) : mc.base[l]) + ", " + fixed4(m.val2);
+    if (l == scr.nmc) {
+      putstr(0, line + "}};", 1, mpx);
+      line.clear();
+    } else {
+      line += "}";
+    }
+  }
+  if (!any)
+    putstr(0, " mcinfo = {};", 1, mpx);
+  else if (!line.empty())
+    putstr(0, line + "};", 1, mpx);
+  putstr(0, "", 1, mpx);
+}
+
+void rangelist(const mcstate& mc) {
+  if (scr.nmcrange <= 0) putstr(0, " mcrange = {};", 1, mpx);
+  for (int ri = 1; ri <= scr.nmcrange; ++ri) {
+    const mcrangetype& R = mcrangerec[ri];
+    std::string line = (ri == 1 ? " mcrange = {{{" : std::string(12, ' ') + "{{") + "\"" + R.name + "\", " +
+                       fixed4(R.val1) + ", " + fixed4(R.val2) + "}, {";
+    bool first = true;
+    for (int l = 1; l <= scr.nmc; ++l) {
+      if (mcrec[l].link != ri || mcrec[l].mode != 0) continue;
+      line += (first ? "" : ", ") + mc.display[l];
+      first = false;
+    }
+    int count = 0;
+    for (int f = 1; f <= scr.nmcfunc; ++f)
+      for (int j = 1; j <= mcfuncrec[f].nterm; ++j) {
+        if (mcfuncrec[f].range[j] != ri) continue;
+        if (!first) {
+          line += ", ";
+          if (count > 0 && count % 8 == 0) {
+            putstr(0, line, 1, mpx);
+            line = std::string(38, ' ');
+          }
+        }
+        first = false;
+        line += "{\"func" + wholestring(f) + "\", \"term" + wholestring(j) + "\"}";
+        ++count;
+      }
+    putstr(0, line + (ri == scr.nmcrange ? "}}};" : "}},"), 1, mpx);
+  }
+  putstr(0, "", 1, mpx);
+}
+
+void funclist() {
+  if (scr.nmcfunc <= 0) putstr(0, " mcfunc = {};", 1, mpx);
+  for (int f = 1; f <= scr.nmcfunc; ++f) {
+    const mcfunctype& F = mcfuncrec[f];
+    std::string line = (f == 1 ? " mcfunc = {{" : std::string(11, ' ') + "{") + "(* " + wholestring(f) + " *) \"" +
+                       F.name + "\", " + fixed4(F.constant) + ", ";
+    for (int j = 1; j <= F.nterm; ++j) {
+      line += fixed4(F.coef[j]) + ", \"" + mcrangerec[F.range[j]].name + "\"";
+      if (j < F.nterm) line += ", ";
+      if ((j == 8 || j == 16) && j < F.nterm) {
+        putstr(0, line, 1, mpx);
+        line = std::string(13, ' ');
+      }
+    }
+    putstr(0, line + (f == scr.nmcfunc ? "}};" : "},"), 1, mpx);
+  }
+  putstr(0, "", 1, mpx);
+}
+
+std::string filterbound(int code, real x) {
+  if (code == 1) return realstring(1, true, x);
+  if (code == 2) return wholestring(static_cast<real>(roundtolong(x - kelvin)));
+  return fixed4(x);
+}
+
+void filterlist() {
+  if (!scr.flittering) {
+    putstr(0, " filter = {{}};", 1, mpx);
+    return;
+  }
+  for (int b = 1; b <= scr.nbatch; ++b) {
+    const batchtype& R = batchrec[b];
+    for (int g = 1; g <= R.npt; ++g) {
+      std::string line = g > 1              ? std::string(11, ' ')
+                         : b == 1           ? " filter = {{ (* " + wholestring(batchorder[b]) + " *) "
+                                            : "           { (* " + wholestring(batchorder[b]) + " *) ";
+      const bool last = b == scr.nbatch && g == R.npt;
+      const int n = R.nfilter[g];
+      if (n == 0) {
+        putstr(0, line + "{ }" + (last ? " }};" : " },"), 1, mpx);
+        continue;
+      }
+      line += "{";
+      for (int i = 1; i <= n; ++i) {
+        const filtertype& f = R.filters[g][i];
+        line += " {" + wholestring(f.code) + ", " + filterbound(f.code, f.lo) + ", " + filterbound(f.code, f.hi) + "}";
+        if (i < n) {
+          line += ",";
+          if (i % 8 == 0) {
+            putstr(0, line, 1, mpx);
+            line = std::string(22, ' ');
+          }
+        }
+      }
+      putstr(0, line + (last ? " }}};" : g == R.npt ? " }}," : " },"), 1, mpx);
+    }
+  }
+}
+
+void nwvalues(mcstate& mc) {
+  for (int l = 1; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    if (m.link == 0) {
+      mc.mcnwvalue[l] = mc.base[l];
+    } else if (m.link > 0) {
+      mc.mcnwvalue[l] = mcrangerec[m.link].val1;
+    } else {
+      const mcfunctype& F = mcfuncrec[-m.link];
+      real v = F.constant;
+      for (int j = 1; j <= F.nterm; ++j) v += F.coef[j] * mcrangerec[F.range[j]].val1;
+      mc.mcnwvalue[l] = v;
+    }
+  }
+}
+
+// ---- one iteration ------------------------------------------------------------------------------------
+void draws(mcstate& mc, real* draw) {
+  const int n = mc.nmcdraw;
+  if (scr.mccorron) {
+    if (scr.nmccorr <= 0) {
+      for (int i = 1; i <= n; ++i) draw[i] = randomgauss(0, 1) * mcchol[i][i];
+    } else {
+      real z[maxmc * 2 + 1];
+      for (int i = 1; i <= n; ++i) z[i] = randomgauss(0, 1);
+      for (int i = 1; i <= n; ++i) {
+        draw[i] = 0;
+        for (int j = 1; j <= i; ++j) draw[i] += mcchol[i][j] * z[j];
+      }
+    }
+  }
+  for (int ri = 1; ri <= scr.nmcrange; ++ri)
+    mc.mcoffset[ri] = scr.mccorron ? draw[ri] : (2 * randomuniform() - 1) * mcrangerec[ri].val2;
+}
+
+void newvalues(mcstate& mc, const real* draw) {
+  for (int l = 1, i = scr.nmcrange; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    real& v = mc.current[l];
+    if (m.link == 0) {
+      ++i;
+      v = mc.base[l] + (scr.mccorron ? draw[i] : (2 * randomuniform() - 1) * m.val2);
+    } else if (m.link > 0 && m.mode == 0) {
+      v = mc.base[l] + mc.mcoffset[m.link];
+    } else if (m.link < 0 && m.mode == -2) {
+      const mcfunctype& F = mcfuncrec[-m.link];
+      v = mc.base[l];
+      for (int j = 1; j <= F.nterm; ++j) v += F.coef[j] * mc.mcoffset[F.range[j]];
+    } else {
+      bombout("domontecarlo", "bad rangecode", yourfault);
+    }
+    mc.mcnwvalue[l] = v;
+  }
+}
+
+void showvalues(const mcstate& mc) {
+  for (int l = 1; l <= scr.nmc; ++l) {
+    const mctype& m = mcrec[l];
+    std::string line;
+    addtoline(mc.display[l], -18, line);
+    const real b = mc.base[l], c = mc.current[l];
+    if (m.kind == 3) {
+      for (real x : {dqfterm(mc, l), moveddqf(mc, l), c - b, b, c}) addrealtoline(4, true, 12, line, x);
+    } else {
+      for (real x : {b, c, c - b}) addrealtoline(4, true, 12, line, x);
+    }
+    putstr(0, line, l == scr.nmc ? 2 : 1, m13);
+  }
+}
+
+// Every phase of line l gets value v.
+void writevalue(const mcstate& mc, int l, real v) {
+  const mctype& m = mcrec[l];
+  checkcodes(m);
+  for (int q = 1; q <= m.nphname; ++q) {
+    ptype1& ph = prec1[mc.phase[l][q]];
+    const int k = mapped(ph, m.kind, m.index);
+    if (k > 0) term(ph, m.kind, k, m.term) = v;
+  }
+}
+
+}  // namespace
+
+real moveddqf(const mcstate& mc, int l) {
+  const real d = mc.current[l] - mc.base[l];
+  return mcrec[l].term == 2 ? dqfterm(mc, l) - d : dqfterm(mc, l) + d;
+}
+
+real randomgauss(real mean, real sd) {
+  real u1 = randomuniform();
+  if (u1 < 1e-10L) u1 = 1e-10L;
+  const real u2 = randomuniform();
+  return mean + sd * std::sqrt(-2 * std::log(u1)) * std::cos(6.28319L * u2);
+}
+
+void setupmontecarlo(mcstate& mc) {
+  mc.run = true;
+  if (std::fabs(scr.mcitmax) < 1e-8L) bombout("solve", "mcit = 0", yourfault);
+  mc.nlists = 0;
+  findnames(mc);
+  if (scr.mccorron) normaldraws(mc);
+  basevalues(mc);
+  displaynames(mc);
+  // The offsets have no draw before the second iteration.
+  for (int ri = 1; ri <= scr.nmcrange; ++ri) mc.mcoffset[ri] = 0;
+  if (scr.infolevel != 0 && scr.mcdebug != yes) return;
+  infolist(mc);
+  rangelist(mc);
+  funclist();
+  nwvalues(mc);
+  filterlist();
+}
+
+void domontecarlo(mcstate& mc) {
+  if (scr.infolevel > 0 && scr.nmc > 0) {
+    putstr(1, std::string(78, '_'), 1, m13);
+    putstr(0, "                      original     this mc  difference    original     this mc", 1, m13);
+  }
+  real draw[maxmc * 2 + 1] = {};
+  draws(mc, draw);
+  newvalues(mc, draw);
+  if (scr.infolevel > 0) showvalues(mc);
+  for (int l = 1; l <= scr.nmc; ++l) writevalue(mc, l, mc.current[l]);
+}
+
+void restoremontecarlo(const mcstate& mc) {
+  for (int l = 1; l <= scr.nmc; ++l) writevalue(mc, l, mc.base[l]);
+}
+
+}  // namespace pg

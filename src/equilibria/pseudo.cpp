@@ -1,0 +1,452 @@
+// Pseudosection bookkeeping: with the phase compositions of a solved point
+// held fixed, at each step of the bulk range, the proportions of the phases
+// that make the bulk (the vanishing combination of the phase columns and
+// the bulk column). A divariant assemblage holds the bulk when all its
+// proportions are zero or positive; a univariant one is tried without each
+// phase of one side of its reaction, then of the other. Each step that
+// holds writes the modes with the G (or G, S, V) of the assemblage; in a
+// minimisation run a divariant one also goes to the grid.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset m13 = mconsole | mout | mlog;
+
+// The lines of a minimisation run that is not verbose go to the log only.
+bitset tablemask(bitset m) { return scr.dogminflag == yes && scr.infolevel == 0 ? mlog : m; }
+
+// What one call works on. C holds a column per phase of the assemblage
+// with a bulk component (the composition of one bulk atom of the phase);
+// W the columns of the phases being tried, then the bulk of the step.
+struct pseudowork {
+  bemvector phases{};
+  phasecolumns C;
+  atomcounts at;
+  realcmatrix W{};
+  int nw = 0;                   // phase columns of W
+  int16 place[maxem + 1]{};     // per column of C its column in W, 0 when out
+  real coef[maxem + 1]{};       // the reaction coefficient of each column
+  real a[maxcomp + 2]{};        // proportions per column of W, summing to 1
+  real out[maxcomp + 2]{};      // the same over the phases not out of the modes
+  emvector g{};                 // G of each phase (per formula unit)
+  phasegsvhtype svgh;
+};
+
+bool excessmode(const pseudowork& w, int j) { return phexcess0[w.C.phase[j]]; }
+// A fluid column of a run with H2O and CO2 in excess has no field.
+bool nofield(const sstring& name) { return h2oco2excess && (name == "H2O" || name == "CO2"); }
+
+void clearW(pseudowork& w) {
+  w.nw = 0;
+  for (int j = 1; j <= w.C.n; ++j) w.place[j] = 0;
+}
+void takeW(pseudowork& w, int j) {
+  w.place[j] = static_cast<int16>(++w.nw);
+  for (int ri = 1; ri <= nbulk; ++ri) w.W[ri][w.nw] = w.C.cm[ri][j];
+}
+
+// The bulk of step i into bulkcur, bulkx and bulkatoms.
+void stepbulk(int i) {
+  int16 comp[maxcomp + 1];
+  int nb = 0;
+  for (int16 ci = 1; ci <= rl.ncomp; ++ci)
+    if (inbulk[ci]) comp[++nb] = ci;
+  const real t = scr.nbulks == 1 ? 0 : static_cast<real>(i - 1) / (scr.nbulks - 1);
+  bulkx = scr.nbulks == 1 ? 0 : bulkxlo + (bulkxhi - bulkxlo) * t;
+  real atoms = 0;
+  for (int ci = 1; ci <= nbulk; ++ci) {
+    bulkcur[ci] = scr.nbulks == 1 ? bulk1[ci] / 100 : ((1 - t) * bulk1[ci] + t * bulk2[ci]) / 100;
+    atoms += rl.compatoms[comp[ci]] * bulkcur[ci];
+  }
+  if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
+  eqtab.bulkatoms = atoms;
+}
+
+// Whether the phases of W make the bulk of step i with proportions that are
+// all zero or positive; a and out set unless justcheck.
+bool stepmodes(pseudowork& w, int i, bool justcheck) {
+  stepbulk(i);
+  const int nb = w.nw + 1;
+  for (int ri = 1; ri <= nbulk; ++ri) w.W[ri][nb] = bulkcur[ri];
+  emvector b{};
+  realreaction(w.W, nbulk, static_cast<int16>(nb), b);
+  if (std::fabs(b[nb]) < 1e-12L) return false;
+  const real bb = b[nb];
+  bool ok = true;
+  for (int q = 1; q <= nb; ++q) {
+    b[q] = -b[q] / bb;
+    if (q < nb && b[q] < 0) ok = false;
+  }
+  if (!ok || justcheck) return ok;
+  real sumall = 0, sumout = 0;
+  for (int j = 1; j <= w.C.n; ++j) {
+    const int q = w.place[j];
+    if (q == 0) continue;
+    b[q] *= w.at.all[j] / w.at.bulk[j];
+    sumall += b[q];
+    if (!excessmode(w, j)) sumout += b[q];
+  }
+  // Proportions that sum to nothing cannot be normalised: the step fails.
+  if (std::fabs(sumout) <= 1e-10L || std::fabs(sumall) <= 1e-10L) return false;
+  for (int q = 1; q <= w.nw; ++q) {
+    w.out[q] = b[q] / sumout;
+    w.a[q] = b[q] / sumall;
+  }
+  return true;
+}
+
+// ---- writers ----------------------------------------------------------------------------------
+void thermoheads(std::string& line) {
+  if (scr.calcsv == yes)
+    for (const char* s : {"G", "S", "V"}) addtoline(s, 11, line);
+  else if (scr.calcg == yes)
+    addtoline("G", 11, line);
+}
+
+void phasetotals(pseudowork& w, real P, real T) {
+  if (scr.calcsv == yes)
+    w.svgh = phasegsvh(w.phases, eqtab.xvec, P, T, xco2, xh2o);
+  else if (scr.calcg == yes)
+    w.g = phasegibbs(w.phases, eqtab.xvec, P, T, xco2, xh2o);
+}
+
+// The assemblage's totals over the phases of W from a; appends G (and S, V).
+void assemblagetotals(const pseudowork& w, std::string& line, int gdecimals) {
+  gassemblage = sassemblage = vassemblage = hassemblage = 0;
+  if (scr.calcsv != yes && scr.calcg != yes) return;
+  const bool sv = scr.calcsv == yes;
+  for (int j = 1; j <= w.C.n; ++j) {
+    const int q = w.place[j];
+    if (q == 0) continue;
+    const int k = w.C.pos[j];
+    const real f = w.a[q] / w.at.all[j];
+    gassemblage += f * (sv ? w.svgh.g[k] : w.g[k]);
+    if (!sv) continue;
+    sassemblage += f * w.svgh.s[k];
+    vassemblage += f * w.svgh.v[k];
+    hassemblage += f * w.svgh.h[k];
+  }
+  const real ba = eqtab.bulkatoms;
+  gassemblage *= ba;
+  sassemblage *= ba;
+  vassemblage *= ba;
+  hassemblage *= ba;
+  addrealtoline(sv ? gdecimals : 5, true, 11, line, gassemblage);
+  if (!sv) return;
+  addrealtoline(6, true, 11, line, sassemblage);
+  addrealtoline(5, true, 11, line, vassemblage);
+}
+
+// The box line of the drawing program: P, T (and the place in the bulk
+// range), then each column's name and mode.
+void boxline(const pseudowork& w, real P, real T, int ncol, bool withbulkx) {
+  std::string line = "{{" + realstring(3, true, P) + ", " + realstring(2, true, T - kelvin) + ", " +
+                     (withbulkx && scr.nbulks > 1 ? realstring(3, true, bulkx) : std::string("0")) + "}";
+  for (int j = 1; j <= ncol; ++j) {
+    line += ", {";
+    const int q = w.place[j];
+    if (q == 0)
+      line += "\"" + w.C.names[j] + "\", 0";
+    else if (!nofield(w.C.names[j]))
+      line += "\"" + w.C.names[j] + "\", " + realstring(5, true, w.out[q]);
+    line += "}";
+  }
+  putstr(1, line + "}, ", 1, mpx);
+}
+
+void rbirule(int before) { putstr(before, "% " + std::string(66, '='), 1, mlog); }
+
+// "rbi" lines of the compositions of the assemblage's phases.
+void rbicompositions(const bemvector& phases, int npurelast, bool fluidlast) {
+  const eqtables& q = eqtab;
+  std::string line = "%      ";
+  for (int ci = 1; ci <= rl.ncomp; ++ci) addtoline(rl.compname[ci], 10, line);
+  putstr(1, line, 1, mlog);
+  real comp[maxcomp + 1];
+  auto row = [&](const sstring& name) {
+    std::string l = "rbi    ";
+    for (int ci = 1; ci <= rl.ncomp; ++ci) addrealtoline(6, true, 10, l, comp[ci]);
+    putstr(0, l + "    % " + name, 1, mlog);
+  };
+  for (int pass = 0; pass < (fluidlast ? 2 : 1); ++pass)
+    for (int i = 1; i <= rl.nem; ++i) {
+      if (!q.emin[i]) continue;
+      const int16 p = q.emphase[i];
+      if (!phases[p] || (fluidlast && prec1[p].isfluid != (pass == 1))) continue;
+      phasecomp(p, q.emxbase[i], q.xvec.data(), comp);
+      row(prec1[p].name);
+    }
+  for (int p = 1; p <= npurelast; ++p) {
+    if (!phases[nss + p]) continue;
+    for (int ci = 1; ci <= rl.ncomp; ++ci) comp[ci] = static_cast<real>(prec0[p].comp[ci]) / rl.cdiv[ci];
+    row(prec0[p].name);
+  }
+}
+
+// ---- the univariant case ------------------------------------------------------------------------
+// The coefficient of each column from the reaction of the assemblage.
+void columncoefficients(pseudowork& w, const assemblagereactiontype& rx) {
+  strings names = rx.names;
+  emvector coefs = rx.coef;
+  if (scr.exbuff == yes) {
+    int k = 0;
+    for (int e = 1; e <= w.C.n + 2 && e <= rx.n; ++e) {
+      if (rx.names[e] == "H2O" || rx.names[e] == "CO2") continue;
+      ++k;
+      names[k] = rx.names[e];
+      coefs[k] = rx.coef[e];
+    }
+  }
+  real big = 0;
+  for (int j = 1; j <= w.C.n; ++j) {
+    w.coef[j] = coefs[w.C.pos[j]];
+    w.C.names[j] = names[w.C.pos[j]];
+    big = std::max(big, std::fabs(w.coef[j]));
+  }
+  int p = 0;
+  for (int j = 1; j <= w.C.n; ++j) {
+    if (std::fabs(w.coef[j]) < 1e-8L * big) w.coef[j] = macheps;
+    if (w.coef[j] > 0) ++p;
+  }
+  if (w.C.n - p > p)
+    for (int j = 1; j <= w.C.n; ++j) w.coef[j] = -w.coef[j];
+}
+
+int positives(const pseudowork& w) {
+  int p = 0;
+  for (int j = 1; j <= w.C.n; ++j)
+    if (w.coef[j] > 0) ++p;
+  return p;
+}
+
+// W: the columns of one sign (sign > 0: positive), then those of the
+// other sign or zero other than t.
+void sideW(pseudowork& w, int sign, int t) {
+  clearW(w);
+  for (int j = 1; j <= w.C.n; ++j)
+    if (sign * w.coef[j] > 0) takeW(w, j);
+  for (int j = 1; j <= w.C.n; ++j)
+    if (j != t && sign * w.coef[j] <= 0) takeW(w, j);
+}
+
+bool univariantstatus(pseudowork& w, int i) {
+  const int p = positives(w);
+  if (p == w.C.n - 1) {
+    clearW(w);
+    for (int j = 1; j <= w.C.n; ++j)
+      if (w.coef[j] > 0) takeW(w, j);
+    return stepmodes(w, i, true);
+  }
+  for (int t = 1; t <= w.C.n; ++t) {
+    if (w.coef[t] >= 0) continue;
+    sideW(w, 1, t);
+    if (w.nw != nbulk) return false;
+    if (stepmodes(w, i, true)) return true;
+  }
+  return false;
+}
+
+void univariantrbi(const pseudowork& w, bool sideone) {
+  const bool eb = scr.exbuff == yes;
+  std::string line;
+  if (sideone) {
+    rbirule(1);
+    line = "%      ";
+    for (int j = 1; j <= w.C.n; ++j)
+      if (!nofield(w.C.names[j])) addtoline(w.C.names[j], 10, line);
+    if (eb) addtoline("fluid", 10, line);
+    putstr(0, line, 1, mlog);
+    line = "rbi yes";
+  } else {
+    line = std::string(7, ' ');
+  }
+  for (int j = 1; j <= w.C.n; ++j) {
+    const int q = w.place[j];
+    if (q == 0)
+      addtoline("0", 10, line);
+    else if (eb)
+      addrealtoline(6, true, 10, line, w.out[q] / 1.01L);
+    else if (!nofield(w.C.names[j]))
+      addrealtoline(6, true, 10, line, w.out[q]);
+  }
+  if (eb) addrealtoline(6, true, 10, line, 0.01L);
+  if (sideone) {
+    putstr(0, line, 1, mlog);
+    return;
+  }
+  putstr(0, line + "  %  YOU make linear combination...", 1, mlog);
+  rbicompositions(w.phases, npure, eb);
+  rbirule(0);
+}
+
+// The mode line of a side that holds the bulk, with its box, totals and
+// rbi lines.
+void univariantline(pseudowork& w, std::string first, bool sideone, real P, real T, bitset m) {
+  const int D = scr.calcg == yes ? 5 : 4;
+  std::string line = std::move(first);
+  for (int j = 1; j <= w.C.n; ++j) {
+    if (excessmode(w, j)) continue;
+    const int q = w.place[j];
+    if (q == 0)
+      line += std::string(8, ' ');
+    else if (!nofield(w.C.names[j]))
+      addrealtoline(D, true, 8, line, w.out[q]);
+  }
+  if (scr.modebox == yes) boxline(w, P, T, w.C.n, false);
+  assemblagetotals(w, line, 5);
+  putstr(0, line, 1, m);
+  if (scr.printbulkinfo == yes) univariantrbi(w, sideone);
+}
+
+// One side: each column of sign `sign` left out in turn until the rest
+// holds the bulk.
+void univariantside(pseudowork& w, int i, int sign, real P, real T, bitset m) {
+  for (int t = 1; t <= w.C.n; ++t) {
+    if (-sign * w.coef[t] <= 0) continue;
+    sideW(w, sign, t);
+    if (w.nw != nbulk) {
+      std::string line;
+      if (sign > 0 && scr.nbulks > 1)
+        addwholetoline(6, line, i);
+      else
+        line = "    ";
+      for (int j = 1; j <= w.C.n; ++j) addtoline("?", 8, line);
+      putstr(0, line, 1, tablemask(m13));
+      return;
+    }
+    if (!stepmodes(w, i, false)) continue;
+    std::string first(8, ' ');
+    if (sign > 0 && scr.nbulks > 1) {
+      first.clear();
+      addrealtoline(5, true, 8, first, bulkx);
+    }
+    univariantline(w, first, sign > 0, P, T, m);
+    return;
+  }
+}
+
+bool univariant(pseudowork& w, const assemblagereactiontype& rx, real P, real T) {
+  columncoefficients(w, rx);
+  const bitset m = tablemask(scr.printbulkinfo == yes ? mconsole | mout : m13);
+  bool any = false;
+  for (int i = 1; i <= scr.nbulks; ++i) {
+    if (!univariantstatus(w, i)) continue;
+    phasetotals(w, P, T);
+    if (!any) {
+      std::string line;
+      addtoline("mode", 8, line);
+      for (int j = 1; j <= w.C.n; ++j)
+        if (!excessmode(w, j) && !nofield(w.C.names[j])) addtoline(w.C.names[j], 8, line);
+      thermoheads(line);
+      putstr(1, line, 1, m);
+    }
+    any = true;
+    univariantside(w, i, 1, P, T, m);
+    univariantside(w, i, -1, P, T, m);
+  }
+  return any;
+}
+
+// ---- the divariant case ---------------------------------------------------------------------------
+void divariantrbi(const pseudowork& w) {
+  rbirule(1);
+  std::string line = "%      ";
+  for (int j = 1; j <= w.C.n; ++j)
+    if (!nofield(w.C.names[j])) addtoline(w.C.names[j], 10, line);
+  putstr(0, line, 1, mlog);
+  line = "rbi yes";
+  for (int j = 1; j <= w.C.n; ++j)
+    if (!nofield(w.C.names[j])) addrealtoline(6, true, 10, line, w.out[j]);
+  putstr(0, line + "      % 1", 1, mlog);
+  rbicompositions(w.phases, npure - nmu, false);
+  rbirule(0);
+}
+
+void divariantstep(pseudowork& w, bool first, real P, real T) {
+  eqtables& q = eqtab;
+  const bitset m = tablemask(m13);
+  const int ncol = w.C.n - nmu;
+  if (first) {
+    std::string line;
+    addtoline("mode", -8, line);
+    for (int j = 1; j <= ncol; ++j)
+      if (!excessmode(w, j) && !nofield(w.C.names[j])) addtoline(w.C.names[j], 10, line);
+    thermoheads(line);
+    putstr(1, line, 1, m);
+  }
+  std::string line(8, ' ');
+  if (scr.nbulks > 1) {
+    line.clear();
+    addrealtoline(5, true, 8, line, bulkx);
+  }
+  if (nmu > 0) {
+    real s = 0;
+    for (int j = 1; j <= ncol; ++j) s += w.out[j];
+    for (int j = 1; j <= w.C.n; ++j) w.out[j] /= s;
+  }
+  for (int j = 1; j <= ncol; ++j)
+    if (!excessmode(w, j) && !nofield(w.C.names[j])) addrealtoline(4, false, 10, line, w.out[j]);
+  if (scr.modebox == yes) boxline(w, P, T, ncol, true);
+  phasetotals(w, P, T);
+  assemblagetotals(w, line, 4);
+  if (scr.calcsv != yes && scr.calcg == yes && scr.dogminflag == yes) {
+    comparegmin(gassemblage, w.phases);
+    if (nplist * ntlist == 1) storeequilibrium(w.phases, gassemblage, w.a, w.C.n);
+  }
+  if (scr.calcsv != yes && scr.calcg == yes && scr.nbulks == 1)
+    putstr(0,
+           "{" + realstring(2, true, P) + "," + realstring(1, true, T - kelvin) + "," +
+               realstring(5, true, gassemblage) + "},",
+           1, mpx);
+  putstr(0, line, 1, m);
+  q.nmode = w.C.n;
+  for (int j = 1; j <= w.C.n; ++j) q.xvec[q.nx + j] = xsol[q.nx + j] = w.out[j];
+  if (scr.printbulkinfo == yes && scr.fractionation != yes) divariantrbi(w);
+}
+
+bool divariant(pseudowork& w, real P, real T) {
+  clearW(w);
+  for (int j = 1; j <= w.C.n; ++j) takeW(w, j);
+  bool any = false;
+  for (int i = 1; i <= scr.nbulks; ++i) {
+    if (!stepmodes(w, i, false)) continue;
+    divariantstep(w, !any, P, T);
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T) {
+  static pseudowork w;
+  w = pseudowork{};
+  w.phases = phases;
+  w.C = makec(phases);
+  w.at = phaseatoms(phases);
+  if (w.at.n != ncolc) {
+    std::string s;
+    addwholetoline(4, s, w.at.n);
+    addwholetoline(4, s, ncolc);
+    conwrite(s + "\n");
+    bombout("makepseudo", "dimensions do not match", yourfault);
+  }
+  for (int j = 1; j <= w.C.n; ++j)
+    for (int ri = 1; ri <= nbulk; ++ri) w.C.cm[ri][j] /= w.at.bulk[j];
+  const int v = 2 + nbulk - ncolc - rankdeficit;
+  if (v == 3) bombout("makepseudo", "bogus trivariant call", yourfault);
+  if (v == 1) return univariant(w, reaction, P, T);
+  if (v == 2) return divariant(w, P, T);
+  return false;
+}
+
+}  // namespace pg
