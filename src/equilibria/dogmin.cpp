@@ -241,31 +241,36 @@ void infoactivities() {
 }
 
 // The list form of the phases with their modes, G and the mu of their
-// end-members (per bulkatoms of rock), and the check sum.
+// end-members (per bulkatoms of rock), one element a line, the last closing
+// the list; and the check sum.
 void infolist(const bemvector& phases, const eqvector& natoms) {
   const eqtables& q = eqtab;
   const real ba = q.bulkatoms;
   real check = 0;
   int j = 0, k = 0;
-  std::string line = "{";
+  std::string element, separator;  // the element waiting for its separator
+  auto next = [&](const std::string& e, const char* sep) {
+    if (!element.empty()) putstr(0, element + separator, 1, mic);
+    element = (j == 1 ? "{" : "") + e;
+    separator = sep;
+  };
   for (int i = 1; i <= rl.nem; ++i) {
     if (!q.emin[i]) continue;
     const ptype1& ph = prec1[q.emphase[i]];
     ++j;
     const real mode = q.xvec[q.nx + j];
-    line += "{\"" + q.xname[q.nx + j] + "\", ";
-    line += mode == 0 ? std::string("      0") : realstring(6, true, mode);
-    line += ", " + realstring(6, true, phaseg[j] * ba / natoms[j]) + ", {";
+    std::string e = "{\"" + q.xname[q.nx + j] + "\", ";
+    e += mode == 0 ? std::string("      0") : realstring(6, true, mode);
+    e += ", " + realstring(6, true, phaseg[j] * ba / natoms[j]) + ", {";
     real gph = 0;
     for (int v = 1; v <= ph.nend; ++v) {
       ++k;
       const real mu = (emmu0[k] + emrtlna[k]) * ba / natoms[j];
       gph += emprop[k] * mu;
-      line += "{" + realstring(6, false, emprop[k]) + ", " + realstring(6, true, mu) + (v < ph.nend ? "}, " : "}");
+      e += "{" + realstring(6, false, emprop[k]) + ", " + realstring(6, true, mu) + (v < ph.nend ? "}, " : "}");
     }
     check += gph * mode;
-    putstr(0, line + "}},", 1, mic);
-    line.clear();
+    next(e + "}}", ",");
   }
   for (int p = 1; p <= npure; ++p) {
     if (!phases[nss + p]) continue;
@@ -273,11 +278,10 @@ void infolist(const bemvector& phases, const eqvector& natoms) {
     ++k;
     const real mode = q.xvec[q.nx + j], mu = phaseg[j] * ba / natoms[j];
     const std::string m6 = realstring(6, true, mu);
-    line += "{\"" + q.xname[q.nx + j] + "\", " + realstring(6, true, mode) + ", " + m6 + ", {{1, " + m6 + "}}}, ";
     check += mu * mode;
-    putstr(0, line, 1, mic);
-    line.clear();
+    next("{\"" + q.xname[q.nx + j] + "\", " + realstring(6, true, mode) + ", " + m6 + ", {{1, " + m6 + "}}}", ", ");
   }
+  if (!element.empty()) putstr(0, element + "}", 1, mic);
   putstr(1, "check = " + realstring(6, true, check), 1, mic);
 }
 

@@ -65,7 +65,7 @@ int nwlist(const mcstate& mc, const iterationcount& it) {
     const real v = m.kind == 3 ? moveddqf(mc, l) : mc.mcnwvalue[l];
     el.add(realstring(decimals(m.term, 5, 6, 5), true, v), l == scr.nmc);
   }
-  const int onlast = scr.nmc == 0 ? 0 : (scr.nmc - 1) % 16 + 1;
+  const int onlast = scr.nmc <= 0 ? 0 : (scr.nmc - 1) % 16 + 1;
   std::string line = el.line + (cw ? " *)" : "") + "}, ";
   if (scr.flittering && it.number() < 10000) line += " (* " + wholestring(it.low) + " *)";
   putstr(0, line, 1, mpx);

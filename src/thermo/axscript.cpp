@@ -237,39 +237,30 @@ bool preparecontraction(ptype1& ph) {
   return anyzero;
 }
 
-// Monte Carlo lines on a contracted phase take the numbers of the contracted
-// model; a line whose parameter went with the contraction is dropped.
-void renumbermc(const ptype1& ph) {
+// A Monte Carlo line on a contracted phase whose parameter went with the
+// contraction is dropped. The others keep their index in the numbering of
+// the a-x model: each phase of a line maps it to its own list when the run
+// reads or writes the parameter.
+void dropmc(const ptype1& ph) {
   int named = 0;
   for (int l = 1; l <= scr.nmc; ++l)
     if (mcrec[l].phname[1] == ph.name) ++named;
   if (named >= 49) bombout("read", "boilover in kp decrease", yourfault);
   for (int l = 1; l <= scr.nmc;) {
-    mctype& mc = mcrec[l];
+    const mctype& mc = mcrec[l];
     if (mc.phname[1] != ph.name) {
       ++l;
       continue;
     }
-    int newindex = 0;
     bool kept = false;
     if (mc.kind == 1) {
-      int count = 0;
       for (int i = 1; i < ph.nem0; ++i)
-        for (int j = i + 1; j <= ph.nem0; ++j) {
-          const bool both = ph.emkept[i] && ph.emkept[j];
-          if (both) ++count;
-          if (pairnumber(i, j, ph.nem0) == mc.index) {
-            kept = both;
-            newindex = count;
-          }
-        }
+        for (int j = i + 1; j <= ph.nem0; ++j)
+          if (pairnumber(i, j, ph.nem0) == mc.index) kept = ph.emkept[i] && ph.emkept[j];
     } else {
-      for (int j = 1; j <= mc.index && j <= ph.nem0; ++j)
-        if (ph.emkept[j]) ++newindex;
       kept = mc.index >= 1 && mc.index <= ph.nem0 && ph.emkept[mc.index];
     }
     if (kept) {
-      mc.index = static_cast<int16>(newindex);
       ++l;
       continue;
     }
@@ -320,7 +311,7 @@ void contractphases() {
     if (!preparecontraction(ph)) continue;
     contractphase(p);
     if (scr.nbatch >= 2) ph.contracted = false;
-    if (scr.nmc >= 1) renumbermc(ph);
+    if (scr.nmc >= 1) dropmc(ph);
   }
 }
 

@@ -243,6 +243,8 @@ void mcline(int l, const char* phase, int kind, const char* param, int term, rea
 }
 
 TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
+  // The index stays in the a-x model's numbering; the value is where the
+  // contraction moved the parameter.
   scr.nmc = 3;
   mcline(1, "sp", 1, "W(py,gr)", 1, 9.9L);    // pair removed with gr: dropped
   mcline(2, "sp", 1, "W(gr,alm)", 2, 0.5L);   // removed too
@@ -251,7 +253,7 @@ TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
   ASSERT_EQ(read(file), "no stop");
   ASSERT_EQ(scr.nmc, 1);
   EXPECT_EQ(mcrec[1].param.view(), "DQF(alm)");
-  EXPECT_EQ(mcrec[1].index, 2);
+  EXPECT_EQ(mcrec[1].index, 3);
   const ptype1& ph = prec1[1];
   EXPECT_EQ(ph.em[2].dqfa, 1.25L);
   EXPECT_TRUE(ph.em[2].dqfmc[1]);
@@ -262,7 +264,7 @@ TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
   mcline(2, "sp", 1, "W(py,alm)", 2, -0.003L);  // pair 2 of 3 becomes pair 1 of 1
   ASSERT_EQ(read(file), "no stop");
   ASSERT_EQ(scr.nmc, 1);
-  EXPECT_EQ(mcrec[1].index, 1);
+  EXPECT_EQ(mcrec[1].index, 2);
   EXPECT_EQ(prec1[1].wb[1], -0.003L);
 
   // without contraction the index is the position among the W names
