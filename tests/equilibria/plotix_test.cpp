@@ -284,15 +284,21 @@ TEST_F(Plotix, BannersAndNudgeLines) {
             "\n<--1----------------------------------------------->\nphases : "));
 }
 
-TEST_F(Plotix, RowsWaitForTheAssemblageTotals) {
+TEST_F(Plotix, MoreStuffWritesTheRowOutsideMinimisation) {
+  // The totals of the assemblage reach the row; a minimisation run writes
+  // no rows.
   scr.calcsv = yes;
-  EXPECT_EQ(stopwhat([&] { printmorestuff(4, 1032.75L, pt_); }),
-            "printrowpx : S, V, G and H of the assemblage not available in this version");
-  scr.calcsv = no;
-  scr.calcmuo = yes;
-  scr.plotixout = no;
-  EXPECT_EQ(stopwhat([&] { printmorestuff(4, 1032.75L, pt_); }),
-            "printrowmath : mu(O) of the assemblage not available in this version");
+  sassemblage = 0.5L;
+  vassemblage = 4.5L;
+  gassemblage = -10;
+  hassemblage = -5;
+  bulkmass = 64.65775L;
+  printmorestuff(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000 759.75  0.500000 4.500000 1.43684 -10.00000 -5.00000 % x(g) = 0.2\n");
+  mark();
+  scr.dogminflag = yes;
+  printmorestuff(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "");
 }
 
 }  // namespace
