@@ -246,11 +246,11 @@ fluidterm gfterm(special sp, real P, real T) {
   switch (sp) {
     case special::h2o: h2oeos(f.V, f.Gf, P, T); break;
     case special::co2: co2eos(f.V, f.Gf, P, T); break;
-    case special::ch4: csfluid(f.V, f.Gf, P, T, 0.046L, 190.6L); break;
-    case special::h2: csfluid(f.V, f.Gf, P, T, 0.0211L, 41.2L); break;
-    case special::co: csfluid(f.V, f.Gf, P, T, 0.035L, 132.9L); break;
-    case special::h2s: csfluid(f.V, f.Gf, P, T, 0.0893L, 373.2L); break;
-    case special::s2: csfluid(f.V, f.Gf, P, T, 0.08L, 259.6L); break;
+    case special::ch4: csfluid(f.V, f.Gf, P, T, critch4); break;
+    case special::h2: csfluid(f.V, f.Gf, P, T, crith2); break;
+    case special::co: csfluid(f.V, f.Gf, P, T, critco); break;
+    case special::h2s: csfluid(f.V, f.Gf, P, T, crith2s); break;
+    case special::s2: csfluid(f.V, f.Gf, P, T, crits2); break;
     default: break;
   }
   return f;
