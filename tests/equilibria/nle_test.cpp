@@ -8,6 +8,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "equilibria/nlestate.hpp"
 #include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
@@ -153,6 +154,73 @@ TEST_F(Solver, ThreeStepsWithoutAGoodStepGiveCode6) {
   EXPECT_EQ(nle(sqroot), 6);
   EXPECT_EQ(calls, 1 + 3 * 3);
   EXPECT_NEAR(eqtab.xvec[1], 0.5e-10L, 1e-16L);
+}
+
+// The badly scaled system F1 = x1, F2 = 10 x1/(x1 + 0.1) + 2 x2^2, root
+// (0, 0), with x1 in -0.05..10 and x2 in -10..10 mapped onto 0..1.
+constexpr real lo1 = -0.05L, hi1 = 10, lo2 = -10, hi2 = 10;
+bool badlyscaled(const eqvector& u, eqmatrix& J, eqvector& e) {
+  ++calls;
+  const real s1 = 1 / (hi1 - lo1), s2 = 1 / (hi2 - lo2);
+  const real x1 = (u[1] - eqtab.xoffset[1]) / s1, x2 = (u[2] - eqtab.xoffset[2]) / s2;
+  e[1] = x1;
+  e[2] = 10 * x1 / (x1 + 0.1L) + 2 * x2 * x2;
+  J[1][1] = 1 / s1;
+  J[1][2] = 0;
+  J[2][1] = 1 / ((x1 + 0.1L) * (x1 + 0.1L)) / s1;
+  J[2][2] = 4 * x2 / s2;
+  return true;
+}
+// F = (u1 - 0.5, 0): the second singular value of J is 0.
+bool halfzero(const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = x[1] - 0.5L;
+  e[2] = 0;
+  J[1][1] = 1;
+  J[1][2] = J[2][1] = J[2][2] = 0;
+  return true;
+}
+
+TEST_F(Solver, BadlyScaledSystemNeedsTheTrustRegion) {
+  auto start = [] {
+    unknowns(0, 0, true, inaccessible);
+    eqtab.xscale[1] = 1 / (hi1 - lo1);
+    eqtab.xoffset[1] = -lo1 / (hi1 - lo1);
+    eqtab.xscale[2] = 1 / (hi2 - lo2);
+    eqtab.xoffset[2] = -lo2 / (hi2 - lo2);
+    eqtab.xvec[1] = 3 * eqtab.xscale[1] + eqtab.xoffset[1];
+    eqtab.xvec[2] = 1 * eqtab.xscale[2] + eqtab.xoffset[2];
+  };
+  scr.oldmethod = no;
+  start();
+  EXPECT_EQ(nle(badlyscaled), 0);
+  const real x1 = (eqtab.xvec[1] - eqtab.xoffset[1]) / eqtab.xscale[1];
+  const real x2 = (eqtab.xvec[2] - eqtab.xoffset[2]) / eqtab.xscale[2];
+  EXPECT_LT(std::fabs(x1), 1e-9L);
+  EXPECT_LT(std::fabs(x2), 1e-3L);
+  scr.oldmethod = yes;
+  start();
+  EXPECT_NE(nle(badlyscaled), 0);
+}
+
+TEST_F(Solver, ZeroSingularValueTakesNoPartInTheTrustRegionStep) {
+  unknowns(0.2L, 0.3L, true, inaccessible);
+  scr.oldmethod = no;
+  EXPECT_EQ(nle(halfzero), 0);
+  EXPECT_NEAR(eqtab.xvec[1], 0.5L, 1e-12L);
+  EXPECT_EQ(eqtab.xvec[2], 0.3L);
+}
+
+TEST(TrustRegion, DampingForALength) {
+  // J = diag(2, 1), e = (2, 1): p(v) = (4/(4 + v), 1/(1 + v)), and |p| = 1
+  // where 16/(4 + v)^2 + 1/(1 + v)^2 = 1, at v = 0.804896 (bisection).
+  eqmatrix J{};
+  eqvector e{};
+  J[1][1] = 2;
+  J[2][2] = 1;
+  e[1] = 2;
+  e[2] = 1;
+  EXPECT_NEAR(solver::findvfor(J, e, 2, 1), 0.804896L, 1e-6L);
 }
 
 TEST(CubicStep, TheFourCases) {
