@@ -106,6 +106,8 @@ int16 nle(eqfunction f = nlefunc);
 struct cubicroots {
   real t1 = 0, t2 = 0;
 };
+// Lets thermo's calcq reach allreactions and nle (called at start-up).
+void installordersolver();
 cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb);
 
 // ---- assemblages ------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "common/settings.hpp"
 #include "equilibria/nlestate.hpp"
 #include "numeric/numeric.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -824,6 +826,11 @@ int16 nle(eqfunction f) {
   const int16 code = resultcode(fail);
   if (il() >= 2) report(code, fail);
   return code;
+}
+
+void installordersolver() {
+  ordersolver.reactions = [] { return allreactions(); };
+  ordersolver.solve = [] { return nle(); };
 }
 
 }  // namespace pg
