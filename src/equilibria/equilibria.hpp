@@ -7,10 +7,12 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
+#include "common/settings.hpp"
 
 namespace pg {
 
@@ -53,6 +55,11 @@ inline int16 neqrows = 0, neqcols = 0;
 inline bool jacsingular = false;
 // The solution as the result writers show it.
 inline eqvector xsol{};
+// Standard deviation of each unknown from the enthalpy covariance (own
+// units; 0 held, -1 free but without a variance above 1e-14), and the
+// covariance of the unknowns (0 in rows and columns of held ones).
+inline eqvector xsd{};
+inline eqmatrix xcov{};
 
 // ---- the set-up dialog (nlesetup is declared with the other drivers) ----------------------------
 // Everything nlesetup does before the enumeration of assemblages.
@@ -110,6 +117,54 @@ struct cubicroots {
 void installordersolver();
 cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb);
 
+// ---- uncertainty of a solved equilibrium -----------------------------------------------------------
+// The n x n matrix a factorised in place (Crout: L with its diagonal below,
+// U with a unit diagonal above, rows scaled for pivoting); false when a
+// scaled pivot is below 1e-14 or n < 1.
+bool ludecomp(eqmatrix& a, int16* perm, int16 n);
+// Solves A X = -R for every end-member column m = 1..nem, R[i][m] = r[i][m]
+// for the reaction rows i and 0 below; false (X untouched) when A is singular.
+// A itself is not changed.
+bool lusolve(const eqmatrix& A, real (*X)[maxem + 1], int16 n);
+// xsd and xcov of the last solution from rawjac, r and cov. A singular
+// Jacobian gives -1 for the free unknowns and a zero xcov.
+void propagatesd();
+
+// ---- derived potentials, mol% and the reaction of the assemblage ------------------------------------
+// Each through a temporary end-member of one unit of the component at nem +
+// 1, with the reactions found anew and the Gibbs energies and activities of
+// the solved point; nem, nreact, r and rtext are put back (rdiv is not
+// touched in a phase-diagram run). The phases are those of the assemblage.
+// a(H2O) that the assemblage fixes, 0 when no reaction takes H2O; stops
+// when H2O is not a component.
+real docalcah2o(const bemvector& phases, real P, real T);
+// mu(O) in kJ, 0 when no reaction takes O; stops when O is not a component.
+real docalcmuo(const bemvector& phases, real P, real T);
+// mu of every component into compmu (0 for one that no reaction takes).
+inline real compmu[maxcomp + 1];
+void docalcmu(const bemvector& phases, real P, real T);
+// The amounts x[1..ncomp] of the components as mol% and, by the species of
+// the convliq rows, mol% and wt% (species[s], s = 1..nconvliqrow); writes
+// both lines. False, with nothing written, when the amounts sum to 0.
+bool calcwt(const real* x, real* species);
+// The H2O and CO2 that the non-fluid phases carry per 100 of the bulk
+// components, weighted by the modes (two lines); the amounts of the fluid.
+struct fluidamounts {
+  real co2 = 0, h2o = 0;
+};
+fluidamounts fificalc(const bemvector& phases, real P, real T);
+// The reaction among the phases (a column per phase, two for the split
+// fluid of a univariant in x(CO2)), with more H2O + CO2 on the right; its
+// line under the result when infolevel is not 0. n = 0 and no text when the
+// last Jacobian was singular.
+struct assemreaction {
+  strings names;
+  emvector coefs{};
+  std::string text;
+  int16 n = 0;
+};
+assemreaction assemblagereaction(const bemvector& phases);
+
 // ---- assemblages ------------------------------------------------------------------------------------
 // Every legal assemblage of each variance, handed to solvefn.
 using assemblagefunction = void (*)(const bemvector& phases);
@@ -134,9 +189,17 @@ struct pointstate {
   bool fullinfo = false;    // a heading for every result
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
   int16 nsuccess = 0;       // good points of the batch so far
+  bool liqconverted = false;                // the liquid of the last result in species
+  real liqspecies[maxconvrow + 1]{};        // ... as wt% of each convliq row
 };
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);
 void printfailure(pointstate& pt);
+// What follows the table of a good point: the chemical potentials of the
+// components (calcmu).
+void printmorestuff(real P, real T, const pointstate& pt);
+// The chemical potentials of the components at the solved point (compmu),
+// on the console, main output and log, and a line of the plotix file.
+void printpotentials(const bemvector& phases, real P, real T);
 
 }  // namespace pg

@@ -34,6 +34,7 @@ struct driver {
   bool eqok = false, eqgood = false;
   bool showreaction = false, doproject = false, dopseudo = false;
   bool fractrun = false;
+  assemreaction reaction;        // of the last good point that showed it
 };
 
 // The end-members of the solution phases of the equilibrium.
@@ -242,8 +243,11 @@ void point(driver& dv, const combvector& tuple) {
   dv.lastgood = dv.eqgood;
   if (dv.eqgood) {
     ++dv.pt.nsuccess;
+    if (scr.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
     ++nresults;
     printresult(dv.eqp, dv.eqt, dv.pt);
+    if (dv.showreaction) dv.reaction = assemblagereaction(dv.pt.phases);
+    printmorestuff(dv.eqp, dv.eqt, dv.pt);
   } else {
     printfailure(dv.pt);
   }
