@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "control/windows.hpp"
 #include "tests/equilibria/eq_fixture.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/activity.hpp"
@@ -55,8 +56,46 @@ class OpxTest : public EqTest {
     datafileopen = true;
     return stopwhat([] { setupcalculation(); });
   }
+  // The layout of the assemblage of every phase of the calculation (ox,
+  // liq and q after pointlines), its reactions and loops.
+  static void layout() {
+    bemvector all{};
+    for (int p = 1; p <= nph; ++p) all[p] = true;
+    makecrossrefs(all);
+    findspecialems();
+    allreactions();
+    int k = 0;
+    for (int p = 1; p <= nss; ++p)
+      for (int j = 1; j <= prec1[p].nend; ++j) rl.act[++k] = 1;
+    for (int p = 1; p <= npure; ++p) rl.act[++k] = prec0[p].a;
+    setuploops();
+  }
+  // Solves the point at P (kbar), T (K) from x (own units of unknowns 3..nx);
+  // the solver's code, and xvec in own units afterwards.
+  static int16 resolve(real P, real T, const eqvector& x) {
+    eqtables& q = eqtab;
+    q.xvec[1] = P;
+    q.xvec[2] = T;
+    for (int i = 3; i <= q.nx; ++i) q.xvec[i] = q.xfree[i] ? x[i] * q.xscale[i] + q.xoffset[i] : x[i];
+    const int16 code = nle();
+    for (int i = 3; i <= q.nx; ++i)
+      if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
+    return code;
+  }
+  // The start of the refine case: x(ox) 0.4, Q(ox) its state of order at
+  // 8 kbar and 600 degrees C, x(liq) 0.5.
+  static eqvector start() {
+    eqvector x{};
+    x[3] = 0.4L;
+    x[4] = 0.137523L;
+    x[5] = 0.5L;
+    return x;
+  }
   testutil::keep<decltype(ordersolver)> keepsolver_{ordersolver};
 };
+
+// The independent root of the point at 8 kbar, 873 K (nested bracketing).
+constexpr real xox = 0.214759L, qox = 0.0835354L, xliq = 0.513074L;
 
 // The divariant point of ox, liq and q at 8 kbar and 600 degrees C.
 inline const char* const pointlines =
