@@ -1,13 +1,25 @@
 // Speed of the reaction engine: the pressure of one reaction of four
 // new-form end-members, and a whole reaction set with its window tests and
-// intersections for ten end-members in four components.
+// intersections for ten end-members in four components. Speed of the
+// average pressure of a rock: twenty reactions at one temperature, and a
+// whole run of the program on a rock of four single phases.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "common/settings.hpp"
 #include "control/run.hpp"
 #include "control/script.hpp"
 #include "control/windows.hpp"
 #include "reactions/reactions.hpp"
+#include "reactions/rock.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/thermo.hpp"
 
@@ -36,19 +48,22 @@ void setrow(int e, const char* name, std::initializer_list<real> v) {
   pg::rl.sdact[e] = 0;
 }
 
-// pb - pa + pb' - pa' (copies), new form with heat capacity and the Tait
-// equation of state (Einstein temperatures 10636/(1000 S/8 + 6.44) as the
-// dataset reader estimates them): about 4 kbar at 900 K.
+// Two polymorphs of the new form with heat capacity and the Tait equation of
+// state (Einstein temperatures 10636/(1000 S/8 + 6.44) as the dataset reader
+// estimates them); dh shifts the enthalpy of pb.
+std::initializer_list<real> pa = {-2600.00, 0.0840, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300,
+                                  2.0e-5,   1600,   4.0,   -0.0025, 628};
+void setpb(int e, const char* name, real dh) {
+  setrow(e, name, {-2592.50L + dh, 0.0950, 5.000, 0.2810, -6.8e-6, -1400.0, -2.400, 1.2e-5, 1650, 5.0, -0.0030, 581});
+}
+
+// pb - pa + pb' - pa' (copies): about 4 kbar at 900 K.
 void BM_ReactionpFourEndMembers(benchmark::State& state) {
   tables();
-  const std::initializer_list<real> pa = {-2600.00, 0.0840, 4.400, 0.2800, -7.0e-6, -2000.0, -2.300,
-                                          2.0e-5,   1600,   4.0,   -0.0025, 628};
-  const std::initializer_list<real> pb = {-2592.50, 0.0950, 5.000, 0.2810, -6.8e-6, -1400.0, -2.400,
-                                          1.2e-5,   1650,   5.0,   -0.0030, 581};
   setrow(1, "pa", pa);
-  setrow(2, "pb", pb);
+  setpb(2, "pb", 0);
   setrow(3, "pa2", pa);
-  setrow(4, "pb2", pb);
+  setpb(4, "pb2", 0);
   pg::rl.nem = 4;
   pg::ih2o = pg::ico2 = 0;
   for (int e = 1; e <= pg::maxem; ++e) pg::r[1][e] = 0;
@@ -120,5 +135,87 @@ void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
   pg::calcallr = true;
 }
 BENCHMARK(BM_CalcrePhaseDiagramTenEndMembers)->Unit(benchmark::kMillisecond);
+
+// Average pressure at 900 K from twenty reactions of four new-form
+// end-members each: reaction k is pb_k - pa_k + pb_k+1 - pa_k+1 over 21 pairs
+// whose pb enthalpies differ by up to 0.4 kJ, so that the pressures spread
+// about 4 kbar; unit variances, unit activities.
+void BM_CalcavPTwentyReactions(benchmark::State& state) {
+  tables();
+  constexpr int pairs = 21, n = 20;
+  for (int k = 1; k <= pairs; ++k) {
+    setrow(2 * k - 1, ("pa" + std::to_string(k)).c_str(), pa);
+    setpb(2 * k, ("pb" + std::to_string(k)).c_str(), 0.02L * k);
+  }
+  pg::rl.nem = 2 * pairs;
+  for (int e = 1; e <= pg::rl.nem; ++e)
+    for (int f = 1; f <= pg::rl.nem; ++f) pg::cov[e][f] = e == f ? 1 : 0;
+  pg::ih2o = pg::ico2 = 0;
+  pg::rl.nreact = n;
+  for (int k = 1; k <= n; ++k) {
+    for (int e = 1; e <= pg::maxem; ++e) pg::r[k][e] = 0;
+    pg::r[k][2 * k - 1] = pg::r[k][2 * k + 1] = -1;
+    pg::r[k][2 * k] = pg::r[k][2 * k + 2] = 1;
+  }
+  pg::calcalllnk();
+  pg::cmode = pg::rockcalc;
+  pg::plow = 1;
+  pg::phigh = 20;
+  pg::curp = 10.5L;
+  pg::pdec = 1;
+  pg::avpresult a;
+  for (auto _ : state) {
+    a = pg::calcavP(true, 0, 0, 900);
+    benchmark::DoNotOptimize(a.avp);
+  }
+  if (!(a.avp > 0)) state.SkipWithError("no average pressure");
+  state.counters["avP"] = static_cast<double>(a.avp);
+  state.counters["sd"] = static_cast<double>(a.sd);
+  pg::cmode = pg::tablecalc;
+}
+BENCHMARK(BM_CalcavPTwentyReactions)->Unit(benchmark::kMillisecond);
+
+// The whole program on the rock of single phases of the end-to-end case
+// avp_single_phases (three temperatures, diagnostics, every printout): the
+// process time of the child, start-up and the large tables included.
+void BM_RockRunSinglePhases(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path cased = fs::path(PG_CASES_DIR) / "avp_single_phases";
+  const fs::path dir = fs::temp_directory_path() / ("pg-bench-rock-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // the case's own files and the shared fixtures it names
+  if (fs::exists(cased / "files"))
+    for (const auto& f : fs::directory_iterator(cased / "files"))
+      fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
+  std::ifstream names(cased / "fixtures");
+  for (std::string name; std::getline(names, name);)
+    if (!name.empty())
+      fs::copy_file(fs::path(PG_FIXTURES_DIR) / name, dir / fs::path(name).filename(),
+                    fs::copy_options::overwrite_existing);
+  const std::string input = (cased / "stdin").string();
+  for (auto _ : state) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY), out = ::open("/dev/null", O_WRONLY);
+      if (in < 0 || out < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::execl(PG_EXE, PG_EXE, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                           1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_RockRunSinglePhases)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 namespace pg {
 
-void rockcalcs() {}
 void phasediagramcalcs() {}
 
 }  // namespace pg

@@ -93,6 +93,17 @@ void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T
   }
 }
 
+void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, std::string_view stopmessage) {
+  const ptype1& ph = prec1[phase];
+  if (ph.isq) {
+    bool wasillegal;
+    if (!findlegalq(phase, true, wasillegal)) bombout("extractem", std::string(stopmessage) + ph.name, yourfault);
+  }
+  eqvector x{};
+  for (int v = 1; v <= ph.nvar; ++v) x[v] = ph.vars[v].val;
+  phaseactivities(phase, x, a, P, T, sda);
+}
+
 bool findlegalq(int16 phase, bool solveq, bool& wasillegal) {
   wasillegal = false;
   ptype1& ph = prec1[phase];

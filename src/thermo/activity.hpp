@@ -3,6 +3,8 @@
 // activity uncertainties. P in kbar, T in K, energies in kJ.
 #pragma once
 
+#include <string_view>
+
 #include "common/pgglobal.hpp"
 
 namespace pg {
@@ -12,6 +14,11 @@ namespace pg {
 // symmetric or van Laar excess; sd(a) from the sd of each variable and,
 // only when justrelu is no, of each W.
 void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T, emvector& sda);
+
+// a and sda of solution phase `phase` at its present composition, its state
+// of order solved first (at curp, curt); a state that cannot be solved stops
+// the run ("extractem", stopmessage + the phase's name).
+void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, std::string_view stopmessage);
 
 // Makes the phase's variables give positive site fractions and, with solveq,
 // brings its order variables to equilibrium at curp, curt (calcq). False when

@@ -118,15 +118,8 @@ void solutionactivities() {
   int k = 0;
   for (int16 i = 1; i <= nss; ++i) {
     ptype1& ph = prec1[i];
-    if (ph.isq) {
-      bool wasillegal;
-      if (!findlegalq(i, true, wasillegal))
-        bombout("extractem", "couldn't solve for state of order for " + ph.name, yourfault);
-    }
-    eqvector x{};
-    for (int v = 1; v <= ph.nvar; ++v) x[v] = ph.vars[v].val;
     emvector a, sda;
-    phaseactivities(i, x, a, P, T, sda);
+    presentactivities(i, P, T, a, sda, "couldn't solve for state of order for ");
     for (int j = 1; j <= ph.nend; ++j) {
       const emrec& e = ph.em[j];
       std::string line;

@@ -1,0 +1,76 @@
+// Average pressure of a rock: at each temperature of a list, the pressures of
+// an independent set of reactions among the end-members of its assemblage are
+// combined by weighted least squares, the weights coming from the covariance
+// of the reaction enthalpies and of their activity terms; the activities of
+// solution-phase end-members are recomputed at the result until it settles.
+//
+// Units: P in kbar, T in K, energies in kJ.
+#pragma once
+
+#include <array>
+
+#include "common/pgglobal.hpp"
+#include "reactions/reactions.hpp"
+
+namespace pg {
+
+// The kind of average calculation; average pressure is the only one.
+inline avtype avmode = avpmode;
+
+// A matrix over the reactions of the set, rows and columns 1..maxindreact.
+using covmatrix = std::array<std::array<real, maxindreact + 1>, maxindreact + 1>;
+
+// ainv := the inverse of the symmetric positive-definite n by n matrix a, by
+// Cholesky factorisation of its lower triangle. A pivot that is not positive
+// stops the run ("posdefinvert", "sqrt negative").
+void posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n);
+
+// For the reactions 1..nreact: covh[i][j] = nu_i^T cov nu_j (kJ^2; 0.001
+// everywhere with justrelu) and covlnk[i][j] = sum_k nu_ik varlna_k nu_jk.
+void reactioncov(covmatrix& covh, covmatrix& covlnk);
+
+// 95% limit of the fit (sqrt of the MSWD) for n reactions.
+real fitlimit(int16 n);
+
+struct avpresult {
+  real avp = 0, sd = 0, fit = 0;  // kbar, kbar, sqrt(MSWD); all 0 when none was found
+};
+
+// Average pressure at temperature t (K) and fluid x(H2O) xh, x(CO2) xc from
+// the reactions 1..nreact with the current activities. Unless quiet, at the middle temperature of tlist it
+// takes the path through the singular value decomposition and prints the
+// diagnostics of each end-member.
+avpresult calcavP(bool quiet, real xh, real xc, real t);
+
+// Least squares of the pressures p[1..n] on the design matrix B (rows
+// 1..nrows, columns 1..n) in svdu, with B^T B the covariance of the pressures:
+// the average, its sd and fit, and per row j its normalised residual e*, hat
+// value, leverage hx in the column space of B and weight c. Singular values
+// of B below 1e-12 of the largest count as 0. ok is false when the average
+// cannot be formed (no weight left).
+constexpr int maxlsqrows = 2 * maxem;
+struct lsqfit {
+  bool ok = false;
+  real avp = 0, sd = 0, fit = 0;
+  real q = 0, szz = 0;  // sum of squared residuals, sum of z^2
+  real e[maxlsqrows + 1], hat[maxlsqrows + 1], hx[maxlsqrows + 1], c[maxlsqrows + 1];
+};
+void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f);
+// The average, sd and fit when the uncertainty of the datum of row j is doubled.
+avpresult doubled(const lsqfit& f, int16 j, int16 n);
+
+// The average pressures over tlist with the activity updates, and their table.
+void avP();
+// act, sdact of the run's solution-phase end-members at p (kbar) and t (K)
+// from their phases' a-x relations, then lnk of every reaction.
+void updateactivity(real p, real t);
+// Entries of the run list that are end-members of solution phases.
+int16 solutionentries();
+
+// The data of the calculation: activities, covariances, the reaction set
+// and each reaction's linearised thermodynamics at (curp, curt).
+void printrockdata();
+// The same as lists on the drawing-program file.
+void printrocklists();
+
+}  // namespace pg
