@@ -165,6 +165,38 @@ struct assemreaction {
 };
 assemreaction assemblagereaction(const bemvector& phases);
 
+// ---- fractionation ------------------------------------------------------------------------------------
+// The rbi bulk before normalisation, over the bulk components of batch 1.
+inline real rbibulk[maxcomp + 1];
+// The state of a fractionation run of one assemblage: the step, where the
+// fractionating phase stands among the phases of batch 1, the fraction lost
+// so far, the bulk split between the fractionating phase (fractcomp) and
+// the rest (fractrest) per component, and the boundaries met.
+struct fractstate {
+  int16 fractstep = 0, fractpos = 0, nfractevent = 0;
+  real fractlost = 0, firstloss = 0;
+  real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
+  bool fractstop = false, porosityfill = false, fractxyz = false;
+};
+// Every batch at the path's start, the split of the rbi bulk, the header of
+// the step table on the plotix file.
+void setupfract(fractstate& fs);
+// The start of a step: the fractionating phase brought to the porosity
+// (repeating the first step to fill it, when asked), the rest scaled, the
+// batches moved along the path, their bulk and the step table's row.
+void dofract(fractstate& fs);
+// After batch 1: its solved modes (nprop of them) and phase compositions
+// become the rbi data.
+void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
+// After a later batch, solved at eqp, eqt: whether its boundary lies within
+// the coming step (then the run ends after it), with the restart lines and
+// the bulk of the boundary.
+void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
+// The bulk of every batch from rbibulk, and a row of the step table.
+void updatefractbatches(const fractstate& fs);
+// The split of the bulk, on the plotix file (fractdebug).
+void printfractstate(const fractstate& fs, std::string_view text);
+
 // ---- assemblages ------------------------------------------------------------------------------------
 // Every legal assemblage of each variance, handed to solvefn.
 using assemblagefunction = void (*)(const bemvector& phases);

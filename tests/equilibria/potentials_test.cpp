@@ -74,6 +74,8 @@ TEST_F(Potentials, LiquidInSpecies) {
   // liq (1, 2(1 - y), 2y) of SiO2, MgO, FeO with the species fo = SiO2 +
   // 2MgO (140.68 g), fa = SiO2 + 2FeO (203.78 g) and q (SiO2), which the
   // reduction never needs: mol% fo 100(1 - y), fa 100y; wt% by the masses.
+  real saved[maxconvrow + 1][maxconvcol + 1];
+  std::copy(&convliqmat[0][0], &convliqmat[0][0] + (maxconvrow + 1) * (maxconvcol + 1), &saved[0][0]);
   scr.nconvliqrow = 3;
   scr.nconvliqcol = 3;
   const real rows[4][4] = {{}, {0, 1, 2, 0}, {0, 1, 0, 2}, {0, 1, 0, 0}};
@@ -104,6 +106,7 @@ TEST_F(Potentials, LiquidInSpecies) {
   convliqmat[1][2] = 0;
   EXPECT_EQ(stopwhat([&] { calcwt(x, species); }), "calcwt : couldn't make mol%");
   EXPECT_NE(console().find("residual mol = {   MgO    0.97} {   FeO    1.03} \n"), std::string::npos);
+  std::copy(&saved[0][0], &saved[0][0] + (maxconvrow + 1) * (maxconvcol + 1), &convliqmat[0][0]);
 }
 
 TEST_F(Potentials, WaterAndCarbonDioxideOfTheSolids) {

@@ -18,6 +18,7 @@ class Uncertainty : public OpxTest {
     ASSERT_EQ(resolve(8, 873, start()), 0);
     console();
   }
+  testutil::keep<decltype(xsd), decltype(xcov)> keepsd_{xsd, xcov};
 };
 
 TEST_F(Uncertainty, RefinePointAndItsCovariance) {
@@ -109,8 +110,9 @@ class SmallSystem : public ::testing::Test {
     rawjac[2][1] = a21;
     rawjac[2][2] = a22;
   }
-  testutil::keep<decltype(eqtab), decltype(rl), decltype(rawjac), decltype(neqrows), decltype(neqcols)> keep_{
-      eqtab, rl, rawjac, neqrows, neqcols};
+  testutil::keep<decltype(eqtab), decltype(rl), decltype(rawjac), decltype(neqrows), decltype(neqcols),
+                 decltype(xsd), decltype(xcov)>
+      keep_{eqtab, rl, rawjac, neqrows, neqcols, xsd, xcov};
 };
 
 TEST_F(SmallSystem, HeldUnknownAndCorrelation) {
