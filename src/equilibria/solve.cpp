@@ -34,6 +34,7 @@ struct driver {
   bool eqok = false, eqgood = false;
   bool showreaction = false, doproject = false, dopseudo = false;
   bool fractrun = false;
+  fractstate fract;              // of a fractionation run
   assemreaction reaction;        // of the last good point that showed it
 };
 
@@ -301,6 +302,24 @@ void batch(driver& dv, const bemvector& phases) {
   }
 }
 
+// Every batch of one iteration; the fractionation's bookkeeping after each.
+void batches(driver& dv, const bemvector& phases) {
+  const int nbatches = scr.nbatch > 1 ? scr.nbatch : 1;
+  for (ibatch = 1;; ++ibatch) {
+    batch(dv, phases);
+    if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
+      putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+    if (dv.fractrun && dv.lastgood) {
+      if (ibatch == 1)  // the modes of batch 1 are the rbi proportions
+        fractbulk(dv.fract, phases, eqtab.nmode);
+      else
+        printfractresults(dv.fract, phases, dv.eqp, dv.eqt, ibatch);
+    }
+    if (ibatch >= nbatches) return;
+    if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;
+  }
+}
+
 }  // namespace
 
 void solve(const bemvector& phases) {
@@ -311,12 +330,17 @@ void solve(const bemvector& phases) {
   dv.fractrun = scr.fractionation == yes;
   if (scr.batch == yes) notavailable("solve", "batches");
   if (dv.fractrun) notavailable("solve", "fractionation");
+  if (dv.fractrun) setupfract(dv.fract);
   if (scr.nmc >= 1) notavailable("solve", "Monte Carlo runs");
   scr.mcitmax = 1;
-  ibatch = 1;
-  batch(dv, phases);
-  if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
-    putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+  for (int iteration = 1;; ++iteration) {
+    if (iteration > 1 && dv.fractrun) dofract(dv.fract);
+    batches(dv, phases);
+    // A fractionation run goes on along its path until its last step or a
+    // boundary within the step; any other run makes one iteration.
+    if (!dv.fractrun || iteration > nfractstep || dv.fract.fractstop) break;
+    if (ibatch == 1 && !dv.lastgood) break;
+  }
 }
 
 }  // namespace pg
