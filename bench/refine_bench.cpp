@@ -5,22 +5,14 @@
 //   put back;
 // - propagatesd: the uncertainties of the divariant point of ox, liq and q.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "common/io.hpp"
-#include "common/settings.hpp"
-#include "control/run.hpp"
-#include "control/script.hpp"
+#include "bench/setup.hpp"
 #include "control/windows.hpp"
-#include "equilibria/equilibria.hpp"
-#include "reactions/reactions.hpp"
-#include "thermo/activity.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace {
@@ -34,51 +26,18 @@ std::string fixture(const std::string& name) {
   return s.str();
 }
 
-// The set-up of ox, liq and q at 8 kbar, 600 degrees C, read by the
-// program's own readers in a folder of its own; then the layout of the
-// assemblage and its reactions. False when the set-up stopped.
+// The set-up of ox, liq and q at 8 kbar, 600 degrees C, then the layout
+// of the assemblage, its reactions and loops. False when the set-up stopped.
 bool setupopx(bool uncertainties) {
-  if (pg::td == nullptr) pg::globalsetup();
-  for (int k = 0; k <= pg::maxbit; ++k) pg::bitmask[k] = 1u << k;
-  pg::initnthstamp();
-  pg::installordersolver();
-  const auto old = std::filesystem::current_path();
-  const auto dir = std::filesystem::temp_directory_path() / ("pg-bench-opx-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  std::ofstream("pg-ds6r.txt", std::ios::binary) << fixture("pg-ds6r.txt");
-  std::ofstream("pg-axr.txt", std::ios::binary) << fixture("pg-axr.txt");
-  std::ofstream("pg-r.txt", std::ios::binary)
-      << "axfile axr\nwhich ox liq q\nsetexcess\nsetvariance yes 2\nsetPwindow yes 8 8\nsetTwindow yes 600 600\n"
-      << "oldmethod no\n" << (uncertainties ? "calcsdnle yes\n" : "") << "*\n";
-  bool ok = true;
-  pg::prefs = pg::preferences();
-  pg::prefs.dataset = "6r";
-  pg::scriptsuffix = "r";
-  pg::axfilesuffix = "axr";
-  pg::cmode = pg::nlecalc;
-  pg::nrun = 1;
-  pg::nlastph = 0;
-  pg::outchannels = 0;
-  ok = pg::datafile.openread("pg-r.txt");
-  pg::datafileopen = true;
-  try {
-    pg::setupcalculation();
-    pg::bemvector all{};
-    for (int p = 1; p <= pg::nph; ++p) all[p] = true;
-    pg::makecrossrefs(all);
-    pg::findspecialems();
-    ok = ok && pg::allreactions();
-    for (int k = 1; k <= pg::rl.nem; ++k) pg::rl.act[k] = 1;
-    pg::setuploops();
-  } catch (const pg::ProgramEnd& e) {
-    std::fprintf(stderr, "set-up stopped: %s\n", e.what.c_str());
-    ok = false;
-  }
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(dir);
-  pg::scr.infolevel = 0;
-  return ok;
+  const std::string script =
+      std::string("axfile axr\nwhich ox liq q\nsetexcess\nsetvariance yes 2\nsetPwindow yes 8 8\n") +
+      "setTwindow yes 600 600\noldmethod no\n" + (uncertainties ? "calcsdnle yes\n" : "") + "*\n";
+  if (!benchsetup::setupsystem({"6r", fixture("pg-ds6r.txt"), "axr", fixture("pg-axr.txt"), "r", script, ""}))
+    return false;
+  pg::findspecialems();
+  for (int k = 1; k <= pg::rl.nem; ++k) pg::rl.act[k] = 1;
+  pg::setuploops();
+  return true;
 }
 
 void BM_CalcqOfOx(benchmark::State& state) {

@@ -218,11 +218,14 @@ namespace {
 
 // What calcq overwrites of the caller's state: the settings it changes, the
 // counts, and the first nend places of the run list (names, compositions,
-// data rows, activities) and of the reactions.
+// data rows, activities) and of the reactions (which fill whole rows, at
+// most one per end-member). Exchanged with the live state before the
+// one-phase problem is built, and exchanged back afterwards, so that the
+// caller's state returns exactly.
 struct qsaved {
   calcmodetype mode = tablecalc;
   controlboolean usebulk = no, pseudosection = no;
-  int16 ncx = 0, ncomp = 0, nem = 0, nemx = 0, nreact = 0, nend = 0, ncomprows = 0;
+  int16 ncx = 0, ncomp = 0, nem = 0, nemx = 0, nreact = 0;
   sstring emname[maxssem + 1];
   int16 c[maxcomp + 1][maxssem + 1];
   int16 r[maxssem + 1][maxem + 1];
@@ -230,44 +233,23 @@ struct qsaved {
   real act[maxssem + 1], sdact[maxssem + 1];
 };
 
-void savefor(qsaved& k, int n) {
-  k.mode = cmode;
-  k.usebulk = scr.usebulk;
-  k.pseudosection = scr.pseudosection;
-  k.ncx = rl.ncx;
-  k.ncomp = rl.ncomp;
-  k.nem = rl.nem;
-  k.nemx = rl.nemx;
-  k.nreact = rl.nreact;
-  k.nend = static_cast<int16>(n);
-  k.ncomprows = std::max(rl.ncomp, ncomp0);
+void exchange(qsaved& k, int n) {
+  using std::swap;
+  swap(k.mode, cmode);
+  swap(k.usebulk, scr.usebulk);
+  swap(k.pseudosection, scr.pseudosection);
+  swap(k.ncx, rl.ncx);
+  swap(k.ncomp, rl.ncomp);
+  swap(k.nem, rl.nem);
+  swap(k.nemx, rl.nemx);
+  swap(k.nreact, rl.nreact);
   for (int j = 1; j <= n; ++j) {
-    k.emname[j] = rl.emname[j];
-    k.act[j] = rl.act[j];
-    k.sdact[j] = rl.sdact[j];
-    for (int i = 1; i <= k.ncomprows; ++i) k.c[i][j] = c[i][j];
-    std::copy(&td[j][1], &td[j][1] + maxtd, &k.td[j][1]);
-    // the reactions found fill whole rows, at most one per end-member
-    std::copy(&r[j][1], &r[j][1] + maxem, &k.r[j][1]);
-  }
-}
-
-void restore(const qsaved& k) {
-  cmode = k.mode;
-  scr.usebulk = k.usebulk;
-  scr.pseudosection = k.pseudosection;
-  rl.ncx = k.ncx;
-  rl.ncomp = k.ncomp;
-  rl.nem = k.nem;
-  rl.nemx = k.nemx;
-  rl.nreact = k.nreact;
-  for (int j = 1; j <= k.nend; ++j) {
-    rl.emname[j] = k.emname[j];
-    rl.act[j] = k.act[j];
-    rl.sdact[j] = k.sdact[j];
-    for (int i = 1; i <= k.ncomprows; ++i) c[i][j] = k.c[i][j];
-    std::copy(&k.td[j][1], &k.td[j][1] + maxtd, &td[j][1]);
-    std::copy(&k.r[j][1], &k.r[j][1] + maxem, &r[j][1]);
+    swap(k.emname[j], rl.emname[j]);
+    swap(k.act[j], rl.act[j]);
+    swap(k.sdact[j], rl.sdact[j]);
+    for (int i = 1; i <= maxcomp; ++i) swap(k.c[i][j], c[i][j]);
+    std::swap_ranges(&td[j][1], &td[j][1] + maxtd, &k.td[j][1]);
+    std::swap_ranges(&r[j][1], &r[j][1] + maxem, &k.r[j][1]);
   }
 }
 
@@ -279,7 +261,7 @@ bool calcq(int16 phase, real P, real T) {
   if (ordersolver.reactions == nullptr || ordersolver.solve == nullptr)
     bombout("calcq", "no equation solver installed", myfault);
   static qsaved saved;
-  savefor(saved, ph.nend);
+  exchange(saved, ph.nend);
   cmode = nlecalc;
   scr.usebulk = no;
   scr.pseudosection = no;
@@ -304,7 +286,7 @@ bool calcq(int16 phase, real P, real T) {
       if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
     for (int k = 1; k <= ph.nvar; ++k) ph.vars[k].val = q.xvec[k + 2];
   }
-  restore(saved);
+  exchange(saved, ph.nend);
   return ok;
 }
 

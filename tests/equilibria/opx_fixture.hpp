@@ -36,6 +36,10 @@ inline std::string fixturefile(const std::string& name) {
   return s.str();
 }
 
+// The divariant point of ox, liq and q at 8 kbar and 600 degrees C.
+inline const char* const pointlines =
+    "which ox liq q\nsetexcess\nsetvariance yes 2\nsetPwindow yes 8 8\nsetTwindow yes 600 600\n";
+
 class OpxTest : public EqTest {
  protected:
   void SetUp() override {
@@ -82,6 +86,14 @@ class OpxTest : public EqTest {
       if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
     return code;
   }
+  // The point of the refine case set up with the script lines given after
+  // pointlines, and solved by the trust region.
+  void solvedpoint(const std::string& lines) {
+    ASSERT_EQ(setupr(std::string(pointlines) + "oldmethod no\n" + lines), "no stop");
+    layout();
+    ASSERT_EQ(resolve(8, 873, start()), 0);
+    console();
+  }
   // The start of the refine case: x(ox) 0.4, Q(ox) its state of order at
   // 8 kbar and 600 degrees C, x(liq) 0.5.
   static eqvector start() {
@@ -97,8 +109,5 @@ class OpxTest : public EqTest {
 // The independent root of the point at 8 kbar, 873 K (nested bracketing).
 constexpr real xox = 0.214759L, qox = 0.0835354L, xliq = 0.513074L;
 
-// The divariant point of ox, liq and q at 8 kbar and 600 degrees C.
-inline const char* const pointlines =
-    "which ox liq q\nsetexcess\nsetvariance yes 2\nsetPwindow yes 8 8\nsetTwindow yes 600 600\n";
 
 }  // namespace pg::eqtest

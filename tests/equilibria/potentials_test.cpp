@@ -14,10 +14,7 @@ class Potentials : public OpxTest {
  protected:
   void SetUp() override {
     OpxTest::SetUp();
-    ASSERT_EQ(setupr(std::string(pointlines) + "oldmethod no\n"), "no stop");
-    layout();
-    ASSERT_EQ(resolve(8, 873, start()), 0);
-    console();
+    solvedpoint("");
   }
   static bemvector all() {
     bemvector ph{};

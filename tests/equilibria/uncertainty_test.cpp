@@ -13,10 +13,7 @@ class Uncertainty : public OpxTest {
  protected:
   void SetUp() override {
     OpxTest::SetUp();
-    ASSERT_EQ(setupr(std::string(pointlines) + "oldmethod no\ncalcsdnle yes\n"), "no stop");
-    layout();
-    ASSERT_EQ(resolve(8, 873, start()), 0);
-    console();
+    solvedpoint("calcsdnle yes\n");
   }
   testutil::keep<decltype(xsd), decltype(xcov)> keepsd_{xsd, xcov};
 };
