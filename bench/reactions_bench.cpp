@@ -1,8 +1,9 @@
 // Speed of the reaction engine: the pressure of one reaction of four
-// new-form end-members, and a whole reaction set with its window tests and
-// intersections for ten end-members in four components. Speed of the
-// average pressure of a rock: twenty reactions at one temperature, and a
-// whole run of the program on a rock of four single phases.
+// new-form end-members, a whole reaction set with its window tests and
+// intersections for ten end-members in four components, and the whole
+// end-member phase diagram of those ten. Speed of the average pressure of a
+// rock: twenty reactions at one temperature, and a whole run of the program
+// on a rock of four single phases.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "control/run.hpp"
 #include "control/script.hpp"
 #include "control/windows.hpp"
+#include "reactions/diagram.hpp"
 #include "reactions/reactions.hpp"
 #include "reactions/rock.hpp"
 #include "thermo/dataset.hpp"
@@ -84,7 +86,10 @@ BENCHMARK(BM_ReactionpFourEndMembers)->Unit(benchmark::kMicrosecond);
 
 // ky sill q cor fo en sp py wo an in SiO2, Al2O3, MgO, CaO, with
 // G = H - TS + PV, in 673-1273 K and 1-30 kbar, Schreinemakers analysis.
-void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
+// With newform, each end-member also gets the heat capacity and the Tait
+// equation of state of pa (scaled by its volume), so that its Gibbs energy
+// costs what a dataset end-member's does.
+void tenendmembers(bool newform) {
   tables();
   struct em {
     const char* name;
@@ -106,10 +111,16 @@ void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
     pg::rl.cdiv[i] = 1;
   }
   for (int e = 1; e <= 10; ++e) {
-    setrow(e, ems[e - 1].name, {ems[e - 1].H, ems[e - 1].S, ems[e - 1].V});
-    for (int i = 1; i <= 4; ++i) pg::c[i][e] = static_cast<pg::int16>(ems[e - 1].comp[i - 1]);
+    const em& m = ems[e - 1];
+    if (newform)
+      setrow(e, m.name, {m.H, m.S, m.V, 0.0636 * m.V, -1.6e-6 * m.V, -450.0 * m.V, -0.52 * m.V, 2.0e-5, 1600,
+                         4.0, -0.0025, 628});
+    else
+      setrow(e, m.name, {m.H, m.S, m.V});
+    for (int i = 1; i <= 4; ++i) pg::c[i][e] = static_cast<pg::int16>(m.comp[i - 1]);
+    for (int f = 1; f <= 10; ++f) pg::cov[e][f] = e == f ? 1 : 0;
   }
-  pg::ih2o = pg::ico2 = pg::ilna = 0;
+  pg::ih2o = pg::ico2 = pg::ilna = pg::imu = 0;
   pg::nlna = 0;
   pg::cmode = pg::phasecalc;
   pg::diagrammode = pg::ptcalc;
@@ -122,6 +133,10 @@ void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
   pg::pdec = 1;
   pg::xco2 = 0;
   pg::xh2o = 1;
+}
+
+void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
+  tenendmembers(false);
   bool done = false;
   for (auto _ : state) {
     pg::nexclem = pg::nexclass = 0;
@@ -135,6 +150,34 @@ void BM_CalcrePhaseDiagramTenEndMembers(benchmark::State& state) {
   pg::calcallr = true;
 }
 BENCHMARK(BM_CalcrePhaseDiagramTenEndMembers)->Unit(benchmark::kMillisecond);
+
+// The whole type-3 calculation after the set-up on the ten end-members of new
+// form: the reactions with their window tests, the univariant table of P at
+// 13 temperatures (400-1000 C by 50) with its uncertainties, and the
+// invariant points with the stability around them (output channels shut).
+void BM_PhaseDiagramTenEndMembers(benchmark::State& state) {
+  tenendmembers(true);
+  pg::calcvariable = pg::calcpressure;
+  pg::othervariable = pg::fixedtemperature;
+  pg::ptxfind = pg::findp;
+  pg::ntlist = 13;
+  for (int g = 1; g <= 13; ++g) pg::tlist[g] = 673 + 50 * (g - 1);
+  pg::curt = (pg::tlow + pg::thigh) / 2;
+  pg::curp = (pg::plow + pg::phigh) / 2;
+  bool done = false;
+  for (auto _ : state) {
+    pg::nexclem = pg::nexclass = 0;
+    pg::calcre(done);
+    if (pg::rl.nreact > 0) pg::ptxtable();
+    if (pg::rl.nreact >= 3) pg::intersections();
+    benchmark::DoNotOptimize(pg::ptxsol1[1][1]);
+  }
+  state.counters["reactions"] = pg::rl.nreact;
+  state.counters["intersections"] = pg::nint;
+  pg::cmode = pg::tablecalc;
+  pg::calcallr = true;
+}
+BENCHMARK(BM_PhaseDiagramTenEndMembers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Average pressure at 900 K from twenty reactions of four new-form
 // end-members each: reaction k is pb_k - pa_k + pb_k+1 - pa_k+1 over 21 pairs

@@ -1,0 +1,421 @@
+// Invariant points of an end-member phase diagram (Schreinemakers analysis).
+// The generator grouped the reactions into intersections, sets of reactions
+// among the same end-members that must meet at one point. For each, the
+// stored solutions of the table are scanned over the grid for places where
+// two of its reactions change order; each such crossing is refined by
+// repeated chord intersection between the two grid points around it, and
+// the point is printed with its heading, the order of its reactions around
+// it when it is stable, and in P-T diagrams its uncertainty.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/windows.hpp"
+#include "reactions/diagram.hpp"
+#include "reactions/engine.hpp"
+#include "thermo/phases.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset mcol = mconsole | mout | mlog;
+constexpr real R = gasconstant;
+constexpr real far = 1e21L;  // a point outside every window
+
+// One entry of a crossing list: a reaction position and its solution (1 or 2).
+struct crossentry {
+  int16 pos = 0, sol = 1;
+};
+
+// The scan and refinement state of one intersection.
+struct scanstate {
+  int16 n = 0;                      // its reactions
+  int16 rxn[maxintreact + 1] = {};  // their numbers
+  int16 npts = 0;
+  // in-window flags and crossing marks of each position's two solutions over the grid
+  bool inw[maxintreact + 1][3][maxlist + 1];
+  bool mark[maxintreact + 1][3][maxlist + 1];
+  crossentry list[maxintreact + 1];
+  int16 nlist = 0;
+
+  real value(int16 j, int16 s, int16 g) const { return s == 1 ? ptxsol1[rxn[j]][g] : ptxsol2[rxn[j]][g]; }
+  bool anymark(int16 j, int16 g) const { return mark[j][1][g] || mark[j][2][g]; }
+  void add(int16 j, int16 s) { list[++nlist] = {j, s}; }
+};
+
+// Solution si of position i and sm of position m lie in strictly opposite
+// order at g - 1 and at g.
+bool crossbetween(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g) {
+  const real i0 = st.value(i, si, static_cast<int16>(g - 1)), m0 = st.value(m, sm, static_cast<int16>(g - 1));
+  const real i1 = st.value(i, si, g), m1 = st.value(m, sm, g);
+  return (i1 > m1 && i0 < m0) || (i1 < m1 && i0 > m0);
+}
+
+// The walk over the grid for one pair of solutions: a change of their order
+// between consecutive in-window points is a crossing, marked at the later
+// point; a gap, or a crossing, starts the comparison afresh.
+bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm) {
+  bool found = false, started = false, mabove = false;
+  for (int16 g = 1; g <= st.npts; ++g) {
+    if (!st.inw[i][si][g] || !st.inw[m][sm][g]) {
+      started = false;
+      continue;
+    }
+    const bool above = st.value(m, sm, g) > st.value(i, si, g);
+    if (started && above != mabove) {
+      st.mark[i][si][g] = st.mark[m][sm][g] = true;
+      found = true;
+      started = false;
+      continue;
+    }
+    started = true;
+    mabove = above;
+  }
+  return found;
+}
+
+bool findcrossings(scanstate& st) {
+  for (int16 j = 1; j <= st.n; ++j)
+    for (int16 g = 1; g <= st.npts; ++g) {
+      st.inw[j][1][g] = inrange(ptxfind, st.value(j, 1, g));
+      st.inw[j][2][g] = inrange(ptxfind, st.value(j, 2, g));
+      st.mark[j][1][g] = st.mark[j][2][g] = false;
+    }
+  bool found = false;
+  for (int16 i = 1; i <= st.n; ++i)
+    for (int16 m = static_cast<int16>(i + 1); m <= st.n; ++m)
+      for (int16 si = 1; si <= 2; ++si)
+        for (int16 sm = 1; sm <= 2; ++sm)
+          if (crossingstep(st, i, m, si, sm)) found = true;
+  return found;
+}
+
+// The crossing list when position jb has both solutions marked at g: jb's
+// first solution heads it, followed by every position whose marked solution
+// crosses it; jb's second solution keeps its mark for the next bracket, as
+// does the solution of a position that crosses both of jb's.
+void bothmarkedlist(scanstate& st, int16 j0, int16 jb, int16 g) {
+  st.add(jb, 1);
+  st.mark[jb][1][g] = false;
+  for (int16 m = j0; m <= st.n; ++m) {
+    if (m == jb) continue;
+    if (st.mark[m][1][g] && st.mark[m][2][g]) {
+      const int16 s = crossbetween(st, jb, m, 1, 1, g) ? 1 : 2;
+      st.add(m, s);
+      st.mark[m][s][g] = false;
+    } else if (st.anymark(m, g)) {
+      const int16 s = st.mark[m][1][g] ? 1 : 2;
+      if (crossbetween(st, jb, m, 1, s, g)) {
+        st.add(m, s);
+        st.mark[m][s][g] = crossbetween(st, jb, m, 2, s, g);
+      }
+    }
+  }
+}
+
+// The crossing list of the lowest marked grid point; 0 when none is left.
+int16 crossinglist(scanstate& st) {
+  st.nlist = 0;
+  int16 g = 0, j0 = 0;
+  for (int16 gg = 1; gg <= st.npts && g == 0; ++gg)
+    for (int16 j = 1; j <= st.n && g == 0; ++j)
+      if (st.anymark(j, gg)) {
+        g = gg;
+        j0 = j;
+      }
+  if (g == 0) return 0;
+  int16 jb = 0;
+  for (int16 j = j0; j <= st.n && jb == 0; ++j)
+    if (st.mark[j][1][g] && st.mark[j][2][g]) jb = j;
+  if (jb > 0) {
+    bothmarkedlist(st, j0, jb, g);
+  } else {
+    for (int16 m = j0; m <= st.n; ++m) {
+      if (!st.anymark(m, g)) continue;
+      const int16 s = st.mark[m][1][g] ? 1 : 2;
+      st.add(m, s);
+      st.mark[m][s][g] = false;
+    }
+  }
+  if (st.nlist < 2) bombout("calcptx", "too few reactions", myfault);
+  return g;
+}
+
+// The chords of the two refined reactions over [x1, x2].
+struct chords {
+  real x1 = 0, x2 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
+};
+
+chords setupptx(const scanstate& st, int16 g) {
+  const crossentry a = st.list[1], b = st.list[2];
+  const int16 g0 = static_cast<int16>(g - 1);
+  return {gridvalue(g0),     gridvalue(g),       st.value(a.pos, a.sol, g0),
+          st.value(a.pos, a.sol, g), st.value(b.pos, b.sol, g0), st.value(b.pos, b.sol, g)};
+}
+
+// Where the two chords meet; false when the bracket is empty or they are parallel.
+bool lineintersect(const chords& k, real& x, real& y) {
+  const real dx = k.x2 - k.x1;
+  if (!(std::fabs(dx) > 1e-10L * std::fabs(k.x2))) return false;
+  const real gA = (k.A2 - k.A1) / dx, gB = (k.B2 - k.B1) / dx;
+  if (std::fabs(gA - gB) < 1e-10L) return false;
+  const real cA = (k.x2 * k.A1 - k.x1 * k.A2) / dx, cB = (k.x2 * k.B1 - k.x1 * k.B2) / dx;
+  x = (cA - cB) / (gB - gA);
+  y = cA + gA * x;
+  return true;
+}
+
+enum class refineend { converged, outside, divide, maxiter };
+
+// Repeated chord intersection of the first two reactions of the list: each
+// point is put on both reactions again, and replaces the end of the bracket
+// on its side of the crossing.
+refineend refine(const scanstate& st, int16 g, real& x, real& y) {
+  const tolerances tol = setlim();
+  chords k = setupptx(st, g);
+  const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
+  const int16 ra = st.rxn[st.list[1].pos], rb = st.rxn[st.list[2].pos];
+  real xprev = 1e10L, yprev = 1e10L;
+  for (int it = 1; it <= 6; ++it) {
+    if (!lineintersect(k, x, y)) return refineend::divide;
+    if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) return refineend::converged;
+    const ptxpoint p = setiptx(x, y);
+    if (x < blo || x > bhi) return refineend::outside;
+    const real ya = solveat(ra, p, true, y).x1, yb = solveat(rb, p, true, y).x1;
+    if ((k.B2 > k.A2 && yb > ya) || (k.A2 > k.B2 && ya > yb)) {
+      k.x2 = x;
+      k.A2 = ya;
+      k.B2 = yb;
+    } else {
+      k.x1 = x;
+      k.A1 = ya;
+      k.B1 = yb;
+    }
+    xprev = x;
+    yprev = y;
+  }
+  return refineend::maxiter;
+}
+
+// The next crossing of the intersection refined to a point; false when no
+// marked crossing is left. A refinement that fails is reported and gives a
+// point outside every window.
+bool calcptx(scanstate& st, real& x, real& y) {
+  const int16 g = crossinglist(st);
+  if (g == 0) return false;
+  const refineend e = refine(st, g, x, y);
+  if (e == refineend::converged) return true;
+  x = y = far;
+  std::string s = "finding the intersection : ";
+  switch (e) {
+    case refineend::outside: s += "iteration went outside bracket - it shouldn't !!"; break;
+    case refineend::divide: s += "divide by zero"; break;
+    default: s += "iteration did not converge"; break;
+  }
+  s += " ( involving reactions: ";
+  for (int16 j = 1; j <= st.n; ++j) s += wholestring(st.rxn[j]) + " ";
+  putstr(1, s + ")", 1, mcol);
+  return true;
+}
+
+// ---- printing ------------------------------------------------------------------------------------
+
+std::string deg() { return std::string(1, degreechar) + "C"; }
+std::string mus() { return std::string(1, muchar); }
+std::string exacttext(real v) { return realstring(ndecimals(true, 0, v), true, v); }
+std::string logopen() { return scr.setloga == yes ? "log a(" : "ln a("; }
+std::string forrock() { return rockname.empty() ? "" : " for " + rockname; }
+
+void headinglines() {
+  const std::string P1 = realstring(1, true, plow), P2 = realstring(1, true, phigh);
+  const std::string T1 = wholestring(tlow - kelvin), T2 = wholestring(thigh - kelvin);
+  const std::string Pw = "window : P " + P1 + " <-> " + P2 + " kbars; ";
+  const std::string Tw = "window : T " + T1 + " <-> " + T2 + deg() + "; ";
+  const std::string atT = " : T = " + wholestring(curt - kelvin) + deg();
+  const std::string atP = " : P = " + realstring(1, true, curp) + " kbar";
+  const std::string xw = "x(CO2) " + exacttext(xco2low) + " <-> " + exacttext(xco2high);
+  const std::string L = lnalabel[1].str(), M = muname[1].str();
+  const std::string aw = logopen() + L + ") " + exacttext(lnalow) + " <-> " + exacttext(lnahigh);
+  const std::string mw = mus() + "(" + M + ") " + exacttext(mulow) + " <-> " + exacttext(muhigh);
+  std::string first, second;
+  switch (diagrammode) {
+    case ptcalc:
+      first = "P-T of intersections" + forrock();
+      addfluidtext(first);
+      second = Pw + "T " + T1 + " <-> " + T2 + deg();
+      break;
+    case pxcalc: first = "P-x(CO2)  of intersections" + forrock() + atT; second = Pw + xw; break;
+    case txcalc: first = "T-x(CO2)  of intersections" + forrock() + atP; second = Tw + xw; break;
+    case plnacalc:
+      first = "P-x(" + L + ")  of intersections" + (rockname.empty() ? " " : forrock()) + atT;
+      second = Pw + aw;
+      break;
+    case tlnacalc: first = "T-a(" + L + ")  of intersections" + forrock() + atP; second = Tw + aw; break;
+    case pmucalc: first = "P-" + mus() + "(" + M + ")  of intersections" + forrock() + atT; second = Pw + mw; break;
+    case tmucalc: first = "T-" + mus() + "(" + M + ")  of intersections" + forrock() + atP; second = Tw + mw; break;
+    default: bombout("intersections", "unknown diagrammode", myfault);
+  }
+  putstr(0, first, 1, mcol);
+  putstr(0, second, 1, mcol);
+  if (nexcess > 0) {
+    std::string s = "in excess : ";
+    for (int e = rl.nemx + 1; e <= rl.nem; ++e) s += rl.emname[e] + " ";
+    putstr(0, s, 1, mcol);
+  }
+}
+
+std::string Ptext(real P) {
+  std::string s;
+  addPfield(0, s, P);
+  return s;
+}
+std::string Ttext(real T) {
+  std::string s;
+  addTfield(0, s, T - kelvin);
+  return s;
+}
+
+void resultline(const ptxpoint& p, const pointsd& u) {
+  const std::string L = lnalabel[1].str(), M = muname[1].str();
+  std::string s;
+  switch (diagrammode) {
+    case ptcalc:
+      s = "P = " + Ptext(p.P) + " kbar (sd = " + realstring(1, true, u.sdP) + "), T = " + Ttext(p.T) + " " + deg() +
+          " (sd = " + wholestring(u.sdT) + "), (cor = " + realstring(3, true, u.cor) + ")";
+      break;
+    case pxcalc: s = "P = " + Ptext(p.P) + " kbar, x(CO2) = " + realstring(3, false, p.xco2); break;
+    case txcalc: s = "T = " + Ttext(p.T) + " " + deg() + " , x(CO2) = " + realstring(3, false, p.xco2); break;
+    case plnacalc: s = "P = " + Ptext(p.P) + "kbar ," + logopen() + L + ") = " + realstring(2, true, p.lna); break;
+    case tlnacalc: s = "T = " + Ttext(p.T) + " " + deg() + "," + logopen() + L + ") = " + realstring(2, true, p.lna); break;
+    case pmucalc: s = "P = " + Ptext(p.P) + "kbar ," + mus() + "(" + M + ") = " + realstring(2, true, p.mu); break;
+    case tmucalc: s = "T = " + Ttext(p.T) + " " + deg() + "," + mus() + "(" + M + ") = " + realstring(2, true, p.mu); break;
+    default: bombout("intersections", "unknown diagrammode", myfault);
+  }
+  putstr(0, s, 1, mcol);
+}
+
+// The window test of the other variable of a point.
+findtype otherfind() {
+  switch (diagrammode) {
+    case ptcalc: return ptxfind == findp ? findt : findp;
+    case pxcalc:
+    case txcalc: return findxco2;
+    case plnacalc:
+    case tlnacalc: return findlna;
+    case pmucalc:
+    case tmucalc: return findmu;
+  }
+  bombout("intersections", "unknown diagrammode", myfault);
+}
+
+// The points of intersection k; marks its reactions involved when one is printed.
+void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
+  st.n = nrint[k];
+  if (st.n > maxintreact)
+    bombout("intersections", "too many reactions in intersection" + maxstring(maxintreact), myfault);
+  for (int16 j = 1; j <= st.n; ++j) st.rxn[j] = intreact[k][j];
+  enlargewindow(calcvariable);
+  if (!findcrossings(st)) {
+    restorewindow(calcvariable);
+    return;
+  }
+  bool ok;
+  do {
+    real x = far, y = far;
+    ok = calcptx(st, x, y);
+    restorewindow(calcvariable);
+    if (!ok || !inrange(otherfind(), x) || !inrange(ptxfind, y)) continue;
+    ++count;
+    const ptxpoint p = setiptx(x, y);
+    invariantpoint pt{k, x, y, assemblagestable(k, x, y)};
+    printheader(pt);
+    const pointsd u = intersectionptx(st.rxn[st.list[1].pos], st.rxn[st.list[2].pos], x, y);
+    resultline(p, u);
+    for (int16 j = 1; j <= st.n; ++j) involved[st.rxn[j]] = true;
+  } while (ok);
+}
+
+// dG/dP and dG/dT of a reaction where it passes the point: solved for T at
+// the point's P from its T, or at the point itself when that search fails.
+struct slopes {
+  real dgdp = 0, dgdt = 0;
+};
+slopes slopesat(int16 rxn, const ptxpoint& p) {
+  rootpair s;
+  s.x1 = p.T;
+  reactiont(rxn, true, s, p.P, p.xco2, p.xh2o);
+  if (inrange(findt, s.x1)) return {s.dgdp1, s.dgdt1};
+  const dgvalue d = dgat(rxn, p);
+  return {d.dgdp, d.dgdt};
+}
+
+}  // namespace
+
+tolerances setlim() {
+  switch (diagrammode) {
+    case ptcalc:
+      switch (calcvariable) {
+        case calctemperature: return {0.01L, 0.5L};
+        case calcpressure: return {0.5L, 0.01L};
+      }
+      bombout("setlim", "unknown calcvariable", myfault);
+    case pxcalc:
+    case plnacalc: return {0.001L, 0.01L};
+    case txcalc:
+    case tlnacalc: return {0.001L, 0.5L};
+    case pmucalc: return {0.01L, 0.01L};
+    case tmucalc: return {0.01L, 0.5L};
+  }
+  bombout("setlim", "unknown diagrammode", myfault);
+}
+
+pointsd intersectionptx(int16 ra, int16 rb, real other, real calc) {
+  pointsd u;
+  if (diagrammode != ptcalc) return u;
+  const ptxpoint p = setiptx(other, calc);
+  calcvarlna();
+  const slopes a = slopesat(ra, p), b = slopesat(rb, p);
+  // unit changes of dG_A and dG_B move the point by dP = u, dT = v
+  const real det = a.dgdp * b.dgdt - b.dgdp * a.dgdt;
+  if (det == 0) return u;  // parallel lines: no uncertainty to give
+  const real u1 = -b.dgdt / det, u2 = a.dgdt / det;
+  const real v1 = b.dgdp / det, v2 = -a.dgdp / det;
+  // covariances of the two reactions: H from the enthalpies, K from ln a
+  real H[3][3] = {}, K[3][3] = {};
+  const int16 rr[3] = {0, ra, rb};
+  for (int s = 1; s <= 2; ++s)
+    for (int t = 1; t <= 2; ++t)
+      for (int e = 1; e <= rl.nem; ++e) {
+        const int16 ne = r[rr[s]][e];
+        if (ne == 0) continue;
+        for (int f = 1; f <= rl.nem; ++f) H[s][t] += ne * cov[e][f] * r[rr[t]][f];
+        K[s][t] += static_cast<real>(ne) * r[rr[t]][e] * varlna[e];
+      }
+  const real RT2 = (R * p.T) * (R * p.T);
+  auto form = [&](real x1, real x2, real y1, real y2) {
+    const real h = x1 * (H[1][1] * y1 + H[1][2] * y2) + x2 * (H[2][1] * y1 + H[2][2] * y2);
+    const real kk = x1 * (K[1][1] * y1 + K[1][2] * y2) + x2 * (K[2][1] * y1 + K[2][2] * y2);
+    return h + RT2 * kk;
+  };
+  const real varP = form(u1, u2, u1, u2), varT = form(v1, v2, v1, v2), covPT = form(u1, u2, v1, v2);
+  u.sdP = std::sqrt(varP);
+  u.sdT = std::sqrt(varT);
+  u.cor = u.sdP > 0 && u.sdT > 0 ? covPT / (u.sdP * u.sdT) : 0;
+  return u;
+}
+
+void intersections() {
+  headinglines();
+  static bool involved[maxreact + 1];
+  for (int i = 1; i <= rl.nreact; ++i) involved[i] = false;
+  static scanstate st;
+  st.npts = gridsize("setupptx");
+  int count = 0;
+  for (int16 k = 1; k <= nint; ++k) searchintersection(st, k, involved, count);
+  if (count == 0) putstr(1, "sorry, none in the window", 1, mcol);
+  rstable(involved);
+}
+
+}  // namespace pg
