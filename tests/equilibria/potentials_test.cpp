@@ -157,8 +157,8 @@ class ByHand : public ::testing::Test {
   }
   testutil::keep<decltype(eqtab), decltype(rl), decltype(scr), decltype(nss), decltype(npure), decltype(nph),
                  decltype(jacsingular), decltype(outchannels), decltype(dsmode), decltype(isds6),
-                 decltype(variance)>
-      keep_{eqtab, rl, scr, nss, npure, nph, jacsingular, outchannels, dsmode, isds6, variance};
+                 decltype(variance), decltype(cmode)>
+      keep_{eqtab, rl, scr, nss, npure, nph, jacsingular, outchannels, dsmode, isds6, variance, cmode};
 };
 
 TEST_F(ByHand, ReactionOfTheAssemblage) {
@@ -213,7 +213,13 @@ TEST_F(ByHand, ActivityOfWaterOverPericlaseAndBrucite) {
   c[2][2] = 1;
   rl.act[1] = 1;
   rl.act[2] = 0.8L;
-  rl.nreact = 0;
+  // a reaction row, its text and size that must survive the call
+  rl.nreact = 1;
+  r[1][1] = 5;
+  r[1][2] = -7;
+  r[1][3] = 9;  // beyond the list: the new reactions clear it
+  rtext[1] = "kept";
+  rdiv[1] = 3;
   cmode = nlecalc;
   real V = 0, rtlnf = 0;
   h2oeos(V, rtlnf, P, T);
@@ -229,7 +235,13 @@ TEST_F(ByHand, ActivityOfWaterOverPericlaseAndBrucite) {
   const real a = docalcah2o(ph, P, T);
   EXPECT_NEAR(a, want, 1e-5L * want);
   EXPECT_EQ(rl.nem, 2);
-  EXPECT_EQ(rl.nreact, 0);
+  EXPECT_EQ(rl.nemx, 2);
+  EXPECT_EQ(rl.nreact, 1);
+  EXPECT_EQ(r[1][1], 5);
+  EXPECT_EQ(r[1][2], -7);
+  EXPECT_EQ(r[1][3], 9);
+  EXPECT_EQ(rtext[1], "kept");
+  EXPECT_EQ(rdiv[1], 3);
   // Without a reaction that takes H2O (per alone, with a second component
   // it has none of): 0.
   rl.nem = rl.nemx = 1;

@@ -41,6 +41,22 @@ TEST_F(Uncertainty, RefinePointAndItsCovariance) {
   EXPECT_NEAR(xcov[3][3], xsd[3] * xsd[3], 1e-18L);
 }
 
+TEST_F(Uncertainty, SteplengthReachesTheSameRootInFiveIterations) {
+  // From x(ox) 0.4, Q(ox) 0.137523, x(liq) 0.5 the steplength method takes
+  // five iterations (an independent simulation of the method gives five);
+  // at information level 2 each writes one summary line led by its number.
+  scr.oldmethod = yes;
+  scr.infolevel = 2;
+  outchannels = mconsole;
+  EXPECT_EQ(resolve(8, 873, start()), 0);
+  const std::string out = console();
+  for (int it = 1; it <= 5; ++it) EXPECT_NE(out.find("\n " + std::to_string(it) + " "), std::string::npos) << it;
+  EXPECT_EQ(out.find("\n 6 "), std::string::npos) << out;
+  EXPECT_NEAR(eqtab.xvec[3], xox, 1e-6L);
+  EXPECT_NEAR(eqtab.xvec[4], qox, 1e-6L);
+  EXPECT_NEAR(eqtab.xvec[5], xliq, 1e-6L);
+}
+
 TEST_F(Uncertainty, AgreesWithFiniteDifferencesOfTheSolution) {
   // D[i][m] = dx_i/dH_m by re-solving with the dataset enthalpy of m moved
   // by +-0.001 kJ (in every row that takes it: od's constituents too), then
