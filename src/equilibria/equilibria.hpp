@@ -157,13 +157,13 @@ fluidamounts fificalc(const bemvector& phases, real P, real T);
 // fluid of a univariant in x(CO2)), with more H2O + CO2 on the right; its
 // line under the result when infolevel is not 0. n = 0 and no text when the
 // last Jacobian was singular.
-struct assemreaction {
-  strings names;
-  emvector coefs{};
-  std::string text;
+struct assemblagereactiontype {
   int16 n = 0;
+  strings names;
+  emvector coef{};
+  std::string text;
 };
-assemreaction assemblagereaction(const bemvector& phases);
+assemblagereactiontype assemblagereaction(const bemvector& phases);
 
 // ---- fractionation ------------------------------------------------------------------------------------
 // The rbi bulk before normalisation, over the bulk components of batch 1.
@@ -222,7 +222,7 @@ struct pointstate {
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
   int16 nsuccess = 0;       // good points of the batch so far
   bool liqconverted = false;                // the liquid of the last result in species
-  real liqspecies[maxconvrow + 1]{};        // ... as wt% of each convliq row
+  real liqspecies[maxcomp + 1]{};           // ... as wt% of each convliq row
 };
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);

@@ -330,9 +330,9 @@ fluidamounts fificalc(const bemvector& phases, real, real) {
   return fl;
 }
 
-assemreaction assemblagereaction(const bemvector& phases) {
+assemblagereactiontype assemblagereaction(const bemvector& phases) {
   const eqtables& q = eqtab;
-  assemreaction ar;
+  assemblagereactiontype ar;
   static realcmatrix m;
   int16& n = ar.n;
   real comp[maxcomp + 1];
@@ -362,22 +362,22 @@ assemreaction assemblagereaction(const bemvector& phases) {
     n = 0;
     return ar;
   }
-  realreaction(m, rl.ncomp, n, ar.coefs);
+  realreaction(m, rl.ncomp, n, ar.coef);
   real ch = 0, cc = 0;
   bool seenh = false, seenc = false;
   for (int j = 1; j <= n; ++j) {
     if (!seenh && ar.names[j] == "H2O") {
-      ch = ar.coefs[j];
+      ch = ar.coef[j];
       seenh = true;
     }
     if (!seenc && ar.names[j] == "CO2") {
-      cc = ar.coefs[j];
+      cc = ar.coef[j];
       seenc = true;
     }
   }
   if (ch + cc < 0)
-    for (int j = 1; j <= n; ++j) ar.coefs[j] = -ar.coefs[j];
-  ar.text = reactiontext(ar.coefs, ar.names, n);
+    for (int j = 1; j <= n; ++j) ar.coef[j] = -ar.coef[j];
+  ar.text = reactiontext(ar.coef, ar.names, n);
   if (scr.infolevel != 0) {
     putstr(0, "        " + ar.text, 1, m13);
     if (scr.nmc < 1) putstr(0, "               %  " + ar.text, 1, mpx);

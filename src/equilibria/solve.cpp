@@ -35,7 +35,7 @@ struct driver {
   bool showreaction = false, doproject = false, dopseudo = false;
   bool fractrun = false;
   fractstate fract;              // of a fractionation run
-  assemreaction reaction;        // of the last good point that showed it
+  assemblagereactiontype reaction;        // of the last good point that showed it
 };
 
 // The end-members of the solution phases of the equilibrium.

@@ -176,14 +176,14 @@ TEST_F(ByHand, ReactionOfTheAssemblage) {
   scr.infolevel = 1;
   outchannels = mconsole;
   ::testing::internal::CaptureStdout();
-  assemreaction ar = assemblagereaction(ph);
+  assemblagereactiontype ar = assemblagereaction(ph);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "        br = per + H2O\n");
   ASSERT_EQ(ar.n, 3);
   EXPECT_EQ(ar.text, "br = per + H2O");
-  EXPECT_GT(ar.coefs[3], 0);
+  EXPECT_GT(ar.coef[3], 0);
   for (int k = 1; k <= 2; ++k) {
     real sum = 0;
-    for (int j = 1; j <= 3; ++j) sum += ar.coefs[j] * prec0[j].comp[k];
+    for (int j = 1; j <= 3; ++j) sum += ar.coef[j] * prec0[j].comp[k];
     EXPECT_NEAR(sum, 0, 1e-15L) << k;
   }
   // A singular last Jacobian: no reaction, nothing written.
