@@ -272,44 +272,10 @@ void halve(triter& it) {
   it.halvingfailed = true;
 }
 
-// f rises along the path at h: shorter lengths until it falls at the lower
-// end hb, then a cubic between the two ends.
-void bracket(triter& it) {
-  real hb = it.h, vb = 0, fb = 0, dfdhb = 0;
-  bool stopped = false, lowerevaluated = false;
-  for (int pass = 1; pass <= 5 && !stopped; ++pass) {
-    hb /= 2;
-    lowerevaluated = false;
-    const real slimb = stepforlength(vb, hb);
-    if (!(slimb > 1)) continue;
-    fb = evaluate(4);
-    lowerevaluated = true;
-    if (s.done) break;
-    dfdhb = lengthslope(vb, hb);
-    traceline('s', 'g', dfdhb, vb, hb, fb);
-    if (dfdhb <= 0) {
-      stopped = true;
-    } else {  // the upper end moves down
-      it.f1 = fb;
-      it.h = hb;
-      it.v = vb;
-      it.dfdh = dfdhb;
-    }
-  }
-  if (s.done && lowerevaluated) {
-    it.f1 = fb;
-    it.v = vb;
-    it.h = hb;
-    return;
-  }
-  if (!stopped) {
-    // Ended on a lower end: take the last step evaluated, the upper end.
-    if (!lowerevaluated) {
-      dampedstep(it.v);
-      it.f1 = evaluate(6);
-    }
-    return;
-  }
+// Between the lower end (hb, vb, fb, dfdhb), where f falls along the path,
+// and the candidate above it, where it rises: the length of the cubic's
+// minimum, kept off the ends; then the better of it and the two ends.
+void interpolate(triter& it, real hb, real vb, real fb, real dfdhb) {
   const cubicroots t = cubicstep(it.h, it.f1, it.dfdh, hb, fb, dfdhb);
   real tnew = 0, fc = 0;
   if (hb <= t.t1 && t.t1 <= it.h)
@@ -340,6 +306,46 @@ void bracket(triter& it) {
   }
   dampedstep(it.v);
   it.f1 = evaluate(6);
+}
+
+// f rises along the path at h: shorter lengths until it falls at the lower
+// end hb, then a cubic between the two ends.
+void bracket(triter& it) {
+  real hb = it.h, vb = 0, fb = 0, dfdhb = 0;
+  bool stopped = false, lowerevaluated = false;
+  for (int pass = 1; pass <= 5 && !stopped; ++pass) {
+    hb /= 2;
+    lowerevaluated = false;
+    const real slimb = stepforlength(vb, hb);
+    if (!(slimb > 1)) continue;
+    fb = evaluate(4);
+    lowerevaluated = true;
+    if (s.done) break;
+    dfdhb = lengthslope(vb, hb);
+    traceline('s', 'g', dfdhb, vb, hb, fb);
+    if (dfdhb <= 0) {
+      stopped = true;
+    } else {  // the upper end moves down
+      it.f1 = fb;
+      it.h = hb;
+      it.v = vb;
+      it.dfdh = dfdhb;
+    }
+  }
+  if (s.done && lowerevaluated) {
+    it.f1 = fb;
+    it.v = vb;
+    it.h = hb;
+  } else if (!stopped) {
+    // Five passes without a fall: the last step evaluated, the upper end,
+    // rebuilt and evaluated again when a later length was not.
+    if (!lowerevaluated) {
+      dampedstep(it.v);
+      it.f1 = evaluate(6);
+    }
+  } else {
+    interpolate(it, hb, vb, fb, dfdhb);
+  }
 }
 
 // Steps after the Gauss-Newton trial; false ends the iteration.

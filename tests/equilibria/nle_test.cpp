@@ -211,6 +211,51 @@ TEST_F(Solver, ZeroSingularValueTakesNoPartInTheTrustRegionStep) {
   EXPECT_EQ(eqtab.xvec[2], 0.3L);
 }
 
+// The Freudenstein-Roth system on -10..10 in both unknowns, with a check
+// that every iteration starts from the point evaluated last: the residuals
+// and Jacobian of an iteration are those of the last evaluation.
+eqvector lasttrial{}, lastiterate{};
+bool seen = false;
+int strays = 0;
+bool freudensteinroth(const eqvector& u, eqmatrix& J, eqvector& e) {
+  ++calls;
+  // A new iterate must be the trial point evaluated last.
+  const bool moved = eqtab.xvec[1] != lastiterate[1] || eqtab.xvec[2] != lastiterate[2];
+  if (seen && moved && (lasttrial[1] != eqtab.xvec[1] || lasttrial[2] != eqtab.xvec[2])) ++strays;
+  seen = true;
+  lasttrial = u;
+  lastiterate = eqtab.xvec;
+  const real s = 1.0L / 20;
+  const real x1 = (u[1] - 0.5L) / s, x2 = (u[2] - 0.5L) / s;
+  e[1] = -13 + x1 + ((5 - x2) * x2 - 2) * x2;
+  e[2] = -29 + x1 + ((x2 + 1) * x2 - 14) * x2;
+  J[1][1] = J[2][1] = 1 / s;
+  J[1][2] = (10 * x2 - 3 * x2 * x2 - 2) / s;
+  J[2][2] = (3 * x2 * x2 + 2 * x2 - 14) / s;
+  return true;
+}
+
+TEST_F(Solver, TrustRegionIterationStartsWhereItLastEvaluated) {
+  // From (0.198, 1.662) an iteration's search for a shorter length ends on
+  // a lower end whose step leaves the limits and was never evaluated (seen
+  // by tracing the method): the iteration takes the last step evaluated,
+  // built and evaluated again, so the next one starts from a point whose
+  // residuals it has.
+  unknowns(0, 0, true, inaccessible);
+  for (int i = 1; i <= 2; ++i) {
+    eqtab.xscale[i] = 1.0L / 20;
+    eqtab.xoffset[i] = 0.5L;
+  }
+  eqtab.xvec[1] = 0.198L / 20 + 0.5L;
+  eqtab.xvec[2] = 1.662L / 20 + 0.5L;
+  scr.oldmethod = no;
+  seen = false;
+  strays = 0;
+  nle(freudensteinroth);
+  EXPECT_GT(calls, 10);
+  EXPECT_EQ(strays, 0);
+}
+
 TEST(TrustRegion, DampingForALength) {
   // J = diag(2, 1), e = (2, 1): p(v) = (4/(4 + v), 1/(1 + v)), and |p| = 1
   // where 16/(4 + v)^2 + 1/(1 + v)^2 = 1, at v = 0.804896 (bisection).
