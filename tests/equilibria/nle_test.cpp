@@ -256,6 +256,38 @@ TEST_F(Solver, TrustRegionIterationStartsWhereItLastEvaluated) {
   EXPECT_EQ(strays, 0);
 }
 
+TEST_F(Solver, TrustRegionTableAtLevelThree) {
+  // F = (u1 - 0.5, 0) from (0.2, 0.3): a singular value of 0 makes the
+  // Gauss-Newton length 1000 (no trial, written with its f0 = 0.045 and the
+  // start's maxe and maxdx 1); the trust length 1 then takes the whole step
+  // (not written), and nle writes the last line again with the unknowns
+  // (u2 shown as a temperature, 0.3 - 273).
+  unknowns(0.2L, 0.3L, true, inaccessible);
+  scr.oldmethod = no;
+  scr.infolevel = 3;
+  outchannels = mconsole;
+  testutil::keep<decltype(prefs)> keepprefs{prefs};
+  prefs.pagewidth = 250;  // no line cut on the console
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(nle(halfzero), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  std::string head;
+  addtoline(std::string(1, static_cast<char>(0xA5)) + "       f", 10, head);
+  for (auto [text, w] : {std::pair<const char*, int>{"h", 10}, {"v", 10}, {"r", 13}, {"maxe", 10}, {"maxd", 10}})
+    addtoline(text, w, head);
+  std::string zero = "0";
+  addrealtoline(4, false, 10, zero, 0.045L);
+  addrealtoline(4, false, 10, zero, 1000);
+  zero += std::string(10 + 3 + 10, ' ');
+  addrealtoline(4, false, 10, zero, 1);
+  addrealtoline(4, false, 10, zero, 1);
+  std::string again = zero;
+  addrealtoline(6, false, 12, again, 0.5L);
+  addrealtoline(6, false, 12, again, 0.3L - 273);
+  EXPECT_EQ(out, std::string(58, '-') + "\n" + head + "\n" + zero + "\n" + again +
+                     "\n\nsize of max residual (esize)\n");
+}
+
 TEST(TrustRegion, DampingForALength) {
   // J = diag(2, 1), e = (2, 1): p(v) = (4/(4 + v), 1/(1 + v)), and |p| = 1
   // where 16/(4 + v)^2 + 1/(1 + v)^2 = 1, at v = 0.804896 (bisection).
