@@ -3,8 +3,10 @@
 // sets, heap reports, the preferences file and opening files by name.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/pgglobal.hpp"
 
@@ -108,6 +110,24 @@ void BClear2(longint2& s);
 inline int32 heaptotal = 0;
 void heapallocated(std::string_view name, int32 bytes);
 void heapdisposed(std::string_view name, int32 bytes);
+
+// Takes one zeroed block of `count` plain records from the heap, reported to
+// the heap monitor under `name`; a failure is the out-of-memory report.
+template <class T>
+T* allocblock(std::size_t count, const char* name) {
+  static_assert(std::is_trivially_copyable_v<T>, "large tables are plain records");
+  void* p = std::calloc(count, sizeof(T));
+  if (!p) runtimeerror(rtoutofmemory);
+  heapallocated(name, static_cast<int32>(count * sizeof(T)));
+  return static_cast<T*>(p);
+}
+
+template <class T>
+void releaseblock(T*& p, std::size_t count, const char* name) {
+  std::free(p);
+  p = nullptr;
+  heapdisposed(name, static_cast<int32>(count * sizeof(T)));
+}
 
 // ---- preferences and files by name ----------------------------------------------------------
 // "pg-" for this program's banner, "px-" for the drawing program's, else "":

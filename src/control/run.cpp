@@ -2,8 +2,6 @@
 // run's files, the calculation loop and the end.
 #include "control/run.hpp"
 
-#include <cstdlib>
-
 #include "common/io.hpp"
 #include "control/drivers.hpp"
 #include "common/dcompdx.hpp"
@@ -17,23 +15,6 @@ namespace {
 const char* const weekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Takes one zeroed block from the heap; a failure is the out-of-memory report.
-template <class T>
-T* allocblock(std::size_t count, const char* name) {
-  static_assert(std::is_trivially_copyable_v<T>, "large tables are plain records");
-  void* p = std::calloc(count, sizeof(T));
-  if (!p) runtimeerror(rtoutofmemory);
-  heapallocated(name, static_cast<int32>(count * sizeof(T)));
-  return static_cast<T*>(p);
-}
-
-template <class T>
-void releaseblock(T*& p, std::size_t count, const char* name) {
-  std::free(p);
-  p = nullptr;
-  heapdisposed(name, static_cast<int32>(count * sizeof(T)));
-}
 
 using crow = int16[maxem + 1];
 using covrow = real[maxem + 1];

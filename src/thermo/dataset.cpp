@@ -2,102 +2,20 @@
 // not matter inside an entry), but entries are found by counting lines, so
 // each entry keeps to its line count: two lines, or four in the forms whose
 // second line is blank and whose third line is the form code.
-#include <cerrno>
 #include <cmath>
-#include <cstdint>
 
 #include "common/io.hpp"
+#include "common/textread.hpp"
 #include "thermo/dataset.hpp"
 
 namespace pg {
 
 namespace {
 
-// ---- reading the file as Pascal's read and readln do ----------------------------------------------
-// The reader is either inside a line that it has fetched (`have`) or at the
-// start of a line not yet fetched.
-struct dsreader {
-  std::string line;
-  std::size_t pos = 0;
-  bool have = false;
-
-  static bool isblank(char ch) {
-    return ch == ' ' || ch == '\t' || static_cast<unsigned char>(ch) == 0xCA;
-  }
-
-  void rewind() {
-    std::string name = dsfile.name();
-    dsfile.close();
-    if (!dsfile.openread(name)) runtimeerror(errnocode(errno, true));
-    have = false;
-    pos = 0;
-  }
-
-  // Skips to the start of the next line.
-  void readln() {
-    if (!have) dsfile.readline(line);
-    have = false;
-  }
-  void skiplines(int n) {
-    for (int k = 0; k < n; ++k) readln();
-  }
-
-  // The rest of the current line (or the next whole line); then the next line.
-  std::string readlinetext() {
-    std::string s;
-    if (have) {
-      s = line.substr(pos);
-    } else if (!dsfile.readline(s)) {
-      s.clear();
-    }
-    have = false;
-    return s;
-  }
-
-  // The next blank-delimited token, across line ends; end of file inside the
-  // data is a read error.
-  std::string_view token() {
-    for (;;) {
-      if (!have) {
-        if (!dsfile.readline(line)) runtimeerror(rtreaderror);
-        pos = 0;
-        have = true;
-      }
-      while (pos < line.size() && isblank(line[pos])) ++pos;
-      if (pos < line.size()) break;
-      have = false;
-    }
-    std::size_t start = pos;
-    while (pos < line.size() && !isblank(line[pos])) ++pos;
-    return std::string_view(line).substr(start, pos - start);
-  }
-
-  // A real: [sign] digits [. digits] [e [sign] digits], at least one digit
-  // before the exponent; anything else is an invalid numeric format.
-  real readreal() {
-    std::string_view t = token();
-    real x;
-    if (!parsereal(t, x)) runtimeerror(rtbadnumeric);
-    return x;
-  }
-
-  // An integer: [sign] digits, within 16 bits.
-  int16 readint() {
-    std::string_view t = token();
-    std::size_t i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-    if (i >= t.size()) runtimeerror(rtbadnumeric);
-    int32 v = 0;
-    for (; i < t.size(); ++i) {
-      if (t[i] < '0' || t[i] > '9') runtimeerror(rtbadnumeric);
-      v = v * 10 + (t[i] - '0');
-      if (v > 32768) runtimeerror(rtbadnumeric);
-    }
-    if (neg) v = -v;
-    if (v > 32767) runtimeerror(rtbadnumeric);
-    return static_cast<int16>(v);
-  }
+// The dataset is read as a stream (common/textread.hpp); only its names are
+// read by columns.
+struct dsreader : textreader {
+  dsreader() : textreader(dsfile) {}
 
   // A dataset name: leading spaces skipped, then up to 8 characters ended by a
   // space or the line end; kept padded with spaces to 8.
@@ -113,60 +31,6 @@ struct dsreader {
     std::string s = line.substr(start, pos - start);
     s.resize(dsnamelen, ' ');
     return sstring(s);
-  }
-
-  // The value is the significant digits (at most 19, exact as a whole number)
-  // times a power of ten, as the program's own decimal conversion forms it.
-  static bool parsereal(std::string_view t, real& x) {
-    std::size_t i = 0, n = t.size();
-    bool neg = false;
-    if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-    std::uint64_t sig = 0;
-    int nsig = 0, ndig = 0;
-    int32 exp = 0;
-    bool dot = false;
-    for (; i < n; ++i) {
-      char ch = t[i];
-      if (ch >= '0' && ch <= '9') {
-        ++ndig;
-        if (nsig == 0 && ch == '0') {
-          if (dot) --exp;  // leading zero after the point
-        } else if (nsig < 19) {
-          sig = sig * 10 + static_cast<unsigned>(ch - '0');
-          ++nsig;
-          if (dot) --exp;
-        } else if (!dot) {
-          ++exp;  // digit beyond the 19 kept, before the point
-        }
-      } else if (ch == '.' && !dot) {
-        dot = true;
-      } else {
-        break;
-      }
-    }
-    if (ndig == 0) return false;
-    if (i < n) {
-      if (t[i] != 'e' && t[i] != 'E') return false;
-      ++i;
-      bool eneg = false;
-      if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
-      if (i >= n) return false;
-      int32 e = 0;
-      for (; i < n; ++i) {
-        if (t[i] < '0' || t[i] > '9') return false;
-        if (e < 100000) e = e * 10 + (t[i] - '0');
-      }
-      exp += eneg ? -e : e;
-    }
-    if (nsig == 0) {
-      x = 0;
-      return true;
-    }
-    // beyond the range of the reals: not a number
-    if (exp + nsig > 4000 || exp < -4000) return false;
-    x = static_cast<real>(sig) * powerten(exp);
-    if (neg) x = -x;
-    return true;
   }
 };
 
@@ -275,27 +139,6 @@ void readformulae() {
   }
 }
 
-// Einstein temperature of a solid of the 11-parameter form, from its heat
-// capacity at 298.15 K (dsmode 3) or its entropy per atom (other modes).
-real estimatetheta(const real* row, real atoms) {
-  real theta;
-  if (atoms == 0) {
-    theta = 0;
-  } else if (dsmode == 3) {
-    // Cp298 = a + 298.15 b + c/298.15^2 + d/sqrt(298.15)
-    real cp = row[tdcpa] + 298.15L * row[tdcpb] + row[tdcpc] / 88893.4225L +
-              row[tdcpd] / 17.267020588393354L;
-    // Cv = Cp298 - alpha0^2 kappa0 V 298.15
-    real cv = cp - row[tdalpha0] * row[tdalpha0] * row[tdkappa0] * row[tdvolume] * 298.15L;
-    theta = 1586 - 55520 * cv / atoms;
-  } else {
-    // theta = 10636/(1000 S/natoms + 6.44)
-    theta = 10636 / (1000 * row[tdentropy] / atoms + 6.44L);
-  }
-  theta = roundtolong(theta);
-  return theta < 10 ? 10 : theta;
-}
-
 void readthermodata() {
   skiphead();
   for (int k = 1; k <= maxem; ++k)
@@ -389,6 +232,27 @@ void readcovariance() {
 }
 
 }  // namespace
+
+// Einstein temperature of a solid of the 11-parameter form, from its heat
+// capacity at 298.15 K (dsmode 3) or its entropy per atom (other modes).
+real estimatetheta(const real* row, real atoms) {
+  real theta;
+  if (atoms == 0) {
+    theta = 0;
+  } else if (dsmode == 3) {
+    // Cp298 = a + 298.15 b + c/298.15^2 + d/sqrt(298.15)
+    real cp = row[tdcpa] + 298.15L * row[tdcpb] + row[tdcpc] / 88893.4225L +
+              row[tdcpd] / 17.267020588393354L;
+    // Cv = Cp298 - alpha0^2 kappa0 V 298.15
+    real cv = cp - row[tdalpha0] * row[tdalpha0] * row[tdkappa0] * row[tdvolume] * 298.15L;
+    theta = 1586 - 55520 * cv / atoms;
+  } else {
+    // theta = 10636/(1000 S/natoms + 6.44)
+    theta = 10636 / (1000 * row[tdentropy] / atoms + 6.44L);
+  }
+  theta = roundtolong(theta);
+  return theta < 10 ? 10 : theta;
+}
 
 int16 dsindex(std::string_view name) {
   for (int16 j = 1; j <= nemds; ++j)

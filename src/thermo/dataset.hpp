@@ -86,6 +86,10 @@ void setuptextread();
 // Turns the formulae of the run's end-members into the components and the
 // integer composition matrix c with cdiv (also used by the experiment reader).
 void makeoxides();
+// Einstein temperature (K, whole, at least 10) of a solid of the new forms
+// from its row: from the heat capacity at 298.15 K under dsmode 3, else from
+// the entropy per atom; 10 when the atom count is 0.
+real estimatetheta(const real* row, real atoms);
 // Position of a name among dsname[1..nemds] (blanks at the ends ignored), 0 if absent.
 int16 dsindex(std::string_view name);
 

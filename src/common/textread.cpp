@@ -1,0 +1,154 @@
+// The stream reader of the data files (Pascal's read and readln on text).
+#include "common/textread.hpp"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "common/io.hpp"
+
+namespace pg {
+
+void textreader::rewind() {
+  std::string name = f->name();
+  f->close();
+  if (!f->openread(name)) runtimeerror(errnocode(errno, true));
+  have = false;
+  pos = 0;
+}
+
+void textreader::readln() {
+  if (!have) f->readline(line);
+  have = false;
+}
+
+void textreader::skiplines(int n) {
+  for (int k = 0; k < n; ++k) readln();
+}
+
+std::string textreader::readlinetext() {
+  std::string s;
+  if (have) {
+    s = line.substr(pos);
+  } else if (!f->readline(s)) {
+    s.clear();
+  }
+  have = false;
+  return s;
+}
+
+std::string textreader::restofline() {
+  if (!have) {
+    if (!f->readline(line)) line.clear();
+    pos = 0;
+    have = true;
+  }
+  std::string s = line.substr(pos);
+  pos = line.size();
+  return s;
+}
+
+void textreader::wordline(strings& words, int16& n) {
+  if (!have) {
+    readwords(*f, words, n, true);
+    return;
+  }
+  std::string s = cut255(line.substr(pos));
+  have = false;
+  string2strings(s, static_cast<int>(s.size()), words, n);
+  for (int k = 1; k <= n; ++k)
+    if (!words[k].empty() && words[k][0] == '%') n = static_cast<int16>(k - 1);
+}
+
+std::string_view textreader::token() {
+  for (;;) {
+    if (!have) {
+      if (!f->readline(line)) runtimeerror(rtreaderror);
+      pos = 0;
+      have = true;
+    }
+    while (pos < line.size() && isblankchar(line[pos])) ++pos;
+    if (pos < line.size()) break;
+    have = false;
+  }
+  std::size_t start = pos;
+  while (pos < line.size() && !isblankchar(line[pos])) ++pos;
+  return std::string_view(line).substr(start, pos - start);
+}
+
+real textreader::readreal() {
+  std::string_view t = token();
+  real x;
+  if (!parsereal(t, x)) runtimeerror(rtbadnumeric);
+  return x;
+}
+
+int16 textreader::readint() {
+  std::string_view t = token();
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  if (i >= t.size()) runtimeerror(rtbadnumeric);
+  int32 v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') runtimeerror(rtbadnumeric);
+    v = v * 10 + (t[i] - '0');
+    if (v > 32768) runtimeerror(rtbadnumeric);
+  }
+  if (neg) v = -v;
+  if (v > 32767) runtimeerror(rtbadnumeric);
+  return static_cast<int16>(v);
+}
+
+bool textreader::parsereal(std::string_view t, real& x) {
+  std::size_t i = 0, n = t.size();
+  bool neg = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  std::uint64_t sig = 0;
+  int nsig = 0, ndig = 0;
+  int32 exp = 0;
+  bool dot = false;
+  for (; i < n; ++i) {
+    char ch = t[i];
+    if (ch >= '0' && ch <= '9') {
+      ++ndig;
+      if (nsig == 0 && ch == '0') {
+        if (dot) --exp;  // leading zero after the point
+      } else if (nsig < 19) {
+        sig = sig * 10 + static_cast<unsigned>(ch - '0');
+        ++nsig;
+        if (dot) --exp;
+      } else if (!dot) {
+        ++exp;  // digit beyond the 19 kept, before the point
+      }
+    } else if (ch == '.' && !dot) {
+      dot = true;
+    } else {
+      break;
+    }
+  }
+  if (ndig == 0) return false;
+  if (i < n) {
+    if (t[i] != 'e' && t[i] != 'E') return false;
+    ++i;
+    bool eneg = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
+    if (i >= n) return false;
+    int32 e = 0;
+    for (; i < n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      if (e < 100000) e = e * 10 + (t[i] - '0');
+    }
+    exp += eneg ? -e : e;
+  }
+  if (nsig == 0) {
+    x = 0;
+    return true;
+  }
+  // beyond the range of the reals: not a number
+  if (exp + nsig > 4000 || exp < -4000) return false;
+  x = static_cast<real>(sig) * powerten(exp);
+  if (neg) x = -x;
+  return true;
+}
+
+}  // namespace pg

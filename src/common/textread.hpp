@@ -1,0 +1,53 @@
+// Reading a text file as a stream of numbers, the way the data files are
+// laid out: a number may stand anywhere after blanks and line ends, while
+// texts (the rest of a line, a line of words) are taken line by line.
+//
+// The reader is either inside a line it has fetched (`have`, the next
+// character at `pos`) or at the start of a line not yet fetched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/pgglobal.hpp"
+
+namespace pg {
+
+struct textreader {
+  textfile* f = nullptr;
+  std::string line;
+  std::size_t pos = 0;
+  bool have = false;
+
+  explicit textreader(textfile& file) : f(&file) {}
+
+  // Opens the file again by its name and starts at its first line.
+  void rewind();
+  // Moves to the start of the next line (past the current one, or past the
+  // next whole line when none is fetched).
+  void readln();
+  void skiplines(int n);
+  // The rest of the current line (or the next whole line); then the next line.
+  std::string readlinetext();
+  // The rest of the current line (or of the next line when none is fetched);
+  // the reader stays at its end, so a readln follows to leave it.
+  std::string restofline();
+  // The rest of the current line (or the next line) as words, a word starting
+  // "%" dropping itself and the rest; then the next line. The end of the file
+  // stops the run as a failed word-line read does.
+  void wordline(strings& words, int16& n);
+  // The next blank-delimited token, across line ends; the end of the file is
+  // a read error.
+  std::string_view token();
+  // A real or an integer; a token of any other form is an invalid numeric
+  // format (run-time error).
+  real readreal();
+  int16 readint();
+
+  // A real: [sign] digits [. digits] [e [sign] digits]; the value is the
+  // significant digits (at most 19) times a power of ten, as the program's
+  // own decimal conversion forms it.
+  static bool parsereal(std::string_view t, real& x);
+};
+
+}  // namespace pg

@@ -1,0 +1,223 @@
+// One iteration's rows of the weighted least-squares problem: the direct
+// calorimetry rows with the enthalpies in use, then one row per used
+// experiment record from the interval of its brackets; and the log of what
+// went in.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "lsq/lsq.hpp"
+#include "thermo/phaserec.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+
+// Step 1: the direct-calorimetry rows take the enthalpies in use.
+void refreshcalorimetry() {
+  int16 q = 0;
+  for (int16 k = 1; k <= lsq.ntda; ++k) {
+    const tdrec& t = lsq.tda[k];
+    if (!(t.sdhread < 99)) continue;
+    ++q;
+    lsq.y[q] = t.enthalpy;
+    lsq.sdy[q] = t.sdh;
+  }
+}
+
+void logequilibrium(int16 s) {
+  const xprec& e = lsq.xp[s];
+  if (s == 1) putstr(1, "ASSEMBLING experimental work", 1, mlog);
+  if (!e.multi || e.ireac != 1) return;
+  const std::string next = e.nreac == 1 ? "), involving next reaction:"
+                                        : "), involving next " + wholestring(e.nreac) + " reactions:";
+  putstr(1, "equilibrium  (" + e.label + next, 1, mlog);
+  for (int16 j = s; j < s + e.nreac; ++j) {
+    xprec& ej = lsq.xp[j];
+    ej.xptext = xpreactiontext(ej.rcoef, ej.rem, ej.nr);
+    putstr(0, "    " + wholestring(j) + ":  " + ej.xptext, 1, mlog);
+  }
+  putstr(0, "", 1, mlog);
+}
+
+// Step 3: the activities of the experiment's phases at every bracket.
+void experimentactivities(int16 s, int16 iteration) {
+  xprec& e = lsq.xp[s];
+  if (e.multi) {
+    setupxpphases(s);
+    if (e.unknowncomps && (e.noxyz || iteration > 1)) calcass(s, 2, rfp.lsqinfolevel > 2);
+    for (int16 i = 1; i <= e.nbr; ++i) calcaxp(s, i);
+    return;
+  }
+  for (int16 i = 1; i <= e.nbr; ++i) {
+    brrec& b = e.br[i];
+    int pos = 0;
+    for (int16 l = 1; l <= e.nlist; ++l) {
+      if (e.kind[l] != emkind::firstofss) continue;
+      const int n = prec1[e.emphase[l]].nend;
+      eqvector x{};
+      for (int v = 1; v < n; ++v) x[v] = b.xyz[pos + v];
+      pos += n - 1;
+      const emvector a = bracketaxp(e.emphase[l], x, b.pkbar, b.tk);
+      for (int j = 1; j <= n; ++j) b.a[l + j - 1] = a[j];
+    }
+  }
+}
+
+// Names of the entries of fixed or made-from activity and of the phases.
+std::string listnames(const xprec& e) {
+  std::string s;
+  for (int16 l = 1; l <= e.nlist; ++l) {
+    if (e.kind[l] == emkind::firstofss)
+      s += prec1[e.emphase[l]].name + " ";
+    else if (e.emact[l] > 0)
+      s += e.emname[l] + " ";
+  }
+  return s;
+}
+
+void logactivities(int16 s) {
+  const xprec& e = lsq.xp[s];
+  std::string line;
+  addwholetoline(2, line, s);
+  putstr(0, line + ")  activities for " + listnames(e) + "for the given brackets  (" + e.label + ")", 1, mlog);
+  line = "      P      T";
+  for (int16 l = 1; l <= e.nlist; ++l) addtoline(e.emname[l].view(), 10, line);
+  putstr(0, line, 1, mlog);
+  for (int16 i = 1; i <= e.nbr; ++i) {
+    const brrec& b = e.br[i];
+    line.clear();
+    addrealtoline(1, true, 7, line, b.pkbar);
+    addwholetoline(7, line, b.tk - kelvin);
+    for (int16 l = 1; l <= e.nlist; ++l) addrealtoline(5, true, 10, line, b.a[l]);
+    putstr(0, line, 1, mlog);
+  }
+}
+
+// Step 5: lnq of each bracket, H*, the interval and, for a used record, its row.
+void recordrow(int16 s, int16& q) {
+  xprec& e = lsq.xp[s];
+  e.dh = 0;
+  for (int16 j = 1; j <= e.nr; ++j) e.dh += e.rcoef[j] * lsq.tda[e.rem[j]].enthalpy;
+  for (int16 i = 1; i <= e.nbr; ++i) {
+    brrec& b = e.br[i];
+    b.lnq = 0;
+    for (int16 j = 1; j <= e.nr; ++j) {
+      const real a = b.a[e.rpos[j]];
+      if (!(a > 0))
+        bombout("assemble",
+                "experiment " + wholestring(s) + ", bracket " + wholestring(i) + ": activity of " +
+                    e.emname[e.rpos[j]] + " is " + realstring(5, false, a) + ", not above 0",
+                yourfault);
+      b.lnq += e.rcoef[j] * std::log(a);
+    }
+  }
+  bracketshstar(s);
+  if (!bracketinterval(s) || !e.used) return;
+  if (q == maxnexp) bombout("readxy", "too many experiments (increase maxnexp)", yourfault);
+  ++q;
+  real tsum = 0;
+  for (int16 i = 1; i <= e.nbr; ++i) tsum += e.br[i].tk;
+  lsq.rowtemp[q] = roundtolong(tsum / e.nbr);
+  const rowval v = xprowvalue(e);
+  e.sdrow = v.sd;
+  lsq.y[q] = v.y;
+  lsq.sdy[q] = v.sd;
+  clearrow(q);
+  for (int16 j = 1; j <= e.nr; ++j) {
+    lsq.b[q][e.rem[j]] = true;
+    lsq.x[q][e.rem[j]] = e.rcoef[j];
+  }
+  e.row = static_cast<int16>(q - lsq.nxprow0);
+}
+
+// ---- the log of the rows ----------------------------------------------------------------------
+void rowhead(int16 q, std::string& line, int decimals, int sdwidth) {
+  line.clear();
+  addwholetoline(3, line, q);
+  line += ") ";
+  addrealtoline(decimals, true, 10, line, lsq.y[q]);
+  addrealtoline(decimals, true, sdwidth, line, lsq.sdy[q]);
+}
+
+void logcalorimetry(int16 iteration) {
+  putstr(0, "simple calorimetry", 1, mlog);
+  std::string line;
+  int16 q = 0;
+  for (int16 k = 1; k <= lsq.ntda; ++k) {
+    const tdrec& t = lsq.tda[k];
+    if (!(t.sdhread < 99)) continue;
+    rowhead(++q, line, 2, 8);
+    addtoline(t.name.view(), 6, line);
+    if (iteration > 1) {
+      addrealtoline(2, true, 10, line, t.hread);
+      addrealtoline(2, true, 10, line, t.sdhread);
+    }
+    putstr(0, line, 1, mlog);
+  }
+  putstr(0, "", 1, mlog);
+  putstr(1, "oxide calorimetry", 1, mlog);
+  for (int16 d = 1; d <= lsq.noxcal; ++d) {
+    const oxcalrec& o = lsq.oxcal[d];
+    if (!o.used) continue;
+    rowhead(++q, line, 2, 8);
+    for (int16 j = 1; j <= o.nterms; ++j) addtoline(lsq.tda[o.em[j]].name.view(), 6, line);
+    putstr(0, line, 1, mlog);
+  }
+  putstr(0, "", 1, mlog);
+}
+
+void logexperimentrows() {
+  putstr(1, "experimental brackets", 1, mlog);
+  std::string line;
+  for (int16 s = 1; s <= lsq.nexp; ++s) {
+    const xprec& e = lsq.xp[s];
+    if (!e.used || e.row == 0 || !(e.multi || rfp.lsqinfolevel > 2)) continue;
+    const int16 q = static_cast<int16>(lsq.nxprow0 + e.row);
+    rowhead(q, line, 4, 10);
+    std::string names;
+    for (int side = -1; side <= 1; side += 2) {
+      for (int16 k = 1; k <= lsq.ntda; ++k)
+        if (lsq.b[q][k] && lsq.x[q][k] * side > 0) names += lsq.tda[k].name + "  ";
+      if (side < 0) names += "=  ";
+    }
+    names.resize(names.size() < 35 ? 35 : names.size() + 1, ' ');
+    line += "    " + names;
+    if (e.multi && e.ireac == 1)
+      line += "  in:  " + listnames(e) + "  (" + e.label + ")";
+    else if (e.multi)
+      line += "        -- ditto --";
+    else
+      line += "  (" + e.label + ")";
+    putstr(0, line, 1, mlog);
+  }
+  putstr(0, "", 1, mlog);
+}
+
+}  // namespace
+
+void assemble(int16 iteration) {
+  if (iteration > 1) refreshcalorimetry();
+  fluidtype = ih2oco2;
+  int16 q = lsq.nxprow0;
+  for (int16 s = 1; s <= lsq.nrowsmax - lsq.nxprow0; ++s) {
+    xprec& e = lsq.xp[s];
+    curexpt = s;
+    setspecialems(e.emidx, e.nlist);
+    e.nofluid = ih2o == 0 && ico2 == 0;
+    xpcrd = e.crdhyd;
+    if (rfp.lsqinfolevel > 1) logequilibrium(s);
+    if (e.ireac == 1) experimentactivities(s, iteration);
+    if (rfp.lsqinfolevel != 1) logactivities(s);
+    e.row = 0;
+    if (e.nbr > 0) recordrow(s, q);
+  }
+  lsq.nrows = q;
+  if (rfp.lsqinfolevel > 1) {
+    putstr(1, "LSQ input:", 1, mlog);
+    logcalorimetry(iteration);
+    logexperimentrows();
+  }
+}
+
+}  // namespace pg

@@ -1,0 +1,265 @@
+// The equilibrium of every bracket of an experiment whose compositions were
+// not measured: its window and scaling, and the lines of its table (the
+// reactions, one line per bracket, and the line of a bracket not solved).
+//
+// In mode 2 a bracket is solved for T (for P when it and the next bracket
+// form a pair at one T); in mode 3 only the compositions at its own P and T.
+#include <algorithm>
+
+#include "common/eqtables.hpp"
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/windows.hpp"
+#include "equilibria/equilibria.hpp"
+#include "lsq/lsq.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg {
+
+asswindow calcasswindow(const xprec& e) {
+  asswindow w{e.br[1].pkbar, e.br[1].pkbar, e.br[1].tk, e.br[1].tk};
+  for (int16 i = 2; i <= e.nbr; ++i) {
+    const brrec& b = e.br[i];
+    w.pmin = std::min(w.pmin, b.pkbar);
+    w.pmax = std::max(w.pmax, b.pkbar);
+    w.tmin = std::min(w.tmin, b.tk);
+    w.tmax = std::max(w.tmax, b.tk);
+  }
+  // dp = 0.05 (pmax + pmin) + 11 kbar each way, at least 1e-16 kbar; 600 K each way, at least 373 K
+  const real dp = 0.05L * (w.pmax + w.pmin) + 11;
+  w.pmin -= dp;
+  if (w.pmin < 0) w.pmin = 1e-16L;
+  w.pmax += dp;
+  w.tmin -= 600;
+  if (w.tmin < 373) w.tmin = 373;
+  w.tmax += 600;
+  return w;
+}
+
+namespace {
+
+void blankfield(int width, std::string& line) { addtoline("", width, line); }
+void pfield(int width, std::string& line, real p) { addrealtoline(1, true, width, line, p); }
+void tfield(int width, std::string& line, real tk) { addwholetoline(width, line, tk - kelvin); }
+
+// How a bracket stands to the next one: the kinds of pair the table shows.
+struct bracketshape {
+  const brrec* next = nullptr;
+  bool samept = false;  // next at the same P and T
+  bool pbr = false;     // mode 2, next at the same T only: a bracket in P
+  bool tbr = false;     // next at the same P (mode 2), or the same P and T (mode 3)
+};
+
+bracketshape shapeof(const xprec& e, int16 br, int16 mode) {
+  bracketshape s;
+  if (br >= e.nbr) return s;
+  s.next = &e.br[br + 1];
+  s.samept = s.next->tpair && s.next->ppair;
+  s.pbr = mode == 2 && s.next->ppair && !s.next->tpair;
+  s.tbr = mode == 2 ? s.next->tpair : s.samept;
+  return s;
+}
+
+void pressurepart(const xprec& e, const brrec& b, const bracketshape& s, int16 mode, std::string& line) {
+  if (s.pbr) {
+    pfield(5, line, e.reversed ? s.next->pkbar : b.pkbar);
+    pfield(5, line, e.reversed ? b.pkbar : s.next->pkbar);
+  } else if (mode == 3 && (b.ppair || (s.next && s.next->ppair)) && !s.samept) {
+    if (b.used) blankfield(5, line);
+    pfield(5, line, b.pkbar);
+    if (!b.used) blankfield(5, line);
+  } else {
+    pfield(8, line, b.pkbar);
+    line += "   ";
+  }
+}
+
+void temperaturepart(const xprec& e, const brrec& b, const bracketshape& s, int16 mode, std::string& line) {
+  if (s.pbr || s.samept || (mode == 3 && (b.ppair || (s.next && s.next->ppair)))) {
+    tfield(8, line, b.tk);
+    line += s.samept ? "  " : "   ";
+  } else if (!e.reversed) {
+    if (b.used) blankfield(5, line);
+    tfield(5, line, b.tk);
+    if (!b.used) {
+      if (s.tbr) tfield(5, line, s.next->tk);
+      else blankfield(5, line);
+    }
+  } else if (b.used) {
+    if (s.tbr) tfield(5, line, s.next->tk);
+    tfield(5, line, b.tk);
+    if (!s.tbr) blankfield(5, line);
+  } else {
+    blankfield(5, line);
+    tfield(5, line, b.tk);
+  }
+}
+
+// The calculated value minus the bracket's, when it lies outside the bracket.
+void misspart(const xprec& e, const brrec& b, const bracketshape& s, real calcp, real calct, std::string& line) {
+  if (s.samept) {
+    line += "        ";
+  } else if (s.pbr || s.tbr) {
+    const real v0 = s.pbr ? b.pkbar : b.tk, v1 = s.pbr ? s.next->pkbar : s.next->tk;
+    const real lo = std::min(v0, v1), hi = std::max(v0, v1), v = s.pbr ? calcp : calct;
+    const int digits = s.pbr ? 1 : 0;
+    if (v > hi) addrealtoline(digits, true, 8, line, v - hi);
+    else if (v < lo) addrealtoline(digits, true, 8, line, v - lo);
+  } else {
+    // the bracket puts the equilibrium below its T when (code 1) differs from (reversed)
+    const bool below = b.used != e.reversed;
+    if (below ? calct > b.tk : calct < b.tk) addrealtoline(0, true, 8, line, calct - b.tk);
+  }
+}
+
+}  // namespace
+
+std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n) {
+  const xprec& e = lsq.xp[s];
+  const brrec& b = e.br[br];
+  const bracketshape shape = shapeof(e, br, mode);
+  std::string line;
+  pressurepart(e, b, shape, mode, line);
+  temperaturepart(e, b, shape, mode, line);
+  if (mode == 3) addtoline("-", 10, line);
+  else if (shape.pbr) pfield(10, line, xv[1]);
+  else tfield(10, line, xv[2]);
+  for (int16 k = 3; k <= n; ++k) addrealtoline(4, true, 10, line, xv[k]);
+  misspart(e, b, shape, xv[1], xv[2], line);
+  return line;
+}
+
+std::string notconvergedline(int16 mode, bool solvep, real P, real T, const asswindow& w) {
+  std::string line;
+  if (mode == 3) {
+    addrealtoline(2, true, 10, line, P);
+    addwholetoline(10, line, T - kelvin);
+  } else if (!solvep) {
+    addrealtoline(2, true, 10, line, P);
+    line += "      --  ";
+  } else {
+    line += "      --  ";
+    addwholetoline(10, line, T - kelvin);
+  }
+  line += "  not converged";
+  if (mode == 2 && !solvep)
+    line += "  (?not in T window: " + wholestring(w.tmin - kelvin) + " - " + wholestring(w.tmax - kelvin) + ")";
+  else if (mode == 2)
+    line += "  (?not in P window " + realstring(1, true, w.pmin) + " - " + realstring(1, true, w.pmax) + ")";
+  return line;
+}
+
+void printassreactions(const sstring* unknowns, int16 n, int16 mode) {
+  std::string line = "  ";
+  addwholetoline(2, line, rl.nreact);
+  putstr(1, line + " reactions:", 1, mout | mlog);
+  line = "   ";
+  for (int16 k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k].view(), 6, line);
+  putstr(0, line, 1, mout | mlog);
+  for (int16 j = 1; j <= rl.nreact; ++j) {
+    line = "   ";
+    for (int16 k = 1; k <= rl.nem; ++k) addwholetoline(6, line, r[j][k]);
+    putstr(0, line, 1, mout | mlog);
+  }
+  line.clear();
+  addtoline("P(kbar)", 9, line);
+  line += " ";
+  addtoline("T(C)", 9, line);
+  line += "  ";
+  addtoline("calc", 10, line);
+  for (int16 k = 3; k <= n; ++k) addtoline(unknowns[k].view(), 10, line);
+  if (mode == 2) addtoline("miss", 8, line);
+  putstr(1, line, 1, mout | mlog);
+}
+
+namespace {
+
+// The solver's scaling of P and T over the window.
+void setscaling(const asswindow& w) {
+  pscale = 1 / (w.pmax - w.pmin);
+  poffset = -w.pmin * pscale;
+  ptyp = 0.01L / (w.pmax - w.pmin);
+  tscale = 1 / (w.tmax - w.tmin);
+  toffset = -w.tmin * tscale;
+  ttyp = 0.1L / (w.tmax - w.tmin);
+}
+
+// Calculated P and T (and, unknown compositions, the solved ones) of bracket
+// br in every record of the equilibrium.
+void storebracket(int16 s, int16 br, real P, real T, bool compositions) {
+  const xprec& e = lsq.xp[s];
+  for (int16 i = 0; i < e.nreac; ++i) {
+    brrec& b = lsq.xp[s + i].br[br];
+    b.calcp = P;
+    b.calct = T;
+    if (compositions)
+      for (int16 k = 3; k <= eqtab.nx; ++k) b.xyz[k - 2] = eqtab.xvec[k];
+  }
+}
+
+// One bracket: P and T held, the one solved for freed; true when solved.
+bool solvebracket(int16 s, int16 br, int16 mode, bool solvep) {
+  eqtables& q = eqtab;
+  const brrec& b = lsq.xp[s].br[br];
+  for (int16 k = 3; k <= q.nx; ++k) {
+    q.xguess[k] = b.xyz[k - 2];
+    q.xvec[k] = q.xfree[k] ? q.xguess[k] * q.xscale[k] + q.xoffset[k] : q.xguess[k];
+  }
+  q.xvec[1] = curp = b.pkbar;
+  q.xvec[2] = curt = b.tk;
+  q.xfree[1] = mode == 2 && solvep;
+  q.xfree[2] = mode == 2 && !solvep;
+  if (q.xfree[1]) q.xvec[1] = b.pkbar * pscale + poffset;
+  if (q.xfree[2]) q.xvec[2] = b.tk * tscale + toffset;
+  if (nle() != 0) return false;
+  if (q.xfree[1]) q.xvec[1] = (q.xvec[1] - poffset) / pscale;
+  if (q.xfree[2]) q.xvec[2] = (q.xvec[2] - toffset) / tscale;
+  for (int16 k = 3; k <= q.nx; ++k)
+    if (q.xfree[k]) q.xvec[k] = (q.xvec[k] - q.xoffset[k]) / q.xscale[k];
+  return true;
+}
+
+}  // namespace
+
+void calcass(int16 s, int16 mode, bool print) {
+  const modeguard guard(nlecalc);
+  const controlboolean usebulk0 = scr.usebulk, pseudo0 = scr.pseudosection;
+  scr.usebulk = scr.pseudosection = no;
+  xprec& e = lsq.xp[s];
+  // the solution phases and the pure phases of positive activity
+  bemvector phases{};
+  for (int16 p = 1; p <= nss; ++p) phases[p] = true;
+  for (int16 p = 1; p <= npure; ++p) phases[nss + p] = prec0[p].a > 0;
+  const asswindow w = calcasswindow(e);
+  setscaling(w);
+  makecrossrefs(phases);
+  findspecialems();
+  allreactions();
+  if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
+  brrec& slot = e.br[e.nbr + 1];
+  slot = brrec{};
+  slot.pkbar = e.br[e.nbr].pkbar;
+  slot.tk = e.br[e.nbr].tk;
+  for (int16 br = 1; br <= e.nbr; ++br) {
+    const brrec& b = e.br[br];
+    const bool skip = mode == 2 ? (b.tpair || b.ppair) : (b.tpair && b.ppair);
+    if (skip) {
+      storebracket(s, br, 0, kelvin, false);
+      continue;
+    }
+    const brrec& next = e.br[br + 1];
+    const bool solvep = mode == 2 && br < e.nbr && next.ppair && !next.tpair;
+    if (solvebracket(s, br, mode, solvep)) {
+      storebracket(s, br, eqtab.xvec[1], eqtab.xvec[2], e.unknowncomps);
+      if (print) putstr(0, printbracket(s, br, mode, eqtab.xvec.data(), eqtab.nx), 1, mout | mlog);
+    } else {
+      storebracket(s, br, 0, kelvin, false);
+      if (print) putstr(0, notconvergedline(mode, solvep, b.pkbar, b.tk, w), 1, mout | mlog);
+    }
+  }
+  scr.usebulk = usebulk0;
+  scr.pseudosection = pseudo0;
+}
+
+}  // namespace pg

@@ -1,0 +1,122 @@
+// The least-squares run: its arrays, its preferences file "ds-prefs.txt", and
+// the run itself (options, script, inputs, iterations).
+#include "common/io.hpp"
+#include "control/drivers.hpp"
+#include "control/script.hpp"
+#include "lsq/lsq.hpp"
+#include "thermo/ax.hpp"
+#include "thermo/dataset.hpp"
+
+namespace pg {
+
+namespace {
+
+using ntprow = real[maxntp + 1];
+using ntpint = int16[maxntp + 1];
+using ntpbool = bool[maxntp + 1];
+
+// The value of a suffix keyword line, when its flag is yes: keyword alone
+// empty, "yes" then the third word, else the second word.
+void setsuffix(const strings& words, int16 n, controlboolean flag, sstring& suffix) {
+  if (flag != yes) return;
+  if (n == 1)
+    suffix.clear();
+  else if (words[2] == "yes")
+    suffix = n >= 3 ? words[3] : sstring();
+  else
+    suffix = words[2];
+}
+
+void prefsline(const strings& words, int16 n) {
+  controlboolean flag;
+  int16 last;
+  controlflag(words, n, flag, last);
+  const sstring& key = words[1];
+  if (key == "pgdssuffix") {
+    setsuffix(words, n, flag, pgdssuffix);
+  } else if (key == "xpsuffix") {
+    setsuffix(words, n, flag, rfp.xpsuffix);
+  } else if (key == "emsuffix") {
+    setsuffix(words, n, flag, rfp.emsuffix);
+  } else if (key == "axsuffix") {
+    setsuffix(words, n, flag, lsqaxsuffix);
+  } else if (key == "infolevel") {
+    int16 level;
+    std::string message;
+    if (n >= 2 && whatis(words[2]) == aninteger && word2int(words[2], level, message))
+      rfp.lsqinfolevel = level;
+    if (rfp.lsqinfolevel > 3) rfp.lsqinfolevel = 3;
+  } else if (key == "moreinputlines") {
+    rfp.moreinputlines = flag;
+  } else if (key == "printomit") {
+    rfp.printomit = flag;
+  } else if (key == "useqr") {
+    rfp.useqr = flag;
+  } else if (key == "mark456") {
+    rfp.mark456 = flag;
+  } else if (key == "userfac") {
+    rfp.userfac = flag;
+  } else if (key == "tighten") {
+    rfp.tighten = flag;
+  }
+}
+
+}  // namespace
+
+void readrefitprefs() {
+  rfp = refitprefs();
+  pgdssuffix.clear();
+  lsqaxsuffix.clear();
+  sstring suffix("prefs");
+  promptdatafile("ds-", suffix, "prefs info", datafile, lastfilename);
+  datafileopen = true;
+  strings words;
+  int16 n;
+  while (!datafile.eof()) {
+    readwords(datafile, words, n, true);
+    if (n == 0) continue;
+    if (words[1][0] == '*') break;
+    prefsline(words, n);
+  }
+  prefs.strictsyntax = false;
+  datafile.close();
+  datafileopen = false;
+}
+
+void setuprefit() {
+  lsq.tda = allocblock<tdrec>(maxntp + 1, "tda");
+  lsq.oxcal = allocblock<oxcalrec>(maxoxcal + 1, "oxcal");
+  lsq.xp = allocblock<xprec>(maxnexp + 1, "xp");
+  lsq.y = allocblock<real>(maxnexp + 1, "y");
+  lsq.yy = allocblock<real>(maxnexp + 1, "yy");
+  lsq.theta = allocblock<real>(maxnexp + 1, "theta");
+  lsq.xx = allocblock<ntprow>(maxnexp + 1, "xx");
+  lsq.hat = allocblock<real>(maxnexp + 1, "hat");
+  lsq.x = allocblock<ntpint>(maxnexp + 1, "x");
+  lsq.b = allocblock<ntpbool>(maxnexp + 1, "b");
+  // The blocks come zeroed from the heap: b false, x and xx zero.
+  readrefitprefs();
+}
+
+void dorefit() {
+  dsmode = 3;
+  isds6 = true;
+  promptcontrol("QR or Choleski to do LSQ: use QR", rfp.useqr);
+  promptcontrol("bullet \"pathological\" experiments", rfp.mark456);
+  promptcontrol("print omitted experiments", rfp.printomit);
+  promptcontrol("use \"rfac\"", rfp.userfac);
+  if (rfp.userfac == yes) promptcontrol("effectively fix \"good\" equilibria", rfp.tighten);
+  readscripts();
+  readxy();
+  putstr(0, std::string(47, '+'), 2, mlog);
+  int16 iterations;
+  promptinteger("number of iterations ", iterations);
+  if (iterations < 1) iterations = 1;
+  if (iterations > 10) iterations = 10;
+  assemble(1);
+  bombout("dorefit", "the least-squares solvers are not built yet", yourfault);
+}
+
+void closerefit() {}
+
+}  // namespace pg

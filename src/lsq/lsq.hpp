@@ -1,0 +1,114 @@
+// The procedures of the least-squares refinement ("refit") that its parts
+// call across files; the records and arrays are in lsq/refit.hpp. The main
+// program's calls (setuprefit, dorefit, closerefit) are in control/drivers.hpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lsq/refit.hpp"
+
+namespace pg {
+
+// ---- preferences ------------------------------------------------------------------------------
+// Defaults, then "ds-prefs.txt".
+void readrefitprefs();
+
+// ---- the end-member file and the a-x models -----------------------------------------------------
+// Reads the open end-member file (datafile, named lastfilename) into tda;
+// sets ntda, nemds, dsname, dsmode and dsfilename.
+void readth();
+// Reads the a-x file into solution-phase records 5.., keeping 1..4 as working records.
+void readax();
+// Number of a name among the run's end-members dsname[1..nemds], 0 when absent;
+// with mustfind an absent name stops the run.
+int16 posinphname(std::string_view name, bool mustfind);
+// The six special positions (H2O, crd, CO2, fcrd, O2, S2) in list[1..n], a list
+// of end-member numbers (entries not above 0 are skipped).
+void setspecialems(const int16* list, int16 n);
+// The td row (1..30) of an end-member record, as the Gibbs energy reads it
+// under the current dsmode; positions 18, 19 and 26 to 30 are left alone.
+void tdrowof(const tdrec& t, real* row);
+
+// ---- the experiments file -----------------------------------------------------------------------
+// Reads the end-member, a-x and experiments files and makes the calorimetry rows.
+void readxy();
+// Row q of the problem starts with no end-member in it.
+void clearrow(int16 q);
+// Heat content (kJ) of an end-member from 298.15 K to T (K): the heat
+// capacity integral plus its Bragg-Williams or Landau ordering term.
+real heatcontent(const tdrec& t, real T);
+// The reaction as text: terms of negative coefficient, " = ", the others;
+// a coefficient of magnitude 1 is left out; names are dsname[pos[i]].
+std::string xpreactiontext(const int16* coef, const int16* pos, int16 n);
+
+// ---- brackets of one record --------------------------------------------------------------------------
+// tpair and ppair of every bracket.
+void setbracketpairs(int16 s);
+// Gibbs energy of reaction of record s (kJ) at P (kbar), T (K) and fluid x(CO2).
+real xpreactiondg(int16 s, real P, real T, real xco2br);
+// A = dG + RT lnq at a bracket's x(CO2) and lnq, with forward differences by P and T.
+struct affinityval {
+  real A, dAdP, dAdT;
+};
+affinityval xpaffinity(int16 s, int16 br, real P, real T);
+// H* = dh - A at the bracket, with its derivatives.
+struct hstarval {
+  real h, dhdP, dhdT;
+};
+hstarval brackethstar(int16 s, int16 br);
+// setbracketpairs, then hstar and sdhstar of every bracket.
+void bracketshstar(int16 s);
+// The interval of enthalpy of reaction of the record (reversed, wsum, tmin,
+// hlow, hhigh, hclass, gap, sdmean). False when the brackets cannot make one
+// (all of one code, or without uncertainty): a used record stops the run, an
+// unused one is left without interval.
+bool bracketinterval(int16 s);
+// The row value y and its sd from the interval.
+struct rowval {
+  real y, sd;
+};
+rowval xprowvalue(const xprec& e);
+// Equilibrium T (K) or P (kbar) of the record's reaction at the bracket's
+// other conditions, by Newton steps; 136.5 K or 0.005 kbar and zero
+// derivatives when it fails.
+struct xpsolution {
+  real value, dAdP, dAdT;
+};
+xpsolution xptemperature(int16 s, int16 br);
+xpsolution xppressure(int16 s, int16 br);
+
+// ---- experiment equilibria ----------------------------------------------------------------------
+// Sets the calculation mode for the borrowed phase-diagram machinery and
+// puts the old one back.
+struct modeguard {
+  calcmodetype saved = cmode;
+  explicit modeguard(calcmodetype m) { cmode = m; }
+  ~modeguard() { cmode = saved; }
+  modeguard(const modeguard&) = delete;
+  modeguard& operator=(const modeguard&) = delete;
+};
+void setupxpphases(int16 s);
+emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
+void calcaxp(int16 s, int16 br);
+// Solves the brackets of record s: mode 2 for T (or P for a pair at one T),
+// mode 3 the compositions at the brackets' P and T; with print its table.
+void calcass(int16 s, int16 mode, bool print);
+// The window of calcass from the brackets (P kbar, T K).
+struct asswindow {
+  real pmin, pmax, tmin, tmax;
+};
+asswindow calcasswindow(const xprec& e);
+// The table line of bracket br with the solver's unknowns xv[1..n] (P, T, then
+// the compositions) as they stand.
+std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n);
+// The table line of a bracket the solver did not solve (solving for P or T).
+std::string notconvergedline(int16 mode, bool solvep, real P, real T, const asswindow& w);
+// The reactions of the equilibrium and the heading of the table (main output
+// and log); unknowns[3..n] name the compositional unknowns.
+void printassreactions(const sstring* unknowns, int16 n, int16 mode);
+
+// ---- one iteration ------------------------------------------------------------------------------
+void assemble(int16 iteration);
+
+}  // namespace pg

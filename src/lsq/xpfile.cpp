@@ -1,0 +1,528 @@
+// The inputs of the least-squares run: the end-member file, the a-x file and
+// the experiments file ("ds-xp" + suffix + ".txt"), and the calorimetry rows.
+//
+// The experiments file holds a block of oxide-calorimetry data (a line of
+// the code and the end-member names, then the coefficients, H, sd(H) and T
+// in K; code 0 ends it) and a block of experiments (a header line of the
+// code, the names and optional keywords; the coefficients and rfac and an
+// activity line, or nreac, rfac and a label and a pair of lines per
+// reaction; then bracket lines ended by a negative code; code 0 ends it).
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "common/io.hpp"
+#include "common/textread.hpp"
+#include "lsq/lsq.hpp"
+#include "thermo/ax.hpp"
+#include "thermo/dataset.hpp"
+#include "thermo/thermo.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr real Tr = 298.15L;
+
+// A word line with words (blank lines and comment lines skipped).
+void nonemptyline(textreader& rd, strings& words, int16& n) {
+  do rd.wordline(words, n);
+  while (n == 0);
+}
+
+std::string xpnumber(int16 s) { return "experiment " + wholestring(s); }
+
+// A record starts empty; its brackets are cleared one by one as they are read.
+void clearrecord(xprec& e) {
+  static_assert(std::is_trivially_copyable_v<xprec>);
+  std::memset(static_cast<void*>(&e), 0, offsetof(xprec, nbr));
+}
+
+// ---- calorimetry --------------------------------------------------------------------------------
+void directcalorimetry() {
+  putstr(1, "reading direct calorimetry", 1, mlog);
+  for (int16 k = 1; k <= lsq.ntda; ++k) {
+    const tdrec& t = lsq.tda[k];
+    if (!(t.sdh < 99)) continue;
+    const int16 q = ++lsq.nrows;
+    putstr(0, "  " + wholestring(q) + ")  " + t.name, 1, mlog);
+    clearrow(q);
+    lsq.b[q][k] = true;
+    lsq.x[q][k] = 1;
+    lsq.y[q] = t.enthalpy;
+    lsq.sdy[q] = t.sdh < 0.0001L ? 0.0001L : t.sdh;
+  }
+  lsq.ncalrows = lsq.nrows;
+}
+
+void oxidecalorimetry(textreader& rd) {
+  putstr(1, "reading oxide calorimetry", 1, mlog);
+  lsq.noxcal = 0;
+  strings w;
+  int16 n;
+  for (;;) {
+    nonemptyline(rd, w, n);
+    const int16 code = getinteger(whatis(w[1]), w[1], "reading oxcal code");
+    if (code == 0) break;
+    if (lsq.noxcal == maxoxcal)
+      bombout("readxy", "too many oxide-calorimetry data (at most 200): " + w[2], yourfault);
+    oxcalrec& o = lsq.oxcal[++lsq.noxcal];
+    o = oxcalrec{};
+    o.used = code == 1;
+    if (n - 1 > maxxpem)
+      bombout("readxy", "more than 15 end-members in oxide-calorimetry datum " + wholestring(lsq.noxcal),
+              yourfault);
+    o.nterms = static_cast<int16>(n - 1);
+    for (int16 j = 1; j <= o.nterms; ++j) o.em[j] = posinphname(w[j + 1], true);
+    setspecialems(o.em, o.nterms);
+    for (int16 j = 1; j <= o.nterms; ++j) o.coef[j] = rd.readint();
+    putstr(0, "  " + wholestring(lsq.nrows + 1) + ")  " + xpreactiontext(o.coef, o.em, o.nterms), 1, mlog);
+    o.hcal = rd.readreal();
+    o.sdhcal = rd.readreal();
+    o.tcal = rd.readreal();
+    o.h298 = o.hcal;
+    if (o.tcal > 298.2L)
+      for (int16 j = 1; j <= o.nterms; ++j) o.h298 += o.coef[j] * heatcontent(lsq.tda[o.em[j]], o.tcal);
+    if (!o.used) continue;
+    const int16 q = ++lsq.nrows;
+    clearrow(q);
+    for (int16 j = 1; j <= o.nterms; ++j) {
+      lsq.b[q][o.em[j]] = true;
+      lsq.x[q][o.em[j]] = static_cast<int16>(-o.coef[j]);
+    }
+    lsq.y[q] = o.h298;
+    lsq.sdy[q] = o.sdhcal;
+  }
+  lsq.nxprow0 = lsq.nrows;
+}
+
+// ---- the header line of an experiment ----------------------------------------------------------
+struct headerinfo {
+  strings names;
+  int16 nnames = 0;
+};
+
+// Keywords at the end of the header; the names are the words between.
+headerinfo readheader(int16 s, const strings& w, int16 n) {
+  xprec& e = lsq.xp[s];
+  auto word = [&](int i) { return i >= 2 ? w[i] : sstring(); };  // names start at word 2
+  const int end = word(n) == "show" ? n - 1 : n;
+  int lastname = n;
+  e.varcode = -1;
+  if (word(end) == "unknowncomps") {
+    if (word(end - 1) != "univariant") bombout("readxy", "need univariant keyword", yourfault);
+    e.varcode = 1;
+    e.unknowncomps = true;
+    lastname = end - 2;
+  } else if (word(end) == "univariant" || word(end) == "divariant") {
+    e.varcode = word(end) == "univariant" ? 1 : 2;
+    lastname = end - 1;
+  }
+  headerinfo h;
+  if (lastname - 1 > maxxpem)
+    bombout("readxy", "more than 15 names in the header of " + xpnumber(s), yourfault);
+  for (int i = 2; i <= lastname; ++i) h.names[++h.nnames] = w[i];
+  e.nr = h.nnames;
+  return h;
+}
+
+// A phase of the run by its exact name (records 5.., past the working ones), 0 when none.
+int16 phasenumber(const sstring& name) {
+  for (int16 p = maxxpss + 1; p <= nph; ++p)
+    if (lsq.lsqphname[p] == name) return p;
+  return 0;
+}
+
+// Each header name as an end-member (its number) or a phase (minus its number).
+void resolvenames(xprec& e, const headerinfo& h) {
+  for (int16 i = 1; i <= h.nnames; ++i) {
+    const int16 pos = posinphname(h.names[i], false);
+    if (pos > 0) {
+      e.rem[i] = pos;
+      continue;
+    }
+    const int16 p = phasenumber(h.names[i]);
+    if (p == 0) bombout("readrc", "not recognised \"" + h.names[i] + "\"", yourfault);
+    e.rem[i] = static_cast<int16>(-p);
+    e.hasphase = true;
+  }
+}
+
+// ---- the end-member list ------------------------------------------------------------------------
+void addentry(int16 s, const sstring& name, int16 idx, emkind kind, real act, int16 phase, int16 em) {
+  xprec& e = lsq.xp[s];
+  if (e.nlist == maxxpem)
+    bombout("readxy", "more than 15 end-members in the list of " + xpnumber(s) + " at " + name, yourfault);
+  if (kind == emkind::firstofss) {
+    int16 nss0 = 0;
+    for (int16 l = 1; l <= e.nlist; ++l) nss0 = static_cast<int16>(nss0 + (e.kind[l] == emkind::firstofss));
+    if (nss0 == maxxpss)
+      bombout("readxy", "more than 4 solution phases in " + xpnumber(s) + " at " + prec1[phase].name,
+              yourfault);
+  }
+  const int16 l = ++e.nlist;
+  e.emname[l] = name;
+  e.emidx[l] = idx;
+  e.kind[l] = kind;
+  e.emact[l] = act;
+  e.emphase[l] = phase;
+  e.emem[l] = em;
+}
+
+// All end-members of phase p, the first marked -1 and the others -2; with
+// mustfind every one must be in the end-member file, else only the plain ones.
+void addphase(int16 s, int16 p, bool mustfind) {
+  const ptype1& ph = prec1[p];
+  for (int16 k = 1; k <= ph.nend; ++k) {
+    const sstring& name = ph.em[k].name;
+    const int16 idx = posinphname(name, mustfind);
+    if (idx == 0 && ph.em[k].nmk <= 0) bombout("readrc", "not recognised \"" + name + "\"", yourfault);
+    addentry(s, name, idx, k == 1 ? emkind::firstofss : emkind::otherofss, k == 1 ? -1 : -2, p, k);
+  }
+}
+
+void finishlist(xprec& e) {
+  setspecialems(e.emidx, e.nlist);
+  e.nofluid = ih2o == 0 && ico2 == 0;
+}
+
+// ---- an experiment with a phase on its header line --------------------------------------------
+void readreactions(textreader& rd, int16 s) {
+  const xprec& first = lsq.xp[s];
+  strings w;
+  int16 n;
+  for (int16 i = 1; i <= first.nreac; ++i) {
+    const int16 si = static_cast<int16>(s + i - 1);
+    xprec& e = lsq.xp[si];
+    if (i > 1) {
+      e.nreac = first.nreac;
+      e.varcode = first.varcode;
+      e.used = first.used;
+      e.hasphase = first.hasphase;
+      e.unknowncomps = first.unknowncomps;
+      e.rfac = first.rfac;
+      e.label = first.label;
+      e.nlist = first.nlist;
+      for (int16 l = 1; l <= first.nlist; ++l) {
+        e.emname[l] = first.emname[l];
+        e.emidx[l] = first.emidx[l];
+        e.emact[l] = first.emact[l];
+        e.kind[l] = first.kind[l];
+        e.emphase[l] = first.emphase[l];
+        e.emem[l] = first.emem[l];
+      }
+    }
+    nonemptyline(rd, w, n);
+    if (n > maxxpem) bombout("readxy", "more than 15 names in a reaction of " + xpnumber(s), yourfault);
+    e.nr = n;
+    for (int16 j = 1; j <= n; ++j) {
+      int16 pos = 0;
+      for (int16 l = 1; l <= e.nlist && pos == 0; ++l)
+        if (e.emname[l] == w[j]) pos = l;
+      if (pos == 0) bombout("readrc", "not recognised \"" + w[j] + "\" 1", yourfault);
+      if (e.emidx[pos] == 0)
+        bombout("readrc", w[j] + " has no entry in the end-member file and cannot be in a reaction",
+                yourfault);
+      e.rpos[j] = pos;
+      e.rem[j] = e.emidx[pos];
+    }
+    for (int16 j = 1; j <= n; ++j) e.rcoef[j] = rd.readint();
+    rd.readln();
+    e.multi = true;
+    e.ireac = i;
+    finishlist(e);
+    e.crdhyd = false;
+  }
+}
+
+void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
+  xprec& e = lsq.xp[s];
+  for (int16 i = 1; i <= h.nnames; ++i) {
+    if (e.rem[i] > 0) {
+      addentry(s, h.names[i], e.rem[i], emkind::fixed, 1, 0, 0);
+      continue;
+    }
+    const int16 p = static_cast<int16>(-e.rem[i]);
+    addphase(s, p, false);
+    const ptype1& ph = prec1[p];
+    for (int16 k = 1; k <= ph.nend; ++k)
+      for (int16 m = 1; m <= ph.em[k].nmk; ++m)
+        addentry(s, ph.em[k].mkname[m], posinphname(ph.em[k].mkname[m], true), emkind::dependent, 0.5L,
+                 p, k);
+  }
+  e.nreac = rd.readint();
+  e.rfac = rd.readreal();
+  e.label = trimblanks(rd.restofline());
+  rd.readln();
+  if (e.nreac < 1) bombout("readxy", xpnumber(s) + " needs at least one reaction", yourfault);
+  if (s + e.nreac - 1 > maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
+  for (int16 i = 2; i <= e.nreac; ++i) clearrecord(lsq.xp[s + i - 1]);
+  readreactions(rd, s);
+}
+
+// ---- an experiment of end-members only ----------------------------------------------------------
+bool iscrd(std::string_view name) { return samestring(name, "crd") || samestring(name, "fcrd"); }
+
+// The activity word of header name j: a phase of the run, or a number.
+void activityword(int16 s, int16 j, const sstring& name, const sstring& word) {
+  xprec& e = lsq.xp[s];
+  const valuetype v = whatis(word);
+  if (v == astring) {
+    const int16 p = phasenumber(word);
+    if (p == 0) bombout("reading activity", "name, " + word + ", not recognised 1", yourfault);
+    const int16 from = static_cast<int16>(e.nlist + 1);
+    addphase(s, p, true);
+    for (int16 l = from; l <= e.nlist && e.rpos[j] == 0; ++l)
+      if (e.emname[l] == name) e.rpos[j] = l;
+    if (e.rpos[j] == 0) bombout("readxy", name + " not recognised in " + prec1[p].name, yourfault);
+    return;
+  }
+  const real a = getreal(v, word, "reading a(" + name + ")");
+  // 0 marks an activity given on each bracket line; below 0 the hydration of cordierite
+  if (a < 0 && iscrd(name.view())) {
+    e.crdhyd = true;
+  } else if (a < 0) {
+    bombout("reading activity",
+            "activity " + word + " of " + name + " in " + xpnumber(s) + " must be above 0", yourfault);
+  }
+  addentry(s, name, e.rem[j], a == 0 ? emkind::perbracket : emkind::fixed, a, 0, 0);
+  e.rpos[j] = e.nlist;
+}
+
+void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
+  xprec& e = lsq.xp[s];
+  e.multi = false;
+  e.nreac = 1;
+  e.ireac = 1;
+  for (int16 j = 1; j <= e.nr; ++j) e.rcoef[j] = rd.readint();
+  e.rfac = rd.readreal();
+  rd.readln();
+  strings w;
+  int16 n;
+  rd.wordline(w, n);
+  for (int16 j = 1; j <= e.nr; ++j) activityword(s, j, h.names[j], j <= n ? w[j] : sstring());
+  std::string label;
+  for (int16 j = static_cast<int16>(e.nr + 1); j <= n; ++j) label += w[j] + " ";
+  e.label = cut255(label);
+  finishlist(e);
+  if (e.crdhyd) {
+    for (int16 l = 1; l <= e.nlist; ++l)
+      if (iscrd(e.emname[l].view())) {
+        e.emact[l] = 1;
+        e.kind[l] = emkind::fixed;
+      }
+  }
+}
+
+// ---- the factor on the uncertainty, and the log --------------------------------------------------
+void applyrfac(int16 s) {
+  xprec& first = lsq.xp[s];
+  if (rfp.userfac == no)
+    first.rfac = 1;
+  else if (first.rfac <= 0)
+    first.rfac = rfp.tighten == yes ? 0.5L : 1;
+  for (int16 i = 2; i <= first.nreac; ++i) lsq.xp[s + i - 1].rfac = first.rfac;
+}
+
+void logexperiment(int16 s, const headerinfo& h) {
+  xprec& e = lsq.xp[s];
+  std::string names;
+  for (int16 i = 1; i <= h.nnames; ++i) names += h.names[i] + " ";
+  const int16 level = rfp.lsqinfolevel;
+  if (level > 1 && s == 1) putstr(2, "READING experimental work", 1, mlog);
+  for (int16 i = 1; i <= e.nreac; ++i) {
+    xprec& ei = lsq.xp[s + i - 1];
+    ei.xptext = xpreactiontext(ei.rcoef, ei.rem, ei.nr);
+  }
+  if (e.multi) {
+    if (level > 1) {
+      const std::string next = e.nreac == 1 ? "), involving next reaction:"
+                                            : "), involving next " + wholestring(e.nreac) + " reactions:";
+      putstr(1, "equilibrium: " + names + "  (" + e.label + next, 1, mlog);
+      for (int16 i = 1; i <= e.nreac; ++i) {
+        std::string line;
+        addwholetoline(2, line, s + i - 1);
+        putstr(0, line + ")  " + lsq.xp[s + i - 1].xptext, 1, mlog);
+      }
+    }
+    putstr(0, "  " + wholestring(s) + ")  equil: " + names + "  (" + e.label + ")", 1, mlog);
+    return;
+  }
+  if (level > 2) {
+    std::string line;
+    addwholetoline(2, line, s);
+    conwrite(line + ")  " + e.xptext + "  (" + e.label + ")\n");
+  }
+  putstr(0, "  " + wholestring(s) + ")  " + e.xptext + "  (" + e.label + ")", 1, mlog);
+}
+
+// ---- bracket lines ------------------------------------------------------------------------------
+// The starting compositions of the solution phases and the activities of the
+// list entries from the words after P, T and x(CO2).
+void bracketlist(int16 s, brrec& br, const strings& w, int16 n) {
+  xprec& e = lsq.xp[s];
+  int w0 = 5, pos = 0;
+  for (int16 l = 1; l <= e.nlist; ++l) {
+    switch (e.kind[l]) {
+      case emkind::firstofss: {
+        const ptype1& ph = prec1[e.emphase[l]];
+        const int nv = ph.nend - 1;
+        if (!e.noxyz && w0 + nv - 1 > n) {
+          if (!e.unknowncomps) bombout("readxy", "not enough info 1", yourfault);
+          e.noxyz = true;
+        }
+        for (int k = 1; k <= nv; ++k)
+          br.xyz[++pos] = e.noxyz ? ph.vars[k].val : getreal(whatis(w[w0 + k - 1]), w[w0 + k - 1], "reading xyz");
+        w0 += nv;
+        br.a[l] = -1;
+        break;
+      }
+      case emkind::otherofss: br.a[l] = -2; break;
+      case emkind::perbracket: {
+        if (w0 > n) bombout("readxy", "not enough info 2", yourfault);
+        br.a[l] = getreal(whatis(w[w0]), w[w0], "reading a");
+        if (!(br.a[l] > 0))
+          bombout("readxy",
+                  "activity " + w[w0] + " of " + e.emname[l] + " in " + xpnumber(s) + " must be above 0",
+                  yourfault);
+        ++w0;
+        break;
+      }
+      default: br.a[l] = e.emact[l]; break;
+    }
+  }
+  // a fluid of activity 1 or more takes its activity from x(CO2)
+  if (ih2o > 0 && br.a[ih2o] >= 1) br.a[ih2o] = 1 - br.xco2br;
+  if (ico2 > 0 && br.a[ico2] >= 1) br.a[ico2] = br.xco2br;
+}
+
+void readbrackets(textreader& rd, int16 s) {
+  xprec& e = lsq.xp[s];
+  finishlist(e);  // the special positions of this list
+  strings w;
+  int16 n;
+  e.nbr = 0;
+  for (;;) {
+    nonemptyline(rd, w, n);
+    const int16 code = getinteger(whatis(w[1]), w[1], "reading br code");
+    if (code < 0) break;
+    if (e.nbr == maxnb) bombout("readxy", "need to increase maxnb", yourfault);
+    brrec& br = e.br[++e.nbr];
+    br = brrec{};
+    br.used = code == 1;
+    br.pkbar = getreal(whatis(w[2]), w[2], "reading P");
+    br.tk = getreal(whatis(w[3]), w[3], "reading T") + kelvin;
+    br.xco2br = getreal(whatis(w[4]), w[4], "reading x(CO2)");
+    bracketlist(s, br, w, n);
+    if (code == 2) {
+      --e.nbr;  // read and discarded
+      continue;
+    }
+    for (int16 i = 2; i <= e.nreac; ++i) lsq.xp[s + i - 1].br[e.nbr] = br;
+  }
+  for (int16 i = 2; i <= e.nreac; ++i) {
+    lsq.xp[s + i - 1].nbr = e.nbr;
+    lsq.xp[s + i - 1].noxyz = e.noxyz;
+  }
+}
+
+void readexperiments(textreader& rd) {
+  putstr(1, "reading experimental data", 1, mlog);
+  fluidtype = ih2oco2;
+  lsq.nexp = 0;
+  strings w;
+  int16 n;
+  for (;;) {
+    nonemptyline(rd, w, n);
+    const int16 code = getinteger(whatis(w[1]), w[1], "reading xp code");
+    if (code == 0) break;
+    if (lsq.nexp == maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
+    const int16 s = ++lsq.nexp;
+    xprec& e = lsq.xp[s];
+    clearrecord(e);
+    e.used = code == 1;
+    const headerinfo h = readheader(s, w, n);
+    resolvenames(e, h);
+    if (e.hasphase)
+      phaseexperiment(rd, s, h);
+    else
+      endmemberexperiment(rd, s, h);
+    applyrfac(s);
+    logexperiment(s, h);
+    readbrackets(rd, s);
+    lsq.nexp = static_cast<int16>(lsq.nexp + e.nreac - 1);
+  }
+  lsq.nrows = static_cast<int16>(lsq.nrows + lsq.nexp);
+  lsq.nrowsmax = lsq.nrows;
+  if (lsq.nrows > maxnexp) bombout("readxy", "too much data -> increase maxnexp", yourfault);
+}
+
+}  // namespace
+
+void clearrow(int16 q) {
+  for (int16 k = 1; k <= maxntp; ++k) {
+    lsq.b[q][k] = false;
+    lsq.x[q][k] = 0;
+  }
+}
+
+real heatcontent(const tdrec& t, real T) {
+  // Hcp = b (T^2 - Tr^2)/2 + a (T - Tr) - c (1/T - 1/Tr) + 2 d (sqrt(T) - sqrt(Tr))
+  real h = t.cpb * (T * T - 88893.4225L) / 2 + t.cpa * (T - Tr) - t.cpc * (1 / T - 0.00335401643468053L) +
+           2 * t.cpd * (std::sqrt(T) - 17.267020588393354L);
+  if (t.sfn > 0) {
+    // Bragg-Williams: dH + (W - dH) Q - W Q^2 at the equilibrium Q of T
+    const real Q = findbwq(t.sfn, T, t.sfdh, t.sfw, t.sffac);
+    h += t.sfdh + (t.sfw - t.sfdh) * Q - t.sfw * Q * Q;
+  } else if (t.smax >= 0) {
+    // Landau: above Tc 2 Smax Tc/3, else Tc Smax ((Q^3 - Q0^3)/3 - (Q - Q0))
+    if (T > t.landaut) {
+      h += 2 * t.smax * t.landaut / 3;
+    } else {
+      const real Q0 = std::sqrt(1 - Tr / t.landaut), Q = std::sqrt(1 - T / t.landaut);
+      h += t.landaut * t.smax * ((Q * Q * Q - Q0 * Q0 * Q0) / 3 - (Q - Q0));
+    }
+  }
+  return h;
+}
+
+void readxy() {
+  xpcrd = false;
+  sstring suffix("em" + rfp.emsuffix);
+  promptdatafile("ds-", suffix, "thermo", datafile, lastfilename);
+  datafileopen = true;
+  readth();
+  datafile.close();
+  datafileopen = false;
+  readax();
+  suffix = "xp" + rfp.xpsuffix;
+  promptdatafile("ds-", suffix, "xp info", datafile, lastfilename);
+  datafileopen = true;
+  lsq.nrows = 0;
+  nemds = lsq.ntda;
+  textreader rd(datafile);
+  directcalorimetry();
+  oxidecalorimetry(rd);
+  readexperiments(rd);
+  datafile.close();
+  datafileopen = false;
+  for (int16 p = maxxpss + 1; p <= nph; ++p) printaxmodel(p);
+}
+
+std::string xpreactiontext(const int16* coef, const int16* pos, int16 n) {
+  auto side = [&](bool negative) {
+    std::string s;
+    for (int16 i = 1; i <= n; ++i) {
+      if (coef[i] == 0 || (coef[i] < 0) != negative) continue;
+      if (!s.empty()) s += " + ";
+      const int mag = coef[i] < 0 ? -coef[i] : coef[i];
+      if (mag != 1) s += std::to_string(mag);
+      s += dsname[pos[i]].view();
+    }
+    return s;
+  };
+  return cut255(side(true) + " = " + side(false));
+}
+
+}  // namespace pg

@@ -1,0 +1,175 @@
+// Pairs of brackets and the interval rule, on records filled by hand.
+#include <cstring>
+#include <vector>
+
+#include "tests/lsq/lsq_fixture.hpp"
+
+namespace pg::lsqtest {
+
+namespace {
+
+struct bracket {
+  bool used;
+  real h, p, t;
+  real sd = 0.1L;  // twice the sd of H*
+};
+
+class BracketTest : public RefitTest {
+ protected:
+  // Record 1 with the given brackets (x(CO2) 0) and rfac.
+  static xprec& record(const std::vector<bracket>& brs, real rfac = 1, bool used = true, bool multi = false) {
+    xprec& e = lsq.xp[1];
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    e.used = used;
+    e.multi = multi;
+    e.rfac = rfac;
+    for (const bracket& b : brs) {
+      brrec& br = e.br[++e.nbr];
+      br.used = b.used;
+      br.hstar = b.h;
+      br.sdhstar = b.sd;
+      br.pkbar = b.p;
+      br.tk = b.t;
+    }
+    setbracketpairs(1);
+    return e;
+  }
+  // Brackets at distinct P and T (no pairs): the used H*, then the others.
+  static xprec& unpaired(const std::vector<real>& used, const std::vector<real>& other) {
+    std::vector<bracket> brs;
+    int k = 0;
+    for (real h : used) brs.push_back({true, h, real(++k), 500 + 10.0L * k});
+    for (real h : other) brs.push_back({false, h, real(++k), 500 + 10.0L * k});
+    return record(brs);
+  }
+};
+
+// f(g) = 0.887 + 0.194 g + 0.0973 g^2; sd of the row (no pairs) = sdmean f(g)
+// with sdmean 0.1 here. Case 3: d1 = nmax - hlow, d2 = hhigh - umin,
+// c = (2 sdmean tmin + nmax - umin)/(d1 + d2), m = ((d2 - d1) c + umin + nmax)/2.
+TEST_F(BracketTest, IntervalRuleCases) {
+  struct row {
+    std::vector<real> used, other;
+    int16 hclass;
+    real y, sd;
+  } rows[] = {
+      {{3.0L, 3.4L}, {2.0L, 2.2L}, 1, 2.600000L, 0.321980L},  // g = 4: f(4) = 3.2198
+      {{2.3L, 3.0L}, {2.0L, 2.2L}, 2, 2.250000L, 0.139692L},  // g = 0.5, two each: g = tmin 1.5
+      {{1.0L, 3.0L, 3.2L}, {0.5L, 2.0L, 0.6L}, 3, 1.614706L, 0.139692L},  // medians 0.6, 3.0
+      {{1.0L, 3.0L, 3.2L}, {2.0L, 4.0L, 1.5L}, 4, 2.500000L, 0.166420L},  // g = 2
+      {{0.4L, 3.0L, 3.2L}, {0.5L, 2.0L, 0.6L}, 5, 1.800000L, 1.722620L},  // g2 = 12
+      {{0.4L, 0.95L, 1.0L}, {0.5L, 0.9L, 0.85L}, 6, 0.900000L, 0.139692L},
+  };
+  for (const row& r : rows) {
+    xprec& e = unpaired(r.used, r.other);
+    ASSERT_TRUE(bracketinterval(1));
+    EXPECT_EQ(e.hclass, r.hclass);
+    EXPECT_EQ(e.wsum, 0);
+    EXPECT_EQ(e.tmin, 1.5L);
+    EXPECT_NEAR(e.sdmean, 0.1L, 1e-15L);
+    const rowval v = xprowvalue(e);
+    EXPECT_NEAR(v.y, r.y, 1e-6L) << "case " << r.hclass;
+    EXPECT_NEAR(v.sd, r.sd, 1e-6L) << "case " << r.hclass;
+  }
+  // the gap before the case rule: (umin - nmax)/(2 sdmean) = (1.0 - 2.0)/0.2
+  xprec& e = unpaired({1.0L, 3.0L, 3.2L}, {0.5L, 2.0L, 0.6L});
+  bracketinterval(1);
+  EXPECT_NEAR(e.gap, -5, 1e-12L);
+}
+
+TEST_F(BracketTest, PairsOfNeighbours) {
+  // P, T; code 1 marked u
+  xprec& e = record({{false, 0, 10, 973},
+                     {true, 0, 10, 923},    // same P: a pair in T
+                     {false, 0, 10, 873},   // after a pair: none
+                     {true, 0, 12, 873},    // same T: a pair in P
+                     {true, 0, 12, 823},    // after a pair: none
+                     {false, 0, 12, 823},   // same P and T: both flags
+                     {true, 0, 14, 800}});  // after a pair: none
+  const bool tpair[] = {false, false, true, false, false, false, true, false};
+  const bool ppair[] = {false, false, false, false, true, false, true, false};
+  for (int16 i = 1; i <= 7; ++i) {
+    EXPECT_EQ(e.br[i].tpair, tpair[i]) << i;
+    EXPECT_EQ(e.br[i].ppair, ppair[i]) << i;
+  }
+  // two brackets of code 1 never pair, nor two of another x(CO2)
+  xprec& both = record({{true, 0, 10, 973}, {true, 0, 10, 923}});
+  EXPECT_FALSE(both.br[2].tpair || both.br[2].ppair);
+  xprec& wet = record({{false, 0, 10, 973}, {true, 0, 10, 923}});
+  wet.br[2].xco2br = 0.1L;
+  setbracketpairs(1);
+  EXPECT_FALSE(wet.br[2].tpair || wet.br[2].ppair);
+}
+
+TEST_F(BracketTest, TemperaturePairSpread) {
+  // other 2.0 then used 2.5 at one P: t = 0.5/0.2 = 2.5, f = 1.980125,
+  // w = f 0.2/2 = 0.1980125, wsum = 1/w = 5.050186; sd = rfac/wsum = 2/5.050186
+  xprec& e = record({{false, 2.0L, 5, 900}, {true, 2.5L, 5, 950}}, 2);
+  ASSERT_TRUE(e.br[2].tpair);
+  ASSERT_TRUE(bracketinterval(1));
+  EXPECT_NEAR(e.wsum, 5.050186L, 1e-6L);
+  EXPECT_EQ(e.tmin, 1.5L);  // t = 2.5 held at 1.5
+  EXPECT_EQ(e.hclass, 1);
+  const rowval v = xprowvalue(e);
+  EXPECT_NEAR(v.sd, 0.396025L, 1e-6L);
+  EXPECT_NEAR(v.y, 2.25L, 1e-15L);
+  // a small t sets tmin: t = 0.05/0.2 = 0.25, held at 1
+  xprec& f = record({{false, 2.0L, 5, 900}, {true, 2.05L, 5, 950}});
+  bracketinterval(1);
+  EXPECT_EQ(f.tmin, 1);
+}
+
+TEST_F(BracketTest, EquilibriumRecordWhosePairsMostlyFallIsTakenTheOtherWay) {
+  const std::vector<bracket> falling = {
+      {false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {false, 3.2L, 7, 900}, {true, 2.2L, 7, 950}};
+  xprec& e = record(falling, 1, true, true);
+  ASSERT_TRUE(bracketinterval(1));
+  EXPECT_TRUE(e.reversed);
+  // each pair swapped, used inverted: 2.0 not used, 3.0 used, ...
+  EXPECT_EQ(e.br[1].hstar, 2.0L);
+  EXPECT_FALSE(e.br[1].used);
+  EXPECT_TRUE(e.br[2].used);
+  EXPECT_EQ(e.br[2].tk, 900);
+  EXPECT_TRUE(e.br[2].tpair);
+  EXPECT_TRUE(e.br[4].tpair);
+  // used {3.0, 3.2}, others {2.0, 2.2}: g = 0.8/0.2 = 4, case 1, middle 2.6
+  EXPECT_EQ(e.hclass, 1);
+  EXPECT_NEAR(xprowvalue(e).y, 2.6L, 1e-15L);
+
+  // not an equilibrium record: left as it is (used {2.0, 2.2} below the others: case 2)
+  xprec& f = record(falling, 1, true, false);
+  ASSERT_TRUE(bracketinterval(1));
+  EXPECT_FALSE(f.reversed);
+  EXPECT_EQ(f.br[1].hstar, 3.0L);
+  EXPECT_EQ(f.hclass, 2);
+  // half of the pairs falling is not more than half
+  xprec& g = record({{false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {false, 2.2L, 7, 900}, {true, 3.2L, 7, 950}},
+                    1, true, true);
+  bracketinterval(1);
+  EXPECT_FALSE(g.reversed);
+}
+
+TEST_F(BracketTest, BracketsThatMakeNoInterval) {
+  struct row {
+    std::vector<bracket> brs;
+    std::string why;
+  } rows[] = {
+      {{{true, 1, 5, 900}, {true, 2, 6, 950}}, "needs brackets of code 1 and of another code"},
+      {{{false, 1, 5, 900}}, "needs brackets of code 1 and of another code"},
+      {{{false, 1, 5, 900, 0}, {true, 2, 6, 950, 0}}, "has brackets without uncertainty"},
+      {{{false, 1, 5, 900, 0}, {true, 2, 5, 950, 0}}, "has paired brackets without uncertainty"},
+      // three others at 1.0 (median 1.0 = nmax) and a used 1.1: case 3 with d1 = d2 = 0
+      {{{false, 1, 5, 900}, {false, 1, 6, 910}, {false, 1, 7, 920}, {true, 1.1L, 8, 930}},
+       "has brackets that give no interval (d1 + d2 = 0)"},
+  };
+  for (const row& r : rows) {
+    record(r.brs, 1, true);
+    EXPECT_EQ(stopof([] { bracketinterval(1); }), "assemble : experiment 1 " + r.why);
+    record(r.brs, 1, false);  // not used: no interval, no stop
+    EXPECT_FALSE(bracketinterval(1)) << r.why;
+  }
+}
+
+}  // namespace
+
+}  // namespace pg::lsqtest

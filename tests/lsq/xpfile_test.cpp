@@ -1,0 +1,250 @@
+// The inputs of the least-squares run: the experiments file with its
+// calorimetry rows, and the stops of the readers.
+#include <cmath>
+
+#include "tests/lsq/lsq_fixture.hpp"
+
+namespace pg::lsqtest {
+
+namespace {
+
+using XpFileTest = RefitTest;
+
+// Heat contents 298.15 K to T (kJ), worked independently:
+// b (T^2 - 298.15^2)/2 + a (T - 298.15) - c (1/T - 1/298.15) + 2 d (sqrt T - sqrt 298.15),
+// plus for q the Landau part: above Tc 2 Smax Tc/3 (= 2.833333 at 975 K),
+// below it Tc Smax ((Q^3 - Q0^3)/3 - (Q - Q0)), Q0 = sqrt(1 - 298.15/Tc), Q = sqrt(1 - T/Tc).
+constexpr real hky975 = 117.638529L, hcor975 = 75.006530L, hq975 = 46.994345L;
+
+TEST_F(XpFileTest, HeatContents) {
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(readinputs(xpA), "no stop");
+  ::testing::internal::GetCapturedStdout();
+  const tdrec &q = lsq.tda[1], &cor = lsq.tda[2], &ky = lsq.tda[3];
+  EXPECT_NEAR(heatcontent(ky, 975), hky975, 1e-6L);
+  EXPECT_NEAR(heatcontent(cor, 975), hcor975, 1e-6L);
+  EXPECT_NEAR(heatcontent(q, 975), hq975, 1e-6L);
+  EXPECT_NEAR(heatcontent(q, 700), 25.873024L, 1e-6L);
+  tdrec plain = q;
+  plain.smax = -1;  // without the Landau part
+  EXPECT_NEAR(heatcontent(q, 700) - heatcontent(plain, 700), 1.003017L, 1e-6L);
+  EXPECT_NEAR(heatcontent(q, 975) - heatcontent(plain, 975), 2 * 0.005L * 850 / 3, 1e-12L);
+  EXPECT_NEAR(heatcontent(ky, 298.15L), 0, 1e-12L);
+}
+
+TEST_F(XpFileTest, CalorimetryRowsAndRecordsAsRead) {
+  ::testing::internal::CaptureStdout();
+  openlog();
+  ASSERT_EQ(readinputs(xpA), "no stop");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nnumber of end-members =    8\n"
+            " 1)  ky = and  (ky-and pair )\n 2)  and = sill  (and-sill )\n 3)  ky = sill  (not used )\n"
+            " 4)  pa = pc  (pa in pp )\n 5)  pb = pc  (pb in pp )\n");
+  const std::string log = logtext();
+  EXPECT_NE(log.find("reading oxide calorimetry\n  7)  ky = cor + q\n  8)  and = cor + q\n  8)  sill = cor + q\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("  6)  equil: pp pc   (pp loop)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("equilibrium: pp pc   (pp loop), involving next 2 reactions:\n 6)  pa = pc\n 7)  pb = pc\n"),
+            std::string::npos);
+
+  EXPECT_EQ(lsq.ncalrows, 6);
+  EXPECT_EQ(lsq.nxprow0, 8);
+  EXPECT_EQ(lsq.nexp, 7);
+  EXPECT_EQ(lsq.nrows, 15);
+  EXPECT_EQ(lsq.nrowsmax, 15);
+  EXPECT_EQ(nph, 5);  // four working records and pp
+  EXPECT_EQ(lsq.lsqphname[5], "pp");
+  EXPECT_EQ(prec1[1].name, "blah");
+  // direct rows: q, cor, ky, pa, pb, pc as read
+  const int16 direct[] = {0, 1, 2, 3, 6, 7, 8};
+  for (int16 r = 1; r <= 6; ++r) {
+    EXPECT_EQ(lsq.y[r], lsq.tda[direct[r]].enthalpy) << r;
+    EXPECT_EQ(lsq.sdy[r], lsq.tda[direct[r]].sdh) << r;
+    EXPECT_EQ(lsq.x[r][direct[r]], 1);
+    EXPECT_TRUE(lsq.b[r][direct[r]]);
+    int16 members = 0;
+    for (int k = 1; k <= maxntp; ++k) members = static_cast<int16>(members + lsq.b[r][k]);
+    EXPECT_EQ(members, 1);
+  }
+  // oxide rows: -11.30 - H(ky) + H(cor) + H(q) = -6.937654 brought to 298.15 K;
+  // sill at 298 K as measured; the coefficients with their sign turned
+  EXPECT_NEAR(lsq.y[7], -11.30L - hky975 + hcor975 + hq975, 2e-6L);
+  EXPECT_NEAR(lsq.sdy[7], 1.10L, 1e-15L);
+  EXPECT_EQ(lsq.x[7][3], 1);
+  EXPECT_EQ(lsq.x[7][2], -1);
+  EXPECT_EQ(lsq.x[7][1], -1);
+  EXPECT_NEAR(lsq.y[8], 0.70L, 1e-15L);
+  EXPECT_EQ(lsq.x[8][5], 1);
+  EXPECT_FALSE(lsq.b[8][3]);
+  EXPECT_FALSE(lsq.oxcal[2].used);
+  // and (code 2): read and brought to 298.15 K, H(and, 975 K) = 116.287047, but no row
+  EXPECT_NEAR(lsq.oxcal[2].h298, -10.00L - 116.287047L + hcor975 + hq975, 2e-6L);
+
+  const xprec& e1 = lsq.xp[1];
+  EXPECT_TRUE(e1.used);
+  EXPECT_EQ(e1.varcode, 1);
+  EXPECT_EQ(e1.nr, 2);
+  EXPECT_EQ(e1.rem[1], 3);
+  EXPECT_EQ(e1.rem[2], 4);
+  EXPECT_EQ(e1.rcoef[1], -1);
+  EXPECT_EQ(e1.label, "ky-and pair ");
+  EXPECT_EQ(e1.xptext, "ky = and");
+  EXPECT_EQ(e1.nbr, 4);
+  EXPECT_EQ(e1.br[3].tk, 650 + 273);
+  EXPECT_TRUE(e1.br[4].used);
+  EXPECT_FALSE(e1.br[3].used);
+  EXPECT_EQ(e1.br[2].a[2], 1);
+
+  const xprec& e3 = lsq.xp[3];  // code 2: read, not used; its code-2 bracket dropped
+  EXPECT_FALSE(e3.used);
+  EXPECT_EQ(e3.nbr, 2);
+  EXPECT_EQ(e3.br[2].tk, 570 + 273);
+  EXPECT_FALSE(e3.br[2].used);
+
+  const xprec& e4 = lsq.xp[4];  // pp on the activity line of pa
+  EXPECT_EQ(e4.nlist, 3);
+  EXPECT_EQ(e4.kind[1], emkind::firstofss);
+  EXPECT_EQ(e4.kind[2], emkind::otherofss);
+  EXPECT_EQ(e4.emname[2], "pb");
+  EXPECT_EQ(e4.emphase[1], 5);
+  EXPECT_EQ(e4.rpos[1], 1);
+  EXPECT_EQ(e4.rpos[2], 3);
+  EXPECT_EQ(e4.label, "pa in pp ");
+  EXPECT_NEAR(e4.rfac, 2, 0);
+  EXPECT_NEAR(e4.br[1].xyz[1], 0.56L, 1e-15L);
+  EXPECT_NEAR(e4.br[2].xyz[1], 0.52L, 1e-15L);
+  EXPECT_EQ(e4.br[1].a[1], -1);
+  EXPECT_EQ(e4.br[1].a[2], -2);
+
+  // 6 and 7: one equilibrium of two reactions sharing list and brackets;
+  // no compositions on the bracket lines: pp's starting value 0.5
+  for (int16 s : {6, 7}) {
+    const xprec& e = lsq.xp[s];
+    EXPECT_TRUE(e.multi);
+    EXPECT_EQ(e.ireac, s - 5);
+    EXPECT_EQ(e.nreac, 2);
+    EXPECT_TRUE(e.noxyz);
+    EXPECT_EQ(e.label, "pp loop");
+    EXPECT_EQ(e.nlist, 3);
+    EXPECT_EQ(e.emname[3], "pc");
+    EXPECT_EQ(e.nbr, 2);
+    EXPECT_EQ(e.br[2].tk, 660 + 273);
+    EXPECT_EQ(e.br[1].xyz[1], 0.5L);
+    EXPECT_EQ(e.rpos[2], 3);
+  }
+  EXPECT_TRUE(lsq.xp[6].unknowncomps);
+  EXPECT_EQ(lsq.xp[6].rem[1], 6);  // pa
+  EXPECT_EQ(lsq.xp[7].rem[1], 7);  // pb
+  EXPECT_EQ(lsq.xp[7].xptext, "pb = pc");
+}
+
+TEST_F(XpFileTest, StopsOfTheReaders) {
+  std::string brackets271 = "0 3.0 460 0\n";
+  for (int k = 2; k <= 271; ++k) brackets271 += (k % 2 ? "0 3.0 460 0\n" : "1 3.0 500 0\n");
+  std::string oxcal201;
+  for (int k = 1; k <= 201; ++k) oxcal201 += "1 q\n1 0 1 298\n";
+  const std::string b4 = "0 8.0 480 0 0.56\n";
+  struct row {
+    std::string xp, stop;
+  } rows[] = {
+      {edit(xpA, "1 ky and univariant", "1 ky and show"), "readrc : not recognised \"show\""},
+      {edit(xpA, "1 pp pc univariant unknowncomps", "1 pp pc unknowncomps"), "readxy : need univariant keyword"},
+      {edit(xpA, "pp 1 pa in pp", "qq 1 pa in pp"), "reading activity : name, qq, not recognised 1"},
+      {edit(xpA, b4, "0 8.0 480 0\n"), "readxy : not enough info 1"},
+      {edit(xpA, "1 1 ky-and pair", "1 0 ky-and pair"), "readxy : not enough info 2"},
+      {edit(xpA, "pb pc\n", "pa zz\n"), "readrc : not recognised \"zz\" 1"},
+      {edit(xpA, "1 ky cor q", "1 kyy cor q"), "posinphname : kyy is not an end-member name"},
+      {edit(xpA, "1 3.0 500 0", "x 3.0 500 0"), "getinteger : expecting an integer (1); got: x - reading br code"},
+      {edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets271),
+       "readxy : need to increase maxnb"},
+      {edit(xpA, "-1 1 1.0\n1 1 ky-and", "-1 x 1.0\n1 1 ky-and"), "Runtime error 106"},
+      // capacities
+      {edit(xpA, "1 ky cor q", "1 ky cor q q q q q q q q q q q q q q"),
+       "readxy : more than 15 end-members in oxide-calorimetry datum 1"},
+      {oxcal201 + "0\n0\n", "readxy : too many oxide-calorimetry data (at most 200): q"},
+      {edit(xpA, "pb pc\n-1 1\n", "pb pc pa pb pc pa pb pc pa pb pc pa pb pc pa pb\n"),
+       "readxy : more than 15 names in a reaction of experiment 6"},
+      {edit(xpA, "1 pp pc univariant", "1 pp q cor ky and sill pa pb pc q cor ky and sill pa univariant"),
+       "readxy : more than 15 end-members in the list of experiment 6 at pa"},
+      {edit(xpA, "1 pp pc univariant", "1 pp pp pp pp pp univariant"),
+       "readxy : more than 4 solution phases in experiment 6 at pp"},
+      // a name missing from the phase on its activity word; activities not above 0
+      {edit(xpA, "pp 1 pa in pp", "1 pp pa in pp"), "readxy : pc not recognised in pp"},
+      {edit(xpA, "1 1 ky-and pair", "-0.5 1 ky-and pair"),
+       "reading activity : activity -0.5 of ky in experiment 1 must be above 0"},
+      {edit(edit(xpA, "1 1 ky-and pair", "1 0 ky-and pair"), "0 3.0 460 0\n", "0 3.0 460 0 0\n"),
+       "readxy : activity 0 of and in experiment 1 must be above 0"},
+      {edit(xpA, "2 1.0 pp loop", "0 1.0 pp loop"), "readxy : experiment 6 needs at least one reaction"},
+  };
+  for (const row& r : rows) EXPECT_EQ(readinputs(r.xp), r.stop) << r.stop;
+
+  // 270 brackets fill the table
+  const std::string brackets270 = edit(brackets271, "0 3.0 460 0\n", "");
+  ASSERT_EQ(readinputs(edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets270)),
+            "no stop");
+  EXPECT_EQ(lsq.xp[1].nbr, 270);
+}
+
+TEST_F(XpFileTest, FactorOnTheUncertainty) {
+  struct row {
+    controlboolean userfac, tighten;
+    const char* given;
+    real want;
+  } rows[] = {
+      {no, yes, "2.0", 1},   {no, no, "-1", 1},      {yes, no, "2.0", 2},
+      {yes, no, "-1", 1},    {yes, yes, "-1", 0.5L}, {yes, yes, "0", 0.5L},
+  };
+  for (const row& r : rows) {
+    rfp.userfac = r.userfac;
+    rfp.tighten = r.tighten;
+    std::string xp = edit(xpA, "-1 1 1.0\n1 1 ky-and", std::string("-1 1 ") + r.given + "\n1 1 ky-and");
+    xp = edit(xp, "2 1.0 pp loop", std::string("2 ") + r.given + " pp loop");
+    ASSERT_EQ(readinputs(xp), "no stop");
+    EXPECT_EQ(lsq.xp[1].rfac, r.want) << r.given;
+    EXPECT_EQ(lsq.xp[6].rfac, r.want) << r.given;
+    EXPECT_EQ(lsq.xp[7].rfac, r.want) << r.given;
+  }
+}
+
+TEST_F(XpFileTest, FluidCordieriteAndPerBracketActivities) {
+  const std::string extra =
+      "H2O H2O\n11 2.0 10 1.0 0\n1 3\n-241.8 100 1\n0.1888 0\n0\n0.04 0 0 0\n0\n0 0 0\n--\n"
+      "CO2 CO2\n12 1.0 10 2.0 0\n1 3\n-393.5 100 1\n0.2137 0\n0\n0.09 0 0 0\n0\n0 0 0\n--\n"
+      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n";
+  const std::string xp =
+      "0\n"
+      "1 q H2O univariant\n-1 1 1.0\n1 1 wet\n0 3.0 500 0.3\n1 3.0 520 0.4\n-1\n"
+      "1 q H2O univariant\n-1 1 1.0\n1 0.8 damp\n0 3.0 500 0.3\n-1\n"
+      "1 q CO2 univariant\n-1 1 1.0\n1 1 dry\n0 3.0 500 0.3\n-1\n"
+      "1 crd q univariant\n-1 1 1.0\n-1 1 hydrous\n0 3.0 500 0\n-1\n"
+      "1 and sill univariant\n-1 1 1.0\n1 0 per bracket\n0 3.0 390 0 0.9\n1 3.0 440 0 0.8\n3 4.0 400 0 0.7\n-1\n"
+      "0\n";
+  ASSERT_EQ(readinputs(xp, edit(emA, "*\n", extra + "*\n")), "no stop");
+  // a given activity of 1 of H2O is 1 - x(CO2) at each bracket, of CO2 x(CO2); 0.8 stays
+  EXPECT_NEAR(lsq.xp[1].br[1].a[2], 0.7L, 1e-15L);
+  EXPECT_NEAR(lsq.xp[1].br[2].a[2], 0.6L, 1e-15L);
+  EXPECT_FALSE(lsq.xp[1].nofluid);
+  EXPECT_NEAR(lsq.xp[2].br[1].a[2], 0.8L, 1e-15L);
+  EXPECT_NEAR(lsq.xp[3].br[1].a[2], 0.3L, 1e-15L);
+  // a negative activity of crd: the hydration term is on and the activity 1
+  EXPECT_TRUE(lsq.xp[4].crdhyd);
+  EXPECT_EQ(lsq.xp[4].emact[1], 1);
+  EXPECT_EQ(lsq.xp[4].br[1].a[1], 1);
+  EXPECT_FALSE(lsq.xp[1].crdhyd);
+  // 0 on the activity line: each bracket gives the activity; codes 0 and 3 both "not used"
+  const xprec& e5 = lsq.xp[5];
+  EXPECT_EQ(e5.kind[2], emkind::perbracket);
+  EXPECT_NEAR(e5.br[1].a[2], 0.9L, 1e-15L);
+  EXPECT_NEAR(e5.br[3].a[2], 0.7L, 1e-15L);
+  EXPECT_EQ(e5.br[1].a[1], 1);
+  EXPECT_EQ(e5.nbr, 3);
+  EXPECT_FALSE(e5.br[3].used);
+  EXPECT_TRUE(e5.br[2].used);
+  EXPECT_TRUE(e5.nofluid);
+  EXPECT_EQ(e5.label, "per bracket ");
+}
+
+}  // namespace
+
+}  // namespace pg::lsqtest

@@ -1,0 +1,109 @@
+// The phases of one experiment in the working records, and their activities
+// at its brackets.
+#include "tests/lsq/lsq_fixture.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg::lsqtest {
+
+namespace {
+
+class XpPhasesTest : public RefitTest {
+ protected:
+  std::string read(const std::string& xp, const std::string& ax = axA) {
+    ::testing::internal::CaptureStdout();
+    const std::string stop = readinputs(xp, emA, ax);
+    ::testing::internal::GetCapturedStdout();
+    return stop;
+  }
+};
+
+TEST_F(XpPhasesTest, EquilibriumExperimentInTheWorkingRecords) {
+  ASSERT_EQ(read(xpA), "no stop");
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) cov[i][j] = i + 2 * j;  // left over from another calculation
+  ASSERT_EQ(stopwhat([] { setupxpphases(6); }), "no stop");
+  EXPECT_EQ(cmode, refitcalc);  // restored
+  EXPECT_EQ(nss, 1);
+  EXPECT_EQ(npure, 1);
+  EXPECT_EQ(nph, 2);
+  EXPECT_EQ(rl.nem, 3);
+  EXPECT_EQ(prec1[1].name, "pp");
+  EXPECT_EQ(prec1[1].nend, 2);
+  EXPECT_EQ(prec0[1].name, "pc");
+  EXPECT_EQ(prec0[1].a, 1);
+  const char* names[] = {"", "pa", "pb", "pc"};
+  const real h[] = {0, -1503.00L, -1503.30L, -1500.00L};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(rl.emname[k], names[k]);
+    EXPECT_NEAR(td[k][tdenthalpy], h[k], 1e-12L);
+    EXPECT_EQ(nelem[k], 3);
+    EXPECT_NEAR(natoms[k], 5, 1e-15L);
+    EXPECT_EQ(rl.act[k], 1);
+  }
+  EXPECT_NEAR(td[3][tdentropy], 0.080L, 1e-15L);
+  EXPECT_NEAR(td[2][tdvolume], 2.98L, 1e-15L);
+  EXPECT_NEAR(prec1[1].em[2].tdv[tdenthalpy], -1503.30L, 1e-12L);  // the phase records' rows
+  EXPECT_NEAR(prec0[1].tdv[tdvolume], 2.95L, 1e-15L);
+  EXPECT_EQ(rl.ncomp, 2);  // MgSiO3 as MgO + SiO2
+  EXPECT_EQ(prec1[1].em[1].covrow[3], 0);  // no covariance among the run's end-members
+  EXPECT_EQ(cov[2][3], 0);
+}
+
+TEST_F(XpPhasesTest, ActivitiesAtABracketGoToEveryReactionOfTheEquilibrium) {
+  ASSERT_EQ(read(xpA), "no stop");
+  setupxpphases(6);
+  lsq.xp[6].br[2].xyz[1] = 0.574927L;
+  calcaxp(6, 2);
+  // ideal one-site model: a(pa) = 1 - x, a(pb) = x; pc pure
+  for (int16 s : {6, 7}) {
+    const brrec& b = lsq.xp[s].br[2];
+    EXPECT_NEAR(b.a[1], 0.425073L, 1e-15L) << s;
+    EXPECT_NEAR(b.a[2], 0.574927L, 1e-15L) << s;
+    EXPECT_EQ(b.a[3], 1) << s;
+  }
+  EXPECT_EQ(curt, 660 + 273);
+  EXPECT_EQ(curp, 8);
+  EXPECT_EQ(lsq.xp[7].br[1].a[1], -1);  // the other bracket is left alone
+}
+
+// pp2 of pa and pm, pm made from pc (not in the end-member file): the
+// experiment's list holds pa, pm and pc as the constituent of pm.
+const std::string axmade =
+    "pp2 2\n x(pp2) 0.5\n p(pa) 1 1 1 1 -1 x\n p(pm) 1 1 0 1 1 x\n ideal\n 2\n"
+    " xA 1 1 1 1 -1 x\n xB 1 1 0 1 1 x\n pa 1 1 xA 1\n pm 1 1 xB 1 make 1 pc 1\n*\n";
+const std::string xpmade = oxcalA +
+                           "1 pp2 univariant\n1 1.0 made\npa pc\n-1 1\n"
+                           "0 8.0 600 0 0.3\n1 8.0 660 0 1.0\n-1\n0\n";
+
+TEST_F(XpPhasesTest, ConstituentOfAMadeEndMember) {
+  ASSERT_EQ(read(xpmade, axmade), "no stop");
+  const xprec& e = lsq.xp[1];
+  ASSERT_EQ(e.nlist, 3);
+  EXPECT_EQ(e.kind[3], emkind::dependent);
+  EXPECT_EQ(e.emname[3], "pc");
+  EXPECT_EQ(e.emidx[2], 0);  // pm has no entry of its own
+  EXPECT_EQ(e.emem[3], 2);
+  setupxpphases(1);
+  EXPECT_EQ(rl.emname[2], "###");
+  EXPECT_EQ(prec0[1].name, "pc");
+  EXPECT_EQ(prec0[1].a, 0);  // a dependent end-member is no phase of the equilibrium
+  // a(pc) = a(pm)^(d/c) with c/d = 1: x
+  calcaxp(1, 1);
+  EXPECT_NEAR(e.br[1].a[3], 0.3L, 1e-15L);
+  EXPECT_NEAR(e.br[1].a[1], 0.7L, 1e-15L);
+  // a(pm) = 1 at x = 1 is not strictly between 0 and 1
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(stopof([] { calcaxp(1, 2); }), "calca : messed up make a");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("dependent end-member activity not between 0 and 1\n    pc   pp2    pm    pc; mult =     1.00;"
+                     " a(pm) =     1.0000; giving a(pc) =     1.0000\n"),
+            std::string::npos)
+      << out;
+  // a made end-member without data of its own cannot be in a reaction
+  EXPECT_EQ(read(edit(xpmade, "pa pc\n", "pa pm\n"), axmade),
+            "readrc : pm has no entry in the end-member file and cannot be in a reaction");
+}
+
+}  // namespace
+
+}  // namespace pg::lsqtest
