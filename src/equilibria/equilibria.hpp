@@ -44,6 +44,31 @@ inline real ptyp = 0, ttyp = 0;
 inline int64 projc[maxcomp + 1][maxem + 1];
 inline int16 rankdeficit = 0;
 
+// ---- isopleths, bulk compositions, projection plane --------------------------------------------
+constexpr int maxiso = 10;      // isopleths of a calculation
+constexpr int maxisovalue = 201;
+// The values of isopleth k (mode isopleths first, then compositional ones).
+inline real isovalue[maxiso + 1][maxisovalue + 1];
+inline int16 nisovalue[maxiso + 1];
+// The bulk composition (bulk1, bulk2, nbulks in settings.hpp, per cent over
+// the bulk components): the positions of bulk1 and bulk2 in the range the
+// script gave, the molar mass (g per mole of the composition normalised to
+// 100, 0 when it cannot be formed) and the rbi bulk before normalisation.
+inline real bulkxlo = 0, bulkxhi = 1, bulkmass = 0;
+inline real rbibulk[maxcomp + 1];
+// The bulk of the current point (fractions of 1, bulk-numbered) and its
+// place in the range.
+inline real bulkcur[maxcomp + 1];
+inline int16 ibulk = 0;
+// The pure phases in excess, appended to the apices of the projection plane
+// as its last rows (scr.nproj counts both).
+inline int16 nprojexcess = 0;
+// G (kJ), S (kJ/K), V (kJ/kbar) and H (kJ) of the assemblage at the point.
+inline real gassemblage = 0, sassemblage = 0, vassemblage = 0, hassemblage = 0;
+// The composition of the phase of each mode over the bulk components, per
+// atom of the mode basis (its derivatives are in dcompdx).
+inline real modecomp[maxeq + 1][maxcomp + 1];
+
 // ---- results of the last evaluation and solution ------------------------------------------------
 // Ideal activity and activity coefficient (0 for ideal mixing) of the
 // solution end-members.
@@ -74,6 +99,11 @@ void windowsetup();       // window, solver scaling of P and T, P and T lists
 void setupacts();         // act, sdact, actpower in run order
 void setter();            // the bulk components (inbulk, nbulk)
 void printorderstate(int16 phase);
+void readmodeiso();       // mode isopleths
+void readisopleths();     // compositional isopleths
+void variancenote();      // the variance after the isopleths, in the log
+void readcomps();         // the bulk composition
+void readprojplane();     // the projection plane
 
 // ---- one equilibrium ------------------------------------------------------------------------------
 // Builds eqtab and the end-member list for the chosen phases (solution
@@ -100,6 +130,18 @@ void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std
 // The equations of the current equilibrium at x (free unknowns in solver
 // units): residuals e and Jacobian by the free unknowns in solver units.
 bool nlefunc(const eqvector& x, eqmatrix& jac, eqvector& e);
+// The compositions of the phases of the modes (modecomp) and their
+// derivatives by the phases' variables (dcompdx) at the unscaled unknowns x.
+void phasecomps(const eqvector& x);
+// Atoms per formula unit of each phase of the assemblage that takes part in
+// the modes, over all components and over the bulk components.
+struct atomcounts {
+  int16 n = 0;
+  eqvector all{}, bulk{};
+};
+atomcounts phaseatoms(const bemvector& phases);
+// Starting guesses of the modes (xguess[nx+1..nx+nmode]).
+void setmodeguess();
 
 // ---- the equation solver ---------------------------------------------------------------------------
 using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
@@ -166,8 +208,6 @@ struct assemblagereactiontype {
 assemblagereactiontype assemblagereaction(const bemvector& phases);
 
 // ---- fractionation ------------------------------------------------------------------------------------
-// The rbi bulk before normalisation, over the bulk components of batch 1.
-inline real rbibulk[maxcomp + 1];
 // The state of a fractionation run of one assemblage: the step, where the
 // fractionating phase stands among the phases of batch 1, the fraction lost
 // so far, the bulk split between the fractionating phase (fractcomp) and
@@ -220,18 +260,35 @@ struct pointstate {
   int16 ncodes = 0;         // codes on the console line of failure codes
   bool fullinfo = false;    // a heading for every result
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
+  bool pseudothis = false;  // the pseudosection bookkeeping took this point
   int16 nsuccess = 0;       // good points of the batch so far
-  bool liqconverted = false;                // the liquid of the last result in species
-  real liqspecies[maxcomp + 1]{};           // ... as wt% of each convliq row
+  int16 fractstep = 0;      // step of a fractionation run
+  real ah2o = 0, muo = 0;   // a(H2O) and mu(O) of the assemblage (kJ)
+  eqvector natoms{};        // atoms per formula unit of the phase of each mode
+  bool liqconverted = false;  // the liquid conversion of the point succeeded
+  real liqspecies[maxcomp + 1]{};  // ... as wt% of each convliq row
 };
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);
 void printfailure(pointstate& pt);
-// What follows the table of a good point: the chemical potentials of the
-// components (calcmu).
+// The modes of a solved point as proportions over all components: summing
+// to 1 in xvec, over the phases not out of the modes in xsol; pt.natoms set.
+void extractmodes(pointstate& pt);
+// The drawing-program file: the header block of an assemblage and the row of
+// a point (plain numbers with plotix yes, list syntax otherwise).
+void printpxheader(const bemvector& phases);
+void printrowpx(real P, real T, const pointstate& pt);
+void printrowmath(real P, real T, const pointstate& pt);
+void addsep(std::string& line);
+// What follows the table of a good point: its row on the plotix file and
+// the chemical potentials of the components (calcmu).
 void printmorestuff(real P, real T, const pointstate& pt);
 // The chemical potentials of the components at the solved point (compmu),
 // on the console, main output and log, and a line of the plotix file.
 void printpotentials(const bemvector& phases, real P, real T);
+// Every phase of the assemblage that is not in excess projected from the
+// phases in excess onto the plane of the apices; the bulk compositions too
+// with projcomp.
+void printprojection(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
 
 }  // namespace pg

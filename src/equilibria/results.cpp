@@ -269,11 +269,36 @@ void restartlines(real P, real T, const bemvector& phases) {
   putstr(0, rule, 1, mlog);
 }
 
+// The first line of an assemblage: with the batch number in a batch run,
+// with the step and the bulk composition in a fractionation run.
+void assemblagebanner(const pointstate& pt, bitset m) {
+  if (scr.fractionation != yes) {
+    if (scr.batch == yes)
+      putstr(0, "<== " + wholestring(batchorder[ibatch]) + " ==============================================>", 1, m);
+    else
+      putstr(0, "<==================================================>", 1, m);
+    return;
+  }
+  if (ibatch > 1) {
+    putstr(0, "<--" + wholestring(ibatch) + "----------------------------------------------->", 1, m);
+    return;
+  }
+  putstr(0, "<== step " + wholestring(pt.fractstep) + " =======================================>", 1, m);
+  std::string line = "     ";
+  for (int i = 1; i <= rl.ncomp; ++i)
+    if (inbulk[i]) addtoline(rl.compname[i], 10, line);
+  putstr(1, line, 1, mlog);
+  line = "bulk ";
+  for (int b = 1; b <= nbulk; ++b) addrealtoline(5, true, 10, line, bulk1[b]);
+  putstr(0, line + "    step start", 1, mlog);
+  putstr(1, "<--1----------------------------------------------->", 1, m);
+}
+
 }  // namespace
 
 void printassemblagehead(const pointstate& pt) {
   const bitset m = resultmask();
-  putstr(0, "<==================================================>", 1, m);
+  assemblagebanner(pt, m);
   line1 = "phases : ";
   bool listed = false, absentphase = false;
   for (int p = 1; p <= nph; ++p) {
@@ -306,6 +331,7 @@ void printassemblagehead(const pointstate& pt) {
                     realstring(2, true, nu.base) + ")",
              1, m);
   }
+  if (scr.infolevel != 0) printpxheader(pt.phases);
 }
 
 void printresult(real P, real T, pointstate& pt) {
@@ -325,10 +351,6 @@ void printresult(real P, real T, pointstate& pt) {
   }
   if (scr.printsf == yes) sitefractionlines();
   if (scr.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases);
-}
-
-void printmorestuff(real P, real T, const pointstate& pt) {
-  if (scr.calcmu == yes) printpotentials(pt.phases, P, T);
 }
 
 void printfailure(pointstate& pt) {
