@@ -284,8 +284,10 @@ void addsep(std::string& line);
 // the chemical potentials of the components (calcmu).
 void printmorestuff(real P, real T, const pointstate& pt);
 // The chemical potentials of the components at the solved point (compmu),
-// on the console, main output and log, and a line of the plotix file.
-void printpotentials(const bemvector& phases, real P, real T);
+// on the console, main output and log (with one chemical-potential
+// variable, the bulk of the assemblage from its modes too), and a line of
+// the plotix file.
+void printpotentials(const pointstate& pt, real P, real T);
 // Every phase of the assemblage that is not in excess projected from the
 // phases in excess onto the plane of the apices; the bulk compositions too
 // with projcomp.

@@ -384,7 +384,7 @@ void printmorestuff(real P, real T, const pointstate& pt) {
     else
       printrowmath(P, T, pt);
   }
-  if (scr.calcmu == yes) printpotentials(pt.phases, P, T);
+  if (scr.calcmu == yes) printpotentials(pt, P, T);
 }
 
 }  // namespace pg

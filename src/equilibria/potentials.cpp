@@ -151,8 +151,45 @@ void docalcmu(const bemvector&, real P, real T) {
   restorereactions();
 }
 
-void printpotentials(const bemvector& phases, real P, real T) {
-  docalcmu(phases, P, T);
+namespace {
+
+// The bulk composition of the assemblage from its modes, each per atom of
+// its phase's formula: 100 b/sum(b), b[c] = sum over the modes of
+// (composition)[c] mode / atoms.
+void bulkline(const bemvector& phases) {
+  const eqtables& q = eqtab;
+  const atomcounts atoms = phaseatoms(phases);
+  real bulk[maxcomp + 1] = {}, comp[maxcomp + 1];
+  int m = 0;
+  auto add = [&](const real* amounts) {
+    ++m;
+    for (int c1 = 1; c1 <= rl.ncomp; ++c1) bulk[c1] += amounts[c1] * q.xvec[q.nx + m] / atoms.all[m];
+  };
+  for (int i = 1; i <= rl.nem; ++i) {
+    if (!q.emin[i] || !phases[q.emphase[i]]) continue;
+    phasecomp(q.emphase[i], q.emxbase[i], q.xvec.data(), comp);
+    add(comp);
+  }
+  for (int p = 1; p <= npure - nmu; ++p) {
+    if (!phases[nss + p]) continue;
+    for (int c1 = 1; c1 <= rl.ncomp; ++c1) comp[c1] = static_cast<real>(prec0[p].comp[c1]) / rl.cdiv[c1];
+    add(comp);
+  }
+  real sum = 0;
+  std::string names = "  bulk", values(6, ' ');
+  for (int c1 = 1; c1 <= rl.ncomp; ++c1) sum += bulk[c1];
+  for (int c1 = 1; c1 <= rl.ncomp; ++c1) {
+    addtoline(rl.compname[c1], 9, names);
+    addrealtoline(4, true, 9, values, 100 * bulk[c1] / sum);
+  }
+  putstr(1, names, 1, m13);
+  putstr(0, values, 1, m13);
+}
+
+}  // namespace
+
+void printpotentials(const pointstate& pt, real P, real T) {
+  docalcmu(pt.phases, P, T);
   std::string names = "  mu  ", values(6, ' ');
   for (int k = 1; k <= rl.ncomp; ++k) {
     addtoline(rl.compname[k], 9, names);
@@ -160,6 +197,8 @@ void printpotentials(const bemvector& phases, real P, real T) {
   }
   putstr(1, names, 1, m13);
   putstr(0, values, 1, m13);
+  if (nmu == 1 && (scr.usebulk == yes || (scr.pseudosection == yes && variance == 2 && pt.pseudothis)))
+    bulkline(pt.phases);
   line1.clear();
   addtoline(" ", 10, line1);
   for (int k = 1; k <= rl.ncomp; ++k) addrealtoline(4, true, 12, line1, compmu[k]);

@@ -62,6 +62,48 @@ TEST_F(Potentials, ChemicalPotentialsOfTheComponents) {
   EXPECT_EQ(console(), "");  // nothing written
 }
 
+TEST_F(Potentials, BulkOfTheAssemblageWithOneChemicalPotential) {
+  // With one chemical-potential variable (its phase the last single phase,
+  // left out) and the bulk in the equations, the potentials are followed by
+  // the bulk from the modes 0.5, 0.3, 0.2 of ox (2, 2(1 - x), 2x; 10 atoms
+  // with 3, 2, 2 atoms in SiO2, MgO, FeO), liq (1, 2(1 - y), 2y; 7) and q
+  // (1; 3): b = sum of composition * mode / atoms, shown as 100 b / sum(b).
+  const sstring mu1 = muname[1];
+  eqtables& q = eqtab;
+  const real x = q.xvec[3], y = q.xvec[5];
+  q.nmode = 3;
+  q.xvec[q.nx + 1] = 0.5L;
+  q.xvec[q.nx + 2] = 0.3L;
+  q.xvec[q.nx + 3] = 0.2L;
+  nmu = 1;
+  muname[1] = "mux";
+  npure = 2;
+  prec0[2].name = "mux";
+  prec0[2].comp = icvector{};
+  for (int k = 1; k <= 3; ++k) inbulk[k] = true;
+  scr.usebulk = yes;
+  rl.compatoms[1] = 3;
+  rl.compatoms[2] = rl.compatoms[3] = 2;
+  pointstate pt;
+  pt.phases = all();
+  pt.phases[nss + 2] = true;
+  outchannels = mconsole;
+  printpotentials(pt, 8, 873);
+  const real si = 0.5L * 2 / 10 + 0.3L / 7 + 0.2L / 3, mg = 0.5L * 2 * (1 - x) / 10 + 0.3L * 2 * (1 - y) / 7;
+  const real fe = 0.5L * 2 * x / 10 + 0.3L * 2 * y / 7, sum = si + mg + fe;
+  std::string values(6, ' ');
+  for (real v : {si, mg, fe}) addrealtoline(4, true, 9, values, 100 * v / sum);
+  const std::string out = console();
+  EXPECT_NE(out.find("\n  bulk     SiO2      MgO      FeO\n" + values + "\n"), std::string::npos) << out;
+  // Without the bulk in the equations, no bulk line.
+  scr.usebulk = no;
+  printpotentials(pt, 8, 873);
+  EXPECT_EQ(console().find("bulk"), std::string::npos);
+  npure = 1;
+  nmu = 0;
+  muname[1] = mu1;
+}
+
 TEST_F(Potentials, StopsWithoutTheComponent) {
   EXPECT_EQ(stopof([] { docalcah2o(all(), 8, 873); }), "docalcah2o : H2O is not a component");
   EXPECT_EQ(stopof([] { docalcmuo(all(), 8, 873); }), "docalcmuo : O is not a component");
