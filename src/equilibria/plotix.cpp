@@ -375,14 +375,16 @@ void printrowmath(real P, real T, const pointstate& pt) {
 }
 
 void printmorestuff(real P, real T, const pointstate& pt) {
-  if (scr.dogminflag == yes) return;
-  const char* writer = scr.plotixout == yes ? "printrowpx" : "printrowmath";
-  if (scr.calcsv == yes) notavailable(writer, "S, V, G and H of the assemblage");
-  if (scr.calcah2o != yes && scr.calcmuo == yes) notavailable(writer, "mu(O) of the assemblage");
-  if (scr.plotixout == yes)
-    printrowpx(P, T, pt);
-  else
-    printrowmath(P, T, pt);
+  if (scr.dogminflag != yes) {
+    const char* writer = scr.plotixout == yes ? "printrowpx" : "printrowmath";
+    if (scr.calcsv == yes) notavailable(writer, "S, V, G and H of the assemblage");
+    if (scr.calcah2o != yes && scr.calcmuo == yes) notavailable(writer, "mu(O) of the assemblage");
+    if (scr.plotixout == yes)
+      printrowpx(P, T, pt);
+    else
+      printrowmath(P, T, pt);
+  }
+  if (scr.calcmu == yes) printpotentials(pt, P, T);
 }
 
 }  // namespace pg

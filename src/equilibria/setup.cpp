@@ -294,12 +294,10 @@ void setupcalculation() {
   isoplethquestions();
   windowsetup();
   promptcontrol("use steplength algorithm in nle (otherwise trust region)", scr.oldmethod);
-  if (scr.oldmethod != yes) notavailable("nlesetup", "the trust-region method");
   if (scr.dogminflag == yes || nss == 0)
     scr.calcsdnle = no;
   else
     promptcontrol("calculate uncertainties", scr.calcsdnle);
-  if (scr.calcsdnle == yes) notavailable("nlesetup", "uncertainties of equilibria");
   readthermo(3);
   setupemtd();
   findssexcomp();
@@ -328,8 +326,6 @@ void setupcalculation() {
   nassem = nresults = nstored = 0;
   if (scr.dogminflag == yes) notavailable("setupgmin", "Gibbs energy minimisation");
   modenormalisers();
-  if (scr.calcmu == yes) notavailable("nlesetup", "chemical potentials of the components");
-  if (scr.convliq == yes) notavailable("nlesetup", "the liquid conversion");
   if (scr.printbulkinfo == yes) notavailable("nlesetup", "bulk information lines");
 }
 

@@ -35,6 +35,7 @@ struct driver {
   bool eqok = false, eqgood = false;
   bool showreaction = false, doproject = false, dopseudo = false;
   bool fractrun = false;
+  fractstate fract;                 // of a fractionation run
   assemblagereactiontype reaction;  // the reaction of the assemblage at the point
 };
 
@@ -323,8 +324,15 @@ void point(driver& dv, const combvector& tuple) {
   dv.pt.pseudothis = false;
   if (dv.eqgood) {
     ++dv.pt.nsuccess;
+    if (scr.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
     ++nresults;
     printresult(dv.eqp, dv.eqt, dv.pt);
+    if (dv.showreaction) {
+      dv.reaction = assemblagereaction(dv.pt.phases);
+    } else {
+      dv.reaction.n = 0;
+      dv.reaction.text.clear();
+    }
     if (dv.doproject) printprojection(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
     printmorestuff(dv.eqp, dv.eqt, dv.pt);
   } else {
@@ -377,6 +385,24 @@ void batch(driver& dv, const bemvector& phases) {
     nexttuple(tuple, limits, L.n, more);
     if (!more) break;
     point(dv, tuple);
+  }
+}
+
+// Every batch of one iteration; the fractionation's bookkeeping after each.
+void batches(driver& dv, const bemvector& phases) {
+  const int nbatches = scr.nbatch > 1 ? scr.nbatch : 1;
+  for (ibatch = 1;; ++ibatch) {
+    batch(dv, phases);
+    if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
+      putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+    if (dv.fractrun && dv.lastgood) {
+      if (ibatch == 1)  // the modes of batch 1 are the rbi proportions
+        fractbulk(dv.fract, phases, eqtab.nmode);
+      else
+        printfractresults(dv.fract, phases, dv.eqp, dv.eqt, ibatch);
+    }
+    if (ibatch >= nbatches) return;
+    if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;
   }
 }
 
@@ -492,12 +518,17 @@ void solve(const bemvector& phases) {
   dv.fractrun = scr.fractionation == yes;
   if (scr.batch == yes) notavailable("solve", "batches");
   if (dv.fractrun) notavailable("solve", "fractionation");
+  if (dv.fractrun) setupfract(dv.fract);
   if (scr.nmc >= 1) notavailable("solve", "Monte Carlo runs");
   scr.mcitmax = 1;
-  ibatch = 1;
-  batch(dv, phases);
-  if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
-    putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+  for (int iteration = 1;; ++iteration) {
+    if (iteration > 1 && dv.fractrun) dofract(dv.fract);
+    batches(dv, phases);
+    // A fractionation run goes on along its path until its last step or a
+    // boundary within the step; any other run makes one iteration.
+    if (!dv.fractrun || iteration > nfractstep || dv.fract.fractstop) break;
+    if (ibatch == 1 && !dv.lastgood) break;
+  }
 }
 
 }  // namespace pg

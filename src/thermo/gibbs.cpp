@@ -360,8 +360,8 @@ void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(
 void calcgem(int16 em, real& G, real P, real T) {
   const real* row = td[em];
   if (row[tdmakeem] != 0 && dsmode > 2) {
-    int32 ph = roundtolong(row[tdmakephase]);
-    int32 k = roundtolong(row[tdmakeem]);
+    int32 ph = static_cast<int32>(row[tdmakephase]);  // whole numbers held as reals
+    int32 k = static_cast<int32>(row[tdmakeem]);
     int16 nmk, mkdiv;
     const int16 *mkidx, *mkcoef;
     if (ph > 0) {
