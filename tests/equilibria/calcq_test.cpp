@@ -131,7 +131,9 @@ TEST_F(StateOfOrder, SolverThatNeverConvergesIsTriedFromEveryLegalStart) {
     EXPECT_FALSE(findlegalq(1, true, wasillegal));
     EXPECT_FALSE(wasillegal);
     EXPECT_EQ(solvercalls, 1 + legal) << (double)range;
-    if (range < 0.4L) EXPECT_EQ(solvercalls, 201);
+    if (range < 0.4L) {
+      EXPECT_EQ(solvercalls, 201);
+    }
   }
 }
 
