@@ -19,23 +19,6 @@ namespace {
   bombout("makecrossrefs", message, fault);
 }
 
-// Row k of the end-member list from a phase end-member's record. A made
-// end-member of the new dataset forms keeps H, S, V (its increments) and
-// the link to its definition, which the Gibbs energy follows.
-void emrow(int16 k, const sstring& name, const icvector& comp, const tdvector& tdv, bool made,
-           int16 phase, int16 em) {
-  rl.emname[k] = name;
-  for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
-  real* row = td[k];
-  if (made && dsmode >= 3) {
-    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdvolume ? tdv[t] : 0;
-    row[tdmakephase] = phase;
-    row[tdmakeem] = em;
-  } else {
-    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdsffac ? tdv[t] : 0;
-  }
-}
-
 // The chosen solution phases, their end-members and variables.
 void solutionphases(const bemvector& phases, int16& k) {
   eqtables& q = eqtab;
@@ -49,7 +32,7 @@ void solutionphases(const bemvector& phases, int16& k) {
     for (int16 j = 1; j <= ph.nend; ++j) {
       if (++k > maxem || k >= firstappended) stop("too many end-members");
       const emrec& e = ph.em[j];
-      emrow(k, e.name, e.comp, e.tdv, e.nmk > 0, p, j);
+      setemrow(k, e.name, e.comp, e.tdv, e.nmk > 0, p, j);
       rl.actpower[k] = e.nsite < 1 ? 1 : e.nsite;
     }
     for (int v = 1; v <= ph.nvar; ++v) {
@@ -213,7 +196,7 @@ void makecrossrefs(const bemvector& phases) {
     if (!phases[nss + p]) continue;
     if (++k > maxem || k >= firstappended) stop("too many end-members");
     const ptype0& ph = prec0[p];
-    emrow(k, ph.dsemname, ph.comp, ph.tdv, ph.nmk > 0, 0, p);
+    setemrow(k, ph.dsemname, ph.comp, ph.tdv, ph.nmk > 0, 0, p);
     rl.actpower[k] = 1;
   }
   rl.nem = rl.nemx = k;

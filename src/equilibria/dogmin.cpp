@@ -24,10 +24,6 @@ constexpr bitset m13 = mconsole | mout | mlog;
 constexpr char degree = static_cast<char>(0xA1);
 constexpr char micro = static_cast<char>(0xB5);
 
-[[noreturn]] void notavailable(std::string_view procedure, std::string_view what) {
-  bombout(procedure, std::string(what) + " not available in this version", yourfault);
-}
-
 int modephasenumber(int m) {
   const eqtables& q = eqtab;
   return m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
@@ -115,6 +111,20 @@ void svpath(real P, real T, const pointstate& pt) {
   sassemblage *= q.bulkatoms;
   vassemblage *= q.bulkatoms;
   hassemblage *= q.bulkatoms;
+}
+
+// The uncertainty of every mode (held ones blank).
+void sdline(bitset m) {
+  const eqtables& q = eqtab;
+  std::string line;
+  addtoline("sd", -6, line);
+  for (int k = q.nx + 1; k <= q.nx + q.nmode; ++k) {
+    if (q.xfree[k])
+      addrealtoline(3, false, 9, line, xsd[k]);
+    else
+      addtoline(" ", 9, line);
+  }
+  putstr(0, line, 1, m);
 }
 
 void batchbulk() {
@@ -312,13 +322,16 @@ void dogmin(real P, real T, pointstate& pt) {
     gpath(P, T, pt);
     addrealtoline(5, true, 11, line, gassemblage);
   } else if (scr.calcah2o == yes) {
-    notavailable("dogmin", "a(H2O) of the assemblage");
+    pt.ah2o = docalcah2o(pt.phases, P, T);
+    addrealtoline(3, true, 10, line, pt.ah2o);
   } else if (scr.calcmuo == yes) {
-    notavailable("dogmin", "mu(O) of the assemblage");
+    pt.muo = docalcmuo(pt.phases, P, T);
+    addrealtoline(2, true, 10, line, pt.muo);
   }
   putstr(0, line, 1, m);
   if (scr.mcdebug == yes && batchrec[ibatch].bulkgiven) batchbulk();
-  if (scr.exbuff == yes && scr.fifi == yes) notavailable("dogmin", "H2O and CO2 of the solids");
+  if (scr.exbuff == yes && scr.fifi == yes) fificalc(pt.phases, P, T);
+  if (scr.calcsdnle == yes) sdline(m);
 }
 
 void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T) {

@@ -212,7 +212,7 @@ void record(liststate& ls, int16 b, int16 e, bool ok, real P, real T, const asse
   res.values[2] = T;
   for (int i = 3; i <= res.n; ++i) res.values[i] = q.xvec[i];
   res.hasreaction = rx.n > 0;
-  if (res.hasreaction) res.text = reactiontext(rx.coef, rx.names, rx.n);
+  if (res.hasreaction) res.text = rx.text;
   if (!scr.flittering) return;
   for (int f = 1; f <= batchrec[b].nfilter[e]; ++f) {
     const filtertype& ft = batchrec[b].filters[e][f];

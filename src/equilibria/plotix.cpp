@@ -377,6 +377,7 @@ void printmorestuff(real P, real T, const pointstate& pt) {
     else
       printrowmath(P, T, pt);
   }
+  if (scr.calcmu == yes) printpotentials(pt, P, T);
   if (scr.printbulkinfo == yes) printbulkinfo(pt);
 }
 

@@ -71,22 +71,22 @@ void stepbulk(int i) {
   eqtab.bulkatoms = atoms;
 }
 
-// Whether the phases of W make the bulk of step i with proportions that are
-// all zero or positive; a and out set unless justcheck.
-bool stepmodes(pseudowork& w, int i, bool justcheck) {
+// The combination of the phases of W that makes the bulk of step i, b[q]
+// per column of W; false when the bulk takes no part in it.
+bool combination(pseudowork& w, int i, emvector& b) {
   stepbulk(i);
   const int nb = w.nw + 1;
   for (int ri = 1; ri <= nbulk; ++ri) w.W[ri][nb] = bulkcur[ri];
-  emvector b{};
   realreaction(w.W, nbulk, static_cast<int16>(nb), b);
   if (std::fabs(b[nb]) < 1e-12L) return false;
   const real bb = b[nb];
-  bool ok = true;
-  for (int q = 1; q <= nb; ++q) {
-    b[q] = -b[q] / bb;
-    if (q < nb && b[q] < 0) ok = false;
-  }
-  if (!ok || justcheck) return ok;
+  for (int q = 1; q <= nb; ++q) b[q] = -b[q] / bb;
+  return true;
+}
+
+// a and out from the combination: the proportions on the basis of all
+// atoms; false when they sum to nothing.
+bool proportions(pseudowork& w, emvector& b) {
   real sumall = 0, sumout = 0;
   for (int j = 1; j <= w.C.n; ++j) {
     const int q = w.place[j];
@@ -95,12 +95,79 @@ bool stepmodes(pseudowork& w, int i, bool justcheck) {
     sumall += b[q];
     if (!excessmode(w, j)) sumout += b[q];
   }
-  // Proportions that sum to nothing cannot be normalised: the step fails.
   if (std::fabs(sumout) <= 1e-10L || std::fabs(sumall) <= 1e-10L) return false;
   for (int q = 1; q <= w.nw; ++q) {
     w.out[q] = b[q] / sumout;
     w.a[q] = b[q] / sumall;
   }
+  return true;
+}
+
+// Whether the phases of W make the bulk of step i with proportions that are
+// all zero or positive; a and out set unless justcheck.
+bool stepmodes(pseudowork& w, int i, bool justcheck) {
+  emvector b{};
+  if (!combination(w, i, b)) return false;
+  for (int q = 1; q <= w.nw; ++q)
+    if (b[q] < 0) return false;
+  // Proportions that sum to nothing cannot be normalised: the step fails.
+  return justcheck || proportions(w, b);
+}
+
+// C of the phases at the present unknowns, per bulk atom. A phase with a
+// bulk component that is no phase of the modes (a chemical-potential or
+// activity-variable phase) leaves the counts apart.
+void loadcolumns(pseudowork& w) {
+  w.C = makec(w.phases);
+  w.at = phaseatoms(w.phases);
+  if (w.at.n != ncolc) {
+    std::string s;
+    addwholetoline(4, s, w.at.n);
+    addwholetoline(4, s, ncolc);
+    conwrite(s + "\n");
+    bombout("makepseudo", "dimensions do not match", yourfault);
+  }
+  for (int j = 1; j <= w.C.n; ++j)
+    for (int ri = 1; ri <= nbulk; ++ri) w.C.cm[ri][j] /= w.at.bulk[j];
+}
+
+// The standard deviation of each proportion of step i (divariant): the
+// proportions at each solved unknown moved by 0.005 give their
+// derivatives, and the covariance of the unknowns carries through them.
+void modederivs(const pseudowork& w, int i, real* sd) {
+  eqtables& q = eqtab;
+  static pseudowork moved;
+  const eqvector saved = q.xvec;
+  static real d[maxcomp + 2][maxeq + 1];
+  for (int k = 1; k <= q.nx; ++k) {
+    if (!q.xfree[k]) continue;
+    q.xvec[k] += 0.005L;
+    moved = pseudowork{};
+    moved.phases = w.phases;
+    loadcolumns(moved);
+    q.xvec[k] -= 0.005L;
+    clearW(moved);
+    for (int j = 1; j <= moved.C.n; ++j) takeW(moved, j);
+    emvector b{};
+    const bool ok = combination(moved, i, b) && proportions(moved, b);
+    for (int j = 1; j <= w.nw; ++j) d[j][k] = ok ? (moved.a[j] - w.a[j]) / 0.005L : 0;
+  }
+  q.xvec = saved;
+  for (int ri = 1; ri <= w.nw; ++ri) {
+    real v = 0;
+    for (int k = 1; k <= q.nx; ++k)
+      for (int l = 1; l <= q.nx; ++l)
+        if (q.xfree[k] && q.xfree[l]) v += d[ri][k] * xcov[k][l] * d[ri][l];
+    sd[ri] = std::sqrt(v);
+  }
+}
+
+// Whether the point has the covariance of its unknowns: none with activity
+// or chemical-potential variables or after a singular Jacobian.
+bool covariancepropagated() {
+  if (nlna != 0 || nmu != 0) return false;
+  for (int k = 1; k <= eqtab.nx; ++k)
+    if (eqtab.xfree[k] && xsd[k] < 0) return false;
   return true;
 }
 
@@ -371,7 +438,7 @@ void divariantrbi(const pseudowork& w) {
   rbirule(0);
 }
 
-void divariantstep(pseudowork& w, bool first, real P, real T) {
+void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
   eqtables& q = eqtab;
   const bitset m = tablemask(m13);
   const int ncol = w.C.n - nmu;
@@ -408,6 +475,13 @@ void divariantstep(pseudowork& w, bool first, real P, real T) {
                realstring(5, true, gassemblage) + "},",
            1, mpx);
   putstr(0, line, 1, m);
+  if (scr.calcsdnle == yes && covariancepropagated()) {
+    real sd[maxcomp + 2] = {};
+    modederivs(w, i, sd);
+    line = " sd ";
+    for (int j = 1; j <= w.C.n; ++j) addrealtoline(3, true, 8, line, sd[j]);
+    putstr(0, line, 1, m);
+  }
   q.nmode = w.C.n;
   for (int j = 1; j <= w.C.n; ++j) q.xvec[q.nx + j] = xsol[q.nx + j] = w.out[j];
   if (scr.printbulkinfo == yes && scr.fractionation != yes) divariantrbi(w);
@@ -419,7 +493,7 @@ bool divariant(pseudowork& w, real P, real T) {
   bool any = false;
   for (int i = 1; i <= scr.nbulks; ++i) {
     if (!stepmodes(w, i, false)) continue;
-    divariantstep(w, !any, P, T);
+    divariantstep(w, i, !any, P, T);
     any = true;
   }
   return any;
@@ -431,17 +505,7 @@ bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction,
   static pseudowork w;
   w = pseudowork{};
   w.phases = phases;
-  w.C = makec(phases);
-  w.at = phaseatoms(phases);
-  if (w.at.n != ncolc) {
-    std::string s;
-    addwholetoline(4, s, w.at.n);
-    addwholetoline(4, s, ncolc);
-    conwrite(s + "\n");
-    bombout("makepseudo", "dimensions do not match", yourfault);
-  }
-  for (int j = 1; j <= w.C.n; ++j)
-    for (int ri = 1; ri <= nbulk; ++ri) w.C.cm[ri][j] /= w.at.bulk[j];
+  loadcolumns(w);
   const int v = 2 + nbulk - ncolc - rankdeficit;
   if (v == 3) bombout("makepseudo", "bogus trivariant call", yourfault);
   if (v == 1) return univariant(w, reaction, P, T);

@@ -8,6 +8,7 @@
 #include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
@@ -183,6 +184,49 @@ void sitefractionlines() {
   }
 }
 
+// The uncertainty of each solved unknown of the block.
+void sdrow(int block, const blocks& b, bitset m) {
+  const eqtables& q = eqtab;
+  std::string line;
+  addtoline("sd", scr.usebulk == yes && scr.nbulks > 1 ? -7 : 2, line);
+  if (block == 1) {
+    if (q.xfree[1])
+      addrealtoline(1, true, 8, line, xsd[1]);
+    else
+      addtoline(" ", 8, line);
+    if (q.xfree[2])
+      addwholetoline(10, line, xsd[2]);
+    else
+      addtoline(" ", 10, line);
+    line += std::string(static_cast<std::size_t>(10 * nlna), ' ');
+  } else {
+    line += std::string(18, ' ');
+  }
+  for (int c = b.first[block]; c <= b.last[block]; ++c) {
+    if (q.xfree[c])
+      addrealtoline(3, false, 10, line, xsd[c]);
+    else
+      addtoline(" ", 10, line);
+  }
+  putstr(0, line, 1, m);
+}
+
+// The first liquid of the assemblage ("liq..."), as mol% and wt% of the
+// species of the convliq rows.
+void convertliquid(pointstate& pt) {
+  const eqtables& q = eqtab;
+  if (scr.convliq == no || nss <= 0 || scr.nconvliqcol != rl.ncomp) return;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const int16 p = q.emphase[k];
+    if (prec1[p].name.view().substr(0, 3) != "liq") continue;
+    real comp[maxcomp + 1];
+    phasecomp(p, q.emxbase[k], q.xvec.data(), comp);
+    pt.liqconverted = calcwt(comp, pt.liqspecies);
+    return;
+  }
+}
+
 // Lines to paste into a script to start from this result.
 void restartlines(real P, real T, const bemvector& phases) {
   const eqtables& q = eqtab;
@@ -301,6 +345,9 @@ void printresult(real P, real T, pointstate& pt) {
     pt.ncodes = 0;
     if (wanted) heading(block, b, m);
     valuerow(block, b, P, T, m);
+    pt.liqconverted = false;
+    if (block == b.n) convertliquid(pt);
+    if (scr.calcsdnle == yes) sdrow(block, b, m);
   }
   if (scr.usebulk == yes) dogmin(P, T, pt);
   if (scr.printsf == yes) sitefractionlines();

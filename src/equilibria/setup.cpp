@@ -27,11 +27,6 @@ constexpr bitset mcl = mconsole | mlog;
 constexpr bitset mcol = mconsole | mout | mlog;
 const std::string bullet(1, static_cast<char>(0xA5));
 
-// What a later version of the program brings stops the run here.
-[[noreturn]] void notavailable(std::string_view procedure, std::string_view what) {
-  bombout(procedure, std::string(what) + " not available in this version", yourfault);
-}
-
 // Whether Gibbs energies are calculated and minimised.
 void gibbsquestions() {
   if (nss == 0 || fluidtype == several || fluidtype == h2oaq || fluidtype == h2oco2aq ||
@@ -294,12 +289,10 @@ void setupcalculation() {
   isoplethquestions();
   windowsetup();
   promptcontrol("use steplength algorithm in nle (otherwise trust region)", scr.oldmethod);
-  if (scr.oldmethod != yes) notavailable("nlesetup", "the trust-region method");
   if (scr.dogminflag == yes || nss == 0)
     scr.calcsdnle = no;
   else
     promptcontrol("calculate uncertainties", scr.calcsdnle);
-  if (scr.calcsdnle == yes) notavailable("nlesetup", "uncertainties of equilibria");
   readthermo(3);
   setupemtd();
   findssexcomp();
@@ -328,8 +321,6 @@ void setupcalculation() {
   nassem = nresults = nstored = 0;
   if (scr.dogminflag == yes) setupgmin();
   modenormalisers();
-  if (scr.calcmu == yes) notavailable("nlesetup", "chemical potentials of the components");
-  if (scr.convliq == yes) notavailable("nlesetup", "the liquid conversion");
 }
 
 void nlesetup() {

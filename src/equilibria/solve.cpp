@@ -22,10 +22,6 @@ namespace {
 
 constexpr bitset m13 = mconsole | mout | mlog;
 
-[[noreturn]] void notavailable(std::string_view procedure, std::string_view what) {
-  bombout(procedure, std::string(what) + " not available in this version", yourfault);
-}
-
 // State of one call of solve that outlives a point.
 struct driver {
   pointstate pt;
@@ -40,6 +36,7 @@ struct driver {
   int16 npoint = 0;              // points of the batch so far
   int16 nmode = 0;               // modes of the batch's equilibrium
   iterationcount it;
+  fractstate fract;              // of a fractionation run
   assemblagereactiontype reaction;  // the reaction of the assemblage at the point
   mcstate mc;
   liststate lists;
@@ -290,6 +287,8 @@ void extract(driver& dv) {
 void extradecisions(driver& dv, int ibatch0) {
   const eqtables& q = eqtab;
   dv.showreaction = dv.doproject = dv.dopseudo = dv.reactionwanted = dv.reactiondone = false;
+  dv.reaction.n = 0;
+  dv.reaction.text.clear();
   if (!dv.eqgood) return;
   if (scr.usebulk != yes)
     dv.reactionwanted = (variance == 1 && (q.nonefixed || q.xco2onlyfixed) && q.nomodefixed) ||
@@ -306,25 +305,25 @@ void extradecisions(driver& dv, int ibatch0) {
     dv.dopseudo = variance + q.nxfixed > 0;
 }
 
-// The reaction of the assemblage at this point, once; required by the
-// pseudosection and the lists.
-void pointreaction(driver& dv, bool required) {
+// The reaction of the assemblage at this point, worked out once; its line
+// is written only when the point shows it.
+void pointreaction(driver& dv) {
   if (dv.reactiondone) return;
   dv.reactiondone = true;
-  if (required) notavailable("solve", "the reaction of the assemblage");
+  dv.reaction = assemblagereaction(dv.pt.phases, dv.showreaction);
 }
 
 // The pseudosection bookkeeping of a good point; a univariant assemblage
 // needs its reaction.
 void pseudosection(driver& dv) {
-  if (variance == 1) pointreaction(dv, true);
+  if (variance == 1) pointreaction(dv);
   dv.pt.pseudoflag = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
   dv.pt.pseudothis = dv.pt.pseudoflag;
 }
 
 // The point in the lists of a batch run; whether the batches go on.
 void listpoint(driver& dv) {
-  if (dv.eqgood && dv.reactionwanted) pointreaction(dv, true);
+  if (dv.eqgood && dv.reactionwanted) pointreaction(dv);
   if (!dv.eqgood) dv.reaction.n = 0;
   dv.lastgood = printmcresults(dv.lists, dv.mc, dv.it, ibatch, dv.npoint, dv.eqgood, dv.eqp, dv.eqt,
                                dv.reaction);
@@ -343,9 +342,10 @@ void gridpoint(driver& dv) {
 
 void goodpoint(driver& dv) {
   ++dv.pt.nsuccess;
+  if (scr.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
   ++nresults;
   printresult(dv.eqp, dv.eqt, dv.pt);
-  if (dv.showreaction) pointreaction(dv, false);
+  if (dv.showreaction) pointreaction(dv);
   if (dv.dopseudo) pseudosection(dv);
   if (dv.doproject) printprojection(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
   printmorestuff(dv.eqp, dv.eqt, dv.pt);
@@ -416,7 +416,7 @@ void batch(driver& dv) {
   const bool first = dv.it.number() == 1;
   dv.npoint = 0;
   if (scr.batch == yes) {
-    dv.pt.phases = dobatch(ibatch, first, dv.fractrun, false);
+    dv.pt.phases = dobatch(ibatch, first, dv.fractrun, dv.fract.fractxyz);
     dv.reaction.n = 0;
   }
   const bemvector& phases = dv.pt.phases;
@@ -457,22 +457,34 @@ void batch(driver& dv) {
   }
 }
 
-// Every batch of one iteration, until one whose last point was not good.
+// Every batch of one iteration, until one whose last point was not good;
+// the fractionation's bookkeeping after each.
 void batches(driver& dv) {
   const int16 nbatches = scr.batch == yes ? scr.nbatch : 1;
   for (ibatch = 1;; ++ibatch) {
     batch(dv);
     if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
       putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+    if (dv.fractrun && dv.lastgood) {
+      if (ibatch == 1)  // the modes of batch 1 are the rbi proportions
+        fractbulk(dv.fract, dv.pt.phases, eqtab.nmode);
+      else
+        printfractresults(dv.fract, dv.pt.phases, dv.eqp, dv.eqt, ibatch);
+    }
     if (ibatch >= nbatches) return;
     if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;
   }
 }
 
-// Whether another iteration follows.
+// Whether another iteration follows: a Monte Carlo run until its
+// iterations or its accepted ones are done; a fractionation run along its
+// path until its last step or a boundary within the step, and past a
+// failed point only when later batches ran.
 bool moreiterations(const driver& dv) {
   if (dv.mc.run) return dv.it.number() < scr.mcitmax && nmcdone != nmcwant;
-  return false;
+  if (!dv.fractrun) return false;
+  if (dv.it.low > nfractstep || dv.fract.fractstop) return false;
+  return ibatch > 1 || dv.lastgood;
 }
 
 // The end of the run of an assemblage: the tally of a Monte Carlo run, the
@@ -602,14 +614,19 @@ void solve(const bemvector& phases) {
   minprogress = scr.nlerehelp == yes;
   dv.fractrun = scr.fractionation == yes;
   if (scr.batch == yes) setupbatch(phases);
-  if (dv.fractrun) notavailable("solve", "fractionation");
+  if (dv.fractrun) setupfract(dv.fract);
   if (scr.nmc < 1)
     scr.mcitmax = 1;
   else
     setupmontecarlo(dv.mc);
   for (;;) {
     dv.it.next();
-    if (dv.it.number() > 1) domontecarlo(dv.mc);
+    if (dv.it.number() > 1) {
+      if (dv.fractrun)
+        dofract(dv.fract);
+      else
+        domontecarlo(dv.mc);
+    }
     batches(dv);
     if (!moreiterations(dv)) break;
   }
