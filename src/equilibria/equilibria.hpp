@@ -238,6 +238,9 @@ void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
 // The bulk of every batch from rbibulk, and a row of the step table.
 void updatefractbatches(const fractstate& fs);
+// The bulk of batch 1's assemblage from its proportions and phase
+// compositions, in the log.
+void printrbibulk(const bemvector& phases);
 // The split of the bulk, on the plotix file (fractdebug).
 void printfractstate(const fractstate& fs, std::string_view text);
 

@@ -300,4 +300,21 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   putstr(0, "% " + std::string(56, '-'), 1, mlog);
 }
 
+void printrbibulk(const bemvector& phases) {
+  const eqtables& q = eqtab;
+  const int n = scr.usebulk == yes ? q.nmode : ncolc;
+  static real rows[maxeq + 1][maxcomp + 1];
+  const int nrows = phaserows(phases, nmu, rows, maxeq);
+  if (nrows != n) {
+    conwrite("nxp = " + wholestring(q.nmode) + ", npleft = " + wholestring(ncolc) + "k = " + wholestring(nrows) +
+             ", lnrbimode = " + wholestring(n) + "\n");
+    bombout("printmorestuff", "mismatch", yourfault);
+  }
+  real bulk[maxcomp + 1];
+  newbulk(xsol.data() + q.nx, nrows, rows, bulk);
+  std::string line = "% bulk ";
+  for (int k = 1; k <= rl.ncomp; ++k) addrealtoline(5, true, 10, line, bulk[k]);
+  putstr(0, line + "    from rbi", 2, mlog);
+}
+
 }  // namespace pg

@@ -379,6 +379,7 @@ void printmorestuff(real P, real T, const pointstate& pt) {
   }
   if (scr.calcmu == yes) printpotentials(pt, P, T);
   if (scr.printbulkinfo == yes) printbulkinfo(pt);
+  if (scr.fractionation == yes && ibatch < 2) printrbibulk(pt.phases);
 }
 
 }  // namespace pg

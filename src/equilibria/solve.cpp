@@ -426,6 +426,7 @@ void batch(driver& dv) {
     for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
   findspecialems();
   if (scr.batch == yes && first && ibatch == 1 && (scr.infolevel == 0 || scr.mcdebug == yes)) printequil();
+  dv.pt.fractstep = dv.fract.fractstep;
   if (scr.infolevel > 0 || scr.dogminflag == yes) printassemblagehead(dv.pt);
   allreactions();
   // Each batch starts afresh, also when its assemblage is refused below.
