@@ -46,7 +46,7 @@ void currentlist(const mcstate& mc) {
   int n = 0, k = 0;
   for (int l = 1; l <= scr.nmc; ++l)
     if (mcrec[l].link == 0) ++n;
-  n += scr.nmcrange;
+  if (scr.nmcrange > 0) n += scr.nmcrange;
   for (int l = 1; l <= scr.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link != 0) continue;

@@ -29,6 +29,9 @@ constexpr bitset m13 = mconsole | mout | mlog;
 real mccov[maxmc + 1][maxmc + 1], mcchol[maxmc + 1][maxmc + 1];
 real mcsd[maxmc + 1];
 
+// The mcrange lines (the count is -1 when the script has none).
+int16 nranges() { return scr.nmcrange > 0 ? scr.nmcrange : 0; }
+
 [[noreturn]] void badcode(bool term) {
   bombout("domontecarlo", term ? "bad abc code" : "bad variable code", yourfault);
 }
@@ -111,7 +114,7 @@ int drawnumber(const mcstate& mc, const mcparamtype& side) {
   strings ss;
   for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
   inlist(side.phname[1].view(), ss, nss, phase);
-  for (int l = 1, i = scr.nmcrange; l <= scr.nmc; ++l) {
+  for (int l = 1, i = nranges(); l <= scr.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link == 0) ++i;
     if (mc.phase[l][1] != phase || m.kind != side.kind || m.index != side.index || m.term != side.term) continue;
@@ -202,8 +205,8 @@ void normaldraws(mcstate& mc) {
   mc.nmcdraw = static_cast<int16>(i);
   for (int j = 1; j <= i; ++j)
     for (int k = 1; k <= i; ++k) mcchol[j][k] = j == k ? mcsd[j] : 0;
-  addwholetoline(3, s, scr.nmcrange);
-  addwholetoline(3, s, i - scr.nmcrange);
+  addwholetoline(3, s, nranges());
+  addwholetoline(3, s, i - nranges());
   conwrite(s + " 2sd\n" + rows);
   if (scr.nmccorr <= 0) return;
   covariances(mc);
@@ -395,7 +398,7 @@ void draws(mcstate& mc, real* draw) {
 }
 
 void newvalues(mcstate& mc, const real* draw) {
-  for (int l = 1, i = scr.nmcrange; l <= scr.nmc; ++l) {
+  for (int l = 1, i = nranges(); l <= scr.nmc; ++l) {
     const mctype& m = mcrec[l];
     real& v = mc.current[l];
     if (m.link == 0) {

@@ -1,0 +1,174 @@
+// Monte Carlo parameters: the draws from the fixed start of the random
+// numbers (uniform, normal, correlated through the Cholesky factor), the
+// parameters that follow a shared range or a function of ranges, the
+// mapping of an index onto a contracted phase, the stops, the lists on the
+// drawing-program file, and the base values put back after the run.
+#include "tests/equilibria/gm_fixture.hpp"
+#include "numeric/numeric.hpp"
+#include "thermo/dataset.hpp"
+
+namespace pg::eqtest {
+namespace {
+
+const char* const pointscript =
+    "which ss pa\nsetvariance yes 2\nsetTwindow yes 600 600\nsetPwindow yes 10 10\n";
+
+class MonteCarlo : public GMTest {
+ protected:
+  std::string mcsetup(const std::string& lines) {
+    const std::string s = gmsetup(std::string(pointscript) + lines);
+    console();
+    return s;
+  }
+  // The first random numbers after seedrandom(true) (three-component
+  // generator from the seeds 131, 137, 141):
+  // u1 = 0.30806330585, u2 = 0.66584637891, u3 = 0.20833442454.
+  static constexpr real u1 = 0.30806330585L, u2 = 0.66584637891L, u3 = 0.20833442454L;
+  testutil::keep<int32, int32, int32> seeds_{seedx, seedy, seedz};
+  mcstate mc_;
+};
+
+TEST_F(MonteCarlo, FirstDrawsOfTheFixedStart) {
+  seedrandom(true);
+  EXPECT_NEAR(randomuniform(), u1, 1e-11);
+  EXPECT_NEAR(randomuniform(), u2, 1e-11);
+  EXPECT_NEAR(randomuniform(), u3, 1e-11);
+}
+
+TEST_F(MonteCarlo, UniformDrawsWithASharedRange) {
+  ASSERT_EQ(mcsetup("mcrange r1 1.0 2\nmc ss W(mo,mf)a 2.5 3\nmc ss W(mo,sq)a =r1\nmc ss W(mf,sq)b 0.001 0.002\n"),
+            "no stop");
+  seedrandom(true);
+  setupmontecarlo(mc_);
+  EXPECT_EQ(mc_.base[2], 1.0L);
+  domontecarlo(mc_);
+  // The offset of r1 first: (2 u1 - 1) 2 = -0.7677467766; then each line of
+  // its own range: 2.5 + (2 u2 - 1) 3 = 3.4950782734 and
+  // 0.001 + (2 u3 - 1) 0.002 = -0.000166662302; W(mo,sq)a follows r1:
+  // 1.0 - 0.7677467766 = 0.2322532234.
+  EXPECT_NEAR(mc_.mcoffset[1], -0.7677467766L, 1e-9);
+  EXPECT_NEAR(mc_.current[1], 3.4950782734L, 1e-9);
+  EXPECT_NEAR(mc_.current[2], 0.2322532234L, 1e-9);
+  EXPECT_NEAR(mc_.current[3], -0.000166662302L, 1e-11);
+  const ptype1& ss = prec1[SS];
+  EXPECT_EQ(ss.wa[1], mc_.current[1]);
+  EXPECT_EQ(ss.wa[2], mc_.current[2]);
+  EXPECT_EQ(ss.wb[3], mc_.current[3]);
+  const std::string out = console();
+  EXPECT_NE(out.find("\n\"w(mo,mf)a\"             2.5000      3.4951      0.9951\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n\"w(mf,sq)b\"             0.0010     -0.0002     -0.0012\n\n"), std::string::npos) << out;
+  restoremontecarlo(mc_);
+  EXPECT_EQ(ss.wa[1], 2.5L);
+  EXPECT_EQ(ss.wa[2], 1.0L);
+  EXPECT_EQ(ss.wb[3], 0.001L);
+}
+
+TEST_F(MonteCarlo, NormalDrawsCorrelatedThroughTheCholeskyFactor) {
+  // Two standard deviations 4 and 2, correlation 0.5: covariance
+  // [[4, 1], [1, 1]], factor [[2, 0], [0.5, 0.8660]].
+  // z1 = sqrt(-2 ln u1) cos(6.28319 u2) = -0.774119368, z2 from u3, u4 =
+  // -1.052717789; new values 2.5 + 2 z1 = 0.951761265 and
+  // 1.0 + 0.5 z1 + 0.8660254 z2 = -0.298740032.
+  ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"
+                    "mccorr ss W(mo,mf)a ss W(mo,sq)a 0.5\n"),
+            "no stop");
+  seedrandom(true);
+  setupmontecarlo(mc_);
+  EXPECT_EQ(console(),
+            "\n  0  2 2sd\n    ss      4.00\n    ss      2.00\n"
+            "\ncovariance matrix\n   4.000000   1.000000\n   1.000000   1.000000\n"
+            "\ncorrelation matrix\n  1.0000  0.5000\n  0.5000  1.0000\n\n"
+            " 1    2.0000\n 2    0.5000    0.8660\n");
+  domontecarlo(mc_);
+  EXPECT_NEAR(mc_.current[1], 0.951761265L, 1e-8);
+  EXPECT_NEAR(mc_.current[2], -0.298740032L, 1e-8);
+  // Without the correlation each draw is its own deviate times its sd.
+  ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"), "no stop");
+  seedrandom(true);
+  mc_ = mcstate{};
+  setupmontecarlo(mc_);
+  domontecarlo(mc_);
+  EXPECT_NEAR(mc_.current[1], 0.951761265L, 1e-8);
+  EXPECT_NEAR(mc_.current[2], -0.052717789L, 1e-8);
+}
+
+TEST_F(MonteCarlo, RefusedCorrelations) {
+  // Correlation 1.5: L21 = 3/2, s = 1 - 2.25 = -1.25 is shown, then the stop.
+  ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"
+                    "mccorr ss W(mo,mf)a ss W(mo,sq)a 1.5\n"),
+            "no stop");
+  EXPECT_EQ(stopwhat([&] { setupmontecarlo(mc_); }), "setupmc : choleski not positive definite");
+  const std::string out = console();
+  EXPECT_EQ(out.substr(out.find(" 1    2.0000"), 35), " 1    2.0000\n 2    1.5000   -1.2500\n\n\n BOMBED");
+  // A line that follows a range has no draw of its own to correlate.
+  ASSERT_EQ(mcsetup("gaussmc yes\nmcrange r1 1.0 2\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a =r1\n"
+                    "mccorr ss W(mo,mf)a ss W(mo,sq)a 0.5\n"),
+            "no stop");
+  mc_ = mcstate{};
+  EXPECT_EQ(stopwhat([&] { setupmontecarlo(mc_); }), "setupmontecarlo : mccorr on a linked mc line");
+}
+
+TEST_F(MonteCarlo, FunctionOfTwoRanges) {
+  // The parameter moves by 2 off1 - off2, off = (2u - 1) x range:
+  // 2 (2 u1 - 1) - (2 u2 - 1) = -0.7677467766 - 0.3316927578 = -1.0994395344.
+  ASSERT_EQ(mcsetup("mcrange r1 0 1\nmcrange r2 0 1\nmcfunc W(mo,mf)a 0 2 2.0 r1 -1.0 r2\nmc ss W(mo,mf)a f\n"),
+            "no stop");
+  seedrandom(true);
+  setupmontecarlo(mc_);
+  domontecarlo(mc_);
+  EXPECT_NEAR(mc_.current[1], -1.0994395344L, 1e-9);
+  EXPECT_EQ(prec1[SS].wa[1], mc_.current[1]);
+}
+
+TEST_F(MonteCarlo, IndexMappedOntoAContractedPhase) {
+  // y(ss) starts at 0: mf goes, and the phase keeps mo and sq. W(mo,sq),
+  // pair 2 of the model, is pair 1 of the phase; sq, end-member 3, is its 2.
+  ASSERT_EQ(mcsetup("xyzguess y(ss) 0\nxyzguess z(ss) 0.005\nmc ss W(mo,sq)a 1.5 1\nmc ss DQF(sq)a 0.5 1\n"),
+            "no stop");
+  const ptype1& ss = prec1[SS];
+  ASSERT_EQ(ss.nend, 2);
+  ASSERT_EQ(ss.em[2].name, "sq");
+  EXPECT_EQ(mcrec[1].index, 2);
+  EXPECT_EQ(mcrec[2].index, 3);
+  seedrandom(true);
+  setupmontecarlo(mc_);
+  EXPECT_EQ(mc_.display[1], "\"w(mo,sq)a\"");
+  EXPECT_EQ(mc_.display[2], "\"DQF(sq)a\"");
+  EXPECT_EQ(mc_.base[1], 1.5L);
+  EXPECT_EQ(mc_.base[2], ss.em[2].tdv[tdenthalpy]);
+  domontecarlo(mc_);
+  EXPECT_EQ(ss.wa[1], mc_.current[1]);
+  EXPECT_EQ(ss.em[2].tdv[tdenthalpy], mc_.current[2]);
+  // The DQF line shows the increment moved by the draw: term a goes up.
+  const std::string out = console();
+  const std::string d = realstring(4, true, mc_.current[2] - mc_.base[2]);
+  EXPECT_NE(out.find("\"DQF(sq)a\""), std::string::npos);
+  EXPECT_NE(out.find(realstring(4, true, 0.5L + mc_.current[2] - mc_.base[2])), std::string::npos) << out;
+}
+
+TEST_F(MonteCarlo, ParameterListsOnTheDrawingProgramFile) {
+  // Nine terms of one range: the range's line breaks after the eighth
+  // entry, the function's after term 8.
+  std::string func = "mcfunc W(mo,mf)a 1.5 9";
+  for (int t = 1; t <= 9; ++t) func += " 0.5 r1";
+  ASSERT_EQ(mcsetup("infolevel 0\nmcrange r1 0 1\n" + func + "\nmc ss W(mo,mf)a f\nmc ss W(mo,sq)a 1.0 2\n"),
+            "no stop");
+  const std::size_t before = channel(6).size();
+  setupmontecarlo(mc_);
+  std::string terms;
+  for (int t = 1; t <= 8; ++t) terms += "{\"func1\", \"term" + std::to_string(t) + "\"}, ";
+  std::string coefs;
+  for (int t = 1; t <= 8; ++t) coefs += "0.5000, \"r1\", ";
+  EXPECT_EQ(channel(6).substr(before),
+            " mcinfo = {{\"w(mo,sq)a\", 1.0000, 2.0000}};\n\n"
+            " mcrange = {{{\"r1\", 0, 1.0000}, {" + terms + "\n" + std::string(38, ' ') +
+                "{\"func1\", \"term9\"}}}};\n\n"
+                " mcfunc = {{(* 1 *) \"W(mo,mf)a\", 1.5000, " + coefs + "\n" + std::string(13, ' ') +
+                "0.5000, \"r1\"}};\n\n"
+                " filter = {{}};\n");
+  // The function's value at the start: 1.5 + 9 x 0.5 x 0 = 1.5.
+  EXPECT_EQ(mc_.mcnwvalue[1], 1.5L);
+}
+
+}  // namespace
+}  // namespace pg::eqtest
