@@ -99,7 +99,8 @@ TEST_F(MonteCarlo, RefusedCorrelations) {
             "no stop");
   EXPECT_EQ(stopwhat([&] { setupmontecarlo(mc_); }), "setupmc : choleski not positive definite");
   const std::string out = console();
-  EXPECT_EQ(out.substr(out.find(" 1    2.0000"), 42), " 1    2.0000\n 2    1.5000   -1.2500\n\n\n BOMBED");
+  const std::string rows = " 1    2.0000\n 2    1.5000   -1.2500\n\n\n BOMBED";
+  EXPECT_EQ(out.substr(out.find(" 1    2.0000"), rows.size()), rows);
   // A line that follows a range has no draw of its own to correlate.
   ASSERT_EQ(mcsetup("gaussmc yes\nmcrange r1 1.0 2\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a =r1\n"
                     "mccorr ss W(mo,mf)a ss W(mo,sq)a 0.5\n"),
