@@ -142,7 +142,6 @@ TEST_F(MonteCarlo, IndexMappedOntoAContractedPhase) {
   EXPECT_EQ(ss.em[2].tdv[tdenthalpy], mc_.current[2]);
   // The DQF line shows the increment moved by the draw: term a goes up.
   const std::string out = console();
-  const std::string d = realstring(4, true, mc_.current[2] - mc_.base[2]);
   EXPECT_NE(out.find("\"DQF(sq)a\""), std::string::npos);
   EXPECT_NE(out.find(realstring(4, true, 0.5L + mc_.current[2] - mc_.base[2])), std::string::npos) << out;
 }
