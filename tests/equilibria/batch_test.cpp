@@ -1,0 +1,118 @@
+// Batches: the phase flags of the script's batch lines re-indexed from the
+// which line to the assemblage, and each batch loaded into the calculation
+// (starting guesses and their limits, isopleths, bulk, variance and the
+// variable solved for), with the stops on bad batches.
+#include "tests/equilibria/gm_fixture.hpp"
+
+namespace pg::eqtest {
+namespace {
+
+// The which line puts the single phase pa first: ss is phase 1 of the
+// assemblage but the second name on the line.
+const char* const batchscript =
+    "which pa ss pb\n"
+    "batchbulk 26 74\nbatchbulk 100 0\n"
+    "batchxyzguess startblock\nbatchxyzguess y(ss) 0.30 range 0.1 0.6\nbatchxyzguess z(ss) 0.002\n"
+    "batchxyzguess startblock\nbatchxyzguess y(ss) 0.45 range 0 1\nbatchxyzguess z(ss) 0.007\n"
+    "batchxyzguess startblock\nbatchxyzguess y(ss) 0.7\nbatchxyzguess z(ss) 0.4\n"
+    "batch ss pa 2 1 1 8 600 1 1 0 0\n"
+    "batch ss pb 2 1 1 10 700 1 2 0 1 ss 1 0.4\n"
+    "batch ss pa 5 1 1 10 700 1 1 1 0 0 2 ss 1 0.3 ss 2 0.002\n"
+    "batch ss pa 2 3 1 8 10 12 700 1 1 1 0 1 pa 0.4 0\n"
+    "batch ss pa 2 1 1 10 700 1 1 2 0 0 0\n"
+    "batch ss pa 0 1 1 10 700 1 1 0 1 ss 1 0.3\n"
+    "batch ss pa 2 1 1 10 700 1 3 0 0\n";
+
+class Batches : public GMTest {
+ protected:
+  void SetUp() override {
+    GMTest::SetUp();
+    ASSERT_EQ(gmsetup(batchscript), "no stop");
+    ASSERT_EQ(scr.nbatch, 7);
+    all_ = phaseset({SS, PA, PB});
+    console();
+  }
+  bemvector all_{};
+  testutil::keepbytes k1_{isovalue}, k2_{nisovalue};
+};
+
+TEST_F(Batches, FlagsMoveToTheAssemblagePlacesAllAtOnce) {
+  setupbatch(all_);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_EQ(batchrec[1].in[p], p == SS || p == PA) << p;
+    EXPECT_EQ(batchrec[2].in[p], p == SS || p == PB) << p;
+  }
+  EXPECT_EQ(batchrec[2].isophase[1], SS);
+  EXPECT_EQ(batchrec[4].modephase1, PA);
+}
+
+TEST_F(Batches, AssemblageWithoutAWhichPhaseIsRefused) {
+  EXPECT_EQ(stopwhat([&] { setupbatch(phaseset({SS, PA})); }), "setupbatch : name fubar");
+}
+
+TEST_F(Batches, EachBatchLoaded) {
+  setupbatch(all_);
+  const ptype1& ss = prec1[SS];
+  const struct {
+    int16 b;
+    int16 variance, maxvar;
+    calcvariabletype solvefor;
+    bool usebulk;
+  } cases[] = {
+      {1, 2, 2, calcpressure, false},
+      {2, 1, 2, calctemperature, false},  // one isopleth: 2 - 1; calculate T set
+      {3, 0, 5, calcpressure, true},      // bulk and two isopleths: 2 - 2
+      {4, 1, 2, calctemperature, true},   // one mode isopleth; three P at one T
+  };
+  for (const auto& c : cases) {
+    const bemvector ph = dobatch(c.b, true, false, false);
+    EXPECT_EQ(variance, c.variance) << c.b;
+    EXPECT_EQ(maxvar, c.maxvar) << c.b;
+    EXPECT_EQ(calcvariable, c.solvefor) << c.b;
+    EXPECT_EQ(scr.usebulk == yes, c.usebulk) << c.b;
+    for (int p = 1; p <= 3; ++p) EXPECT_EQ(ph[p], batchrec[c.b].in[p]) << c.b << " " << p;
+    EXPECT_EQ(nplist, batchrec[c.b].np) << c.b;
+    EXPECT_EQ(tlist[1], batchrec[c.b].t[1]) << c.b;
+  }
+  // Batch 4 holds the mode of pa at 0.4 as isopleth 1, with the bulk 26/74.
+  EXPECT_TRUE(prec0[1].modeiso);
+  EXPECT_EQ(prec0[1].modeisonum, 1);
+  EXPECT_NEAR(isovalue[1][1], 0.4L, 1e-15);
+  EXPECT_EQ(nbulk, 2);
+  EXPECT_EQ(scr.nbulks, 1);
+  EXPECT_EQ(bulk1[1], 26);
+  EXPECT_EQ(bulk1[2], 74);
+  EXPECT_EQ(plist[3], 12);
+  // Guess block 1 narrowed y(ss) to 0.1..0.6; block 2's range 0..1 leaves
+  // the limits as they were.
+  dobatch(1, false, false, false);
+  EXPECT_NEAR(ss.vars[1].val, 0.30L, 1e-15);
+  EXPECT_NEAR(ss.vars[1].lo, 0.1L, 1e-15);
+  EXPECT_NEAR(ss.vars[1].hi, 0.6L, 1e-15);
+  dobatch(2, false, false, false);
+  EXPECT_NEAR(ss.vars[1].val, 0.45L, 1e-15);
+  EXPECT_NEAR(ss.vars[1].lo, 0.1L, 1e-15);
+  EXPECT_NEAR(ss.vars[1].hi, 0.6L, 1e-15);
+  EXPECT_TRUE(ss.vars[1].iso);
+  EXPECT_NEAR(isovalue[1][1], 0.4L, 1e-15);
+  EXPECT_FALSE(prec0[1].modeiso);
+}
+
+TEST_F(Batches, BadBatchesStop) {
+  setupbatch(all_);
+  const struct {
+    int16 b;
+    const char* stop;
+  } cases[] = {
+      {5, "dobatch : mismatch in making bcomps"},  // a bulk of SiO2 alone for ss and pa
+      {6, "dobatch : negative variance (2)"},
+      {7, "setupbatch : starting guess not legal for ss in batch 7"},  // 1 - 0.7 - 0.4 < 0
+  };
+  for (const auto& c : cases) EXPECT_EQ(stopwhat([&] { dobatch(c.b, true, false, false); }), c.stop) << c.b;
+  // A guess block without a variable of a phase of the batch.
+  bxyzguess[1].n = 1;
+  EXPECT_EQ(stopwhat([&] { dobatch(1, false, false, false); }), "dobatch : xyzguess: can't find z(ss)");
+}
+
+}  // namespace
+}  // namespace pg::eqtest
