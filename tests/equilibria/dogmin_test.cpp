@@ -1,0 +1,83 @@
+// The assemblage table of a point with the modes as unknowns: the mark of a
+// mode outside 0..1, G, S and V of the assemblage (which leave the grid of
+// a minimisation run alone), and the list element of a run of one point.
+//
+// ss alone at y = 0.3, z = 0.002, mode 1, 1.6 oxides per formula, 10 kbar,
+// 873 K: G = G(ss)/1.6 = -1095.648616/1.6 = -684.780385 kJ;
+// S = (sum p_k S_k - R sum p_k ln p_k)/1.6 = 0.037671 kJ/K;
+// V = sum p_k V_k / 1.6 = 1.368531 kJ/kbar.
+#include "tests/equilibria/gm_fixture.hpp"
+
+namespace pg::eqtest {
+namespace {
+
+class AssemblageTable : public GMTest {
+ protected:
+  void SetUp() override {
+    GMTest::SetUp();
+    ASSERT_EQ(gmsetup("which ss pa\npseudosection yes\nsetvariance yes 3\nsetmodeiso no\n"
+                      "setTwindow yes 600 600\nsetPwindow yes 10 10\nsetbulk yes 26 74\n"),
+              "no stop");
+    ASSERT_EQ(scr.usebulk, yes);
+    pt_.phases = phaseset({SS});
+    makecrossrefs(pt_.phases);
+    ASSERT_EQ(eqtab.nmode, 1);
+    const int nx = eqtab.nx;
+    eqtab.xvec[3] = 0.3L;
+    eqtab.xvec[4] = 0.002L;
+    eqtab.xvec[nx + 1] = 1;
+    xsol = eqtab.xvec;
+    pt_.natoms[1] = 1.6L;
+    eqtab.bulkatoms = 1;
+    emvector dP, dT;
+    static dRTlnadxtype dx;
+    calca(eqtab.xvec, false, false, 10, 873, dP, dT, dx);
+    console();
+  }
+  pointstate pt_;
+};
+
+TEST_F(AssemblageTable, GibbsEnergyAndTheMarkOfAModeOutsideItsRange) {
+  dogmin(10, 873, pt_);
+  EXPECT_NEAR(gassemblage, -684.780385L, 1e-6);
+  EXPECT_EQ(console(), "\n    mode        ss          G\n             1.000 -684.78039\n");
+  scr.c8 = yes;
+  xsol[eqtab.nx + 1] = 1.2L;
+  dogmin(10, 873, pt_);
+  EXPECT_EQ(console(), "\n\xA5   mode        ss          G\n             1.200 -684.78039\n");
+}
+
+TEST_F(AssemblageTable, EntropyAndVolumeLeaveTheGridAlone) {
+  scr.calcsv = yes;
+  scr.dogminflag = yes;
+  nplist = ntlist = 1;
+  setupgmin();
+  igmin = 1;
+  dogmin(10, 873, pt_);
+  EXPECT_NEAR(gassemblage, -684.780385L, 1e-6);
+  EXPECT_NEAR(sassemblage, 0.037671L, 1e-6);
+  EXPECT_NEAR(vassemblage, 1.368531L, 1e-6);
+  EXPECT_EQ(console(), "\n    mode        ss          G          S          V\n             1.000  -684.7804   0.037671    1.36853\n");
+  EXPECT_EQ(gmin[1].count, 0);
+  EXPECT_EQ(nstored, 0);
+  releaseblock(gmin, maxgrid + 1, "gmin");
+}
+
+TEST_F(AssemblageTable, ListElementOfARunOfOnePoint) {
+  // One entry per phase of the calculation, the absent last one "0".
+  scr.dogminflag = yes;
+  nplist = ntlist = 1;
+  setupgmin();
+  igmin = 1;
+  nassem = 4;
+  const std::size_t before = channel(4).size();
+  dogmin(10, 873, pt_);
+  EXPECT_EQ(channel(4).substr(before), "{  4, {1, 0}, {1.000, 0},  -684.780385},\n");
+  EXPECT_EQ(gmin[1].count, 1);
+  EXPECT_EQ(nstored, 1);
+  EXPECT_EQ(storedeq[1].modes[1], 1);
+  releaseblock(gmin, maxgrid + 1, "gmin");
+}
+
+}  // namespace
+}  // namespace pg::eqtest
