@@ -342,9 +342,9 @@ void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T)
   infolist(phases, natoms);
 }
 
-phasecolumns makec(const bemvector& phases) {
+void makec(const bemvector& phases, phasecolumns& pc) {
   const eqtables& q = eqtab;
-  phasecolumns pc;
+  pc.n = 0;
   int16 rows[maxcomp + 1];
   int nrow = 0;
   for (int16 i = 1; i <= rl.ncomp; ++i)
@@ -374,7 +374,6 @@ phasecolumns makec(const bemvector& phases) {
   }
   if (nrow != nbulk) bombout("makec", "nuvleft has changed", yourfault);
   ncolc = pc.n;
-  return pc;
 }
 
 }  // namespace pg

@@ -362,6 +362,7 @@ phasegsvhtype phasegsvh(const bemvector& phases, const eqvector& x, real P, real
 // The composition matrix of the phases of an assemblage over the bulk
 // components (rows) per formula unit; per column the phase's name, its
 // place among the assemblage's phases and its phase number. Sets ncolc.
+// (Filled in place: the matrix is large and is made at every point.)
 struct phasecolumns {
   realcmatrix cm{};
   strings names;
@@ -369,7 +370,7 @@ struct phasecolumns {
   int16 n = 0;
 };
 inline int16 ncolc = 0;
-phasecolumns makec(const bemvector& phases);
+void makec(const bemvector& phases, phasecolumns& pc);
 // The modes of a solved point with the bulk and the G (G, S, V; a(H2O);
 // mu(O)) of the assemblage; the details or the grid comparison.
 void dogmin(real P, real T, pointstate& pt);

@@ -118,7 +118,7 @@ bool stepmodes(pseudowork& w, int i, bool justcheck) {
 // bulk component that is no phase of the modes (a chemical-potential or
 // activity-variable phase) leaves the counts apart.
 void loadcolumns(pseudowork& w) {
-  w.C = makec(w.phases);
+  makec(w.phases, w.C);
   w.at = phaseatoms(w.phases);
   if (w.at.n != ncolc) {
     std::string s;
@@ -142,7 +142,6 @@ void modederivs(const pseudowork& w, int i, real* sd) {
   for (int k = 1; k <= q.nx; ++k) {
     if (!q.xfree[k]) continue;
     q.xvec[k] += 0.005L;
-    moved = pseudowork{};
     moved.phases = w.phases;
     loadcolumns(moved);
     q.xvec[k] -= 0.005L;
@@ -502,8 +501,9 @@ bool divariant(pseudowork& w, real P, real T) {
 }  // namespace
 
 bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T) {
+  // Every field is set before it is read: the large matrices are not
+  // cleared at each point.
   static pseudowork w;
-  w = pseudowork{};
   w.phases = phases;
   loadcolumns(w);
   const int v = 2 + nbulk - ncolc - rankdeficit;
