@@ -297,6 +297,11 @@ void printgridmark(bool ok, pointstate& pt);
 // The proportions and phase compositions of the point as "rbi" lines of a
 // script, in the log.
 void printbulkinfo(const pointstate& pt);
+// The "rbi" lines of the compositions of the assemblage's phases under a
+// line of the component names: the solution phases (with fluidlast, those
+// whose name begins "fluid" after the others), then the single phases
+// 1..npurelast of the assemblage.
+void rbicompositions(const bemvector& phases, int npurelast, bool fluidlast);
 // The list element of a failed point of a minimisation run of one grid point.
 void failureelement(const pointstate& pt);
 // The chemical potentials of the components at the solved point (compmu),

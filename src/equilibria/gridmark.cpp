@@ -101,6 +101,32 @@ void failureelement(const pointstate& pt) {
   putstr(0, line + "},", 1, mic);
 }
 
+void rbicompositions(const bemvector& phases, int npurelast, bool fluidlast) {
+  const eqtables& q = eqtab;
+  std::string line = "%      ";
+  for (int ci = 1; ci <= rl.ncomp; ++ci) addtoline(rl.compname[ci], 10, line);
+  putstr(1, line, 1, mlog);
+  real comp[maxcomp + 1];
+  auto row = [&](const sstring& name) {
+    std::string l = "rbi    ";
+    for (int ci = 1; ci <= rl.ncomp; ++ci) addrealtoline(6, true, 10, l, comp[ci]);
+    putstr(0, l + "    % " + name, 1, mlog);
+  };
+  for (int pass = 0; pass < (fluidlast ? 2 : 1); ++pass)
+    for (int i = 1; i <= rl.nem; ++i) {
+      if (!q.emin[i]) continue;
+      const int16 p = q.emphase[i];
+      if (!phases[p] || (fluidlast && prec1[p].isfluid != (pass == 1))) continue;
+      phasecomp(p, q.emxbase[i], q.xvec.data(), comp);
+      row(prec1[p].name);
+    }
+  for (int p = 1; p <= npurelast; ++p) {
+    if (!phases[nss + p]) continue;
+    for (int ci = 1; ci <= rl.ncomp; ++ci) comp[ci] = static_cast<real>(prec0[p].comp[ci]) / rl.cdiv[ci];
+    row(prec0[p].name);
+  }
+}
+
 void printbulkinfo(const pointstate& pt) {
   const eqtables& q = eqtab;
   const std::string rule = "% " + std::string(56, '=');
@@ -119,25 +145,7 @@ void printbulkinfo(const pointstate& pt) {
   }
   putstr(0, names, 1, mlog);
   putstr(0, values, 1, mlog);
-  std::string line = "%      ";
-  for (int ci = 1; ci <= rl.ncomp; ++ci) addtoline(rl.compname[ci], 10, line);
-  putstr(1, line, 1, mlog);
-  real comp[maxcomp + 1];
-  auto row = [&](const sstring& name) {
-    std::string l = "rbi    ";
-    for (int ci = 1; ci <= rl.ncomp; ++ci) addrealtoline(6, true, 10, l, comp[ci]);
-    putstr(0, l + "    % " + name, 1, mlog);
-  };
-  for (int i = 1; i <= rl.nem; ++i) {
-    if (!q.emin[i]) continue;
-    phasecomp(q.emphase[i], q.emxbase[i], q.xvec.data(), comp);
-    row(prec1[q.emphase[i]].name);
-  }
-  for (int p = 1; p <= npure - nmu; ++p) {
-    if (!pt.phases[nss + p]) continue;
-    for (int ci = 1; ci <= rl.ncomp; ++ci) comp[ci] = static_cast<real>(prec0[p].comp[ci]) / rl.cdiv[ci];
-    row(prec0[p].name);
-  }
+  rbicompositions(pt.phases, npure - nmu, false);
   putstr(0, rule, 1, mlog);
 }
 

@@ -231,32 +231,6 @@ void boxline(const pseudowork& w, real P, real T, int ncol, bool withbulkx) {
 
 void rbirule(int before) { putstr(before, "% " + std::string(66, '='), 1, mlog); }
 
-// "rbi" lines of the compositions of the assemblage's phases.
-void rbicompositions(const bemvector& phases, int npurelast, bool fluidlast) {
-  const eqtables& q = eqtab;
-  std::string line = "%      ";
-  for (int ci = 1; ci <= rl.ncomp; ++ci) addtoline(rl.compname[ci], 10, line);
-  putstr(1, line, 1, mlog);
-  real comp[maxcomp + 1];
-  auto row = [&](const sstring& name) {
-    std::string l = "rbi    ";
-    for (int ci = 1; ci <= rl.ncomp; ++ci) addrealtoline(6, true, 10, l, comp[ci]);
-    putstr(0, l + "    % " + name, 1, mlog);
-  };
-  for (int pass = 0; pass < (fluidlast ? 2 : 1); ++pass)
-    for (int i = 1; i <= rl.nem; ++i) {
-      if (!q.emin[i]) continue;
-      const int16 p = q.emphase[i];
-      if (!phases[p] || (fluidlast && prec1[p].isfluid != (pass == 1))) continue;
-      phasecomp(p, q.emxbase[i], q.xvec.data(), comp);
-      row(prec1[p].name);
-    }
-  for (int p = 1; p <= npurelast; ++p) {
-    if (!phases[nss + p]) continue;
-    for (int ci = 1; ci <= rl.ncomp; ++ci) comp[ci] = static_cast<real>(prec0[p].comp[ci]) / rl.cdiv[ci];
-    row(prec0[p].name);
-  }
-}
 
 // ---- the univariant case ------------------------------------------------------------------------
 // The coefficient of each column from the reaction of the assemblage.
