@@ -493,13 +493,13 @@ bool moreiterations(const driver& dv) {
 void endofrun(driver& dv) {
   if (nmcwant > 0 && nmcdone == nmcwant)
     conwrite("\n" + wholestring(nmcdone) + " successes in " + wholestring(dv.it.number()) + " runs.\n");
-  if (dv.mc.run && scr.infolevel == 0) {
-    putstr(0, wholestring(nmcdone), 1, mout);
-    putstr(0, wholestring(dv.mc.nlists), 1, mpx);
-  }
   if (dv.lists.open) {
     putstr(0, "{}};", 1, mpx);
     dv.lists.open = false;
+  }
+  if (dv.mc.run && scr.infolevel == 0) {
+    putstr(0, wholestring(nmcdone), 1, mout);
+    putstr(0, wholestring(dv.mc.nlists), 1, mpx);
   }
   if (dv.mc.run) restoremontecarlo(dv.mc);
 }

@@ -39,6 +39,7 @@ class Pseudo : public GMTest {
   static constexpr int QZ4 = 4;  // qz is the fourth phase here
   std::size_t out_ = 0, log_ = 0;
   assemblagereactiontype none_;
+  testutil::keep<decltype(xsd), decltype(xcov)> sdkeep_{xsd, xcov};
 };
 
 TEST_F(Pseudo, DivariantAlongABulkRange) {
@@ -115,6 +116,29 @@ TEST_F(Pseudo, UnivariantOnBothSidesOfItsReaction) {
   EXPECT_NE(log.find("\n         0.507205  0.492795         0  %  YOU make linear combination...\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("\nrbi      1.000000         0    % qz\n"), std::string::npos) << log;
+}
+
+TEST_F(Pseudo, UncertaintyOfTheProportions) {
+  // a_pa(y, z) = (0.26 - c)/(1/3 - c), c = (y + z)/(1 + 2y), by steps of
+  // 0.005: da/dy = -1.374753, da/dz = -2.240963; with var(y) 1e-2,
+  // cov(y, z) 1e-3, var(z) 4e-4: sd^2 = 0.018900 + 0.006162 + 0.002009,
+  // sd = 0.16453 for pa and for ss alike. Without a propagated covariance
+  // (a singular Jacobian marks the sd of a free unknown -1) no sd line.
+  const bemvector ph = phaseset({SS, PA});
+  at(ph);
+  scr.nbulks = 1;
+  scr.calcsdnle = yes;
+  xsd[3] = 0.1L;
+  xsd[4] = 0.02L;
+  xcov[3][3] = 1e-2L;
+  xcov[3][4] = xcov[4][3] = 1e-3L;
+  xcov[4][4] = 4e-4L;
+  EXPECT_TRUE(makepseudo(ph, none_, 10, 873));
+  EXPECT_EQ(console(), "\nmode            ss        pa          G\n            0.5072    0.4928 -710.55914\n sd    0.165   0.165\n");
+  at(ph);
+  xsd[3] = -1;
+  EXPECT_TRUE(makepseudo(ph, none_, 10, 873));
+  EXPECT_EQ(console(), "\nmode            ss        pa          G\n            0.5072    0.4928 -710.55914\n");
 }
 
 }  // namespace
