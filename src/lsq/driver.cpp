@@ -63,10 +63,8 @@ void prefsline(const strings& words, int16 n) {
   }
 }
 
-// After iteration i of n: a calorimetric end-member (sd as read below 99)
-// keeps its enthalpy and sd as read until the last iteration; the others take
-// the fit. The last iteration gives every end-member the fit, its sd scaled
-// by sigfit.
+}  // namespace
+
 void updateendmembers(bool last) {
   for (int16 k = 1; k <= nemds; ++k) {
     tdrec& t = lsq.tda[k];
@@ -80,8 +78,6 @@ void updateendmembers(bool last) {
     }
   }
 }
-
-}  // namespace
 
 int16 iterationcount(int16 answer) {
   if (answer < 1) return 1;

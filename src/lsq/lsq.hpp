@@ -122,6 +122,10 @@ int16 iterationcount(int16 answer);
 // Iterations 1..n: rows, solution, the line of the fit, and the enthalpies
 // and sd in use of every end-member.
 void refititerations(int16 n);
+// The enthalpies and sd in use after an iteration: a calorimetric end-member
+// (sd read below 99) keeps what was read until the last iteration; the last
+// gives every end-member the fit, its sd scaled by sigfit.
+void updateendmembers(bool last);
 
 // ---- the results ---------------------------------------------------------------------------------
 // The pairing flags of the tables: with the bracket before, same P (tpair),
