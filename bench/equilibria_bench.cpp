@@ -24,53 +24,16 @@
 #include "thermo/dataset.hpp"
 #include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
+#include "bench/setup.hpp"
 
 namespace {
 
 using pg::real;
 
-void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
-
-// Reads and sets up a calculation from the files given, in a folder of its
-// own, answering the dialog from `answers`; then the layout and reactions
-// of the assemblage of all its phases. False when the set-up stopped.
+// The calculation of the files given (suffix "6b" of the dataset, "ax" of
+// the a-x file, "b" of the script), answering the dialog from `answers`.
 bool setupsystem(const std::string& dataset, const std::string& ax, const std::string& answers) {
-  if (pg::td == nullptr) pg::globalsetup();
-  for (int k = 0; k <= pg::maxbit; ++k) pg::bitmask[k] = 1u << k;
-  pg::initnthstamp();
-  const auto old = std::filesystem::current_path();
-  const auto dir = std::filesystem::temp_directory_path() / ("pg-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  write("pg-ds6b.txt", dataset);
-  write("pg-ax.txt", ax);
-  write("pg-b.txt", "axfile ax\n*\n");
-  write("stdin.txt", answers);
-  bool ok = std::freopen("stdin.txt", "r", stdin) != nullptr;
-  pg::prefs = pg::preferences();
-  pg::prefs.dataset = "6b";
-  pg::scriptsuffix = "b";
-  pg::axfilesuffix = "ax";
-  pg::cmode = pg::nlecalc;
-  pg::nrun = 1;
-  pg::nlastph = 0;
-  pg::outchannels = 0;
-  ok = ok && pg::datafile.openread("pg-b.txt");
-  pg::datafileopen = true;
-  try {
-    pg::setupcalculation();
-    pg::bemvector all{};
-    for (int p = 1; p <= pg::nph; ++p) all[p] = true;
-    pg::makecrossrefs(all);
-    ok = ok && pg::allreactions();
-  } catch (const pg::ProgramEnd& e) {
-    std::fprintf(stderr, "set-up stopped: %s\n", e.what.c_str());
-    ok = false;
-  }
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(dir);
-  pg::scr.infolevel = 0;
-  return ok;
+  return benchsetup::setupsystem({"6b", dataset, "ax", ax, "b", "axfile ax\n*\n", answers});
 }
 
 // ---- the mw-hp-mgp system -------------------------------------------------------------------------

@@ -39,6 +39,8 @@ void promptword(std::string_view prompt, sstring& word);
 void promptreal(std::string_view prompt, real& x);
 void promptinteger(std::string_view prompt, int16& i);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
+// The same into values[1..capacity].
+void promptreals(std::string_view prompt, real* values, int capacity, int16& n);
 bool query(std::string_view question);
 // As query, but a missing answer at the end of input counts as yes (the
 // closing questions, whose answers are not used).

@@ -102,6 +102,10 @@ void promptinteger(std::string_view prompt, int16& i) {
 }
 
 void promptreals(std::string_view prompt, rrvector& values, int16& n) {
+  promptreals(prompt, values.data(), maxreals, n);
+}
+
+void promptreals(std::string_view prompt, real* values, int capacity, int16& n) {
   // Words gathered over several lines; at most 220 are kept.
   strings all;
   int16 total = 0;
@@ -117,8 +121,8 @@ void promptreals(std::string_view prompt, rrvector& values, int16& n) {
   if (n == 0) return;
   for (int k = 1; k <= total; ++k)
     if (iskill(all[k])) killrun();
-  // A list longer than the 40 values is cut to its first 40.
-  if (n > maxreals) n = maxreals;
+  // A list longer than the capacity is cut to its first values.
+  if (n > capacity) n = static_cast<int16>(capacity);
   for (int e = 1; e <= n; ++e) {
     std::string message;
     real x;
@@ -133,7 +137,7 @@ void promptreals(std::string_view prompt, rrvector& values, int16& n) {
       if (iskill(words[1])) killrun();
       w = words[1];
     }
-    values[static_cast<std::size_t>(e)] = x;
+    values[e] = x;
   }
 }
 

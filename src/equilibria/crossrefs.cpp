@@ -19,23 +19,6 @@ namespace {
   bombout("makecrossrefs", message, fault);
 }
 
-// Row k of the end-member list from a phase end-member's record. A made
-// end-member of the new dataset forms keeps H, S, V (its increments) and
-// the link to its definition, which the Gibbs energy follows.
-void emrow(int16 k, const sstring& name, const icvector& comp, const tdvector& tdv, bool made,
-           int16 phase, int16 em) {
-  rl.emname[k] = name;
-  for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
-  real* row = td[k];
-  if (made && dsmode >= 3) {
-    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdvolume ? tdv[t] : 0;
-    row[tdmakephase] = phase;
-    row[tdmakeem] = em;
-  } else {
-    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdsffac ? tdv[t] : 0;
-  }
-}
-
 // The chosen solution phases, their end-members and variables.
 void solutionphases(const bemvector& phases, int16& k) {
   eqtables& q = eqtab;
@@ -49,7 +32,7 @@ void solutionphases(const bemvector& phases, int16& k) {
     for (int16 j = 1; j <= ph.nend; ++j) {
       if (++k > maxem || k >= firstappended) stop("too many end-members");
       const emrec& e = ph.em[j];
-      emrow(k, e.name, e.comp, e.tdv, e.nmk > 0, p, j);
+      setemrow(k, e.name, e.comp, e.tdv, e.nmk > 0, p, j);
       rl.actpower[k] = e.nsite < 1 ? 1 : e.nsite;
     }
     for (int v = 1; v <= ph.nvar; ++v) {
@@ -139,6 +122,50 @@ void covariances(const bemvector& phases) {
     for (int j = 1; j <= k; ++j) cov[i][j] = (*row[i])[place[j]];
 }
 
+// The modes (phase proportions) of a calculation with the bulk: one per
+// solution phase but an externally buffered fluid, then one per single phase
+// that is no activity or chemical-potential variable; returns the held ones.
+int modes(const bemvector& phases) {
+  eqtables& q = eqtab;
+  int16 m = 0;
+  auto add = [&](int16 record, int16 xbase, const sstring& name) {
+    if (q.nx + ++m > maxeq) stop("too many modes");
+    q.modephase[m] = record;
+    q.modexbase[m] = xbase;
+    q.xname[q.nx + m] = name;
+  };
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const ptype1& ph = prec1[q.emphase[k]];
+    if (scr.exbuff == yes && ph.isfluid) continue;
+    add(q.emphase[k], q.emxbase[k], ph.name);
+  }
+  q.nmodess = m;
+  for (int16 p = 1; p <= npure; ++p) {
+    if (!phases[nss + p]) continue;
+    const sstring& name = prec0[p].name;
+    bool variable = false;
+    for (int l = 1; l <= nmu && !variable; ++l) variable = name == muname[l];
+    for (int l = 1; l <= nlna && !variable; ++l) variable = name == lnaname[l];
+    if (!variable) add(p, 0, name);
+  }
+  q.nmode = m;
+  int held = 0;
+  for (int k = 1; k <= q.nmode; ++k) {
+    const int j = q.nx + k;
+    const bool solution = k <= q.nmodess;
+    const int16 rec = q.modephase[k];
+    q.phmodeguess[k] = solution ? prec1[rec].modeg : prec0[rec].modeg;
+    const bool iso = solution ? prec1[rec].modeiso : prec0[rec].modeiso;
+    q.xfree[j] = !iso;
+    q.xiso[j] = solution ? prec1[rec].modeisonum : prec0[rec].modeisonum;
+    held += iso ? 1 : 0;
+    q.acclo[j] = q.acchi[j] = paccessible;
+    q.xtyp[j] = 0.0001L;
+  }
+  return held;
+}
+
 }  // namespace
 
 void makecrossrefs(const bemvector& phases) {
@@ -169,12 +196,12 @@ void makecrossrefs(const bemvector& phases) {
     if (!phases[nss + p]) continue;
     if (++k > maxem || k >= firstappended) stop("too many end-members");
     const ptype0& ph = prec0[p];
-    emrow(k, ph.dsemname, ph.comp, ph.tdv, ph.nmk > 0, 0, p);
+    setemrow(k, ph.dsemname, ph.comp, ph.tdv, ph.nmk > 0, 0, p);
     rl.actpower[k] = 1;
   }
   rl.nem = rl.nemx = k;
   q.nmode = q.nmodess = 0;
-  if (scr.usebulk == yes) bombout("makecrossrefs", "modes not available in this version", yourfault);
+  if (scr.usebulk == yes) nheldmodes = modes(phases);
   q.xname[1] = "P(kbar)";
   q.xname[2] = std::string("T(") + static_cast<char>(0xA1) + "C)";
   q.xco2fixed = q.ixco2 != 0 && !q.xfree[q.ixco2];
@@ -191,8 +218,8 @@ loopcounts setuploops() {
   loopcounts L;
   int16& n = L.n;
   for (int j = 3; j <= q.nx + q.nmode; ++j)
-    if (!q.xfree[j]) bombout("setuploops", "isopleths not available in this version", yourfault);
-  if (scr.usebulk == yes) bombout("setuploops", "bulk compositions not available in this version", yourfault);
+    if (!q.xfree[j]) L.count[++n] = nisovalue[q.xiso[j]];
+  if (scr.usebulk == yes) L.count[++n] = scr.nbulks;
   // Activity and chemical-potential variables: one loop each of the
   // equilibrium's end-members, a single point when no reaction holds it.
   auto variableloop = [&](const sstring& name, int16 nlist, const std::string& what) {

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
+#include "common/settings.hpp"
 
 namespace pg {
 
@@ -42,6 +44,31 @@ inline real ptyp = 0, ttyp = 0;
 inline int64 projc[maxcomp + 1][maxem + 1];
 inline int16 rankdeficit = 0;
 
+// ---- isopleths, bulk compositions, projection plane --------------------------------------------
+constexpr int maxiso = 10;      // isopleths of a calculation
+constexpr int maxisovalue = 201;
+// The values of isopleth k (mode isopleths first, then compositional ones).
+inline real isovalue[maxiso + 1][maxisovalue + 1];
+inline int16 nisovalue[maxiso + 1];
+// The bulk composition (bulk1, bulk2, nbulks in settings.hpp, per cent over
+// the bulk components): the positions of bulk1 and bulk2 in the range the
+// script gave, the molar mass (g per mole of the composition normalised to
+// 100, 0 when it cannot be formed) and the rbi bulk before normalisation.
+inline real bulkxlo = 0, bulkxhi = 1, bulkmass = 0;
+inline real rbibulk[maxcomp + 1];
+// The bulk of the current point (fractions of 1, bulk-numbered) and its
+// place in the range.
+inline real bulkcur[maxcomp + 1];
+inline int16 ibulk = 0;
+// The pure phases in excess, appended to the apices of the projection plane
+// as its last rows (scr.nproj counts both).
+inline int16 nprojexcess = 0;
+// G (kJ), S (kJ/K), V (kJ/kbar) and H (kJ) of the assemblage at the point.
+inline real gassemblage = 0, sassemblage = 0, vassemblage = 0, hassemblage = 0;
+// The composition of the phase of each mode over the bulk components, per
+// atom of the mode basis (its derivatives are in dcompdx).
+inline real modecomp[maxeq + 1][maxcomp + 1];
+
 // ---- results of the last evaluation and solution ------------------------------------------------
 // Ideal activity and activity coefficient (0 for ideal mixing) of the
 // solution end-members.
@@ -53,6 +80,11 @@ inline int16 neqrows = 0, neqcols = 0;
 inline bool jacsingular = false;
 // The solution as the result writers show it.
 inline eqvector xsol{};
+// Standard deviation of each unknown from the enthalpy covariance (own
+// units; 0 held, -1 free but without a variance above 1e-14), and the
+// covariance of the unknowns (0 in rows and columns of held ones).
+inline eqvector xsd{};
+inline eqmatrix xcov{};
 
 // ---- the set-up dialog (nlesetup is declared with the other drivers) ----------------------------
 // Everything nlesetup does before the enumeration of assemblages.
@@ -67,6 +99,11 @@ void windowsetup();       // window, solver scaling of P and T, P and T lists
 void setupacts();         // act, sdact, actpower in run order
 void setter();            // the bulk components (inbulk, nbulk)
 void printorderstate(int16 phase);
+void readmodeiso();       // mode isopleths
+void readisopleths();     // compositional isopleths
+void variancenote();      // the variance after the isopleths, in the log
+void readcomps();         // the bulk composition
+void readprojplane();     // the projection plane
 
 // ---- one equilibrium ------------------------------------------------------------------------------
 // Builds eqtab and the end-member list for the chosen phases (solution
@@ -93,6 +130,18 @@ void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std
 // The equations of the current equilibrium at x (free unknowns in solver
 // units): residuals e and Jacobian by the free unknowns in solver units.
 bool nlefunc(const eqvector& x, eqmatrix& jac, eqvector& e);
+// The compositions of the phases of the modes (modecomp) and their
+// derivatives by the phases' variables (dcompdx) at the unscaled unknowns x.
+void phasecomps(const eqvector& x);
+// Atoms per formula unit of each phase of the assemblage that takes part in
+// the modes, over all components and over the bulk components.
+struct atomcounts {
+  int16 n = 0;
+  eqvector all{}, bulk{};
+};
+atomcounts phaseatoms(const bemvector& phases);
+// Starting guesses of the modes (xguess[nx+1..nx+nmode]).
+void setmodeguess();
 
 // ---- the equation solver ---------------------------------------------------------------------------
 using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
@@ -106,7 +155,87 @@ int16 nle(eqfunction f = nlefunc);
 struct cubicroots {
   real t1 = 0, t2 = 0;
 };
+// Lets thermo's calcq reach allreactions and nle (called at start-up).
+void installordersolver();
 cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb);
+
+// ---- uncertainty of a solved equilibrium -----------------------------------------------------------
+// The n x n matrix a factorised in place (Crout: L with its diagonal below,
+// U with a unit diagonal above, rows scaled for pivoting); false when a
+// scaled pivot is below 1e-14 or n < 1.
+bool ludecomp(eqmatrix& a, int16* perm, int16 n);
+// Solves A X = -R for every end-member column m = 1..nem, R[i][m] = r[i][m]
+// for the reaction rows i and 0 below; false (X untouched) when A is singular.
+// A itself is not changed.
+bool lusolve(const eqmatrix& A, real (*X)[maxem + 1], int16 n);
+// xsd and xcov of the last solution from rawjac, r and cov. A singular
+// Jacobian gives -1 for the free unknowns and a zero xcov.
+void propagatesd();
+
+// ---- derived potentials, mol% and the reaction of the assemblage ------------------------------------
+// Each through a temporary end-member of one unit of the component at nem +
+// 1, with the reactions found anew and the Gibbs energies and activities of
+// the solved point; nem, nreact, r and rtext are put back (rdiv is not
+// touched in a phase-diagram run). The phases are those of the assemblage.
+// a(H2O) that the assemblage fixes, 0 when no reaction takes H2O; stops
+// when H2O is not a component.
+real docalcah2o(const bemvector& phases, real P, real T);
+// mu(O) in kJ, 0 when no reaction takes O; stops when O is not a component.
+real docalcmuo(const bemvector& phases, real P, real T);
+// mu of every component into compmu (0 for one that no reaction takes).
+inline real compmu[maxcomp + 1];
+void docalcmu(const bemvector& phases, real P, real T);
+// The amounts x[1..ncomp] of the components as mol% and, by the species of
+// the convliq rows, mol% and wt% (species[s], s = 1..nconvliqrow); writes
+// both lines. False, with nothing written, when the amounts sum to 0.
+bool calcwt(const real* x, real* species);
+// The H2O and CO2 that the non-fluid phases carry per 100 of the bulk
+// components, weighted by the modes (two lines); the amounts of the fluid.
+struct fluidamounts {
+  real co2 = 0, h2o = 0;
+};
+fluidamounts fificalc(const bemvector& phases, real P, real T);
+// The reaction among the phases (a column per phase, two for the split
+// fluid of a univariant in x(CO2)), with more H2O + CO2 on the right; its
+// line under the result when infolevel is not 0. n = 0 and no text when the
+// last Jacobian was singular.
+struct assemblagereactiontype {
+  int16 n = 0;
+  strings names;
+  emvector coef{};
+  std::string text;
+};
+assemblagereactiontype assemblagereaction(const bemvector& phases);
+
+// ---- fractionation ------------------------------------------------------------------------------------
+// The state of a fractionation run of one assemblage: the step, where the
+// fractionating phase stands among the phases of batch 1, the fraction lost
+// so far, the bulk split between the fractionating phase (fractcomp) and
+// the rest (fractrest) per component, and the boundaries met.
+struct fractstate {
+  int16 fractstep = 0, fractpos = 0, nfractevent = 0;
+  real fractlost = 0, firstloss = 0;
+  real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
+  bool fractstop = false, porosityfill = false, fractxyz = false;
+};
+// Every batch at the path's start, the split of the rbi bulk, the header of
+// the step table on the plotix file.
+void setupfract(fractstate& fs);
+// The start of a step: the fractionating phase brought to the porosity
+// (repeating the first step to fill it, when asked), the rest scaled, the
+// batches moved along the path, their bulk and the step table's row.
+void dofract(fractstate& fs);
+// After batch 1: its solved modes (nprop of them) and phase compositions
+// become the rbi data.
+void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
+// After a later batch, solved at eqp, eqt: whether its boundary lies within
+// the coming step (then the run ends after it), with the restart lines and
+// the bulk of the boundary.
+void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
+// The bulk of every batch from rbibulk, and a row of the step table.
+void updatefractbatches(const fractstate& fs);
+// The split of the bulk, on the plotix file (fractdebug).
+void printfractstate(const fractstate& fs, std::string_view text);
 
 // ---- assemblages ------------------------------------------------------------------------------------
 // Every legal assemblage of each variance, handed to solvefn.
@@ -131,10 +260,37 @@ struct pointstate {
   int16 ncodes = 0;         // codes on the console line of failure codes
   bool fullinfo = false;    // a heading for every result
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
+  bool pseudothis = false;  // the pseudosection bookkeeping took this point
   int16 nsuccess = 0;       // good points of the batch so far
+  int16 fractstep = 0;      // step of a fractionation run
+  real ah2o = 0, muo = 0;   // a(H2O) and mu(O) of the assemblage (kJ)
+  eqvector natoms{};        // atoms per formula unit of the phase of each mode
+  bool liqconverted = false;  // the liquid conversion of the point succeeded
+  real liqspecies[maxcomp + 1]{};  // ... as wt% of each convliq row
 };
 void printassemblagehead(const pointstate& pt);
 void printresult(real P, real T, pointstate& pt);
 void printfailure(pointstate& pt);
+// The modes of a solved point as proportions over all components: summing
+// to 1 in xvec, over the phases not out of the modes in xsol; pt.natoms set.
+void extractmodes(pointstate& pt);
+// The drawing-program file: the header block of an assemblage and the row of
+// a point (plain numbers with plotix yes, list syntax otherwise).
+void printpxheader(const bemvector& phases);
+void printrowpx(real P, real T, const pointstate& pt);
+void printrowmath(real P, real T, const pointstate& pt);
+void addsep(std::string& line);
+// What follows the table of a good point: its row on the plotix file and
+// the chemical potentials of the components (calcmu).
+void printmorestuff(real P, real T, const pointstate& pt);
+// The chemical potentials of the components at the solved point (compmu),
+// on the console, main output and log (with one chemical-potential
+// variable, the bulk of the assemblage from its modes too), and a line of
+// the plotix file.
+void printpotentials(const pointstate& pt, real P, real T);
+// Every phase of the assemblage that is not in excess projected from the
+// phases in excess onto the plane of the apices; the bulk compositions too
+// with projcomp.
+void printprojection(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
 
 }  // namespace pg

@@ -380,7 +380,13 @@ rankanalysis calcrankp(const bemvector& phases) {
   ra.rank = eliminate();
   accumulate();
   rankdeficit = static_cast<int16>(rw.nrow - ra.rank);
-  if (rankdeficit == 0) return ra;
+  if (rankdeficit == 0) {
+    // Every bulk component is a row of the mass balance of its own, in the
+    // integer units of the composition matrix.
+    for (int i = 1; i <= rw.nrow; ++i)
+      for (int j = 1; j <= rw.nrow; ++j) projc[i][j] = i == j ? rl.cdiv[rw.comp[i]] : 0;
+    return ra;
+  }
   makeprojc();
   ra.ok = bulkinsystem();
   if (!ra.ok && (scr.dogminflag == yes || scr.infolevel != 0)) reportbulk(phases);

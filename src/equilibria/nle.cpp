@@ -3,47 +3,31 @@
 // 0..1 (solver units), the limit rows stay non-negative and the watched site
 // fractions stay positive, with a line search that brackets and interpolates
 // with cubics until f = 1/2 sum e^2 decreases enough and its slope flattens
-// (the steplength method). The iteration table and the reports of each
+// (the steplength method); the trust-region method is in trustregion.cpp.
+// The iteration table and the reports of each
 // call go to the console, main output and log at information levels 2 to 4.
 #include <cmath>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
-#include "equilibria/equilibria.hpp"
+#include "equilibria/nlestate.hpp"
 #include "numeric/numeric.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace pg {
+
+namespace solver {
 
 namespace {
 
 constexpr bitset m13 = mconsole | mout | mlog;
 constexpr char bulletc = static_cast<char>(0xA5);
 
-// State of one call of nle, shared by the method, fn and findlimit.
-struct nlestate {
-  eqfunction func = nullptr;
-  int16 method = 0, maxit = 25, nfree = 0;
-  int16 idx[maxeq + 1]{};  // unknown of the k-th free unknown
-  eqvector w{}, e{}, d{};  // 1/xtyp, residuals, direction
-  eqmatrix J{};
-  real f = 0, slope = 0, maxe = 1, maxdx = 1;
-  bool esize = false, fsize = false, dxconverge = false, dxstop = false, overit = false;
-  int16 counter = 0, notgood = 0, linecount = 0;
-  acctype acc = inaccessible;
-  bool done = false;
-  eqvector trial{};
-  // the last limit row that bounded nothing but involved a free unknown
-  bool rowseen = false;
-  real rowvalue = 0, rowrate = 0;
-};
-nlestate s;
-
 // Scratch of the Jacobian checks.
 eqmatrix scratchJ, fdJ;
-
-int il() { return scr.infolevel; }
 
 real own(int i, const eqvector& x) {
   return eqtab.xfree[i] ? (x[i] - eqtab.xoffset[i]) / eqtab.xscale[i] : x[i];
@@ -98,8 +82,21 @@ void printfree(int width, bool names) {
 void printnlex(int width) { printfree(width, false); }
 void printnlenames(int width) { printfree(width, true); }
 
+}  // namespace
+
 void printnleheader() {
   putstr(0, il() > 2 ? std::string(58, '-') : std::string(), 1, m13);
+  if (s.method == 1) {
+    line1.clear();
+    addtoline(std::string(1, bulletc) + "       f", 10, line1);
+    addtoline("h", 10, line1);
+    addtoline("v", 10, line1);
+    addtoline("r", 13, line1);
+    addtoline("maxe", 10, line1);
+    addtoline("maxd", 10, line1);
+    putstr(0, line1, 1, m13);
+    return;
+  }
   if (il() > 1 && s.counter <= 1 && s.linecount <= 1) {
     line1 = "starting guesses:";
     printnlenames(17);
@@ -126,6 +123,8 @@ void printnleheader() {
   else
     putstr(0, line1, 1, m13);
 }
+
+namespace {
 
 void printstepline(char c1, char c2, real step, real slope, real f) {
   ++s.linecount;
@@ -162,6 +161,8 @@ char accmark(acctype a) {
 }
 
 // ---- evaluation of a trial point and the step limit ---------------------------------------------
+}  // namespace
+
 bool fn(real& f, real& slope, int tag, real step) {
   if (!(step > 0)) bombout("fn", "called with step <= 0", myfault);
   s.trial = eqtab.xvec;
@@ -193,6 +194,8 @@ bool fn(real& f, real& slope, int tag, real step) {
   }
   bombout("fn", "not ok (" + wholestring(tag) + ")", myfault);
 }
+
+namespace {
 
 // The report of a zero factor of the worst site fraction, then the stop.
 [[noreturn]] void crasher(int q, real zero, real slim, real slim0, const eqvector& x, const eqvector& dx,
@@ -293,6 +296,8 @@ void sitefractionpasses(real& slim, const eqvector& x, const eqvector& dx) {
   }
 }
 
+}  // namespace
+
 void findlimit(real& slim, acctype& acc) {
   const eqtables& t = eqtab;
   const real eps2 = 2 * macheps;
@@ -340,6 +345,8 @@ void findlimit(real& slim, acctype& acc) {
     acc = inaccessible;
   }
 }
+
+namespace {
 
 // ---- the Jacobian checks of fdaccess ------------------------------------------------------------
 // Forward differences of the residuals by each free unknown (step h) into F;
@@ -682,8 +689,7 @@ bool nlestart(eqfunction func) {
   const eqtables& t = eqtab;
   s.func = func;
   s.method = scr.oldmethod == yes ? 0 : 1;
-  if (s.method == 1) bombout("nle", "the trust-region method not available in this version", yourfault);
-  s.maxit = 25;
+  s.maxit = s.method == 0 ? 25 : 100;
   s.nfree = 0;
   for (int i = 1; i <= t.nx + t.nmode; ++i)
     if (t.xfree[i]) {
@@ -702,6 +708,13 @@ bool nlestart(eqfunction func) {
     return false;
   }
   s.f = half2(s.e, s.nfree);
+  if (s.method == 1)
+    for (int k = 1; k <= s.nfree; ++k) {
+      real gk = 0;
+      for (int j = 1; j <= s.nfree; ++j) gk += s.e[j] * s.J[j][k];
+      s.g[k] = gk;
+    }
+  s.delta = 1;
   return true;
 }
 
@@ -761,6 +774,10 @@ void report(int16 code, int16 fail) {
 
 }  // namespace
 
+}  // namespace solver
+
+using namespace solver;
+
 cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb) {
   // The cubic fa + p t + A t^2 + B t^3 on t = 0..1 through both points with
   // their slopes; its stationary points t map to stepa + h t.
@@ -794,7 +811,13 @@ int16 nle(eqfunction f) {
     s.overit = s.counter > s.maxit;
     real step = 0;
     fail = 0;
-    const bool done = steplength(step, fail);
+    bool done;
+    if (s.method == 0) {
+      done = steplength(step, fail);
+    } else {
+      done = trustregion(s.delta, fail);
+      step = 1;
+    }
     finished = fail > 0 || done;
     if (fail == 0)
       for (int k = 1; k <= s.nfree; ++k) t.xvec[s.idx[k]] -= step * s.d[k];
@@ -803,6 +826,11 @@ int16 nle(eqfunction f) {
   const int16 code = resultcode(fail);
   if (il() >= 2) report(code, fail);
   return code;
+}
+
+void installordersolver() {
+  ordersolver.reactions = [] { return allreactions(); };
+  ordersolver.solve = [] { return nle(); };
 }
 
 }  // namespace pg

@@ -3,11 +3,13 @@
 // with their Jacobian by the free unknowns in solver units (u = x * xscale +
 // xoffset): de_r/du = (dG0_r/dx + sum_j nu_rj d(RT ln a_j)/dx) / (rdiv_r xscale).
 // P in kbar, T in K, energies in kJ.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "equilibria/massbalance.hpp"
 #include "reactions/reactions.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
@@ -151,8 +153,15 @@ void printlnk() {
   putstr(0, line, 1, m13);
 }
 
+std::string bulkname(int b) {
+  for (int i = 1, k = 0; i <= rl.ncomp; ++i)
+    if (inbulk[i] && ++k == b) return rl.compname[i].str();
+  return "";
+}
+
 void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   const eqtables& q = eqtab;
+  const int rows = std::min<int>(neqrows, maxeq);  // a report of too many rows shows those held
   std::string line = "x ";
   addtoline(q.xname[1], 8, line);
   addtoline(q.xname[2], 8, line);
@@ -163,14 +172,31 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   addrealtoline(2, true, 8, line, x[2] - kelvin);
   for (int i = 3; i <= q.nx; ++i) addrealtoline(6, false, 12, line, x[i]);
   putstr(0, line, 1, m13);
+  if (q.nmode > 0) {
+    line = "  ";
+    for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) addtoline(q.xname[i], 12, line);
+    putstr(1, line, 1, m13);
+    line = "  ";
+    for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) addrealtoline(6, false, 12, line, x[i]);
+    putstr(0, line, 1, m13);
+  }
   line = "e ";
   for (int rx = 1; rx <= rl.nreact; ++rx) addwholetoline(10, line, rx);
   putstr(1, line, 1, m13);
   line = "  ";
   for (int rx = 1; rx <= rl.nreact; ++rx) addrealtoline(4, false, 10, line, rdiv[rx] * e[rx]);
   putstr(0, line, 1, m13);
+  if (q.nmode > 0) {
+    line = "  ";
+    for (int i = 1; i <= rl.ncomp; ++i)
+      if (inbulk[i]) addtoline(rl.compname[i], 10, line);
+    putstr(0, line, 1, m13);
+    line = "  ";
+    for (int rw = rl.nreact + 1; rw <= rows; ++rw) addrealtoline(4, false, 10, line, e[rw]);
+    putstr(0, line, 1, m13);
+  }
   real f = 0;
-  for (int rw = 1; rw <= neqrows; ++rw) f += e[rw] * e[rw];
+  for (int rw = 1; rw <= rows; ++rw) f += e[rw] * e[rw];
   line = "f ";
   addrealtoline(4, false, 10, line, f / 2);
   putstr(1, line, 2, m13);
@@ -178,11 +204,14 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   for (int i = 1; i <= q.nx + q.nmode; ++i)
     if (q.xfree[i]) addtoline(q.xname[i], 10, line);
   putstr(0, line, 1, m13);
-  for (int rw = 1; rw <= neqrows; ++rw) {
+  for (int rw = 1; rw <= rows; ++rw) {
     line.clear();
     addtoline(rw == 1 ? "jac" : "", -5, line);
-    addwholetoline(7, line, rdiv[rw]);
-    for (int col = 1; col <= neqcols; ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
+    if (rw <= rl.nreact)
+      addwholetoline(7, line, rdiv[rw]);
+    else
+      addtoline(bulkname(rw - rl.nreact), 7, line);
+    for (int col = 1; col <= std::min<int>(neqcols, maxeq); ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
     putstr(0, line, 1, m13);
   }
   putstr(0, "", 1, m13);
@@ -281,13 +310,22 @@ bool nlefunc(const eqvector& xs, eqmatrix& jac, eqvector& e) {
   if (good) {
     // Only the block that the system uses is cleared: its rows and the
     // columns of the free unknowns.
-    const int rows = rl.nreact > nall ? rl.nreact : nall;
+    const int rows = std::min(std::max(rl.nreact + (scr.usebulk == yes ? nbulk : 0), nall), maxeq);
     for (int rw = 1; rw <= rows; ++rw)
       for (int col = 1; col <= nall; ++col) jac[rw][col] = rawjac[rw][col] = 0;
     fluidfractions(x);
     const int16 ncolx = reactionrows(x, d, jac, e);
-    if (scr.usebulk == yes) bombout("nlefunc", "mass balance not available in this version", yourfault);
-    neqrows = neqcols = ncolx;
+    if (scr.usebulk != yes) {
+      neqrows = neqcols = ncolx;
+    } else {
+      const balance b = massbalancerows(x, ncolx, jac, e);
+      if (b == balance::nonsquare) {
+        scr.infolevel = 4;
+        printjac(x, jac, e);
+        bombout("nlefunc", "non-square jacobian", myfault);
+      }
+      good = b == balance::ok;
+    }
   }
   if (scr.infolevel == 4) printjac(x, jac, e);
   return good;

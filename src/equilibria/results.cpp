@@ -8,6 +8,7 @@
 #include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
@@ -183,6 +184,49 @@ void sitefractionlines() {
   }
 }
 
+// The uncertainty of each solved unknown of the block.
+void sdrow(int block, const blocks& b, bitset m) {
+  const eqtables& q = eqtab;
+  std::string line;
+  addtoline("sd", scr.usebulk == yes && scr.nbulks > 1 ? -7 : 2, line);
+  if (block == 1) {
+    if (q.xfree[1])
+      addrealtoline(1, true, 8, line, xsd[1]);
+    else
+      addtoline(" ", 8, line);
+    if (q.xfree[2])
+      addwholetoline(10, line, xsd[2]);
+    else
+      addtoline(" ", 10, line);
+    line += std::string(static_cast<std::size_t>(10 * nlna), ' ');
+  } else {
+    line += std::string(18, ' ');
+  }
+  for (int c = b.first[block]; c <= b.last[block]; ++c) {
+    if (q.xfree[c])
+      addrealtoline(3, false, 10, line, xsd[c]);
+    else
+      addtoline(" ", 10, line);
+  }
+  putstr(0, line, 1, m);
+}
+
+// The first liquid of the assemblage ("liq..."), as mol% and wt% of the
+// species of the convliq rows.
+void convertliquid(pointstate& pt) {
+  const eqtables& q = eqtab;
+  if (scr.convliq == no || nss <= 0 || scr.nconvliqcol != rl.ncomp) return;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const int16 p = q.emphase[k];
+    if (prec1[p].name.view().substr(0, 3) != "liq") continue;
+    real comp[maxcomp + 1];
+    phasecomp(p, q.emxbase[k], q.xvec.data(), comp);
+    pt.liqconverted = calcwt(comp, pt.liqspecies);
+    return;
+  }
+}
+
 // Lines to paste into a script to start from this result.
 void restartlines(real P, real T, const bemvector& phases) {
   const eqtables& q = eqtab;
@@ -225,11 +269,36 @@ void restartlines(real P, real T, const bemvector& phases) {
   putstr(0, rule, 1, mlog);
 }
 
+// The first line of an assemblage: with the batch number in a batch run,
+// with the step and the bulk composition in a fractionation run.
+void assemblagebanner(const pointstate& pt, bitset m) {
+  if (scr.fractionation != yes) {
+    if (scr.batch == yes)
+      putstr(0, "<== " + wholestring(batchorder[ibatch]) + " ==============================================>", 1, m);
+    else
+      putstr(0, "<==================================================>", 1, m);
+    return;
+  }
+  if (ibatch > 1) {
+    putstr(0, "<--" + wholestring(ibatch) + "----------------------------------------------->", 1, m);
+    return;
+  }
+  putstr(0, "<== step " + wholestring(pt.fractstep) + " =======================================>", 1, m);
+  std::string line = "     ";
+  for (int i = 1; i <= rl.ncomp; ++i)
+    if (inbulk[i]) addtoline(rl.compname[i], 10, line);
+  putstr(1, line, 1, mlog);
+  line = "bulk ";
+  for (int b = 1; b <= nbulk; ++b) addrealtoline(5, true, 10, line, bulk1[b]);
+  putstr(0, line + "    step start", 1, mlog);
+  putstr(1, "<--1----------------------------------------------->", 1, m);
+}
+
 }  // namespace
 
 void printassemblagehead(const pointstate& pt) {
   const bitset m = resultmask();
-  putstr(0, "<==================================================>", 1, m);
+  assemblagebanner(pt, m);
   line1 = "phases : ";
   bool listed = false, absentphase = false;
   for (int p = 1; p <= nph; ++p) {
@@ -262,6 +331,7 @@ void printassemblagehead(const pointstate& pt) {
                     realstring(2, true, nu.base) + ")",
              1, m);
   }
+  if (scr.infolevel != 0) printpxheader(pt.phases);
 }
 
 void printresult(real P, real T, pointstate& pt) {
@@ -275,6 +345,9 @@ void printresult(real P, real T, pointstate& pt) {
     pt.ncodes = 0;
     if (wanted) heading(block, b, m);
     valuerow(block, b, P, T, m);
+    pt.liqconverted = false;
+    if (block == b.n) convertliquid(pt);
+    if (scr.calcsdnle == yes) sdrow(block, b, m);
   }
   if (scr.printsf == yes) sitefractionlines();
   if (scr.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases);

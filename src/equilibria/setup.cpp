@@ -95,12 +95,11 @@ void isoplethquestions() {
                1, mcl);
     }
     scr.setiso = yes;
-    notavailable("readisopleths", "isopleths");
-  }
-  if (scr.dogminflag == yes) {
+    readisopleths();
+  } else if (scr.dogminflag == yes) {
     scr.setiso = no;
   } else if (scr.setiso == yes || scr.setiso == ask) {
-    notavailable("readisopleths", "isopleths");
+    readisopleths();
   } else if (scr.exbuff == yes) {
     if (variance == 1)
       variance = 2;
@@ -156,7 +155,7 @@ void projectionquestions() {
            1, mcl);
     scr.project = no;
   }
-  if (scr.project == yes) notavailable("readprojplane", "projections");
+  if (scr.project == yes) readprojplane();
 }
 
 // The normalisers of the mode basis.
@@ -282,18 +281,23 @@ void setupcalculation() {
   variancedialog();
   modequestions();
   niso = 0;
-  if (scr.setmodeiso == yes) notavailable("readmodeiso", "mode isopleths");
-  scr.zeromodeiso = no;
+  for (int16 p = 1; p <= nss; ++p) {
+    prec1[p].modeiso = false;
+    for (int16 v = 1; v <= prec1[p].nvar; ++v) prec1[p].vars[v].iso = false;
+  }
+  for (int16 p = 1; p <= npure; ++p) prec0[p].modeiso = false;
+  if (scr.setmodeiso == yes)
+    readmodeiso();
+  else
+    scr.zeromodeiso = no;
   if (scr.usebulk == no || scr.calcsv == yes) scr.calcah2o = no;
   isoplethquestions();
   windowsetup();
   promptcontrol("use steplength algorithm in nle (otherwise trust region)", scr.oldmethod);
-  if (scr.oldmethod != yes) notavailable("nlesetup", "the trust-region method");
   if (scr.dogminflag == yes || nss == 0)
     scr.calcsdnle = no;
   else
     promptcontrol("calculate uncertainties", scr.calcsdnle);
-  if (scr.calcsdnle == yes) notavailable("nlesetup", "uncertainties of equilibria");
   readthermo(3);
   setupemtd();
   findssexcomp();
@@ -305,22 +309,30 @@ void setupcalculation() {
   }
   if (scr.seta == yes || scr.setlna == yes || scr.setloga == yes) setupactivities();
   projectionquestions();
-  if (scr.pseudosection == yes) notavailable("readcomps", "bulk compositions");
-  setter();
-  scr.nbulks = 0;
   bulkx = 0;
+  if (scr.pseudosection == yes) {
+    readcomps();
+  } else {
+    setter();
+    scr.nbulks = 0;
+  }
   if (scr.usebulk == yes) scr.pseudosection = no;
-  scr.projcomp = no;  // no projection in this version
+  if (scr.project != yes)
+    scr.projcomp = no;
+  else if (scr.usebulk == yes || scr.pseudosection == yes)
+    promptcontrol("project bulk compositions onto the compatibility diagram", scr.projcomp);
+  else
+    scr.projcomp = no;
   nassem = nresults = nstored = 0;
   if (scr.dogminflag == yes) notavailable("setupgmin", "Gibbs energy minimisation");
   modenormalisers();
-  if (scr.calcmu == yes) notavailable("nlesetup", "chemical potentials of the components");
-  if (scr.convliq == yes) notavailable("nlesetup", "the liquid conversion");
   if (scr.printbulkinfo == yes) notavailable("nlesetup", "bulk information lines");
 }
 
 void nlesetup() {
   setupcalculation();
+  if (scr.usebulk == yes || scr.pseudosection == yes)
+    notavailable("nlesetup", "calculations with a bulk composition");
   make();
 }
 

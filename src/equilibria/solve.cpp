@@ -11,6 +11,7 @@
 #include "equilibria/equilibria.hpp"
 #include "reactions/reactions.hpp"
 #include "numeric/numeric.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
@@ -34,6 +35,8 @@ struct driver {
   bool eqok = false, eqgood = false;
   bool showreaction = false, doproject = false, dopseudo = false;
   bool fractrun = false;
+  fractstate fract;                 // of a fractionation run
+  assemblagereactiontype reaction;  // the reaction of the assemblage at the point
 };
 
 // The end-members of the solution phases of the equilibrium.
@@ -106,10 +109,79 @@ bool cancalc(bool fractrun) {
   return false;
 }
 
+// A legal state of order of each phase with order variables that holds a
+// variable at an isopleth value.
+void legalorder(const bemvector& phases) {
+  for (int16 p = 1; p <= nss; ++p) {
+    ptype1& ph = prec1[p];
+    if (!phases[p] || !ph.isq) continue;
+    bool marked = false;
+    for (int v = 1; v <= ph.nvar; ++v) {
+      if (!ph.vars[v].iso) continue;
+      const bool positive = sfpositive(p);
+      if (ph.vars[v].isq && !positive)
+        bombout("setx", "illegal starting guess in isopleth-ing Q in " + ph.name, yourfault);
+      if (!ph.vars[v].isq && !positive) marked = true;
+    }
+    if (!marked) continue;
+    bool wasillegal = false;
+    if (!findlegalq(p, false, wasillegal)) bombout("setx", "cannot find legal Q for isopleth in " + ph.name, yourfault);
+    if (wasillegal)
+      putstr(0, "illegal Q starting guess in isopleth-ing involving " + ph.name + ": random value used", 1, m13);
+  }
+}
+
+// The bulk of the point, from its place in the bulk range.
+void setbulkpoint(int16 i) {
+  if (scr.nbulks == 1) {
+    bulkx = scr.onebulk == yes || scr.splitbulk == yes ? scr.onebulkx : 0;
+    for (int b = 1; b <= nbulk; ++b) bulkcur[b] = bulk1[b] / 100;
+  } else {
+    const real f = static_cast<real>(i - 1) / (scr.nbulks - 1);
+    ibulk = i;
+    bulkx = bulkxlo + (bulkxhi - bulkxlo) * f;
+    for (int b = 1; b <= nbulk; ++b) bulkcur[b] = ((1 - f) * bulk1[b] + f * bulk2[b]) / 100;
+  }
+  real atoms = 0;
+  for (int i0 = 1, b = 0; i0 <= rl.ncomp; ++i0)
+    if (inbulk[i0]) atoms += bulkcur[++b] * rl.compatoms[i0];
+  if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
+  eqtab.bulkatoms = atoms;
+}
+
+// The modes, their scaling by the root of the bulk atoms and the bulk of
+// the point; j counts the tuple positions used.
+void setmodes(const combvector& tuple, int& j) {
+  eqtables& q = eqtab;
+  for (int m = 1; m <= q.nmode; ++m) {
+    const int i = q.nx + m;
+    if (!q.xfree[i]) q.xguess[i] = isovalue[q.xiso[i]][tuple[++j]];
+  }
+  setmodeguess();
+  setbulkpoint(static_cast<int16>(tuple[++j]));
+  const real root = std::sqrt(q.bulkatoms);
+  for (int m = 1; m <= q.nmode; ++m) {
+    const int i = q.nx + m;
+    const bool solution = m <= q.nmodess;
+    const real a = solution ? prec1[q.modephase[m]].setxa : prec0[q.modephase[m]].setxa;
+    const real b = solution ? prec1[q.modephase[m]].setxb : prec0[q.modephase[m]].setxb;
+    q.xscale[i] = a / root;
+    q.xoffset[i] = b * root;
+    q.xvec[i] = q.xfree[i] ? root * q.xguess[i] * q.xscale[i] + q.xoffset[i] : root * q.xguess[i];
+  }
+}
+
 // The values of the looped quantities and the starting guesses of a point.
-void setx(const combvector& tuple) {
+void setx(const combvector& tuple, const bemvector& phases) {
   eqtables& q = eqtab;
   int j = 0;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    ptype1& ph = prec1[q.emphase[k]];
+    for (int v = 1; v <= ph.nvar; ++v)
+      if (ph.vars[v].iso) ph.vars[v].val = isovalue[ph.vars[v].isonum][tuple[++j]];
+  }
+  legalorder(phases);
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
@@ -119,6 +191,7 @@ void setx(const combvector& tuple) {
       q.xvec[i] = q.xfree[i] ? q.xguess[i] * q.xscale[i] + q.xoffset[i] : q.xguess[i];
     }
   }
+  if (scr.usebulk == yes) setmodes(tuple, j);
   for (int l = 1; l <= nlna; ++l) {
     lnaval[l] = lnalist[l][tuple[++j]];
     int em = 0;
@@ -202,6 +275,7 @@ void extract(driver& dv) {
   for (int i = 3; i <= q.nx + q.nmode; ++i)
     if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
   for (int i = 1; i <= q.nx; ++i) xsol[i] = q.xvec[i];
+  if (scr.usebulk == yes) extractmodes(dv.pt);
 }
 
 // Whether a good point also gets its reaction, pseudosection and projection.
@@ -226,24 +300,41 @@ void extradecisions(driver& dv, int ibatch0) {
 void point(driver& dv, const combvector& tuple) {
   ++igmin;
   if (scr.dogminflag == yes && igmin > maxgrid) bombout("solve", "PT grid in dogmin too big", yourfault);
-  setx(tuple);
+  setx(tuple, dv.pt.phases);
   dv.eqok = donle(dv.pt.code);
   extract(dv);
   if (!dv.eqok) {
     dv.eqgood = false;
     dv.inrange = false;
   } else {
-    bool in = !eqtab.xfree[1] || inrange(findp, dv.eqp);
-    if (in) in = !eqtab.xfree[2] || inrange(findt, dv.eqt);
+    const eqtables& q = eqtab;
+    bool in = !q.xfree[1] || inrange(findp, dv.eqp);
+    if (in) in = !q.xfree[2] || inrange(findt, dv.eqt);
+    if (in && scr.c8 == yes && scr.usebulk == yes)
+      for (int i = q.nx + 1; i <= q.nx + q.nmode && in; ++i)
+        if (q.xvec[i] < 0 || q.xvec[i] > 1) {
+          in = false;
+          dv.pt.code = 8;
+        }
     dv.inrange = in;
     dv.eqgood = in;
   }
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
+  dv.pt.pseudothis = false;
   if (dv.eqgood) {
     ++dv.pt.nsuccess;
+    if (scr.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
     ++nresults;
     printresult(dv.eqp, dv.eqt, dv.pt);
+    if (dv.showreaction) {
+      dv.reaction = assemblagereaction(dv.pt.phases);
+    } else {
+      dv.reaction.n = 0;
+      dv.reaction.text.clear();
+    }
+    if (dv.doproject) printprojection(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
+    printmorestuff(dv.eqp, dv.eqt, dv.pt);
   } else {
     printfailure(dv.pt);
   }
@@ -297,7 +388,127 @@ void batch(driver& dv, const bemvector& phases) {
   }
 }
 
+// Every batch of one iteration; the fractionation's bookkeeping after each.
+void batches(driver& dv, const bemvector& phases) {
+  const int nbatches = scr.nbatch > 1 ? scr.nbatch : 1;
+  for (ibatch = 1;; ++ibatch) {
+    batch(dv, phases);
+    if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
+      putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+    if (dv.fractrun && dv.lastgood) {
+      if (ibatch == 1)  // the modes of batch 1 are the rbi proportions
+        fractbulk(dv.fract, phases, eqtab.nmode);
+      else
+        printfractresults(dv.fract, phases, dv.eqp, dv.eqt, ibatch);
+    }
+    if (ibatch >= nbatches) return;
+    if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;
+  }
+}
+
 }  // namespace
+
+// The starting guesses of the modes: held ones at their isopleth values,
+// free ones at their stored guesses (above 0) scaled to leave room, the
+// rest sharing what is left, spread a little about equal shares.
+void setmodeguess() {
+  eqtables& q = eqtab;
+  const int nm = q.nmode;
+  eqvector& g = q.xguess;
+  if (nm == 1) {
+    g[q.nx + 1] = 1;
+    return;
+  }
+  real sumg = 0, sumset = 0;
+  int nset = 0;
+  bool held = false;
+  for (int m = 1; m <= nm; ++m) {
+    const int i = q.nx + m;
+    if (q.xfree[i] && q.phmodeguess[m] > 0) {
+      g[i] = q.phmodeguess[m];
+      sumg += g[i];
+    }
+    if (!q.xfree[i] || q.phmodeguess[m] > 0) {
+      ++nset;
+      sumset += g[i];
+    }
+    held = held || !q.xfree[i];
+  }
+  auto guessed = [&](int m) { return q.xfree[q.nx + m] && q.phmodeguess[m] > 0; };
+  real share = 1;
+  if (nset == nm) {
+    if (sumg > 0)
+      for (int m = 1; m <= nm; ++m)
+        if (guessed(m)) g[q.nx + m] *= 1 + (1 - sumset) / sumg;
+    if (held && sumset != 1) bombout("setmodeguess", "mode isopleths not sum to 1", yourfault);
+    share = 0;
+  } else if (nset > 0 && sumset >= 1) {
+    const real target = 1 - 0.01L * (nm - nset);
+    if (sumg > 0) {
+      if (held) bombout("setmodeguess", "mode isopleths sum to >1", yourfault);
+      for (int m = 1; m <= nm; ++m)
+        if (guessed(m)) g[q.nx + m] *= target / sumg;
+    }
+    share = 1 - target;
+  } else if (nset > 0) {
+    share = 1 - sumset;
+  }
+  if (nset < nm) {
+    const int u = nm - nset;
+    int nth0 = 0;
+    for (int m = 1; m <= nm; ++m) {
+      const int i = q.nx + m;
+      if (!q.xfree[i] || q.phmodeguess[m] > 0) continue;
+      ++nth0;
+      g[i] = u == 1 ? share : share * (1.0L / u + (2.0L * (nth0 - 1) / (u - 1) - 1) / (5 * nm));
+    }
+  }
+  real sum = 0;
+  for (int m = 1; m <= nm; ++m) sum += g[q.nx + m];
+  if (std::fabs(sum - 1) < 1e-5L) return;
+  std::string s = "mode setup problem: sum = ";
+  addrealtoline(4, true, 10, s, sum);
+  s += "\n\nmode guesses: \n";
+  for (int m = 1; m <= nm; ++m) {
+    addtoline(q.xname[q.nx + m], 7, s);
+    addrealtoline(5, true, 10, s, g[q.nx + m]);
+    s += "\n";
+  }
+  conwrite(s + "\n");
+  bombout("mode guess subs", "don't sum to 1", yourfault);
+}
+
+// The modes as proportions on the basis of all components: summing to 1
+// in xvec, and over the phases that are not out of the modes in xsol.
+void extractmodes(pointstate& pt) {
+  eqtables& q = eqtab;
+  const atomcounts a = phaseatoms(pt.phases);
+  if (a.n != q.nmode) {
+    std::string s;
+    addwholetoline(4, s, a.n);
+    addwholetoline(4, s, q.nmode);
+    conwrite(s + "\n");
+    bombout("extract", "dimensions do not match", yourfault);
+  }
+  real sumall = 0, sumsolid = 0;
+  for (int m = 1; m <= q.nmode; ++m) {
+    real& mode = q.xvec[q.nx + m];
+    if (a.all[m] != a.bulk[m]) {
+      if (a.bulk[m] == 0) bombout("extract", "atcut = 0", myfault);
+      mode *= a.all[m] / a.bulk[m];
+    }
+    pt.natoms[m] = a.all[m];
+    sumall += mode;
+    const int p = m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
+    if (!phexcess0[p]) sumsolid += mode;
+  }
+  // Modes that sum to 0 (a point that failed) are left as they are.
+  for (int m = 1; m <= q.nmode; ++m) {
+    real& mode = q.xvec[q.nx + m];
+    xsol[q.nx + m] = sumsolid != 0 ? mode / sumsolid : mode;
+    if (sumall != 0) mode /= sumall;
+  }
+}
 
 void solve(const bemvector& phases) {
   static driver dv;
@@ -307,12 +518,17 @@ void solve(const bemvector& phases) {
   dv.fractrun = scr.fractionation == yes;
   if (scr.batch == yes) notavailable("solve", "batches");
   if (dv.fractrun) notavailable("solve", "fractionation");
+  if (dv.fractrun) setupfract(dv.fract);
   if (scr.nmc >= 1) notavailable("solve", "Monte Carlo runs");
   scr.mcitmax = 1;
-  ibatch = 1;
-  batch(dv, phases);
-  if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
-    putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
+  for (int iteration = 1;; ++iteration) {
+    if (iteration > 1 && dv.fractrun) dofract(dv.fract);
+    batches(dv, phases);
+    // A fractionation run goes on along its path until its last step or a
+    // boundary within the step; any other run makes one iteration.
+    if (!dv.fractrun || iteration > nfractstep || dv.fract.fractstop) break;
+    if (ibatch == 1 && !dv.lastgood) break;
+  }
 }
 
 }  // namespace pg

@@ -220,11 +220,10 @@ fluidstate fluidat(fluid f, real P, real T) {
   switch (f) {
     case fluid::h2o: h2oeos(s.V, s.rtlnf, P, T); break;
     case fluid::co2: co2eos(s.V, s.rtlnf, P, T); break;
-    // critical pressure (kbar) and temperature (K)
-    case fluid::ch4: csfluid(s.V, s.rtlnf, P, T, 0.046L, 190.6L); break;
-    case fluid::h2: csfluid(s.V, s.rtlnf, P, T, 0.0211L, 41.2L); break;
-    case fluid::h2s: csfluid(s.V, s.rtlnf, P, T, 0.0893L, 373.2L); break;
-    case fluid::s2: csfluid(s.V, s.rtlnf, P, T, 0.08L, 259.6L); break;
+    case fluid::ch4: csfluid(s.V, s.rtlnf, P, T, critch4); break;
+    case fluid::h2: csfluid(s.V, s.rtlnf, P, T, crith2); break;
+    case fluid::h2s: csfluid(s.V, s.rtlnf, P, T, crith2s); break;
+    case fluid::s2: csfluid(s.V, s.rtlnf, P, T, crits2); break;
   }
   return s;
 }

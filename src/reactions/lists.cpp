@@ -54,12 +54,17 @@ void printcmatrix() {
   sendlist(line4, "c =   {", "       {", rl.ncomp, rl.nem, mic, [](int i, int k) { return c[i][k]; });
 }
 
-bool allreactions() {
+int16 nullreactions() {
   rl.nreact = 0;
   static intmatrix m;
   for (int i = 1; i <= rl.ncomp; ++i)
     for (int k = 1; k <= rl.nem; ++k) m[i][k] = c[i][k];
   nullspace(m, rl.ncomp, rl.nem);
+  return rl.nreact;
+}
+
+bool allreactions() {
+  nullreactions();
   for (int j = 1; j <= rl.nreact; ++j) {
     // the size of the reaction: half the sum of |coefficient| x n of a = x^n
     real p = 0, q = 0;

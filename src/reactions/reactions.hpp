@@ -53,6 +53,8 @@ void calcre(bool& done);
 // c; rdiv set; listed on the initial-tables and drawing-program files by
 // incnler and smath. True when there is at least one reaction.
 bool allreactions();
+// The same set into r and nreact, and nothing else: no sizes, no listing.
+int16 nullreactions();
 // The composition matrix on the intermediate-results file, as a table and a list.
 void printcmatrix();
 // Drops the reactions that hold an excluded end-member or assemblage and

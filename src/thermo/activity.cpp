@@ -1,15 +1,17 @@
 // Activities of solution-phase end-members with their uncertainties, legal
-// states of order, the set-up of the state-of-order problem, and the default
-// uncertainties of activities.
+// and solved states of order, and the default uncertainties of activities.
 #include "thermo/activity.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "common/eqtables.hpp"
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/expr.hpp"
+#include "thermo/phases.hpp"
 
 namespace pg {
 
@@ -136,9 +138,17 @@ bool findlegalq(int16 phase, bool solveq, bool& wasillegal) {
   return ok;
 }
 
-void setupq(int16 phase, real P, real T, qproblem& q) {
+void setupq(int16 phase, real P, real T) {
   const ptype1& ph = prec1[phase];
-  // Unknowns 1 and 2: P and T, held fixed.
+  eqtables& q = eqtab;
+  for (int k = 0; k <= maxem; ++k) {
+    q.emin[k] = false;
+    q.emphase[k] = q.emxbase[k] = 0;
+  }
+  q.emin[1] = true;
+  q.emphase[1] = phase;
+  q.emxbase[1] = 3;
+  // Unknowns 1 and 2: P and T, held.
   q.xvec[1] = P;
   q.xfree[1] = false;
   q.xname[1] = "P(kbar)";
@@ -166,22 +176,23 @@ void setupq(int16 phase, real P, real T, qproblem& q) {
   // The mode unknowns that would follow are not free; the table ends at maxeq.
   const int last = q.nx + nph < maxeq ? q.nx + nph : maxeq;
   for (int i = q.nx + 1; i <= last; ++i) q.xfree[i] = false;
+  if (rl.nreact != nq) bombout("calcq", "no of reactions not equal to no of Qs", yourfault);
 
   // Limit rows: column k + 2 holds variable k's coefficient, column nx + 1 the constant.
   q.nvarlim = 0;
   for (int m = 1; m <= ph.nvl; ++m) {
-    if (q.nvarlim + 1 > qproblem::maxvarlim) bombout("calcq", "too many varlims", yourfault);
+    if (q.nvarlim + 1 > maxvarlim) bombout("calcq", "too many varlims", yourfault);
     const int row = ++q.nvarlim;
     for (int col = 1; col <= q.nx + 1; ++col) {
-      q.xlimnum[row][col] = 0;
-      q.xlimden[row][col] = 1;
+      q.varlimnum[row][col] = 0;
+      q.varlimden[row][col] = 1;
     }
     for (int k = 1; k <= ph.nvar; ++k) {
-      q.xlimnum[row][k + 2] = ph.vlnum[m][k];
-      q.xlimden[row][k + 2] = ph.vlden[m][k];
+      q.varlimnum[row][k + 2] = ph.vlnum[m][k];
+      q.varlimden[row][k + 2] = ph.vlden[m][k];
     }
-    q.xlimnum[row][q.nx + 1] = ph.vlnum[m][ph.nend];
-    q.xlimden[row][q.nx + 1] = ph.vlden[m][ph.nend];
+    q.varlimnum[row][q.nx + 1] = ph.vlnum[m][ph.nend];
+    q.varlimden[row][q.nx + 1] = ph.vlden[m][ph.nend];
   }
 
   // Site fractions that no limit row keeps positive are checked one by one.
@@ -189,31 +200,94 @@ void setupq(int16 phase, real P, real T, qproblem& q) {
   if (!ph.allsfcovered) {
     for (int s = 1; s <= ph.nsf; ++s) {
       if (ph.sfcovered[s]) continue;
-      if (q.nsfcheck + 1 > qproblem::maxsfcheck)
-        bombout("calcq", "no site fractions not handled too big", myfault);
+      if (q.nsfcheck + 1 > maxsfcheck) bombout("calcq", "no site fractions not handled too big", myfault);
       const int k = ++q.nsfcheck;
       q.sfcheckph[k] = phase;
       q.sfchecksf[k] = static_cast<int16>(s);
       q.sfcheckx[k] = 3;
     }
   }
+  q.nmode = q.nmodess = 0;
 
   // Starting point: free unknowns in the solver's scaled form.
   for (int i = 3; i <= q.nx; ++i)
     q.xvec[i] = q.xfree[i] ? q.xguess[i] * q.xscale[i] + q.xoffset[i] : q.xguess[i];
 }
 
+namespace {
+
+// What calcq overwrites of the caller's state: the settings it changes, the
+// counts, and the first nend places of the run list (names, compositions,
+// data rows, activities) and of the reactions (which fill whole rows, at
+// most one per end-member). Exchanged with the live state before the
+// one-phase problem is built, and exchanged back afterwards, so that the
+// caller's state returns exactly.
+struct qsaved {
+  calcmodetype mode = tablecalc;
+  controlboolean usebulk = no, pseudosection = no;
+  int16 ncx = 0, ncomp = 0, nem = 0, nemx = 0, nreact = 0;
+  sstring emname[maxssem + 1];
+  int16 c[maxcomp + 1][maxssem + 1];
+  int16 r[maxssem + 1][maxem + 1];
+  real td[maxssem + 1][maxtd + 1];
+  real act[maxssem + 1], sdact[maxssem + 1];
+};
+
+void exchange(qsaved& k, int n) {
+  using std::swap;
+  swap(k.mode, cmode);
+  swap(k.usebulk, scr.usebulk);
+  swap(k.pseudosection, scr.pseudosection);
+  swap(k.ncx, rl.ncx);
+  swap(k.ncomp, rl.ncomp);
+  swap(k.nem, rl.nem);
+  swap(k.nemx, rl.nemx);
+  swap(k.nreact, rl.nreact);
+  for (int j = 1; j <= n; ++j) {
+    swap(k.emname[j], rl.emname[j]);
+    swap(k.act[j], rl.act[j]);
+    swap(k.sdact[j], rl.sdact[j]);
+    for (int i = 1; i <= maxcomp; ++i) swap(k.c[i][j], c[i][j]);
+    std::swap_ranges(&td[j][1], &td[j][1] + maxtd, &k.td[j][1]);
+    std::swap_ranges(&r[j][1], &r[j][1] + maxem, &k.r[j][1]);
+  }
+}
+
+}  // namespace
+
 bool calcq(int16 phase, real P, real T) {
-  const ptype1& ph = prec1[phase];
+  ptype1& ph = prec1[phase];
   if (!ph.isq) bombout("calcq", "not an OD phase", yourfault);
-  static qproblem q;
-  setupq(phase, P, T, q);
-  // The order variables are the roots of the phase's internal reactions,
-  // which only the equation solver of the phase-diagram calculation finds.
-  bombout("calcq",
-          "the state of order of " + ph.name +
-              " must be solved, and this version has no equation solver for it",
-          yourfault);
+  if (ordersolver.reactions == nullptr || ordersolver.solve == nullptr)
+    bombout("calcq", "no equation solver installed", myfault);
+  static qsaved saved;
+  exchange(saved, ph.nend);
+  cmode = nlecalc;
+  scr.usebulk = no;
+  scr.pseudosection = no;
+  curp = P;
+  curt = T;
+  rl.ncx = ncx0;
+  rl.ncomp = ncomp0;
+  // The run list becomes the phase's end-members, with their site counts
+  // (which size the reactions) before the reactions are found.
+  for (int16 j = 1; j <= ph.nend; ++j) {
+    const emrec& e = ph.em[j];
+    setemrow(j, e.name, e.comp, e.tdv, e.nmk > 0, phase, j);
+    rl.actpower[j] = e.nsite < 1 ? 1 : e.nsite;
+  }
+  rl.nem = rl.nemx = ph.nend;
+  ordersolver.reactions();
+  setupq(phase, P, T);
+  const bool ok = ordersolver.solve() == 0;
+  if (ok) {
+    eqtables& q = eqtab;
+    for (int i = 3; i <= q.nx; ++i)
+      if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
+    for (int k = 1; k <= ph.nvar; ++k) ph.vars[k].val = q.xvec[k + 2];
+  }
+  exchange(saved, ph.nend);
+  return ok;
 }
 
 void setdefsdaparams(bool usedefaults) {

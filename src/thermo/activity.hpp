@@ -25,29 +25,30 @@ void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, 
 // no legal state was found after 201 tries.
 bool findlegalq(int16 phase, bool solveq, bool& wasillegal);
 
-// Equilibrium state of order of the phase at P, T.
+// Equilibrium state of order of the phase at P, T: the phase's end-members
+// become the run list, their independent reactions the equations, its order
+// variables the unknowns (P, T and the other variables held), solved by the
+// equation solver of the phase-diagram calculation. On success the phase's
+// variable values hold the result. The caller's run list, reactions and
+// settings are as before; actpower, rdiv and the equilibrium tables (eqtab)
+// keep the one-phase problem.
 bool calcq(int16 phase, real P, real T);
 
-// The unknowns of the one-phase state-of-order problem that calcq hands to
-// the equation solver: P and T fixed, the phase's variables, the order
-// variables free; limit rows and the site fractions checked one by one.
-struct qproblem {
-  int16 nx = 0, nxfixed = 0;
-  real xvec[maxeq + 1]{}, xguess[maxeq + 1]{}, xscale[maxeq + 1]{}, xoffset[maxeq + 1]{};
-  real xtyp[maxeq + 1]{};
-  sstring xname[maxeq + 1];
-  bool xfree[maxeq + 1]{};
-  acctype acclo[maxeq + 1]{}, acchi[maxeq + 1]{};
-  int16 xiso[maxeq + 1]{};
-  static constexpr int maxvarlim = 36;
-  int16 nvarlim = 0;
-  int16 xlimnum[maxvarlim + 1][maxeq + 1]{}, xlimden[maxvarlim + 1][maxeq + 1]{};
-  static constexpr int maxsfcheck = 50;
-  int16 nsfcheck = 0;
-  int16 sfcheckph[maxsfcheck + 1]{}, sfchecksf[maxsfcheck + 1]{}, sfcheckx[maxsfcheck + 1]{};
+// The reaction engine and the equation solver lie above thermo: calcq
+// reaches them through these services, which the phase-diagram code
+// installs at start-up (installordersolver).
+struct orderservices {
+  bool (*reactions)() = nullptr;  // independent reactions among end-members 1..nem into r
+  int16 (*solve)() = nullptr;     // the equations of eqtab solved; the result code (0 converged)
 };
-// Fills q for phase `phase` at P, T (stops when the tables would overflow).
-void setupq(int16 phase, real P, real T, qproblem& q);
+inline orderservices ordersolver;
+
+// The one-phase problem in eqtab (P and T held at unknowns 1 and 2, the
+// phase's variables from 3, only the order variables free, in solver units;
+// its limit rows and the site fractions they leave to watch). Stops when the
+// reactions in r are not as many as the order variables, or a table would
+// overflow.
+void setupq(int16 phase, real P, real T);
 
 // Parameters of the default uncertainty model (defsdafactor, defsdafloor,
 // defsdarel, declared with the a-x reader).

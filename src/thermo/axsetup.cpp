@@ -39,12 +39,12 @@ void setfluidtables() {
     fluidpc[i] = fluidtc[i] = 0;
     for (int j = 1; j <= maxfluidsp; ++j) fluidw[i][j] = 0;
   }
-  // critical pressure (kbar) and temperature (K) by fluid position
-  fluidpc[3] = 0.046L;  fluidtc[3] = 190.6L;   // CH4
-  fluidpc[4] = 0.035L;  fluidtc[4] = 132.9L;   // CO
-  fluidpc[5] = 0.0211L; fluidtc[5] = 41.2L;    // H2
-  fluidpc[7] = 0.0893L; fluidtc[7] = 373.2L;   // H2S
-  fluidpc[8] = 0.08L;   fluidtc[8] = 259.6L;   // S2
+  // critical pressure (kbar) and temperature (K) by fluid position: CH4, CO, H2, H2S, S2
+  fluidpc[3] = critch4.Pcr;  fluidtc[3] = critch4.Tcr;
+  fluidpc[4] = critco.Pcr;   fluidtc[4] = critco.Tcr;
+  fluidpc[5] = crith2.Pcr;   fluidtc[5] = crith2.Tcr;
+  fluidpc[7] = crith2s.Pcr;  fluidtc[7] = crith2s.Tcr;
+  fluidpc[8] = crits2.Pcr;   fluidtc[8] = crits2.Tcr;
   // interaction energies W (kJ), symmetric
   struct { int i, j; real w; } const ws[] = {
       {1, 2, 10.5L}, {1, 3, 17.5L}, {1, 4, 16.8L}, {1, 5, 14.9L}, {1, 7, 6.7L},

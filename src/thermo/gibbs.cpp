@@ -246,11 +246,11 @@ fluidterm gfterm(special sp, real P, real T) {
   switch (sp) {
     case special::h2o: h2oeos(f.V, f.Gf, P, T); break;
     case special::co2: co2eos(f.V, f.Gf, P, T); break;
-    case special::ch4: csfluid(f.V, f.Gf, P, T, 0.046L, 190.6L); break;
-    case special::h2: csfluid(f.V, f.Gf, P, T, 0.0211L, 41.2L); break;
-    case special::co: csfluid(f.V, f.Gf, P, T, 0.035L, 132.9L); break;
-    case special::h2s: csfluid(f.V, f.Gf, P, T, 0.0893L, 373.2L); break;
-    case special::s2: csfluid(f.V, f.Gf, P, T, 0.08L, 259.6L); break;
+    case special::ch4: csfluid(f.V, f.Gf, P, T, critch4); break;
+    case special::h2: csfluid(f.V, f.Gf, P, T, crith2); break;
+    case special::co: csfluid(f.V, f.Gf, P, T, critco); break;
+    case special::h2s: csfluid(f.V, f.Gf, P, T, crith2s); break;
+    case special::s2: csfluid(f.V, f.Gf, P, T, crits2); break;
     default: break;
   }
   return f;
@@ -360,8 +360,8 @@ void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(
 void calcgem(int16 em, real& G, real P, real T) {
   const real* row = td[em];
   if (row[tdmakeem] != 0 && dsmode > 2) {
-    int32 ph = roundtolong(row[tdmakephase]);
-    int32 k = roundtolong(row[tdmakeem]);
+    int32 ph = static_cast<int32>(row[tdmakephase]);  // whole numbers held as reals
+    int32 k = static_cast<int32>(row[tdmakeem]);
     int16 nmk, mkdiv;
     const int16 *mkidx, *mkcoef;
     if (ph > 0) {

@@ -231,6 +231,20 @@ void removeendmember(int e) {
 
 }  // namespace
 
+void setemrow(int16 k, const sstring& name, const icvector& comp, const tdvector& tdv, bool made, int16 phase,
+              int16 em) {
+  rl.emname[k] = name;
+  for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
+  real* row = td[k];
+  if (made && dsmode >= 3) {
+    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdvolume ? tdv[t] : 0;
+    row[tdmakephase] = phase;
+    row[tdmakeem] = em;
+  } else {
+    for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdsffac ? tdv[t] : 0;
+  }
+}
+
 void makename(const bemvector& omit) {
   static namelist list;
   list.n = 0;

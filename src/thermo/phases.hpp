@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/pgglobal.hpp"
+#include "thermo/phaserec.hpp"
 
 namespace pg {
 
@@ -41,6 +42,14 @@ void setupemtd();
 // Fluid, axis variable and phases in excess of an end-member phase diagram:
 // moves the excess end-members to the end of the list and projects c.
 void inexcess();
+
+// Row k of the run list (emname, column k of c over ncomp, row k of td) from
+// a phase end-member's record. A made end-member of the new dataset forms
+// keeps H, S, V (its increments) and the link to its definition (solution
+// phase `phase`, end-member em; or single phase em with phase 0), which the
+// Gibbs energy follows; any other keeps its terms up to the ordering terms.
+void setemrow(int16 k, const sstring& name, const icvector& comp, const tdvector& tdv, bool made, int16 phase,
+              int16 em);
 
 // Looks a phase name up in list[1..nph]; unless silent, a missing name may be
 // corrected once at the console.

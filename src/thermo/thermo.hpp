@@ -20,6 +20,15 @@ void h2oeos(real& V, real& RTlnf, real P, real T);
 void co2eos(real& V, real& RTlnf, real P, real T);
 // Corresponding-states fluid from its critical pressure Pcr (kbar) and temperature Tcr (K).
 void csfluid(real& V, real& RTlnf, real P, real T, real Pcr, real Tcr);
+// Critical pressure (kbar) and temperature (K) of the fluids that follow the
+// corresponding-states equation.
+struct criticalpoint {
+  real Pcr, Tcr;
+};
+inline constexpr criticalpoint critch4{0.046L, 190.6L}, critco{0.035L, 132.9L}, crith2{0.0211L, 41.2L},
+    crith2s{0.0893L, 373.2L}, crits2{0.08L, 259.6L};
+// csfluid of one of those fluids.
+inline void csfluid(real& V, real& RTlnf, real P, real T, criticalpoint cp) { csfluid(V, RTlnf, P, T, cp.Pcr, cp.Tcr); }
 // Compensated Redlich-Kwong volume (kJ/kbar, on entry the starting volume) and
 // ln fugacity coefficient; X = P - P0 above the virial onset, else 0.
 void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real cv, real d, real e, real a,

@@ -5,8 +5,10 @@
 // again to start a case afresh.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
 namespace pg::testutil {
 
@@ -21,6 +23,22 @@ class keep {
  private:
   std::tuple<T&...> refs_;
   std::tuple<T...> saved_;
+};
+
+// The same for fixed tables (C arrays), byte for byte.
+class keepbytes {
+ public:
+  template <class T>
+  explicit keepbytes(T& table) : at_(&table), saved_(sizeof(T)) {
+    std::memcpy(saved_.data(), at_, saved_.size());
+  }
+  ~keepbytes() { std::memcpy(at_, saved_.data(), saved_.size()); }
+  keepbytes(const keepbytes&) = delete;
+  keepbytes& operator=(const keepbytes&) = delete;
+
+ private:
+  void* at_;
+  std::vector<unsigned char> saved_;
 };
 
 // The working folder, for tests that move into a temporary one; `back` returns

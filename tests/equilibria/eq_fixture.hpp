@@ -36,26 +36,38 @@
 
 namespace pg::eqtest {
 
-// Five entries of the four-line form (line 3: 6), site count 1; elements
-// Mg 5, Fe 4, O 10; no heat capacity and kappa0 = 0; covariance diagonal 1.
-inline std::string dataset(const std::string& extra = "", int nextra = 0) {
-  std::string s = std::to_string(5 + nextra) + "\n\n6\n";
-  auto entry = [&](const char* name, const char* formula, const char* hsv) {
-    s += std::string(name) + " 1 " + formula + " 0\n" + hsv + "\n0 0 0 0\n0 0 0 0 0\n";
-  };
-  entry("pc", "5 1 10 1", "-601.50 0.0270 1.125");
-  entry("wu", "4 1 10 1", "-265.00 0.0600 1.200");
-  entry("mgh", "5 1 10 1", "-601.42 0.0290 1.300");
-  entry("feh", "4 1 10 1", "-252.68 0.0630 1.140");
-  entry("mgp", "5 1 10 1", "-609.13 0.0210 1.225");
+// A dataset of the four-line form (line 3: the form) whose entries have H, S
+// and V only (no heat capacity, kappa0 = 0), then `extra` (nextra entries),
+// the covariance the identity and the description.
+struct dsentry {
+  const char* name;
+  const char* formula;  // site count and the element pairs
+  const char* hsv;
+};
+inline std::string datasettext(int form, std::initializer_list<dsentry> entries, const std::string& extra,
+                               int nextra, const std::string& description) {
+  const int n = static_cast<int>(entries.size()) + nextra;
+  std::string s = std::to_string(n) + "\n\n" + std::to_string(form) + "\n";
+  for (const dsentry& e : entries)
+    s += std::string(e.name) + " " + e.formula + " 0\n" + e.hsv + "\n0 0 0 0\n0 0 0 0 0\n";
   s += extra;
   s += "0\n";
-  const int n = 5 + nextra;
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) s += j == i ? "1.0 " : "0 ";
     s += "\n";
   }
-  return s + "\ninvented magnesia-wustite dataset\n";
+  return s + "\n" + description + "\n";
+}
+
+// Five entries of the form 6, site count 1; elements Mg 5, Fe 4, O 10.
+inline std::string dataset(const std::string& extra = "", int nextra = 0) {
+  return datasettext(6,
+                     {{"pc", "1 5 1 10 1", "-601.50 0.0270 1.125"},
+                      {"wu", "1 4 1 10 1", "-265.00 0.0600 1.200"},
+                      {"mgh", "1 5 1 10 1", "-601.42 0.0290 1.300"},
+                      {"feh", "1 4 1 10 1", "-252.68 0.0630 1.140"},
+                      {"mgp", "1 5 1 10 1", "-609.13 0.0210 1.225"}},
+                     extra, nextra, "invented magnesia-wustite dataset");
 }
 
 inline const char* const mwline =

@@ -8,6 +8,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "equilibria/nlestate.hpp"
 #include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
@@ -153,6 +154,150 @@ TEST_F(Solver, ThreeStepsWithoutAGoodStepGiveCode6) {
   EXPECT_EQ(nle(sqroot), 6);
   EXPECT_EQ(calls, 1 + 3 * 3);
   EXPECT_NEAR(eqtab.xvec[1], 0.5e-10L, 1e-16L);
+}
+
+// The badly scaled system F1 = x1, F2 = 10 x1/(x1 + 0.1) + 2 x2^2, root
+// (0, 0), with x1 in -0.05..10 and x2 in -10..10 mapped onto 0..1.
+constexpr real lo1 = -0.05L, hi1 = 10, lo2 = -10, hi2 = 10;
+bool badlyscaled(const eqvector& u, eqmatrix& J, eqvector& e) {
+  ++calls;
+  const real s1 = 1 / (hi1 - lo1), s2 = 1 / (hi2 - lo2);
+  const real x1 = (u[1] - eqtab.xoffset[1]) / s1, x2 = (u[2] - eqtab.xoffset[2]) / s2;
+  e[1] = x1;
+  e[2] = 10 * x1 / (x1 + 0.1L) + 2 * x2 * x2;
+  J[1][1] = 1 / s1;
+  J[1][2] = 0;
+  J[2][1] = 1 / ((x1 + 0.1L) * (x1 + 0.1L)) / s1;
+  J[2][2] = 4 * x2 / s2;
+  return true;
+}
+// F = (u1 - 0.5, 0): the second singular value of J is 0.
+bool halfzero(const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = x[1] - 0.5L;
+  e[2] = 0;
+  J[1][1] = 1;
+  J[1][2] = J[2][1] = J[2][2] = 0;
+  return true;
+}
+
+TEST_F(Solver, BadlyScaledSystemNeedsTheTrustRegion) {
+  auto start = [] {
+    unknowns(0, 0, true, inaccessible);
+    eqtab.xscale[1] = 1 / (hi1 - lo1);
+    eqtab.xoffset[1] = -lo1 / (hi1 - lo1);
+    eqtab.xscale[2] = 1 / (hi2 - lo2);
+    eqtab.xoffset[2] = -lo2 / (hi2 - lo2);
+    eqtab.xvec[1] = 3 * eqtab.xscale[1] + eqtab.xoffset[1];
+    eqtab.xvec[2] = 1 * eqtab.xscale[2] + eqtab.xoffset[2];
+  };
+  scr.oldmethod = no;
+  start();
+  EXPECT_EQ(nle(badlyscaled), 0);
+  const real x1 = (eqtab.xvec[1] - eqtab.xoffset[1]) / eqtab.xscale[1];
+  const real x2 = (eqtab.xvec[2] - eqtab.xoffset[2]) / eqtab.xscale[2];
+  EXPECT_LT(std::fabs(x1), 1e-9L);
+  EXPECT_LT(std::fabs(x2), 1e-3L);
+  scr.oldmethod = yes;
+  start();
+  EXPECT_NE(nle(badlyscaled), 0);
+}
+
+TEST_F(Solver, ZeroSingularValueTakesNoPartInTheTrustRegionStep) {
+  unknowns(0.2L, 0.3L, true, inaccessible);
+  scr.oldmethod = no;
+  EXPECT_EQ(nle(halfzero), 0);
+  EXPECT_NEAR(eqtab.xvec[1], 0.5L, 1e-12L);
+  EXPECT_EQ(eqtab.xvec[2], 0.3L);
+}
+
+// The Freudenstein-Roth system on -10..10 in both unknowns, with a check
+// that every iteration starts from the point evaluated last: the residuals
+// and Jacobian of an iteration are those of the last evaluation.
+eqvector lasttrial{}, lastiterate{};
+bool seen = false;
+int strays = 0;
+bool freudensteinroth(const eqvector& u, eqmatrix& J, eqvector& e) {
+  ++calls;
+  // A new iterate must be the trial point evaluated last.
+  const bool moved = eqtab.xvec[1] != lastiterate[1] || eqtab.xvec[2] != lastiterate[2];
+  if (seen && moved && (lasttrial[1] != eqtab.xvec[1] || lasttrial[2] != eqtab.xvec[2])) ++strays;
+  seen = true;
+  lasttrial = u;
+  lastiterate = eqtab.xvec;
+  const real s = 1.0L / 20;
+  const real x1 = (u[1] - 0.5L) / s, x2 = (u[2] - 0.5L) / s;
+  e[1] = -13 + x1 + ((5 - x2) * x2 - 2) * x2;
+  e[2] = -29 + x1 + ((x2 + 1) * x2 - 14) * x2;
+  J[1][1] = J[2][1] = 1 / s;
+  J[1][2] = (10 * x2 - 3 * x2 * x2 - 2) / s;
+  J[2][2] = (3 * x2 * x2 + 2 * x2 - 14) / s;
+  return true;
+}
+
+TEST_F(Solver, TrustRegionIterationStartsWhereItLastEvaluated) {
+  // From (0.198, 1.662) an iteration's search for a shorter length ends on
+  // a lower end whose step leaves the limits and was never evaluated (seen
+  // by tracing the method): the iteration takes the last step evaluated,
+  // built and evaluated again, so the next one starts from a point whose
+  // residuals it has.
+  unknowns(0, 0, true, inaccessible);
+  for (int i = 1; i <= 2; ++i) {
+    eqtab.xscale[i] = 1.0L / 20;
+    eqtab.xoffset[i] = 0.5L;
+  }
+  eqtab.xvec[1] = 0.198L / 20 + 0.5L;
+  eqtab.xvec[2] = 1.662L / 20 + 0.5L;
+  scr.oldmethod = no;
+  seen = false;
+  strays = 0;
+  nle(freudensteinroth);
+  EXPECT_GT(calls, 10);
+  EXPECT_EQ(strays, 0);
+}
+
+TEST_F(Solver, TrustRegionTableAtLevelThree) {
+  // F = (u1 - 0.5, 0) from (0.2, 0.3): a singular value of 0 makes the
+  // Gauss-Newton length 1000 (no trial, written with its f0 = 0.045 and the
+  // start's maxe and maxdx 1); the trust length 1 then takes the whole step
+  // (not written), and nle writes the last line again with the unknowns
+  // (u2 shown as a temperature, 0.3 - 273).
+  unknowns(0.2L, 0.3L, true, inaccessible);
+  scr.oldmethod = no;
+  scr.infolevel = 3;
+  outchannels = mconsole;
+  testutil::keep<decltype(prefs)> keepprefs{prefs};
+  prefs.pagewidth = 250;  // no line cut on the console
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(nle(halfzero), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  std::string head;
+  addtoline(std::string(1, static_cast<char>(0xA5)) + "       f", 10, head);
+  for (auto [text, w] : {std::pair<const char*, int>{"h", 10}, {"v", 10}, {"r", 13}, {"maxe", 10}, {"maxd", 10}})
+    addtoline(text, w, head);
+  std::string zero = "0";
+  addrealtoline(4, false, 10, zero, 0.045L);
+  addrealtoline(4, false, 10, zero, 1000);
+  zero += std::string(10 + 3 + 10, ' ');
+  addrealtoline(4, false, 10, zero, 1);
+  addrealtoline(4, false, 10, zero, 1);
+  std::string again = zero;
+  addrealtoline(6, false, 12, again, 0.5L);
+  addrealtoline(6, false, 12, again, 0.3L - 273);
+  EXPECT_EQ(out, std::string(58, '-') + "\n" + head + "\n" + zero + "\n" + again +
+                     "\n\nsize of max residual (esize)\n");
+}
+
+TEST(TrustRegion, DampingForALength) {
+  // J = diag(2, 1), e = (2, 1): p(v) = (4/(4 + v), 1/(1 + v)), and |p| = 1
+  // where 16/(4 + v)^2 + 1/(1 + v)^2 = 1, at v = 0.804896 (bisection).
+  eqmatrix J{};
+  eqvector e{};
+  J[1][1] = 2;
+  J[2][2] = 1;
+  e[1] = 2;
+  e[2] = 1;
+  EXPECT_NEAR(solver::findvfor(J, e, 2, 1), 0.804896L, 1e-6L);
 }
 
 TEST(CubicStep, TheFourCases) {

@@ -5,6 +5,7 @@
 
 #include "ax_fixture.hpp"
 #include "thermo_fixture.hpp"
+#include "common/eqtables.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/activity.hpp"
 #include "thermo/phases.hpp"
@@ -166,12 +167,13 @@ TEST_F(Activity, LegalStatesOfOrder) {
   EXPECT_GE(o.vars[2].val, o.vars[2].lo);
   EXPECT_LE(o.vars[2].val, o.vars[2].hi);
   EXPECT_EQ(o.vars[1].val, 0.2L);  // only order variables are drawn
-  // solving the state of order needs the equation solver: a clear stop
+  // solving the state of order needs the equation solver, which the
+  // phase-diagram code installs at start-up: without it, a clear stop
+  testutil::keep<decltype(ordersolver)> keepsolver{ordersolver};
+  ordersolver = orderservices{};
   curp = 10;
   curt = 900;
-  EXPECT_EQ(stopof([&] { findlegalq(1, true, was); }),
-            "calcq : the state of order of o must be solved, and this version has no equation "
-            "solver for it");
+  EXPECT_EQ(stopof([&] { findlegalq(1, true, was); }), "calcq : no equation solver installed");
 
   ASSERT_EQ(read(garnetbinary()), "no stop");
   EXPECT_EQ(stopof([&] { findlegalq(1, false, was); }), "findlegalq : not an odd phase");
@@ -181,14 +183,16 @@ TEST_F(Activity, LegalStatesOfOrder) {
 TEST_F(Activity, StateOfOrderProblemStaysInsideItsTables) {
   ASSERT_EQ(read(odphase), "no stop");
   const ptype1& o = prec1[1];
-  static qproblem q;
+  testutil::keep<decltype(eqtab), decltype(rl)> keep{eqtab, rl};
+  eqtables& q = eqtab;
   // guard values after the last unknown: only 3..nx are the phase's variables
   for (int i = 0; i <= maxeq; ++i) {
     q.xfree[i] = true;
     q.acclo[i] = inaccessible;
   }
   nph = 200;  // nx + nph far beyond the 74 unknowns of the table
-  setupq(1, 10, 900, q);
+  rl.nreact = 1;
+  setupq(1, 10, 900);
   EXPECT_EQ(q.nx, 4);
   EXPECT_EQ(q.nxfixed, 2);  // 3 end-members less 1 order variable
   EXPECT_EQ(q.xvec[1], 10);
@@ -206,11 +210,14 @@ TEST_F(Activity, StateOfOrderProblemStaysInsideItsTables) {
   for (int i : {0, 1, 2, 5, maxeq}) EXPECT_EQ(q.acclo[i], inaccessible) << i;
   // the limit row 1 - x - Q >= 0: columns 3, 4 the variables, 5 the constant
   ASSERT_EQ(q.nvarlim, 1);
-  EXPECT_EQ(q.xlimnum[1][3], -1);
-  EXPECT_EQ(q.xlimnum[1][4], -1);
-  EXPECT_EQ(q.xlimnum[1][5], 1);
-  EXPECT_EQ(q.xlimnum[1][1], 0);
-  EXPECT_EQ(q.xlimden[1][1], 1);
+  EXPECT_EQ(q.varlimnum[1][3], -1);
+  EXPECT_EQ(q.varlimnum[1][4], -1);
+  EXPECT_EQ(q.varlimnum[1][5], 1);
+  EXPECT_EQ(q.varlimnum[1][1], 0);
+  EXPECT_EQ(q.varlimden[1][1], 1);
+  // one order variable wants one reaction
+  rl.nreact = 2;
+  EXPECT_EQ(stopof([] { setupq(1, 10, 900); }), "calcq : no of reactions not equal to no of Qs");
   nph = 0;
 }
 

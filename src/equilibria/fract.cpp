@@ -1,0 +1,303 @@
+// Fractionation along a path in P and T: at every step the fractionating
+// phase (a melt or fluid) is brought back to the porosity, and what it
+// held beyond that leaves the bulk before the next step. The bulk is carried
+// as the rbi data (phase proportions, phase compositions); on the basis of
+// one atom (or oxide) of rock, phase p contributes w_p c_p[k] of component
+// k, with w_p = f_p / sum_k compatoms[k] c_p[k]. Batch 1 is the assemblage
+// at the step's P and T, the later batches the boundaries where one phase
+// appears or goes; a boundary inside the coming step ends the run.
+#include <cmath>
+
+#include "common/io.hpp"
+#include "common/settings.hpp"
+#include "control/variables.hpp"
+#include "equilibria/equilibria.hpp"
+#include "reactions/reactions.hpp"
+#include "thermo/phaserec.hpp"
+
+namespace pg {
+
+namespace {
+
+constexpr bitset m13 = mconsole | mout | mlog;
+
+const sstring& phasename(int p) { return p <= nss ? prec1[p].name : prec0[p - nss].name; }
+
+bool inbatch1(int k) { return batchrec[1].present[k]; }
+
+// w_p of rbi phase p (proportion over the atoms of its composition row).
+real rbiweight(int p) {
+  real atoms = 0;
+  for (int k = 1; k <= rl.ncomp; ++k) atoms += rl.compatoms[k] * rbiprop[p][k];
+  return rbiprop[0][p] / atoms;
+}
+
+// fractcomp and fractrest from the rbi data and the present rbibulk.
+void splitbulk(fractstate& fs) {
+  const real w = rbiweight(fs.fractpos);
+  for (int k = 1, kk = 0; k <= rl.ncomp; ++k) {
+    fs.fractcomp[k] = w * rbiprop[fs.fractpos][k];
+    fs.fractrest[k] = 0;
+    if (inbatch1(k)) fs.fractrest[k] = rbibulk[++kk] - fs.fractcomp[k];
+  }
+}
+
+// Every batch at step n of the path.
+void moveto(int n) {
+  for (int b = 1; b <= scr.nbatch; ++b) {
+    batchrec[b].p[1] = fractp + n * fractdp;
+    batchrec[b].t[1] = fractt + n * fractdt;
+  }
+}
+
+[[noreturn]] void fills(std::string_view routine) {
+  bombout(routine, "fractionating phase " + fractname + " fills the rock", yourfault);
+}
+
+// The phases' composition rows, in the order of the modes: the solution
+// phases of the equilibrium, then the single phases of the assemblage
+// (the last `skip` of them, chemical-potential phases, left out).
+int phaserows(const bemvector& phases, int skip, real (*rows)[maxcomp + 1], int maxrows) {
+  const eqtables& q = eqtab;
+  int n = 0;
+  for (int i = 1; i <= rl.nem; ++i) {
+    if (!q.emin[i]) continue;
+    if (++n <= maxrows) phasecomp(q.emphase[i], q.emxbase[i], q.xvec.data(), rows[n]);
+  }
+  for (int p = 1; p <= npure - skip; ++p) {
+    if (!phases[nss + p]) continue;
+    if (++n <= maxrows)
+      for (int k = 1; k <= rl.ncomp; ++k) rows[n][k] = static_cast<real>(prec0[p].comp[k]) / rl.cdiv[k];
+  }
+  return n;
+}
+
+}  // namespace
+
+void printfractstate(const fractstate& fs, std::string_view text) {
+  putstr(0, "<" + std::string(44, '-') + ">", 1, mpx);
+  putstr(0, text, 1, mpx);
+  std::string names = " ", m = "m", f = "f", a = "a";
+  real t = 0;
+  for (int k = 1; k <= rl.ncomp; ++k) t += fs.fractrest[k] + fs.fractcomp[k];
+  for (int k = 1; k <= rl.ncomp; ++k) {
+    if (!inbatch1(k)) continue;
+    addtoline(rl.compname[k], 12, names);
+    addrealtoline(8, true, 12, m, fs.fractrest[k]);
+    addrealtoline(8, true, 12, f, fs.fractcomp[k]);
+    addrealtoline(8, true, 12, a, (fs.fractrest[k] + fs.fractcomp[k]) / t);
+  }
+  addrealtoline(8, true, 12, a, t);
+  for (const std::string* s : {&names, &m, &f, &a}) putstr(0, *s, 1, mpx);
+}
+
+void updatefractbatches(const fractstate& fs) {
+  real s = 0;
+  for (int kk = 1; kk <= nbulk; ++kk) s += rbibulk[kk];
+  for (int b = 1; b <= scr.nbatch; ++b)
+    for (int kk = 1; kk <= nbulk; ++kk) batchrec[b].bulk[kk] = 100 * rbibulk[kk] / s;
+  if (fs.porosityfill) return;
+  std::string line;
+  addrealtoline(4, true, 11, line, plist[1]);
+  addrealtoline(3, true, 11, line, tlist[1] - kelvin);
+  for (int kk = 1; kk <= nbulk; ++kk) addrealtoline(5, true, 11, line, batchrec[1].bulk[kk]);
+  addrealtoline(5, true, 11, line, fs.fractlost);
+  putstr(0, line, 1, mpx);
+}
+
+void setupfract(fractstate& fs) {
+  if (scr.rbi != yes) bombout("setupfract", "cannot fractionate without rbi", yourfault);
+  fs = fractstate{};
+  scr.nmc = 0;
+  fs.fractxyz = scr.printxyz == yes;
+  moveto(0);
+  tdec = 2;
+  pdec = 3;
+  for (int p = 1, n = 0; p <= nph && fs.fractpos == 0; ++p)
+    if (batchrec[1].in[p] && (++n, phasename(p) == fractname)) fs.fractpos = static_cast<int16>(n);
+  if (fs.fractpos == 0) bombout("setupfract", "bad name \"" + fractname + "\"", yourfault);
+  splitbulk(fs);
+  if (scr.fractdebug == yes) printfractstate(fs, "right at start");
+  std::string line;
+  addtoline("P", 11, line);
+  addtoline("T", 11, line);
+  for (int k = 1; k <= rl.ncomp; ++k)
+    if (inbatch1(k)) addtoline(rl.compname[k], 11, line);
+  addtoline("lost", 11, line);
+  putstr(0, line, 1, mpx);
+}
+
+void dofract(fractstate& fs) {
+  real& f = rbiprop[0][fs.fractpos];
+  const real d = f - porosity;
+  const bool nothing = !(d > 0);
+  if (fs.fractstep > 0 || fs.porosityfill)
+    fs.porosityfill = false;
+  else if (std::fabs(d) < porosity / 1000 || f == 0)  // nothing there to bring to the porosity
+    fs.porosityfill = false;
+  else
+    fs.porosityfill = f > porosity || query("increase fluid to fill porosity before starting to fractionate");
+  real rest = 1, kept = 1;  // factors of fractrest and fractcomp
+  if (fs.porosityfill || !nothing) {
+    if (f >= 1) fills("dofract");
+    rest = (1 - porosity) / (1 - f);
+    kept = porosity / f;
+  }
+  if (fs.porosityfill) {
+    putstr(1, "<--repeating first step----->", 1, m13);
+    putstr(0, "to start with porosity just filled", 1, m13);
+    f = porosity;
+  } else if (nothing) {
+    ++fs.fractstep;
+    if (fs.fractstep == 1 && std::fabs(d) < porosity / 1000)
+      putstr(1, "<--------------------------------->", 1, m13);
+    else if (std::fabs(d) < porosity / 1000000)
+      putstr(1, "<--fluid not gained or consumed -->", 1, m13);
+    else
+      putstr(1, "<--fluid consumed ---------------->", 1, m13);
+    putstr(0, "no fractionation at this step", 1, m13);
+    moveto(fs.fractstep);
+  } else {
+    ++fs.fractstep;
+    putstr(1, "<--for following step----------->", 1, m13);
+    putstr(0, "fractionating", 1, m13);
+    moveto(fs.fractstep);
+    fs.fractlost += f - porosity;
+    f = porosity;
+  }
+  for (int k = 1, kk = 0; k <= rl.ncomp; ++k) {
+    if (!inbatch1(k)) continue;
+    fs.fractrest[k] *= rest;
+    fs.fractcomp[k] *= kept;
+    rbibulk[++kk] = fs.fractcomp[k] + fs.fractrest[k];
+  }
+  if (scr.fractdebug == yes) printfractstate(fs, "step " + wholestring(fs.fractstep) + " in dofract");
+  updatefractbatches(fs);
+}
+
+void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop) {
+  const eqtables& q = eqtab;
+  for (int m = 1; m <= q.nmode; ++m) rbiprop[0][m] = xsol[q.nx + m];
+  scr.nrbiprop = nprop;
+  static real rows[maxrbi + 1][maxcomp + 1];
+  const int n = phaserows(phases, 0, rows, maxrbi);
+  if (n != scr.nrbiprop) bombout("fractbulk", "fract dimensions mismatch", yourfault);
+  for (int p = 1; p <= n; ++p)
+    for (int k = 1; k <= rl.ncomp; ++k) rbiprop[p][k] = rows[p][k];
+  splitbulk(fs);
+  if (scr.fractdebug == yes) printfractstate(fs, "step " + wholestring(fs.fractstep) + " in fractbulk");
+}
+
+namespace {
+
+// The log lines to restart a fractionation from this equilibrium.
+void restartblock(real eqp, real eqt, const real* mode, int nrows, const real (*rows)[maxcomp + 1],
+                  const bemvector& phases) {
+  const eqtables& q = eqtab;
+  const std::string rule(56, '-'), double_(56, '=');
+  putstr(1, "% " + rule, 1, mlog);
+  putstr(0, "% rbi with extra precision for restarting fractcalcs with new equilibrium", 1, mlog);
+  putstr(0, "% at P = " + realstring(4, true, eqp) + " kbar, and T = " + realstring(3, true, eqt - kelvin), 1,
+         mlog);
+  putstr(0, "% " + double_, 1, mlog);
+  putstr(0, scr.like6 == yes ? "% 1-element-based modes" : "% 1-oxide-based modes", 1, mlog);
+  std::string names = "%      ", values = "rbi yes";
+  for (int m = 1; m <= q.nmode; ++m) {
+    addtoline(q.xname[q.nx + m], 13, names);
+    addrealtoline(6, false, 13, values, mode[m]);
+  }
+  putstr(0, names, 1, mlog);
+  putstr(0, values, 1, mlog);
+  names = "%      ";
+  for (int k = 1; k <= rl.ncomp; ++k) addtoline(rl.compname[k], 13, names);
+  putstr(1, names, 1, mlog);
+  int row = 0;
+  auto rbiline = [&](const sstring& name) {
+    std::string line = "rbi    ";
+    ++row;
+    for (int k = 1; k <= rl.ncomp; ++k) addrealtoline(6, false, 13, line, rows[row][k]);
+    putstr(0, line + "    % " + name, 1, mlog);
+  };
+  for (int i = 1; i <= rl.nem; ++i)
+    if (q.emin[i]) rbiline(prec1[q.emphase[i]].name);
+  for (int p = 1; p <= npure - nmu; ++p)
+    if (phases[nss + p]) rbiline(prec0[p].name);
+  putstr(0, "% " + double_, 1, mlog);
+  if (nrows != q.nmode) bombout("printfractresults", "mismatch", yourfault);
+}
+
+// The bulk of the new equilibrium, in per cent of the components.
+void newbulk(const real* mode, int nrows, const real (*rows)[maxcomp + 1], real* bulk) {
+  real sum = 0;
+  for (int k = 1; k <= rl.ncomp; ++k) bulk[k] = 0;
+  for (int m = 1; m <= nrows; ++m) {
+    real atoms = 0;
+    for (int k = 1; k <= rl.ncomp; ++k) atoms += rl.compatoms[k] * rows[m][k];
+    const real w = mode[m] / atoms;
+    for (int k = 1; k <= rl.ncomp; ++k) bulk[k] += w * rows[m][k];
+  }
+  for (int k = 1; k <= rl.ncomp; ++k) sum += bulk[k];
+  for (int k = 1; k <= rl.ncomp; ++k) bulk[k] = 100 * bulk[k] / sum;
+}
+
+}  // namespace
+
+void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch) {
+  const eqtables& q = eqtab;
+  const real d = batchrec[1].calct ? fractt + (fs.fractstep + 1) * fractdt - eqt
+                                   : fractp + (fs.fractstep + 1) * fractdp - eqp;
+  const bool inside = d > 0;
+  if (!fs.fractstop) fs.fractstop = inside;
+  if (!inside) return;
+  ++fs.nfractevent;
+  putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
+  const int16 seek = batchrec[batch].modephase1;
+  putstr(0, (batchrec[1].in[seek] ? "losing " : "added ") + phasename(seek) + " by batch " + wholestring(batch), 1,
+         m13);
+  if (fs.nfractevent == 1) {
+    fs.firstloss = 0;
+    const real f = rbiprop[0][fs.fractpos];
+    if (f > porosity) {
+      if (f >= 1) fills("printfractresults");
+      for (int p = 1; p <= scr.nrbiprop; ++p)
+        if (p != fs.fractpos) rbiprop[0][p] *= (1 - porosity) / (1 - f);
+      fs.firstloss = f - porosity;
+      fs.fractlost += fs.firstloss;
+      rbiprop[0][fs.fractpos] = porosity;
+      updatefractbatches(fs);
+    }
+  }
+  real mode[maxeq + 1];
+  int at = 0;
+  for (int m = 1; m <= q.nmode; ++m) {
+    mode[m] = xsol[q.nx + m];
+    if (at == 0 && q.xname[q.nx + m] == fractname) at = m;
+  }
+  if (at == 0) bombout("printfractresults", "bad name \"" + fractname + "\"", yourfault);
+  if (mode[at] > porosity) {
+    if (mode[at] >= 1) fills("printfractresults");
+    for (int m = 1; m <= q.nmode; ++m)
+      if (m != at) mode[m] *= (1 - porosity) / (1 - mode[at]);
+    fs.fractlost += mode[at] - porosity - fs.firstloss;
+    mode[at] = porosity;
+  }
+  static real rows[maxeq + 1][maxcomp + 1];
+  const int nrows = phaserows(phases, nmu, rows, maxeq);
+  restartblock(eqp, eqt, mode, nrows, rows, phases);
+  real bulk[maxcomp + 1];
+  newbulk(mode, nrows, rows, bulk);
+  // Every bulk component of batch 1, so that the columns keep to the header.
+  std::string line;
+  addrealtoline(4, true, 11, line, eqp);
+  addrealtoline(3, true, 11, line, eqt - kelvin);
+  for (int k = 1; k <= rl.ncomp; ++k)
+    if (inbatch1(k)) addrealtoline(5, true, 11, line, bulk[k]);
+  addrealtoline(5, true, 11, line, fs.fractlost);
+  putstr(0, line, 1, mpx);
+  line = "% bulk ";
+  for (int k = 1; k <= rl.ncomp; ++k) addrealtoline(6, false, 13, line, bulk[k]);
+  putstr(0, line, 1, mlog);
+  putstr(0, "% " + std::string(56, '-'), 1, mlog);
+}
+
+}  // namespace pg

@@ -1,0 +1,15 @@
+// The mass-balance rows of the equilibrium equations (within the folder).
+#pragma once
+
+#include "equilibria/equilibria.hpp"
+
+namespace pg {
+
+enum class balance { ok, failed, nonsquare };
+// Rows nreact+1.. of e and the Jacobian at the unscaled unknowns x, the
+// columns of the reaction rows being 1..ncolx; neqrows and neqcols set.
+// failed: a dependent row does not vanish (minimisation runs; otherwise the
+// run stops); nonsquare: the rows and columns differ.
+balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector& e);
+
+}  // namespace pg

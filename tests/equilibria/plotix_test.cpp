@@ -1,0 +1,299 @@
+// The drawing-program file: the header block of an assemblage (label, kind,
+// begin line with its colour), the plain row and the list rows of a point,
+// and the banners of the assemblage heading.
+#include <functional>
+
+#include "tests/equilibria/q_fixture.hpp"
+
+namespace pg::eqtest {
+namespace {
+
+class Plotix : public QTest {
+ protected:
+  void SetUp() override {
+    QTest::SetUp();
+    ASSERT_EQ(qsetup(isoplethscript), "no stop");
+    all_ = phaseset({G, EN, COR, Q});
+    makecrossrefs(all_);
+    eqtab.xvec[3] = 0.2L;  // x(g), held
+    pt_.phases = all_;
+    console();
+    mark();
+  }
+  std::string px() { return channel(6).substr(pxbefore_); }
+  void mark() { pxbefore_ = channel(6).size(); }
+  std::size_t pxbefore_ = 0;
+  bemvector all_{};
+  pointstate pt_;
+};
+
+struct headcase {
+  bool exbuff;
+  int16 ixco2;
+  bool xco2fixed;
+  int16 variance, maxvar;
+  const char* label;
+  const char* kind;
+  const char* begin;  // "" for none
+};
+
+TEST_F(Plotix, LabelKindAndBeginLine) {
+  const headcase cases[] = {
+      {false, 0, false, 0, 0, "i<k>", "  invariant", ""},
+      {false, 0, false, 1, 1, "u<k>", "  univariant", "begin  end  "},
+      {false, 0, false, 1, 2, "u<k>", "", "begin  end  "},
+      {false, 0, false, 2, 2, "d<k>", "  divariant", ""},
+      {false, 0, false, 2, 3, "t<k>", "  trivariant", "begin  end"},
+      {false, 0, false, 3, 3, "<name>", "", ""},
+      {false, 3, true, 1, 1, "u<k>", "  univariant", "begin  end"},
+      {false, 3, false, 1, 1, "i<k>", "  univariant", ""},
+      {false, 3, false, 2, 2, "u<k>", "  divariant", "begin  end"},
+      {true, 3, false, 1, 1, "i<k>", "  univariant", ""},
+      {true, 3, false, 2, 2, "u<k>", "  divariant", "begin  end"},
+      {true, 3, false, 3, 3, "<name>", "", ""},
+      {true, 3, true, 0, 0, "u<k>", "  invariant", "begin  end"},
+  };
+  for (const headcase& c : cases) {
+    scr.exbuff = c.exbuff ? yes : no;
+    eqtab.ixco2 = c.ixco2;
+    eqtab.xco2fixed = c.xco2fixed;
+    variance = c.variance;
+    maxvar = c.maxvar;
+    mark();
+    printpxheader(all_);
+    const std::string begin = *c.begin ? std::string(c.begin) + "\n\n" : "";
+    EXPECT_EQ(px(), "\n% ------------------------------\n" + std::string(c.label) + "   g en cor q " + c.kind + "\n\n" + begin)
+        << c.exbuff << " " << c.ixco2 << " " << c.xco2fixed << " " << c.variance << " " << c.maxvar;
+  }
+}
+
+TEST_F(Plotix, ModesAndTheColourOfTheLastHeldMode) {
+  // Modes g, en, cor, q; cor held: its colour goes on the begin line.
+  scr.usebulk = yes;
+  makecrossrefs(all_);
+  const int nx = eqtab.nx;
+  eqtab.xfree[nx + 3] = false;
+  prec0[2].hasrgb = true;  // cor
+  prec0[2].rgbv[1] = 10;
+  prec0[2].rgbv[2] = 200;
+  prec0[2].rgbv[3] = 30;
+  variance = maxvar = 1;
+  printpxheader(all_);
+  EXPECT_EQ(px(), "\n% ------------------------------\nu<k>   g en q  - cor  univariant\n\nbegin  end  rgb   10 200  30\n\n");
+  // A later held mode without a colour clears it.
+  eqtab.xfree[nx + 4] = false;
+  mark();
+  printpxheader(all_);
+  EXPECT_EQ(px(), "\n% ------------------------------\nu<k>   g en  - cor q  univariant\n\nbegin  end  \n\n");
+  // The comment block of smath names the free modes not in excess, then the held ones.
+  scr.smath = yes;
+  scr.plotixout = no;
+  mark();
+  printpxheader(all_);
+  EXPECT_EQ(px(), "(*------------------------------*)\n(*  g en (cor q)  *) \n\n");
+  prec0[2].hasrgb = false;
+}
+
+TEST_F(Plotix, PlainRows) {
+  // S 0.5 kJ/K, V 4.5 kJ/kbar, G -10 kJ, H -5 kJ; density 64.65775/(10 x 4.5) = 1.43684.
+  scr.calcsv = yes;
+  sassemblage = 0.5L;
+  vassemblage = 4.5L;
+  gassemblage = -10;
+  hassemblage = -5;
+  bulkmass = 64.65775L;
+  printrowpx(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000 759.75  0.500000 4.500000 1.43684 -10.00000 -5.00000 % x(g) = 0.2\n");
+  vassemblage = 0;
+  EXPECT_EQ(stopwhat([&] { printrowpx(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
+  EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "no stop");  // no smath: no field written
+  scr.smath = yes;
+  EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
+}
+
+TEST_F(Plotix, PlainRowFields) {
+  const struct {
+    const char* name;
+    std::function<void(pointstate&)> set;
+    const char* row;
+  } cases[] = {
+      {"defaults", [](pointstate&) {}, "4.000 759.75  % x(g) = 0.2\n"},
+      {"taken_by_the_pseudosection", [](pointstate& p) { p.pseudothis = true; }, "4.000 759.75 \n"},
+      {"two_held",
+       [](pointstate&) {
+         eqtab.nx = 4;
+         eqtab.xname[3] = "a";
+         eqtab.xvec[3] = 0.3L;
+         eqtab.xname[4] = "b";
+         eqtab.xfree[4] = false;
+         eqtab.xvec[4] = 0.25L;
+       },
+       "4.000 759.75  % a = 0.3, b = 0.25\n"},
+      {"x_co2_free_and_held",
+       [](pointstate&) {
+         eqtab.nx = 4;
+         eqtab.xname[4] = "x(CO2)";
+         eqtab.xfree[4] = false;
+         eqtab.xvec[4] = 0.35L;
+       },
+       "4.000 759.75 0.3500 % x(g) = 0.2\n"},
+      {"bulk_position_and_decimals",
+       [](pointstate&) {
+         bulkx = 0.25L;
+         pdec = 4;
+         tdec = 3;
+       },
+       "0.25000 4.0000 759.750  % x(g) = 0.2\n"},
+      {"activity_as_ln_a",
+       [](pointstate&) {
+         nlna = 1;
+         lnaval[1] = -1.2L;
+       },
+       "4.000 759.75  % x(g) = 0.2    -1.2000\n"},
+      {"activity_as_a",
+       [](pointstate&) {
+         nlna = 1;
+         lnaval[1] = -1.2L;
+         scr.seta = yes;
+       },
+       "4.000 759.75  % x(g) = 0.2    0.30119\n"},
+      {"water_activity",
+       [](pointstate& p) {
+         scr.calcah2o = yes;
+         scr.calcmuo = yes;
+         p.ah2o = 0.81234L;
+       },
+       "4.000 759.75  % x(g) = 0.2 0.8123\n"},
+      {"mu_of_oxygen",
+       [](pointstate& p) {
+         scr.calcmuo = yes;
+         p.muo = -250.1254L;
+       },
+       "4.000 759.75  % x(g) = 0.2 -250.125\n"},
+      {"unknowns_only",
+       [](pointstate&) {
+         scr.xinsmath = yes;
+         eqtab.nx = 4;
+         eqtab.xvec[4] = 0.123456L;
+       },
+       "4.000 759.75 0.2000 0.1235\n"},
+  };
+  const eqtables layout = eqtab;
+  const scriptsettings settings = scr;
+  for (const auto& c : cases) {
+    eqtab = layout;
+    scr = settings;
+    bulkx = 0;
+    pdec = tdec = 1;
+    nlna = 0;
+    pointstate p = pt_;
+    c.set(p);
+    mark();
+    printrowpx(4, 1032.75L, p);
+    EXPECT_EQ(px(), c.row) << c.name;
+  }
+  nlna = 0;
+}
+
+TEST_F(Plotix, ListRows) {
+  scr.plotixout = no;
+  scr.txmath = yes;
+  variance = 2;
+  printrowmath(4, 1032.75L, pt_);
+  // At variance 2 the list row takes the form of the lines with its own variance.
+  EXPECT_EQ(px(), "{2,  1, 4.00, 759.8,  {\"g\", \"en\", \"cor\"}},\n");
+  scr.txmath = no;
+  scr.smath = yes;
+  scr.tabsmath = yes;
+  mark();
+  printrowmath(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000\t759.75\t0.2\n");
+}
+
+TEST_F(Plotix, ListRowsWithModes) {
+  scr.usebulk = yes;
+  makecrossrefs(all_);
+  const int nx = eqtab.nx;
+  eqtab.xfree[nx + 3] = false;  // cor held
+  eqtab.xvec[1] = 4;
+  eqtab.xfree[1] = false;
+  const real modes[] = {0, 0.4L, 0.25L, 0.1L, 0.25L};
+  for (int m = 1; m <= 4; ++m) xsol[nx + m] = modes[m];
+  phexcess0[Q] = true;
+  scr.plotixout = no;
+  scr.txmath = yes;
+  scr.modebox = yes;
+  scr.nbulks = 1;
+  variance = 1;
+  printrowmath(4, 1032.75L, pt_);
+  EXPECT_EQ(px(),
+            "{1,  2, 0, 4.00, 759.8, 4.0, 0.2, {\"g\", \"en\"},\"cor\"}, \n"
+            "\n{{4.000, 759.75, 0}, {\"g\", 0.40000}, {\"en\", 0.25000}, {\"cor\", 0.10000}, {}}, \n");
+}
+
+TEST_F(Plotix, LongRowOfUnknownsIsSplit) {
+  // Unknowns 3..42: new lines before unknowns 18 and 38 keep every line
+  // well within the line length.
+  scr.plotixout = no;
+  scr.smath = yes;
+  scr.xinsmath = yes;
+  eqtab.nx = 42;
+  for (int i = 3; i <= 42; ++i) eqtab.xvec[i] = 0.123456L;
+  printrowmath(4, 1032.75L, pt_);
+  const std::string out = px();
+  std::string expect = "{4.000, 759.75";
+  for (int i = 3; i <= 42; ++i) {
+    if (i == 18 || i == 38) expect += "\n        ";
+    expect += ", 0.12346";
+  }
+  EXPECT_EQ(out, expect + "},\n");
+}
+
+TEST_F(Plotix, BannersAndNudgeLines) {
+  scr.batch = yes;
+  ibatch = 2;
+  batchorder[2] = 7;
+  scr.nnudge = 2;
+  nudgerec[1].param = "W(py,alm)";
+  nudgerec[1].amount = 0;
+  nudgerec[1].base = 2.25L;
+  nudgerec[2].param = "a";
+  nudgerec[2].amount = 1.5L;
+  nudgerec[2].base = -0.5L;
+  printassemblagehead(pt_);
+  EXPECT_EQ(console(),
+            "<== 7 ==============================================>\nphases : g en cor (q) \n"
+            "> W(py,alm) not nudged (is 2.250)\n> nudge a by 1.50 (was -0.50)\n");
+  scr.batch = no;
+  scr.nnudge = 0;
+  scr.fractionation = yes;
+  pt_.fractstep = 3;
+  printassemblagehead(pt_);
+  EXPECT_TRUE(console().starts_with("<--2----------------------------------------------->\nphases : "));
+  ibatch = 1;
+  nbulk = 4;
+  for (int b = 1; b <= 4; ++b) bulk1[b] = 25;
+  const std::size_t before = channel(3).size();
+  printassemblagehead(pt_);
+  EXPECT_TRUE(console().starts_with(
+      "<== step 3 =======================================>\n\n<--1----------------------------------------------->\nphases : "));
+  EXPECT_TRUE(channel(3).substr(before).starts_with(
+            "<== step 3 =======================================>\n\n"
+            "           SiO2     Al2O3       MgO       FeO\n"
+            "bulk   25.00000  25.00000  25.00000  25.00000    step start\n"
+            "\n<--1----------------------------------------------->\nphases : "));
+}
+
+TEST_F(Plotix, RowsWaitForTheAssemblageTotals) {
+  scr.calcsv = yes;
+  EXPECT_EQ(stopwhat([&] { printmorestuff(4, 1032.75L, pt_); }),
+            "printrowpx : S, V, G and H of the assemblage not available in this version");
+  scr.calcsv = no;
+  scr.calcmuo = yes;
+  scr.plotixout = no;
+  EXPECT_EQ(stopwhat([&] { printmorestuff(4, 1032.75L, pt_); }),
+            "printrowmath : mu(O) of the assemblage not available in this version");
+}
+
+}  // namespace
+}  // namespace pg::eqtest
