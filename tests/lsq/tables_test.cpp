@@ -11,7 +11,7 @@ namespace pg::lsqtest {
 
 namespace {
 
-struct bspec {
+struct bracketdata {
   int code;
   real P, tc, lnq, h;  // kbar, degrees C, ln K, H* (kJ)
   real calct = 0;      // K
@@ -21,7 +21,7 @@ struct bspec {
 class TableTest : public RefitTest {
  protected:
   // Record s, used, a single reaction without fluid, with the given brackets.
-  xprec& record(int16 s, const std::vector<bspec>& brs) {
+  xprec& record(int16 s, const std::vector<bracketdata>& brs) {
     xprec& e = lsq.xp[s];
     e = xprec{};
     e.used = true;
@@ -32,7 +32,7 @@ class TableTest : public RefitTest {
     e.label = "lab ";
     e.nbr = static_cast<int16>(brs.size());
     for (int16 i = 1; i <= e.nbr; ++i) {
-      const bspec& w = brs[static_cast<std::size_t>(i - 1)];
+      const bracketdata& w = brs[static_cast<std::size_t>(i - 1)];
       brrec& b = e.br[i];
       b.used = w.code == 1;
       b.pkbar = w.P;
@@ -75,7 +75,7 @@ TEST_F(TableTest, Pairs) {
     bool p, t, pt;
   };
   const struct {
-    std::vector<bspec> brs;
+    std::vector<bracketdata> brs;
     std::vector<flags> want;  // brackets 2..
   } cases[] = {
       {{{0, 3, 460, 0, 1}, {1, 3, 500, 0, 2}}, {{true, false, false}}},           // a T pair
