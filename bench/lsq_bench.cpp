@@ -1,6 +1,9 @@
-// Speed of one assembly of the least-squares rows: 50 end-members of the new
-// form and 100 experiments of two end-members with 3 brackets each (300
-// brackets, each H* from three reaction Gibbs energies of two end-members).
+// Speed of the least-squares refinement: one assembly of the rows on 50
+// end-members of the new form and 100 experiments of two end-members with 3
+// brackets each (300 brackets, each H* from three reaction Gibbs energies of
+// two end-members); one whole iteration of that problem with its 80
+// calorimetric rows (assembly, QR with hat values, update); and each solver
+// at full capacity (1200 dense rows, 300 end-members).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -98,5 +101,84 @@ void BM_Assemble300Brackets(benchmark::State& state) {
   if (pg::lsq.nrows != 100) state.SkipWithError("not every experiment made its row");
 }
 BENCHMARK(BM_Assemble300Brackets)->Unit(benchmark::kMillisecond);
+
+// The calorimetric rows before the experiment rows: one direct row per
+// end-member and 30 oxide rows of three end-members (180 rows in all).
+void calorimetryrows() {
+  pg::int16 q = 0;
+  for (pg::int16 k = 1; k <= 50; ++k) {
+    pg::tdrec& t = pg::lsq.tda[k];
+    t.sdh = t.sdhread = 2;
+    t.hread = t.enthalpy;
+    pg::clearrow(++q);
+    pg::lsq.b[q][k] = true;
+    pg::lsq.x[q][k] = 1;
+    pg::lsq.y[q] = t.enthalpy;
+    pg::lsq.sdy[q] = 2;
+  }
+  for (pg::int16 d = 1; d <= 30; ++d) {
+    pg::clearrow(++q);
+    for (pg::int16 j = 0; j < 3; ++j) {
+      const pg::int16 k = static_cast<pg::int16>((d + 7 * j) % 50 + 1);
+      pg::lsq.b[q][k] = true;
+      pg::lsq.x[q][k] = static_cast<pg::int16>(j == 0 ? -1 : 1);
+    }
+    pg::lsq.y[q] = 5;
+    pg::lsq.sdy[q] = 1;
+  }
+  pg::lsq.ncalrows = 50;
+  pg::lsq.nxprow0 = q;
+  pg::lsq.nrowsmax = static_cast<pg::int16>(q + 100);
+}
+
+void BM_IterationOf180Rows(benchmark::State& state) {
+  setupproblem();
+  calorimetryrows();
+  for (auto _ : state) {
+    pg::assemble(1);
+    pg::qr();
+    pg::updateendmembers(false);
+    benchmark::DoNotOptimize(pg::lsq.theta[1]);
+    benchmark::ClobberMemory();
+  }
+  if (pg::lsq.nrows != 180) state.SkipWithError("not 180 rows");
+}
+BENCHMARK(BM_IterationOf180Rows)->Unit(benchmark::kMillisecond);
+
+// 1200 rows of all 300 end-members, coefficients -3..3 and weights from a
+// fixed sequence: the solvers' full capacity.
+void fullproblem() {
+  setupproblem();
+  pg::lsq.nrows = 1200;
+  pg::nemds = 300;
+  unsigned v = 12345;
+  auto next = [&v] { return v = v * 1103515245u + 12345u, (v >> 16) & 0x7fff; };
+  for (pg::int16 i = 1; i <= 1200; ++i) {
+    for (pg::int16 j = 1; j <= 300; ++j) {
+      pg::lsq.x[i][j] = static_cast<pg::int16>(static_cast<int>(next() % 7) - 3);
+      pg::lsq.b[i][j] = true;
+    }
+    pg::lsq.y[i] = static_cast<pg::real>(next() % 2000) - 1000;
+    pg::lsq.sdy[i] = 1 + static_cast<pg::real>(next() % 100) / 100;
+  }
+}
+
+void BM_QrFullCapacity(benchmark::State& state) {
+  fullproblem();
+  for (auto _ : state) {
+    pg::qr();
+    benchmark::DoNotOptimize(pg::lsq.hat[1200]);
+  }
+}
+BENCHMARK(BM_QrFullCapacity)->Unit(benchmark::kMillisecond);
+
+void BM_CholeskiFullCapacity(benchmark::State& state) {
+  fullproblem();
+  for (auto _ : state) {
+    pg::choleski();
+    benchmark::DoNotOptimize(pg::lsq.hat[1200]);
+  }
+}
+BENCHMARK(BM_CholeskiFullCapacity)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -190,6 +190,18 @@ std::string wholestring(real x) {
   return decimaltotext(form, realtodecimal(form, x));
 }
 
+std::string fixedstring(int decimals, real x) {
+  if (std::fabs(x) < 1e-12L) x = 0;
+  const real q = std::nearbyint(std::fabs(x) * powerten(decimals));  // half to even
+  // every whole number below 2^64 is exact in the extended format
+  if (!(q < 18446744073709551615.0L)) runtimeerror(rtinvalidop);
+  std::string s = std::to_string(static_cast<unsigned long long>(q));
+  if (static_cast<int>(s.size()) <= decimals) s.insert(0, static_cast<std::size_t>(decimals) + 1 - s.size(), '0');
+  if (decimals > 0) s.insert(s.size() - static_cast<std::size_t>(decimals), ".");
+  if (x < 0) s.insert(0, "-");
+  return s;
+}
+
 bool word2real(std::string_view word, real& x, std::string& message) {
   std::string_view w = word.size() > 20 ? word.substr(0, 20) : word;
   x = 0;

@@ -72,6 +72,11 @@ int32 trunctolong(real x);  // toward zero
 NumClass numclassof(real x);
 std::string realstring(int digits, bool fixed, real x);
 std::string wholestring(real x);
+// x with `decimals` decimals in fixed notation whatever its size: no "0" for a
+// tiny value and no exponent form (the columns of the data files written).
+// The last digit is rounded half to even; a value below 0 keeps its sign
+// when it rounds to 0, one below 1e-12 in size is 0.
+std::string fixedstring(int decimals, real x);
 bool word2real(std::string_view word, real& x, std::string& message);
 bool word2int(std::string_view word, int16& i, std::string& message);
 bool word2rational(std::string_view word, int16& p, int16& q, std::string& message);

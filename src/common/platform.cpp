@@ -5,10 +5,12 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pg {
@@ -21,6 +23,9 @@ std::vector<textfile*>& outputs() {
   return *v;
 }
 bool stdinskiplf = false;
+// The temporary file of a file being written whole, for the floating-point
+// report, which ends the process at once.
+char pendingtemp[1024] = "";
 }  // namespace
 
 int errnocode(int err, bool reading) {
@@ -69,10 +74,28 @@ void unregisteroutput(textfile* f) {
 }
 
 textfile::~textfile() {
-  if (f_) {
+  if (!temp_.empty()) {
+    discardtemp();
+  } else if (f_) {
     std::fclose(f_);
     unregisteroutput(this);
   }
+}
+
+void textfile::discardtemp() {
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
+    unregisteroutput(this);
+  }
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  pendingtemp[0] = '\0';
+}
+
+[[noreturn]] void textfile::fail(int code) {
+  if (!temp_.empty()) discardtemp();
+  runtimeerror(code);
 }
 
 bool textfile::openread(const std::string& name) {
@@ -124,6 +147,49 @@ void textfile::rewrite(const std::string& name) {
   registeroutput(this);
 }
 
+void textfile::rewriteatomic(const std::string& name) {
+  if (f_) close();
+  name_ = name;
+  std::string pattern = name + ".XXXXXX";
+  if (pattern.size() >= sizeof pendingtemp) runtimeerror(rtpathnotfound);
+  errno = 0;
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) runtimeerror(errnocode(errno, false));
+  temp_ = pattern;
+  std::memcpy(pendingtemp, pattern.c_str(), pattern.size() + 1);
+  // the permissions of a file created the ordinary way
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail(errnocode(err, false));
+  }
+  f_ = ::fdopen(fd, "w");
+  if (!f_) {
+    const int err = errno;
+    ::close(fd);
+    fail(errnocode(err, false));
+  }
+  writing_ = true;
+  registeroutput(this);
+}
+
+void textfile::commit() {
+  if (temp_.empty()) {
+    close();
+    return;
+  }
+  if (std::fflush(f_) != 0 || ::fsync(::fileno(f_)) != 0) fail(errnocode(errno, false));
+  std::FILE* f = f_;
+  f_ = nullptr;
+  unregisteroutput(this);
+  if (std::fclose(f) != 0) fail(errnocode(errno, false));
+  if (std::rename(temp_.c_str(), name_.c_str()) != 0) fail(errnocode(errno, false));
+  temp_.clear();
+  pendingtemp[0] = '\0';
+}
+
 bool textfile::readline(std::string& line) {
   line.clear();
   if (!f_) runtimeerror(rtfilenotopen);
@@ -164,16 +230,19 @@ bool textfile::eof() {
 void textfile::write(std::string_view s) {
   if (!f_) runtimeerror(rtfilenotopen);
   if (!writing_) runtimeerror(rtnotoutput);
-  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size())
-    runtimeerror(errnocode(errno, false));
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size()) fail(errnocode(errno, false));
 }
 
 void textfile::flush() {
   if (!f_) runtimeerror(rtfilenotopen);
-  if (std::fflush(f_) != 0) runtimeerror(errnocode(errno, false));
+  if (std::fflush(f_) != 0) fail(errnocode(errno, false));
 }
 
 void textfile::close() {
+  if (!temp_.empty()) {
+    discardtemp();  // not committed: the older file stays
+    return;
+  }
   if (!f_) return;
   std::FILE* f = f_;
   f_ = nullptr;
@@ -225,6 +294,7 @@ void fpehandler(int, siginfo_t* info, void*) {
   char msg[32];
   int n = std::snprintf(msg, sizeof msg, "Runtime error %d\n", code);
   if (n > 0) (void)!::write(2, msg, static_cast<size_t>(n));
+  if (pendingtemp[0] != '\0') ::unlink(pendingtemp);
   std::fflush(nullptr);  // flush every open stream; the system closes them
   ::_exit(code);
 }

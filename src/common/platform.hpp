@@ -53,6 +53,14 @@ class textfile {
   bool openappend(const std::string& name);  // never creates the file
   // Checked operation: a failure is a run-time error.
   void rewrite(const std::string& name);
+  // A file written whole or not at all: it is written under a temporary name
+  // in the current folder, and commit flushes and closes it, checking both,
+  // and renames it onto `name`, which replaces an older file in one step.
+  // Every failure (create, write, flush, close, rename) removes the
+  // temporary file and leaves an older file untouched before the run-time
+  // error report; so does close, or the end of the program, before commit.
+  void rewriteatomic(const std::string& name);
+  void commit();
 
   bool isopen() const { return f_ != nullptr; }
   const std::string& name() const { return name_; }
@@ -68,8 +76,13 @@ class textfile {
   void close();                    // checked; closing a closed file does nothing
 
  private:
+  // The error report, after the temporary file of a file written whole is gone.
+  [[noreturn]] void fail(int code);
+  void discardtemp();
+
   std::FILE* f_ = nullptr;
   std::string name_;
+  std::string temp_;  // the temporary name while a file written whole is open
   bool skiplf_ = false;  // a CR ended the last line: a following LF belongs to it
   bool writing_ = false;
 };

@@ -6,6 +6,7 @@
 #include "common/settings.hpp"
 #include "control/variables.hpp"
 #include "equilibria/equilibria.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phaserec.hpp"
 #include "thermo/phases.hpp"
@@ -38,12 +39,7 @@ void solutionphases(const bemvector& phases, int16& k) {
     for (int v = 1; v <= ph.nvar; ++v) {
       if (++x > maxeq) stop("too many variables");
       const varrec& r0 = ph.vars[v];
-      q.xname[x] = r0.name;
-      q.xscale[x] = r0.scale;
-      q.xoffset[x] = r0.shift;
-      q.xtyp[x] = r0.tol;
-      q.acclo[x] = r0.loacc;
-      q.acchi[x] = r0.hiacc;
+      takevariable(q, x, r0);
       q.xfree[x] = !r0.iso;
       q.xiso[x] = r0.isonum;
       if (r0.iso) ++q.nxfixed;

@@ -210,7 +210,7 @@ void assemble(int16 iteration) {
     if (e.ireac == 1) experimentactivities(s, iteration);
     if (rfp.lsqinfolevel != 1) logactivities(s);
     e.row = 0;
-    if (e.nbr > 0) recordrow(s, q);
+    if (e.nbr > 0 || e.used) recordrow(s, q);  // a used record without brackets stops there
   }
   lsq.nrows = q;
   if (rfp.lsqinfolevel > 1) {

@@ -85,18 +85,30 @@ real median(sortvector& v, int16 n) {
 
 }  // namespace
 
-void setbracketpairs(int16 s) {
+namespace {
+
+// Pairs of neighbouring brackets of opposite code, never overlapping. The
+// assembly pairs at the same P (tpair) or T (ppair) and x(CO2); the tables
+// ask ln K to agree too, and mark a pair at the same P, T and x(CO2) (ptpair).
+void pairbrackets(int16 s, bool table) {
   xprec& e = lsq.xp[s];
   for (int16 i = 1; i <= e.nbr; ++i) {
     brrec& br = e.br[i];
     br.tpair = br.ppair = br.ptpair = false;
     if (i == 1) continue;
     const brrec& prev = e.br[i - 1];
-    if (paired(prev) || br.used == prev.used) continue;
-    br.tpair = br.pkbar == prev.pkbar && br.xco2br == prev.xco2br;
-    br.ppair = br.tk == prev.tk && br.xco2br == prev.xco2br;
+    if (prev.tpair || prev.ppair || prev.ptpair || br.used == prev.used) continue;
+    const bool same = br.xco2br == prev.xco2br && (!table || br.lnq == prev.lnq);
+    br.tpair = br.pkbar == prev.pkbar && same;
+    br.ppair = br.tk == prev.tk && same;
+    br.ptpair = table && br.pkbar == prev.pkbar && br.tk == prev.tk && br.xco2br == prev.xco2br;
   }
 }
+
+}  // namespace
+
+void setbracketpairs(int16 s) { pairbrackets(s, false); }
+void setbracketflags(int16 s) { pairbrackets(s, true); }
 
 real xpreactiondg(int16 s, real P, real T, real xco2br) {
   const xprec& e = lsq.xp[s];

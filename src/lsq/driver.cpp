@@ -1,5 +1,7 @@
 // The least-squares run: its arrays, its preferences file "ds-prefs.txt", and
 // the run itself (options, script, inputs, iterations).
+#include <cmath>
+
 #include "common/io.hpp"
 #include "control/drivers.hpp"
 #include "control/script.hpp"
@@ -63,6 +65,39 @@ void prefsline(const strings& words, int16 n) {
 
 }  // namespace
 
+void updateendmembers(bool last) {
+  for (int16 k = 1; k <= nemds; ++k) {
+    tdrec& t = lsq.tda[k];
+    const real h0 = t.hread, s0 = t.sdhread, ckk = lsq.xx[k][k];
+    if (last) {
+      t.enthalpy = lsq.theta[k];
+      t.sdh = std::sqrt(lsq.sigfit2 * ckk);
+    } else {
+      t.enthalpy = s0 < 99 ? h0 : lsq.theta[k];
+      t.sdh = s0 < 0.0001L ? 0.0001L : (s0 < 99 ? s0 : std::sqrt(ckk));
+    }
+  }
+}
+
+int16 iterationcount(int16 answer) {
+  if (answer < 1) return 1;
+  if (answer > 10) return 10;
+  return answer;
+}
+
+void refititerations(int16 n) {
+  for (int16 i = 1; i <= n; ++i) {
+    assemble(i);
+    if (rfp.useqr == yes)
+      qr();
+    else
+      choleski();
+    putstr(i == 1 ? 1 : 0, wholestring(i) + ": " + realstring(3, true, std::sqrt(lsq.sigfit2)), 1,
+           mconsole | mout | mlog);
+    updateendmembers(i == n);
+  }
+}
+
 void readrefitprefs() {
   rfp = refitprefs();
   pgdssuffix.clear();
@@ -109,12 +144,11 @@ void dorefit() {
   readscripts();
   readxy();
   putstr(0, std::string(47, '+'), 2, mlog);
-  int16 iterations;
-  promptinteger("number of iterations ", iterations);
-  if (iterations < 1) iterations = 1;
-  if (iterations > 10) iterations = 10;
-  assemble(1);
-  bombout("dorefit", "the least-squares solvers are not built yet", yourfault);
+  int16 answer;
+  promptinteger("number of iterations ", answer);
+  refititerations(iterationcount(answer));
+  writeem();
+  refitresults();
 }
 
 void closerefit() {}

@@ -3,6 +3,7 @@
 // program's calls (setuprefit, dorefit, closerefit) are in control/drivers.hpp.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -110,5 +111,52 @@ void printassreactions(const sstring* unknowns, int16 n, int16 mode);
 
 // ---- one iteration ------------------------------------------------------------------------------
 void assemble(int16 iteration);
+// The weighted least-squares problem of the rows: theta, sigfit2, the
+// unscaled covariance C in xx (rows and columns 1..nemds) and the hat values.
+// qr by Householder reflections, choleski by the normal equations (it
+// writes its progress and the fit).
+void qr();
+void choleski();
+// The answer to "number of iterations" held to 1..10.
+int16 iterationcount(int16 answer);
+// Iterations 1..n: rows, solution, the line of the fit, and the enthalpies
+// and sd in use of every end-member.
+void refititerations(int16 n);
+// The enthalpies and sd in use after an iteration: a calorimetric end-member
+// (sd read below 99) keeps what was read until the last iteration; the last
+// gives every end-member the fit, its sd scaled by sigfit.
+void updateendmembers(bool last);
+
+// ---- the results ---------------------------------------------------------------------------------
+// The pairing flags of the tables: with the bracket before, same P (tpair),
+// same T (ppair), same P and T (ptpair).
+void setbracketflags(int16 s);
+// The table of record s on the main output and the log.
+void printexperiment(int16 s);
+// The report after the last iteration: properties, calorimetry, experiments
+// (their equilibria with the refined data), the typeset tables in the log
+// (format codes above 2), then the refined dataset.
+void refitresults();
+void latex();
+// Heads right-justified in their widths, appended to line.
+struct headfield {
+  std::string_view text;
+  int width;
+};
+void addheads(std::string& line, std::initializer_list<headfield> fields);
+// The fields of the properties tables, each after sep: H, sd(H), S, V and the
+// heat capacity; alpha0 and the kappas of the new forms; the Landau and the
+// Bragg-Williams terms.
+std::string propertyfields(const tdrec& t, std::string_view sep);
+std::string newformfields(const tdrec& t, std::string_view sep);
+std::string landaufields(const tdrec& t, std::string_view sep);
+std::string bwfields(const tdrec& t, std::string_view sep);
+// A formula in LaTeX, elements in a fixed order with their amounts as subscripts.
+std::string latexformula(const tdrec& t);
+// The refined dataset and end-member file, each written whole or not at all.
+void writeds();
+void writeem();
+// A comment of the end-member file as written after "% ".
+std::string cleancomment(std::string_view comment);
 
 }  // namespace pg

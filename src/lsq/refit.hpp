@@ -76,7 +76,9 @@ struct brrec {
   real lnq;                // sum of coefficient x ln a
   real hstar;              // enthalpy of reaction at equilibrium here (kJ)
   real sdhstar;            // twice its sd
-  real calct, calcp;       // equilibrium T (K) and P (kbar) of the experiment's equilibrium
+  real calct, calcp;       // equilibrium T (K) and P (kbar) with the refined data; T 273 K or
+                           // below marks a calculation that failed
+  real sdtcalc, sdpcalc;   // their sd from sd(dh)
 };
 
 struct xprec {
@@ -95,7 +97,7 @@ struct xprec {
   bool nofluid, crdhyd;
   // From the assembly of each iteration
   bool reversed;
-  real dh;
+  real dh, sddh;  // enthalpy of reaction (kJ) and, in the report, its sd from the fit
   int16 hclass;
   real sdmean, gap, hlow, hhigh, sdrow, tmin, wsum;
   // The brackets last: a record is cleared up to them, each bracket as it is read.

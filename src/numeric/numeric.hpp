@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "common/pgglobal.hpp"
 
@@ -63,6 +64,47 @@ void svd(int16 m, int16 n);
 // The same with a different cap on the splitting tests made for one singular
 // value (svd makes at most 31); lets the tests reach the non-convergence report.
 void svdcapped(int16 m, int16 n, int maxtests);
+
+// ---- Cholesky factor and inverse ------------------------------------------------------------
+// Both work in place on rows and columns 1..n of a symmetric positive definite
+// matrix `a` (anything indexed a[i][j]). cholfactor: a = L L', L into the lower
+// triangle, row by row from the lower triangle of a; false at a pivot that is
+// not positive, and then nothing in a is of use.
+template <class M>
+bool cholfactor(M& a, int n) {
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j < i; ++j) {
+      real s = a[i][j];
+      for (int k = 1; k < j; ++k) s -= a[i][k] * a[j][k];
+      a[i][j] = s / a[j][j];
+    }
+    real d = a[i][i];
+    for (int k = 1; k < i; ++k) d -= a[i][k] * a[i][k];
+    if (!(d > 0)) return false;
+    a[i][i] = std::sqrt(d);
+  }
+  return true;
+}
+// From L in the lower triangle, (L L')^-1 in the whole block: M = L^-1 in
+// place column by column, then M'M into the upper triangle (the strictly
+// lower part still holds M while it is formed), then copied below.
+template <class M>
+void cholinverse(M& a, int n) {
+  for (int j = 1; j <= n; ++j)
+    for (int i = j; i <= n; ++i) {
+      real s = i == j ? 1 : 0;
+      for (int k = j; k < i; ++k) s -= a[i][k] * a[k][j];
+      a[i][j] = s / a[i][i];
+    }
+  for (int i = 1; i <= n; ++i)
+    for (int j = i; j <= n; ++j) {
+      real s = 0;
+      for (int k = j; k <= n; ++k) s += a[k][i] * a[k][j];
+      a[i][j] = s;
+    }
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) a[j][i] = a[i][j];
+}
 
 // ---- sorting and robust statistics -----------------------------------------------------------
 constexpr int maxsort = 300;

@@ -201,33 +201,9 @@ avpresult diagnosedaverage(const reactionpressures& ps, real limit) {
 }  // namespace
 
 void posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n) {
-  real l[maxindreact + 1][maxindreact + 1] = {};
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      real s = a[i][j];
-      for (int k = 1; k < j; ++k) s -= l[i][k] * l[j][k];
-      l[i][j] = s / l[j][j];
-    }
-    real d = a[i][i];
-    for (int k = 1; k < i; ++k) d -= l[i][k] * l[i][k];
-    if (!(d > 0)) bombout("posdefinvert", "sqrt negative", yourfault);
-    l[i][i] = std::sqrt(d);
-  }
-  // M = L^-1, lower triangular, column by column
-  real mi[maxindreact + 1][maxindreact + 1] = {};
-  for (int j = 1; j <= n; ++j)
-    for (int i = j; i <= n; ++i) {
-      real s = i == j ? 1 : 0;
-      for (int k = j; k < i; ++k) s -= l[i][k] * mi[k][j];
-      mi[i][j] = s / l[i][i];
-    }
-  // a^-1 = M^T M
-  for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) {
-      real s = 0;
-      for (int k = j; k <= n; ++k) s += mi[k][i] * mi[k][j];
-      ainv[i][j] = ainv[j][i] = s;
-    }
+  ainv = a;
+  if (!cholfactor(ainv, n)) bombout("posdefinvert", "sqrt negative", yourfault);
+  cholinverse(ainv, n);
 }
 
 void reactioncov(covmatrix& covh, covmatrix& covlnk) {

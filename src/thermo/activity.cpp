@@ -161,12 +161,7 @@ void setupq(int16 phase, real P, real T) {
     const varrec& v = ph.vars[k];
     const int i = k + 2;
     q.xguess[i] = v.val;
-    q.xname[i] = v.name;
-    q.xscale[i] = v.scale;
-    q.xoffset[i] = v.shift;
-    q.xtyp[i] = v.tol;
-    q.acclo[i] = v.loacc;
-    q.acchi[i] = v.hiacc;
+    takevariable(q, i, v);
     q.xfree[i] = v.isq;
     q.xiso[i] = 0;
     if (v.isq) ++nq;
@@ -334,6 +329,15 @@ void calcdefsda() {
     }
     rl.sdact[i] = s;
   }
+}
+
+void takevariable(eqtables& q, int i, const varrec& v) {
+  q.xname[i] = v.name;
+  q.xscale[i] = v.scale;
+  q.xoffset[i] = v.shift;
+  q.xtyp[i] = v.tol;
+  q.acclo[i] = v.loacc;
+  q.acchi[i] = v.hiacc;
 }
 
 }  // namespace pg

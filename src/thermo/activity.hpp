@@ -8,6 +8,11 @@
 #include "common/pgglobal.hpp"
 
 namespace pg {
+struct eqtables;
+struct varrec;
+}  // namespace pg
+
+namespace pg {
 
 // a[j] and sda[j], j = 1..nend, of solution phase `phase` at the variables
 // x[1..nvar]: ideal (site-fraction) activity times exp(g/RT) of the
@@ -55,5 +60,9 @@ void setupq(int16 phase, real P, real T);
 void setdefsdaparams(bool usedefaults);
 // Raises sdact[1..nem] to the default uncertainty of each activity.
 void calcdefsda();
+
+// Unknown i of an equilibrium takes the name, scaling onto the solver's 0..1,
+// typical size and access limits of a phase model's variable.
+void takevariable(eqtables& q, int i, const varrec& v);
 
 }  // namespace pg

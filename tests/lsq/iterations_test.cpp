@@ -1,0 +1,94 @@
+// The iterations of the refinement on experiments 1 to 5 of the invented
+// fixture (12 rows: 6 direct, 2 oxide-calorimetry and 4 experiment rows).
+// The expected enthalpies and sd are the weighted least-squares solution of
+// those rows worked independently (exact rational arithmetic on the rows of
+// the Gibbs energy formulas; tests/lsq/refit_reference.py): sigfit2 =
+// 0.0265284871 with 4 degrees of freedom, H = theta, sd = sqrt(sigfit2 C_kk).
+#include <cmath>
+#include <regex>
+
+#include "tests/lsq/lsq_fixture.hpp"
+
+namespace pg::lsqtest {
+
+namespace {
+
+const real refinedH[9] = {0,           -910.803489L,  -1675.406202L, -2592.873081L, -2588.553365L,
+                          -2585.657513L, -1503.060138L, -1503.391296L, -1499.848566L};
+const real refinedsd[9] = {0, 0.139778L, 0.178989L, 0.222910L, 0.222953L, 0.222979L, 0.201644L, 0.195464L, 0.192479L};
+
+class IterationTest : public RefitTest {
+ protected:
+  void SetUp() override {
+    RefitTest::SetUp();
+    reload();
+  }
+  // The inputs read afresh (the iterations change the end-members in use).
+  void reload() {
+    ::testing::internal::CaptureStdout();
+    const std::string stop = readinputs(xp1to5only);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(stop, "no stop");
+    rfp.lsqinfolevel = 1;
+  }
+  // The iterations with the console open; returns what they wrote on it.
+  std::string iterate(int16 answer) {
+    outchannels = mconsole;
+    ::testing::internal::CaptureStdout();
+    refititerations(iterationcount(answer));
+    outchannels = 0;
+    return ::testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(IterationTest, AnswerHeldToOneToTen) {
+  const struct {
+    int16 answer;
+    int lines;
+  } cases[] = {{0, 1}, {-3, 1}, {25, 10}, {3, 3}};
+  const std::regex fitline("^[0-9]+: 0\\.163$");
+  for (const auto& t : cases) {
+    reload();
+    const std::string out = iterate(t.answer);
+    std::istringstream in(out);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) lines += std::regex_match(line, fitline);
+    EXPECT_EQ(lines, t.lines) << t.answer << "\n" << out;
+  }
+}
+
+TEST_F(IterationTest, LastIterationTakesTheFit) {
+  for (int16 n : {1, 2}) {
+    reload();
+    iterate(n);
+    EXPECT_EQ(lsq.nrows, 12);
+    EXPECT_NEAR(lsq.sigfit2, 0.0265284871L, 1e-10L) << n;
+    for (int16 k = 1; k <= 8; ++k) {
+      const tdrec& t = lsq.tda[k];
+      EXPECT_EQ(t.enthalpy, lsq.theta[k]) << t.name;
+      EXPECT_EQ(t.sdh, std::sqrt(lsq.sigfit2 * lsq.xx[k][k])) << t.name;
+      EXPECT_NEAR(t.enthalpy, refinedH[k], 1e-6L) << n << " " << t.name;
+      EXPECT_NEAR(t.sdh, refinedsd[k], 1e-6L) << n << " " << t.name;
+    }
+  }
+}
+
+TEST_F(IterationTest, EarlierUpdateKeepsCalorimetry) {
+  assemble(1);
+  qr();
+  lsq.tda[3].sdhread = 0;  // ky as if read with sd 0
+  updateendmembers(false);
+  // q, calorimetric: as read
+  EXPECT_EQ(lsq.tda[1].enthalpy, -910.80L);
+  EXPECT_EQ(lsq.tda[1].sdh, 0.90L);
+  // sill, read with sd 100: the fit and sqrt(C_kk) unscaled, 1.369013 independently
+  EXPECT_EQ(lsq.tda[5].enthalpy, lsq.theta[5]);
+  EXPECT_NEAR(lsq.tda[5].sdh, 1.369013L, 1e-6L);
+  // an sd read below 0.0001 is held at 0.0001
+  EXPECT_EQ(lsq.tda[3].sdh, 0.0001L);
+  EXPECT_EQ(lsq.tda[3].enthalpy, -2592.90L);
+}
+
+}  // namespace
+
+}  // namespace pg::lsqtest

@@ -1,0 +1,232 @@
+// The experiment tables of the report: pairing of the brackets, the rows and
+// the summary items, on small records made by hand. Columns (right-justified):
+// ln K 9 + 3 blanks, x(CO2) 6 + 1, P 9 + 4, then T and H, miss 7, calc 7,
+// 2sd 6, 3 blanks and the summary item; left-over items on lines of 82 blanks.
+#include <sstream>
+#include <vector>
+
+#include "tests/lsq/lsq_fixture.hpp"
+
+namespace pg::lsqtest {
+
+namespace {
+
+struct bracketdata {
+  int code;
+  real P, tc, lnq, h;  // kbar, degrees C, ln K, H* (kJ)
+  real calct = 0;      // K
+  real sdt = 0;
+};
+
+class TableTest : public RefitTest {
+ protected:
+  // Record s, used, a single reaction without fluid, with the given brackets.
+  xprec& record(int16 s, const std::vector<bracketdata>& brs) {
+    xprec& e = lsq.xp[s];
+    e = xprec{};
+    e.used = true;
+    e.nofluid = true;
+    e.varcode = 1;
+    e.rfac = 1;
+    e.xptext = "a = b";
+    e.label = "lab ";
+    e.nbr = static_cast<int16>(brs.size());
+    for (int16 i = 1; i <= e.nbr; ++i) {
+      const bracketdata& w = brs[static_cast<std::size_t>(i - 1)];
+      brrec& b = e.br[i];
+      b.used = w.code == 1;
+      b.pkbar = w.P;
+      b.tk = w.tc + 273;
+      b.lnq = w.lnq;
+      b.hstar = w.h;
+      b.calct = w.calct;
+      b.sdtcalc = w.sdt;
+    }
+    e.hclass = 1;
+    e.hlow = 4;
+    e.hhigh = 5;
+    e.dh = 4.5L;
+    e.sddh = 0.1L;
+    e.sdmean = 0.06L;
+    e.gap = 2.5L;
+    e.row = 1;
+    return e;
+  }
+  // The table of record s as the log gets it, as lines (title first, without the
+  // empty lines before and after it).
+  std::vector<std::string> table(int16 s) {
+    openlog();
+    printexperiment(s);
+    logfile.close();
+    outchannels = 0;
+    std::istringstream in(logtext());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    std::filesystem::remove(dir_ / "log.txt");
+    return lines;
+  }
+  static std::string item(const std::string& text) { return std::string(82, ' ') + text; }
+};
+
+TEST_F(TableTest, Pairs) {
+  // same P (tpair), same T (ppair), same P and T (ptpair) with the bracket before
+  struct flags {
+    bool p, t, pt;
+  };
+  const struct {
+    std::vector<bracketdata> brs;
+    std::vector<flags> want;  // brackets 2..
+  } cases[] = {
+      {{{0, 3, 460, 0, 1}, {1, 3, 500, 0, 2}}, {{true, false, false}}},           // a T pair
+      {{{0, 3, 460, 0, 1}, {1, 4, 460, 0, 2}}, {{false, true, false}}},           // a P pair
+      {{{0, 3, 460, 0.5L, 1}, {1, 3, 460, 0.6L, 2}}, {{false, false, true}}},     // an x pair
+      {{{0, 3, 460, 0, 1}, {1, 3, 460, 0, 2}}, {{true, true, true}}},             // all agree
+      {{{1, 3, 460, 0, 1}, {1, 3, 500, 0, 2}}, {{false, false, false}}},          // both code 1
+      {{{0, 3, 460, 0.5L, 1}, {1, 3, 500, 0.6L, 2}}, {{false, false, false}}},    // ln K differs
+      {{{0, 3, 460, 0, 1}, {1, 3, 500, 0, 2}, {0, 3, 520, 0, 3}},
+       {{true, false, false}, {false, false, false}}},  // no overlap
+  };
+  for (const auto& t : cases) {
+    xprec& e = record(1, t.brs);
+    setbracketflags(1);
+    EXPECT_FALSE(e.br[1].tpair || e.br[1].ppair || e.br[1].ptpair);
+    for (std::size_t i = 0; i < t.want.size(); ++i) {
+      const brrec& b = e.br[i + 2];
+      EXPECT_EQ(b.tpair, t.want[i].p) << "case " << &t - cases << " bracket " << i + 2;
+      EXPECT_EQ(b.ppair, t.want[i].t) << "case " << &t - cases << " bracket " << i + 2;
+      EXPECT_EQ(b.ptpair, t.want[i].pt) << "case " << &t - cases << " bracket " << i + 2;
+    }
+  }
+}
+
+TEST_F(TableTest, OneRowGetsItsItemsOnLinesOfTheirOwn) {
+  // a T pair: one row, then items 2 (factor with one decimal), 3 and 4
+  xprec& e = record(1, {{0, 3, 460, 0, 4.16L, 753.4L, 2.2L}, {1, 3, 500, 0, 4.47L}});
+  e.rfac = 1.5L;
+  e.wsum = 10;
+  e.dh = 4.3L;
+  lsq.nxprow0 = 0;
+  lsq.hat[1] = 0.42L;
+  const std::vector<std::string> t = table(1);
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(t[0], "1)  a = b   (lab)");
+  // ln K 0, no fluid, 3 kbar, 460 and 500 C, H 4.16 and 4.47, no miss (cH within),
+  // calc 753.4 - 273 = 480, 2sd 2 x 2; then category 1, Hlow and Hhigh,
+  // (Hlow + Hhigh)/2 = 4.50, rfac/t = 0.15, (Hhigh - Hlow) t/2 = 5.00
+  EXPECT_EQ(t[2], std::string("        0   ") + "     - " + "      3.0    " + "  460  500" + "     4.16    4.47" +
+                      "       " + "    480" + "     4" + "   1 (4.00 <-> 5.00)  (4.50, 0.15, 5.00)");
+  EXPECT_EQ(t[3], item("cH = 4.30 (sd  0.10) 1.5"));
+  EXPECT_EQ(t[4], item("within bracket"));
+  EXPECT_EQ(t[5], item("uH = 0.06, d/s = 2.5, h = 0.42"));
+}
+
+TEST_F(TableTest, FactorsAndVerdicts) {
+  const struct {
+    real rfac;
+    bool tighten;
+    const char* factor;
+  } factors[] = {{1.005L, false, ""}, {2.004L, false, "2"}, {1.5L, false, "1.50"}, {1.5L, true, "\xE2\x88\x91" "1.50"}};
+  for (const auto& f : factors) {
+    xprec& e = record(1, {{0, 3, 460, 0, 4.16L, 753, 2}, {1, 5, 500, 0, 4.47L, 780, 2}});
+    e.rfac = f.rfac;
+    rfp.tighten = f.tighten ? yes : no;
+    const std::vector<std::string> t = table(1);
+    ASSERT_GE(t.size(), 4u);
+    EXPECT_EQ(t[3].substr(t[3].find("cH")), "cH = 4.50 (sd  0.10) " + std::string(f.factor));
+  }
+  rfp.tighten = no;
+  // cH beyond the interval: "but OK" within two sd of cH; none without an sd
+  const struct {
+    real dh, sd;
+    const char* verdict;
+  } verdicts[] = {{-6, 6, "too low but OK"},   {-6, 4, "too low "},   {15, 6, "too high but OK"},
+                  {15, 4, "too high "},        {-6, 0, "too low "},   {4.5L, 0, "within bracket"}};
+  for (const auto& v : verdicts) {
+    xprec& e = record(1, {{0, 3, 460, 0, 4.16L, 753, 2}, {1, 5, 500, 0, 4.47L, 780, 2}});
+    e.hlow = 4;
+    e.hhigh = 5;
+    e.dh = v.dh;
+    e.sddh = v.sd;
+    const std::vector<std::string> t = table(1);
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[4], item(v.verdict)) << v.dh << " " << v.sd;
+  }
+}
+
+TEST_F(TableTest, NotUsed) {
+  xprec& e = record(3, {{1, 6, 640, 0, 7.59L, 879, 2}});
+  e.used = false;
+  e.rfac = 2;
+  const std::vector<std::string> t = table(3);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0], "*  3)  a = b   (lab)");
+  // calc 879 - 273 = 606, 2sd 4; the one row's item, then item 2 with its factor
+  EXPECT_NE(t[2].find("    606     4    ** NOT USED **"), std::string::npos) << t[2];
+  EXPECT_EQ(t[3], item("cH = 4.50 (sd  0.10) 2"));
+  rfp.printomit = no;
+  EXPECT_TRUE(table(3).empty());
+  rfp.printomit = yes;
+}
+
+// The leverage shown is that of the record's own row: after a record without
+// a row, record s is not row s.
+TEST_F(TableTest, LeverageOfTheRecordsRow) {
+  lsq.nxprow0 = 8;
+  for (int16 q = 1; q <= 12; ++q) lsq.hat[q] = q / 100.0L;
+  record(1, {{0, 3, 460, 0, 4.16L, 753, 2}, {1, 5, 500, 0, 4.47L, 780, 2}}).used = false;
+  xprec& e = record(2, {{0, 3, 460, 0, 4.16L, 753, 2}, {1, 5, 500, 0, 4.47L, 780, 2}});
+  e.row = 1;
+  const std::vector<std::string> t = table(2);
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(t[5], item("uH = 0.06, d/s = 2.5, h = 0.09"));
+}
+
+// A bracket whose equilibrium could not be found stands at 273 K (or below):
+// its calc and 2sd columns show "*", never a temperature of 0 C.
+TEST_F(TableTest, FailedEquilibriumShownAsFailed) {
+  const struct {
+    real calct;
+    const char* calc2sd;
+  } cases[] = {{273, "      *     *"}, {136.5L, "      *     *"}, {274, "      1     4"}};
+  // code 1 and cH 4.5 above H 4.47: the miss is 274 - 773 = -499 K, or "*" below 274 K
+  for (const auto& c : cases) {
+    record(1, {{1, 3, 500, 0, 4.47L, c.calct, c.calct > 273 ? 2.2L : 0}, {0, 5, 460, 0, 4.16L, 780, 2}});
+    const std::vector<std::string> t = table(1);
+    ASSERT_GE(t.size(), 3u);
+    // code 1, single: 5 blanks, T, 9 blanks, H (8), then the miss (7)
+    const std::string cols = t[2].substr(9 + 3 + 7 + 13 + 5 + 5 + 9 + 8);
+    EXPECT_EQ(cols.substr(0, 7 + 13), std::string(c.calct < 274 ? "      *" : "   -499") + c.calc2sd)
+        << c.calct;
+  }
+}
+
+// An x pair (same P, T and x(CO2), ln K different) whose two H are equal has
+// no ln K of equilibrium: "*" for calc and 2sd and no miss.
+TEST_F(TableTest, XPairWithEqualH) {
+  record(1, {{0, 3, 460, 0.5L, 4.2L, 700, 2}, {1, 3, 460, 0.6L, 4.2L}});
+  std::vector<std::string> t = table(1);
+  ASSERT_EQ(t.size(), 6u);
+  // ln K of both (6 each), no fluid, P 3.0, T 460 C (8), 3 blanks, both H (9, 8)
+  const std::string front = std::string("  0.50  0.60") + "     - " + "      3.0    " + "     460" + "   " + "     4.20";
+  EXPECT_EQ(t[2].substr(0, 80), front + "    4.20" + "       " + "      *" + "     *");
+  // with two H: lnKc = 0.5 + 0.1 (4.5 - 4.2)/(4.4 - 4.2) = 0.65, above the high bracket's
+  // 0.6 by 0.05; 2sd = |0.1/0.2| x 2 x 0.1 = 0.10
+  record(1, {{0, 3, 460, 0.5L, 4.2L, 700, 2}, {1, 3, 460, 0.6L, 4.4L}});
+  t = table(1);
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(t[2].substr(0, 80), front + "    4.40" + "   0.05" + "   0.65" + "  0.10");
+}
+
+TEST_F(TableTest, ReactionText) {
+  dsname[1] = "a";
+  dsname[2] = "b";
+  dsname[3] = "c";
+  dsname[4] = "d";
+  const int16 coef[] = {0, -2, -1, 1, 2, 0}, pos[] = {0, 1, 2, 3, 4, 1};
+  EXPECT_EQ(xpreactiontext(coef, pos, 5), "2a + b = c + 2d");
+}
+
+}  // namespace
+
+}  // namespace pg::lsqtest
