@@ -386,7 +386,7 @@ bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction,
 
 // ---- batches, Monte Carlo runs and their lists ---------------------------------------------------------
 // The iteration counter of a run: the number is 10000 * high + low.
-struct iterationcount {
+struct runiteration {
   int16 low = 0, high = 0;
   int32 number() const { return 10000 * high + low; }
   void next() {
@@ -455,7 +455,7 @@ void printequil();
 // Stores point e of batch b and, at the last point of an iteration, writes
 // the iteration when it is accepted (true) or counts why not (false); true
 // at the other points.
-bool printmcresults(liststate& ls, mcstate& mc, const iterationcount& it, int16 b, int16 e, bool ok, real P,
+bool printmcresults(liststate& ls, mcstate& mc, const runiteration& it, int16 b, int16 e, bool ok, real P,
                     real T, const assemblagereactiontype& rx);
 
 }  // namespace pg

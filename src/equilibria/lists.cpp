@@ -57,7 +57,7 @@ void currentlist(const mcstate& mc) {
   putstr(0, el.line + (cw ? "" : " *)"), 1, mpx);
 }
 
-int nwlist(const mcstate& mc, const iterationcount& it) {
+int nwlist(const mcstate& mc, const runiteration& it) {
   const bool cw = scr.mcoutcurrentway == yes;
   entrylist el{cw ? "  (* nw    " : "  (* nw *) "};
   for (int l = 1; l <= scr.nmc; ++l) {
@@ -173,7 +173,7 @@ real largestdeviation(const liststate& ls) {
   return D;
 }
 
-void progress(liststate& ls, const iterationcount& it) {
+void progress(liststate& ls, const runiteration& it) {
   if (it.low % 250 != 0) return;
   std::string s = "(" + wholestring(it.number()) + ", " + wholestring(nmcdone) + ") ";
   if (it.low % 2500 == 0) s += "\n";
@@ -239,7 +239,7 @@ bool requirements(liststate& ls) {
   return true;
 }
 
-void writeiteration(liststate& ls, mcstate& mc, const iterationcount& it) {
+void writeiteration(liststate& ls, mcstate& mc, const runiteration& it) {
   ++nmcdone;
   ++mc.nlists;
   const real D = largestdeviation(ls);
@@ -338,7 +338,7 @@ void printequil() {
   }
 }
 
-bool printmcresults(liststate& ls, mcstate& mc, const iterationcount& it, int16 b, int16 e, bool ok, real P,
+bool printmcresults(liststate& ls, mcstate& mc, const runiteration& it, int16 b, int16 e, bool ok, real P,
                     real T, const assemblagereactiontype& rx) {
   const bool firstpoint = b == 1 && e == 1;
   if (firstpoint) progress(ls, it);

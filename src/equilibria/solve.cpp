@@ -35,7 +35,7 @@ struct driver {
   bool fractrun = false;
   int16 npoint = 0;              // points of the batch so far
   int16 nmode = 0;               // modes of the batch's equilibrium
-  iterationcount it;
+  runiteration it;
   fractstate fract;              // of a fractionation run
   assemblagereactiontype reaction;  // the reaction of the assemblage at the point
   mcstate mc;

@@ -66,7 +66,7 @@ class Lists : public GMTest {
   std::string newout() { return channel(2).substr(out_); }
   liststate ls_;
   mcstate mc_;
-  iterationcount it_;
+  runiteration it_;
   assemblagereactiontype rx_;
   std::size_t px_ = 0, out_ = 0;
 };
