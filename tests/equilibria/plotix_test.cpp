@@ -94,16 +94,22 @@ TEST_F(Plotix, ModesAndTheColourOfTheLastHeldMode) {
   prec0[2].hasrgb = false;
 }
 
-TEST_F(Plotix, PlainRows) {
-  // S 0.5 kJ/K, V 4.5 kJ/kbar, G -10 kJ, H -5 kJ; density 64.65775/(10 x 4.5) = 1.43684.
+// S 0.5 kJ/K, V 4.5 kJ/kbar, G -10 kJ, H -5 kJ; density 64.65775/(10 x 4.5)
+// = 1.43684; the plain row that shows them.
+void settotals() {
   scr.calcsv = yes;
   sassemblage = 0.5L;
   vassemblage = 4.5L;
   gassemblage = -10;
   hassemblage = -5;
   bulkmass = 64.65775L;
+}
+const char* const totalsrow = "4.000 759.75  0.500000 4.500000 1.43684 -10.00000 -5.00000 % x(g) = 0.2\n";
+
+TEST_F(Plotix, PlainRows) {
+  settotals();
   printrowpx(4, 1032.75L, pt_);
-  EXPECT_EQ(px(), "4.000 759.75  0.500000 4.500000 1.43684 -10.00000 -5.00000 % x(g) = 0.2\n");
+  EXPECT_EQ(px(), totalsrow);
   vassemblage = 0;
   EXPECT_EQ(stopwhat([&] { printrowpx(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
   EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "no stop");  // no smath: no field written
@@ -287,14 +293,9 @@ TEST_F(Plotix, BannersAndNudgeLines) {
 TEST_F(Plotix, MoreStuffWritesTheRowOutsideMinimisation) {
   // The totals of the assemblage reach the row; a minimisation run writes
   // no rows.
-  scr.calcsv = yes;
-  sassemblage = 0.5L;
-  vassemblage = 4.5L;
-  gassemblage = -10;
-  hassemblage = -5;
-  bulkmass = 64.65775L;
+  settotals();
   printmorestuff(4, 1032.75L, pt_);
-  EXPECT_EQ(px(), "4.000 759.75  0.500000 4.500000 1.43684 -10.00000 -5.00000 % x(g) = 0.2\n");
+  EXPECT_EQ(px(), totalsrow);
   mark();
   scr.dogminflag = yes;
   printmorestuff(4, 1032.75L, pt_);
