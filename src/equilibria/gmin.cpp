@@ -3,6 +3,7 @@
 // a run of one grid point, the summary that lists both, and the Gibbs
 // energies of the phases of a solved equilibrium from which the G, S, V and
 // H of an assemblage are summed. P in kbar, T in K, energies in kJ.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -117,8 +118,11 @@ void storedtable() {
 }  // namespace
 
 void setupgmin() {
-  ngmin = static_cast<int16>(nplist * ntlist);
-  if (ngmin > maxgrid) scr.dogminflag = no;
+  // The product of two lists of up to 201 values may pass the 16-bit range:
+  // compare before it is stored.
+  const int n = nplist * ntlist;
+  if (n > maxgrid) scr.dogminflag = no;
+  ngmin = static_cast<int16>(std::min(n, maxgrid + 1));
   if (scr.dogminflag != yes) return;
   gmin = allocblock<grec>(maxgrid + 1, "gmin");
   int k = 0;

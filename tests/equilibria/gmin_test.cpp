@@ -177,9 +177,10 @@ TEST_F(Gmin, ThreeHundredStoredAreListedTheNextEndsTheRun) {
 
 TEST_F(Gmin, GridOfMoreThan400PointsSwitchesMinimisationOff) {
   releaseblock(gmin, maxgrid + 1, "gmin");
-  for (const int np : {20, 21}) {
+  // 201 x 201 points pass the 16-bit range of the count.
+  for (const auto& [np, nt] : {std::pair{20, 20}, std::pair{21, 20}, std::pair{201, 201}}) {
     nplist = static_cast<int16>(np);
-    ntlist = 20;
+    ntlist = static_cast<int16>(nt);
     scr.dogminflag = yes;
     setupgmin();
     EXPECT_EQ(scr.dogminflag, np == 20 ? yes : no) << np;

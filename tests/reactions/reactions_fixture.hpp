@@ -112,7 +112,12 @@ class ReactionTest : public ::testing::Test {
     captured_ = true;
   }
   void TearDown() override {
-    if (captured_) ::testing::internal::GetCapturedStdout();
+    // A failing expectation's message went to the standard output captured
+    // here: it is shown on standard error.
+    if (captured_) {
+      const std::string rest = ::testing::internal::GetCapturedStdout();
+      if (HasFailure()) std::fputs(rest.c_str(), stderr);
+    }
     for (int ch = 2; ch <= 6; ++ch) channelfile(ch).close();
     dsfile.close();
     datafile.close();
