@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/runfolder.hpp"
+
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/run.hpp"
@@ -99,11 +101,7 @@ class EqTest : public ::testing::Test {
     thermotest::ensuretables();
     initnthstamp();
     setscriptdefaults();
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pg-equilibria-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    run_.open("pg-equilibria-");
     prefs = preferences();
     prefs.dataset = "6m";
     prefs.scriptfile = "t";
@@ -115,28 +113,14 @@ class EqTest : public ::testing::Test {
     write("pg-ds6m.txt", dataset());
     write("pg-ax.txt", axfile());
     write("pg-t.txt", "axfile ax\n*\n");
-    const char* names[] = {"", "", "pg-t-o.txt", "pg-log.txt", "pg-t-ic.txt", "pg-t-it.txt", "pg-t-px.txt"};
-    for (int ch = 2; ch <= 6; ++ch) channelfile(ch).rewrite(names[ch]);
-    outchannels = mconsole | mout | mlog | mic | mit | mpx;
     resetstate();
-    ::testing::internal::CaptureStdout();
-    captured_ = true;
+    run_.capture();
   }
   void TearDown() override {
-    // gtest writes its failure messages on standard output, which is
-    // captured here: they are shown on standard error.
-    if (captured_) {
-      const std::string rest = ::testing::internal::GetCapturedStdout();
-      if (HasFailure()) std::fputs(rest.c_str(), stderr);
-    }
-    for (int ch = 2; ch <= 6; ++ch) channelfile(ch).close();
-    dsfile.close();
-    datafile.close();
-    outchannels = 0;
+    run_.close(HasFailure());
     resetstate();
     prefs = preferences();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    run_.leave();
   }
   static void resetstate() {
     cmode = nlecalc;
@@ -197,9 +181,7 @@ class EqTest : public ::testing::Test {
       if (rl.emname[k] == name) return k;
     return 0;
   }
-  std::filesystem::path old_, dir_;
-  bool captured_ = false;
-  static inline int counter_ = 0;
+  testutil::runfolder run_;
   // The globals that the set-up and the tests change, put back afterwards.
   testutil::keep<decltype(cmode), decltype(diagrammode), decltype(prefs), decltype(scr), decltype(variance),
                  decltype(maxvar), decltype(minvar), decltype(nlastph), decltype(nss), decltype(npure),

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/runfolder.hpp"
+
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/run.hpp"
@@ -85,11 +87,7 @@ class ReactionTest : public ::testing::Test {
     thermotest::ensuretables();
     initnthstamp();
     setscriptdefaults();
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pg-reactions-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    run_.open("pg-reactions-");
     prefs = preferences();
     prefs.dataset = "6t";
     prefs.scriptfile = "t";
@@ -101,31 +99,15 @@ class ReactionTest : public ::testing::Test {
     write("pg-ax.txt", axfile);
     write("pg-t.txt", script);
     write("pg-prefs.txt", "scriptfile t\ndataset 6t\n");
-    const char* names[] = {"", "", "pg-t-o.txt", "pg-log.txt", "pg-t-ic.txt", "pg-t-it.txt", "pg-t-px.txt"};
-    for (int ch = 2; ch <= 6; ++ch) {
-      channelfile(ch).rewrite(names[ch]);
-      seen_[ch] = 0;
-    }
-    outchannels = mconsole | mout | mlog | mic | mit | mpx;
+    for (int ch = 2; ch <= 6; ++ch) seen_[ch] = 0;
     resetstate();
-    ::testing::internal::CaptureStdout();
-    captured_ = true;
+    run_.capture();
   }
   void TearDown() override {
-    // A failing expectation's message went to the standard output captured
-    // here: it is shown on standard error.
-    if (captured_) {
-      const std::string rest = ::testing::internal::GetCapturedStdout();
-      if (HasFailure()) std::fputs(rest.c_str(), stderr);
-    }
-    for (int ch = 2; ch <= 6; ++ch) channelfile(ch).close();
-    dsfile.close();
-    datafile.close();
-    outchannels = 0;
+    run_.close(HasFailure());
     resetstate();
     prefs = preferences();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    run_.leave();
   }
   // The state every test starts from, and leaves behind.
   static void resetstate() {
@@ -238,10 +220,8 @@ class ReactionTest : public ::testing::Test {
     for (int e = 1; e <= rl.nem; ++e) v.push_back(r[k][e]);
     return v;
   }
-  std::filesystem::path old_, dir_;
+  testutil::runfolder run_;
   std::size_t seen_[7] = {};
-  bool captured_ = false;
-  static inline int counter_ = 0;
 };
 
 }  // namespace pg::reactiontest
