@@ -26,7 +26,151 @@ bool stdinskiplf = false;
 // The temporary file of a file being written whole, for the floating-point
 // report, which ends the process at once.
 char pendingtemp[1024] = "";
+// The trap note in force (see trapnote).
+trapnote::state note{};
+
+void copynote(std::string_view text) {
+  const std::size_t n = std::min(text.size(), std::size_t{200});
+  std::memcpy(note.text, text.data(), n);
+  note.text[n] = '\0';
+}
+
+// Appends v to [p, end) in a short decimal form using only integer and
+// long double arithmetic, so that it runs in the trap handler with the traps
+// off: fixed with at most 3 decimals for 0.001 <= |v| < 1e12, else d.ddde+N.
+void appendnumber(char*& p, char* end, long double v) {
+  auto put = [&](char ch) {
+    if (p < end) *p++ = ch;
+  };
+  auto putint = [&](unsigned long long u) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u > 0);
+    while (n > 0) put(digits[--n]);
+  };
+  if (v != v) {
+    put('n'), put('a'), put('n');
+    return;
+  }
+  if (v < 0) {
+    put('-');
+    v = -v;
+  }
+  if (v > 1e4930L) {
+    put('i'), put('n'), put('f');
+    return;
+  }
+  if (v == 0) {
+    put('0');
+    return;
+  }
+  if (v >= 1e-3L && v < 1e12L) {
+    const auto milli = static_cast<unsigned long long>(v * 1000 + 0.5L);
+    putint(milli / 1000);
+    unsigned frac = static_cast<unsigned>(milli % 1000);
+    if (frac != 0) {
+      put('.');
+      int digits = 3;
+      while (frac % 10 == 0) frac /= 10, --digits;
+      const char d0 = static_cast<char>('0' + frac / 100), d1 = static_cast<char>('0' + frac / 10 % 10);
+      if (digits == 3) put(d0), put(d1), put(static_cast<char>('0' + frac % 10));
+      if (digits == 2) put(static_cast<char>('0' + frac / 10)), put(static_cast<char>('0' + frac % 10));
+      if (digits == 1) put(static_cast<char>('0' + frac));
+    }
+    return;
+  }
+  int e = 0;
+  while (v >= 10) v /= 10, ++e;
+  while (v < 1) v *= 10, --e;
+  auto m = static_cast<unsigned>(v * 1000 + 0.5L);  // 4 significant digits
+  if (m >= 10000) m /= 10, ++e;
+  put(static_cast<char>('0' + m / 1000));
+  put('.');
+  put(static_cast<char>('0' + m / 100 % 10));
+  put(static_cast<char>('0' + m / 10 % 10));
+  put(static_cast<char>('0' + m % 10));
+  put('e');
+  put(e < 0 ? '-' : '+');
+  putint(static_cast<unsigned long long>(e < 0 ? -e : e));
+}
+
+// The note's line into buf (with its line end), returning its length; 0 when
+// no note is set. Safe in the trap handler once the traps are off.
+std::size_t formatnote(char* buf, std::size_t size) {
+  if (note.text[0] == '\0' || size < 2) return 0;
+  char* p = buf;
+  char* end = buf + size - 1;
+  for (const char* q = note.text; *q != '\0' && p < end; ++q) *p++ = *q;
+  if (note.haspt) {
+    for (const char* q = " at P = "; *q != '\0' && p < end; ++q) *p++ = *q;
+    appendnumber(p, end, note.p);
+    for (const char* q = " kbar, T = "; *q != '\0' && p < end; ++q) *p++ = *q;
+    appendnumber(p, end, note.t);
+    for (const char* q = " K"; *q != '\0' && p < end; ++q) *p++ = *q;
+  }
+  *p++ = '\n';
+  return static_cast<std::size_t>(p - buf);
+}
+
+bool isfloatcode(int code) { return code == rtdivbyzero || code == rtoverflow || code == rtinvalidop; }
+
+const char* codereason(int code, int err) {
+  switch (err) {
+    case ENOENT: return "no such file";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EISDIR: return "it is a folder";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EROFS: return "read-only file system";
+    case ENOSPC: return "no space left on the disk";
+    case EDQUOT: return "disk quota exceeded";
+    default: break;
+  }
+  switch (code) {
+    case rtfilenotfound: return "file not found";
+    case rtpathnotfound: return "path not found";
+    case rttoomanyfiles: return "too many open files";
+    case rtaccessdenied: return "access denied";
+    default: return "i/o error";
+  }
+}
 }  // namespace
+
+trapnote::trapnote(std::string_view text) : saved_(note) {
+  copynote(text);
+  note.haspt = false;
+}
+trapnote::trapnote(std::string_view text, long double p, long double t) : saved_(note) {
+  copynote(text);
+  note.haspt = true;
+  note.p = p;
+  note.t = t;
+}
+trapnote::~trapnote() { note = saved_; }
+void trapnote::at(long double p, long double t) {
+  note.haspt = true;
+  note.p = p;
+  note.t = t;
+}
+
+std::string trapnoteline() {
+  char buf[320];
+  const std::size_t n = formatnote(buf, sizeof buf);
+  return n == 0 ? std::string() : std::string(buf, n - 1);
+}
+
+std::string filefailline(const std::string& name, std::string_view what, int code, int err) {
+  std::string s = name;
+  s += ": cannot be ";
+  s += what;
+  s += " (";
+  s += codereason(code, err);
+  s += ")";
+  return s;
+}
 
 int errnocode(int err, bool reading) {
   switch (err) {
@@ -57,7 +201,16 @@ void closeoutputsquietly() {
 }
 
 [[noreturn]] void runtimeerror(int code) {
+  if (isfloatcode(code)) {
+    const std::string line = trapnoteline();
+    if (!line.empty()) runtimeerror(code, line);
+  }
+  runtimeerror(code, std::string_view());
+}
+
+[[noreturn]] void runtimeerror(int code, std::string_view context) {
   std::fflush(stdout);
+  if (!context.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(context.size()), context.data());
   std::fprintf(stderr, "Runtime error %d\n", code);
   std::fflush(stderr);
   closeoutputsquietly();
@@ -93,9 +246,10 @@ void textfile::discardtemp() {
   pendingtemp[0] = '\0';
 }
 
-[[noreturn]] void textfile::fail(int code) {
+[[noreturn]] void textfile::fail(int err, std::string_view what) {
+  const int code = errnocode(err, false);
   if (!temp_.empty()) discardtemp();
-  runtimeerror(code);
+  runtimeerror(code, filefailline(name_, what, code, err));
 }
 
 bool textfile::openread(const std::string& name) {
@@ -117,6 +271,7 @@ bool textfile::openread(const std::string& name) {
   f_ = f;
   skiplf_ = false;
   writing_ = false;
+  lineno_ = 0;
   return true;
 }
 
@@ -141,7 +296,10 @@ void textfile::rewrite(const std::string& name) {
   name_ = name;
   errno = 0;
   std::FILE* f = std::fopen(name.c_str(), "w");
-  if (!f) runtimeerror(errnocode(errno, false));
+  if (!f) {
+    const int err = errno;
+    runtimeerror(errnocode(err, false), filefailline(name, "created", errnocode(err, false), err));
+  }
   f_ = f;
   writing_ = true;
   registeroutput(this);
@@ -151,10 +309,13 @@ void textfile::rewriteatomic(const std::string& name) {
   if (f_) close();
   name_ = name;
   std::string pattern = name + ".XXXXXX";
-  if (pattern.size() >= sizeof pendingtemp) runtimeerror(rtpathnotfound);
+  if (pattern.size() >= sizeof pendingtemp) runtimeerror(rtpathnotfound, filefailline(name, "created", rtpathnotfound));
   errno = 0;
   const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) runtimeerror(errnocode(errno, false));
+  if (fd < 0) {
+    const int err = errno;
+    runtimeerror(errnocode(err, false), filefailline(name, "created", errnocode(err, false), err));
+  }
   temp_ = pattern;
   std::memcpy(pendingtemp, pattern.c_str(), pattern.size() + 1);
   // the permissions of a file created the ordinary way
@@ -163,13 +324,13 @@ void textfile::rewriteatomic(const std::string& name) {
   if (::fchmod(fd, 0666 & ~mask) != 0) {
     const int err = errno;
     ::close(fd);
-    fail(errnocode(err, false));
+    fail(err, "created");
   }
   f_ = ::fdopen(fd, "w");
   if (!f_) {
     const int err = errno;
     ::close(fd);
-    fail(errnocode(err, false));
+    fail(err, "created");
   }
   writing_ = true;
   registeroutput(this);
@@ -180,12 +341,12 @@ void textfile::commit() {
     close();
     return;
   }
-  if (std::fflush(f_) != 0 || ::fsync(::fileno(f_)) != 0) fail(errnocode(errno, false));
+  if (std::fflush(f_) != 0 || ::fsync(::fileno(f_)) != 0) fail(errno);
   std::FILE* f = f_;
   f_ = nullptr;
   unregisteroutput(this);
-  if (std::fclose(f) != 0) fail(errnocode(errno, false));
-  if (std::rename(temp_.c_str(), name_.c_str()) != 0) fail(errnocode(errno, false));
+  if (std::fclose(f) != 0) fail(errno);
+  if (std::rename(temp_.c_str(), name_.c_str()) != 0) fail(errno);
   temp_.clear();
   pendingtemp[0] = '\0';
 }
@@ -209,6 +370,7 @@ bool textfile::readline(std::string& line) {
   }
   if (c == EOF && std::ferror(f_)) runtimeerror(rtreaderror);
   if (c == '\r') skiplf_ = true;
+  ++lineno_;
   return true;
 }
 
@@ -230,12 +392,12 @@ bool textfile::eof() {
 void textfile::write(std::string_view s) {
   if (!f_) runtimeerror(rtfilenotopen);
   if (!writing_) runtimeerror(rtnotoutput);
-  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size()) fail(errnocode(errno, false));
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size()) fail(errno);
 }
 
 void textfile::flush() {
   if (!f_) runtimeerror(rtfilenotopen);
-  if (std::fflush(f_) != 0) fail(errnocode(errno, false));
+  if (std::fflush(f_) != 0) fail(errno);
 }
 
 void textfile::close() {
@@ -247,7 +409,10 @@ void textfile::close() {
   std::FILE* f = f_;
   f_ = nullptr;
   unregisteroutput(this);
-  if (std::fclose(f) != 0 && writing_) runtimeerror(errnocode(errno, false));
+  if (std::fclose(f) != 0 && writing_) {
+    const int err = errno;
+    runtimeerror(errnocode(err, false), filefailline(name_, "written", errnocode(err, false), err));
+  }
 }
 
 void conwrite(std::string_view s) {
@@ -289,8 +454,13 @@ void fpehandler(int, siginfo_t* info, void*) {
     case FPE_INTOVF: code = rtoverflow; break;
     default: code = rtinvalidop; break;
   }
-  // Report and end at once: nothing may return into the faulting code.
+  // Report and end at once: nothing may return into the faulting code. The
+  // note is formatted with the traps off and without the heap or stdio.
+  fedisableexcept(FE_ALL_EXCEPT);
   std::fflush(stdout);
+  char line[320];
+  const std::size_t len = formatnote(line, sizeof line);
+  if (len > 0) (void)!::write(2, line, len);
   char msg[32];
   int n = std::snprintf(msg, sizeof msg, "Runtime error %d\n", code);
   if (n > 0) (void)!::write(2, msg, static_cast<size_t>(n));

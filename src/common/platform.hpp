@@ -36,7 +36,42 @@ enum runtimecode : int {
 
 // "Runtime error " + code on standard error, output files flushed and closed,
 // then the program ends with the code as exit status. Never returns.
+// A floating-point code (200, 205, 207) is preceded by the trap note, when
+// one is set, as the trap's own report is.
 [[noreturn]] void runtimeerror(int code);
+// The same, preceded by one line naming what failed and where, e.g.
+// `pg-ds5jd.txt line 14: "-3935,00" is not a number (H of jd)`.
+[[noreturn]] void runtimeerror(int code, std::string_view context);
+
+// What the program is computing, for the report of a floating-point trap:
+// one line ("while computing the activity of mo in ss", optionally followed
+// by " at P = 8 kbar, T = 873 K") written before "Runtime error N". A note
+// is set for its scope and the one it replaced comes back at its end, so
+// notes nest; set them at coarse points (a step, a phase, a point), never
+// in the inner loops. The text is kept in a fixed buffer, cut at 200 bytes,
+// so that the trap handler needs neither the heap nor stdio.
+class trapnote {
+ public:
+  explicit trapnote(std::string_view text);
+  trapnote(std::string_view text, long double p, long double t);
+  ~trapnote();
+  trapnote(const trapnote&) = delete;
+  trapnote& operator=(const trapnote&) = delete;
+  // The point the note names from now on (P in kbar, T in K).
+  void at(long double p, long double t);
+
+  struct state {
+    char text[208];
+    bool haspt;
+    long double p, t;
+  };
+
+ private:
+  state saved_;
+};
+// The line the trap report writes for the note in force ("" when none),
+// without its line end.
+std::string trapnoteline();
 // The code for an errno of a failed open, read (reading = true) or write.
 int errnocode(int err, bool reading);
 
@@ -64,6 +99,8 @@ class textfile {
 
   bool isopen() const { return f_ != nullptr; }
   const std::string& name() const { return name_; }
+  // The number of lines read since the file was opened (the line last read).
+  long lineno() const { return lineno_; }
 
   // Reads one line without its end; false at end of file (nothing read).
   // A read error is a run-time error. Lines are not cut here.
@@ -77,7 +114,8 @@ class textfile {
 
  private:
   // The error report, after the temporary file of a file written whole is gone.
-  [[noreturn]] void fail(int code);
+  // `err` is the errno of the failure.
+  [[noreturn]] void fail(int err, std::string_view what = "written");
   void discardtemp();
 
   std::FILE* f_ = nullptr;
@@ -85,6 +123,7 @@ class textfile {
   std::string temp_;  // the temporary name while a file written whole is open
   bool skiplf_ = false;  // a CR ended the last line: a following LF belongs to it
   bool writing_ = false;
+  long lineno_ = 0;
 };
 
 // The console: standard output (buffered, flushed before every read) and
@@ -98,6 +137,12 @@ bool conreadline(std::string& line);
 void registeroutput(textfile* f);
 void unregisteroutput(textfile* f);
 void closeoutputsquietly();
+
+// The context line of a file that cannot be opened, created or written:
+// `pg-log.txt: cannot be created (it is a folder)`; `what` is "opened",
+// "created" or "written", `code` the run-time error code and `err` the
+// system's errno, which gives the reason where it is known (else the code).
+std::string filefailline(const std::string& name, std::string_view what, int code, int err = 0);
 
 // Enables the traps for invalid operation, division by zero and overflow and
 // installs the report for them.

@@ -11,7 +11,10 @@ namespace pg {
 void textreader::rewind() {
   std::string name = f->name();
   f->close();
-  if (!f->openread(name)) runtimeerror(errnocode(errno, true));
+  if (!f->openread(name)) {
+    const int err = errno;
+    runtimeerror(errnocode(err, true), filefailline(name, "opened", errnocode(err, true), err));
+  }
   have = false;
   pos = 0;
 }
@@ -62,7 +65,7 @@ void textreader::wordline(strings& words, int16& n) {
 std::string_view textreader::token() {
   for (;;) {
     if (!have) {
-      if (!f->readline(line)) runtimeerror(rtreaderror);
+      if (!f->readline(line)) badnumber(rtreaderror, {}, "the file ends where a number was expected");
       pos = 0;
       have = true;
     }
@@ -78,7 +81,7 @@ std::string_view textreader::token() {
 real textreader::readreal() {
   std::string_view t = token();
   real x;
-  if (!parsereal(t, x)) runtimeerror(rtbadnumeric);
+  if (!parsereal(t, x)) badnumber(rtbadnumeric, t, "is not a number");
   return x;
 }
 
@@ -87,16 +90,29 @@ int16 textreader::readint() {
   std::size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i >= t.size()) runtimeerror(rtbadnumeric);
+  if (i >= t.size()) badnumber(rtbadnumeric, t, "is not a whole number");
   int32 v = 0;
   for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') runtimeerror(rtbadnumeric);
+    if (t[i] < '0' || t[i] > '9') badnumber(rtbadnumeric, t, "is not a whole number");
     v = v * 10 + (t[i] - '0');
-    if (v > 32768) runtimeerror(rtbadnumeric);
+    if (v > 32768) badnumber(rtbadnumeric, t, "is not a whole number from -32768 to 32767");
   }
   if (neg) v = -v;
-  if (v > 32767) runtimeerror(rtbadnumeric);
+  if (v > 32767) badnumber(rtbadnumeric, t, "is not a whole number from -32768 to 32767");
   return static_cast<int16>(v);
+}
+
+void textreader::badnumber(int code, std::string_view word, std::string_view kind) const {
+  // At the end of the file the line is the one after the last.
+  std::string s = f->name() + " line " + std::to_string(f->lineno() + (word.empty() ? 1 : 0)) + ": ";
+  if (!word.empty()) {
+    s += '"';
+    s += word;
+    s += "\" ";
+  }
+  s += kind;
+  if (!what.empty()) s += " (" + what + ")";
+  runtimeerror(code, s);
 }
 
 bool textreader::parsereal(std::string_view t, real& x) {

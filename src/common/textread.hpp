@@ -19,6 +19,10 @@ struct textreader {
   std::size_t pos = 0;
   bool have = false;
 
+  // What the next numbers are ("H of jd"), named by the report of a number
+  // that cannot be read; empty when the caller does not say.
+  std::string what;
+
   explicit textreader(textfile& file) : f(&file) {}
 
   // Opens the file again by its name and starts at its first line.
@@ -48,6 +52,10 @@ struct textreader {
   // significant digits (at most 19) times a power of ten, as the program's
   // own decimal conversion forms it.
   static bool parsereal(std::string_view t, real& x);
+
+  // The run-time error report of a number that cannot be read: the context
+  // line names the file, the line and the word (or the end of the file).
+  [[noreturn]] void badnumber(int code, std::string_view word, std::string_view kind) const;
 };
 
 }  // namespace pg

@@ -29,5 +29,65 @@ TEST(PlatformDeathTest, OutputStillOpenAtExitEndsCleanly) {
   std::filesystem::remove(name);
 }
 
+// The trap note: nested notes restore the outer one, and the numbers are
+// written in the handler's own short form (fixed with at most 3 decimals
+// between 0.001 and 1e12, else 4 significant digits with an exponent).
+TEST(TrapNote, NestsAndFormatsItsPoint) {
+  EXPECT_EQ(trapnoteline(), "");
+  {
+    trapnote outer("while computing G of h2o", 0, 298);
+    EXPECT_EQ(trapnoteline(), "while computing G of h2o at P = 0 kbar, T = 298 K");
+    {
+      trapnote inner("while computing the activity of mo in ss");
+      EXPECT_EQ(trapnoteline(), "while computing the activity of mo in ss");
+      inner.at(8.5, 873.15);
+      EXPECT_EQ(trapnoteline(), "while computing the activity of mo in ss at P = 8.5 kbar, T = 873.15 K");
+      inner.at(-1e30L, 0.0004L);
+      EXPECT_EQ(trapnoteline(), "while computing the activity of mo in ss at P = -1.000e+30 kbar, T = 4.000e-4 K");
+      inner.at(123456.789012L, 99999.9999L);  // rounds to 3 decimals, carrying
+      EXPECT_EQ(trapnoteline(), "while computing the activity of mo in ss at P = 123456.789 kbar, T = 100000 K");
+    }
+    EXPECT_EQ(trapnoteline(), "while computing G of h2o at P = 0 kbar, T = 298 K");
+  }
+  EXPECT_EQ(trapnoteline(), "");
+}
+
+// A trap ends the process with its code, the note's line first on standard
+// error; an integer code of the same kind raised by the program itself
+// writes the note the same way.
+TEST(TrapNoteDeathTest, TrapReportNamesTheNote) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        enablefptraps();
+        trapnote note("while computing G of h2o", 0, 298);
+        volatile long double zero = 0;
+        volatile long double x = 1 / zero;
+        (void)x;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(200), "^while computing G of h2o at P = 0 kbar, T = 298 K\nRuntime error 200\n$");
+  EXPECT_EXIT(
+      {
+        trapnote note("while writing the refined end-member file: H of fo");
+        try {
+          runtimeerror(rtoverflow);
+        } catch (const ProgramEnd& e) {
+          std::exit(e.status);
+        }
+      },
+      ::testing::ExitedWithCode(205), "^while writing the refined end-member file: H of fo\nRuntime error 205\n$");
+  EXPECT_EXIT(
+      {
+        trapnote note("while computing G of h2o");
+        try {
+          runtimeerror(rtreaderror);  // not a floating-point code: no note
+        } catch (const ProgramEnd& e) {
+          std::exit(e.status);
+        }
+      },
+      ::testing::ExitedWithCode(100), "^Runtime error 100\n$");
+}
+
 }  // namespace
 }  // namespace pg
