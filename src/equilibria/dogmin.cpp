@@ -24,11 +24,6 @@ constexpr bitset m13 = mconsole | mout | mlog;
 constexpr char degree = static_cast<char>(0xA1);
 constexpr char micro = static_cast<char>(0xB5);
 
-int modephasenumber(int m) {
-  const eqtables& q = eqtab;
-  return m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
-}
-
 bool modeshown(int m) { return !phexcess0[modephasenumber(m)]; }
 
 // The composition of one formula unit of single phase p.

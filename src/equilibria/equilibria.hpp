@@ -277,7 +277,12 @@ struct pointstate {
   std::string gridrow;             // the progress row of a minimisation run
 };
 void printassemblagehead(const pointstate& pt);
-void printresult(real P, real T, pointstate& pt);
+// The table of a solved point; mcrun: the restart block is written as the
+// batch guesses of a Monte Carlo run's script.
+void printresult(real P, real T, pointstate& pt, bool mcrun);
+// The phase number of mode m of the equilibrium (solution phases 1..nss,
+// single phases after).
+int modephasenumber(int m);
 void printfailure(pointstate& pt);
 // The modes of a solved point as proportions over all components: summing
 // to 1 in xvec, over the phases not out of the modes in xsol; pt.natoms set.

@@ -17,12 +17,6 @@ namespace pg {
 
 namespace {
 
-// The phase number of mode m (solution phases 1..nss, single phases after).
-int modephasenumber(int m) {
-  const eqtables& q = eqtab;
-  return m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
-}
-
 const sstring& phasename(int p) { return p <= nss ? prec1[p].name : prec0[p - nss].name; }
 
 bool hascolour(int p) { return p <= nss ? prec1[p].hasrgb : prec0[p - nss].hasrgb; }

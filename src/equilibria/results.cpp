@@ -227,18 +227,43 @@ void convertliquid(pointstate& pt) {
   }
 }
 
-// Lines to paste into a script to start from this result.
-void restartlines(real P, real T, const bemvector& phases) {
+// The names of the restart heading: with modes among the unknowns, the modes
+// of the phases not in excess, the held modes that are exactly 0 and the
+// position in a bulk range; otherwise the phases of the assemblage.
+std::string restartnames(const bemvector& phases) {
+  const eqtables& q = eqtab;
+  std::string names;
+  if (q.nmode == 0) {
+    for (int p = 1; p <= nph; ++p)
+      if (phases[p]) names += (names.empty() ? "" : " ") + phasename(p);
+    return names;
+  }
+  for (int m = 1; m <= q.nmode; ++m)
+    if (!phexcess0[modephasenumber(m)]) names += " " + q.xname[q.nx + m].str();
+  bool first = true;
+  for (int m = 1; m <= q.nmode; ++m) {
+    const int i = q.nx + m;
+    if (q.xfree[i] || q.xvec[i] != 0) continue;
+    names += (first ? " with " : ", ") + q.xname[i].str() + " = 0";
+    first = false;
+  }
+  if (bulkx != 0) names += ", and x = " + realstring(4, true, bulkx);
+  return names;
+}
+
+// Lines to paste into a script to start from this result; a Monte Carlo
+// run's script takes them as a block of batch guesses.
+void restartlines(real P, real T, const bemvector& phases, bool mcrun) {
   const eqtables& q = eqtab;
   const std::string rule = "% --------------------------------------------------------";
   putstr(1, rule, 1, mlog);
   std::string line = "% at P = " + realstring(1, true, P) + ", T = " + wholestring(T - kelvin) + ", for: ";
-  std::string names;
-  for (int p = 1; p <= nph; ++p)
-    if (phases[p]) names += (names.empty() ? "" : " ") + phasename(p);
-  putstr(0, line + names, 1, mlog);
+  putstr(0, line + restartnames(phases), 1, mlog);
   putstr(0, rule, 1, mlog);
-  putstr(0, "ptguess " + realstring(1, true, P) + " " + wholestring(T - kelvin), 1, mlog);
+  if (mcrun)
+    putstr(0, "batchxyzguess startblock", 1, mlog);
+  else
+    putstr(0, "ptguess " + realstring(1, true, P) + " " + wholestring(T - kelvin), 1, mlog);
   putstr(0, rule, 1, mlog);
   int next = 3;
   for (int k = 1; k <= rl.nem; ++k) {
@@ -246,7 +271,7 @@ void restartlines(real P, real T, const bemvector& phases) {
     const ptype1& ph = prec1[q.emphase[k]];
     int kept = 0;
     for (int j = 1; j <= ph.nvar0; ++j) {
-      line = "xyzguess ";
+      line = mcrun ? "batchxyzguess " : "xyzguess ";
       addtoline(ph.varname0[j], -10, line);
       if (!ph.varkept[j]) {
         addtoline("0", 12, line);
@@ -334,7 +359,12 @@ void printassemblagehead(const pointstate& pt) {
   if (scr.infolevel != 0) printpxheader(pt.phases);
 }
 
-void printresult(real P, real T, pointstate& pt) {
+int modephasenumber(int m) {
+  const eqtables& q = eqtab;
+  return m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
+}
+
+void printresult(real P, real T, pointstate& pt, bool mcrun) {
   const bitset m = resultmask();
   if (scr.fractionation != yes && (pt.fullinfo || pt.pseudoflag)) putstr(0, std::string(68, '-'), 1, m);
   bool wide = false;
@@ -351,7 +381,7 @@ void printresult(real P, real T, pointstate& pt) {
   }
   if (scr.usebulk == yes) dogmin(P, T, pt);
   if (scr.printsf == yes) sitefractionlines();
-  if (scr.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases);
+  if (scr.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases, mcrun);
 }
 
 void printfailure(pointstate& pt) {

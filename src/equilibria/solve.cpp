@@ -334,7 +334,7 @@ void listpoint(driver& dv) {
 void gridpoint(driver& dv) {
   if (dv.eqgood) {
     ++nresults;
-    printresult(dv.eqp, dv.eqt, dv.pt);
+    printresult(dv.eqp, dv.eqt, dv.pt, dv.mc.run);
     if (dv.dopseudo) pseudosection(dv);
   }
   printgridmark(dv.eqgood, dv.pt);
@@ -344,7 +344,7 @@ void goodpoint(driver& dv) {
   ++dv.pt.nsuccess;
   if (scr.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
   ++nresults;
-  printresult(dv.eqp, dv.eqt, dv.pt);
+  printresult(dv.eqp, dv.eqt, dv.pt, dv.mc.run);
   if (dv.showreaction) pointreaction(dv);
   if (dv.dopseudo) pseudosection(dv);
   if (dv.doproject) printprojection(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);

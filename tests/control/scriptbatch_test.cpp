@@ -1,6 +1,7 @@
 // Script keywords for batches and Monte Carlo runs, and the rules applied to
 // the batches after the last line.
 #include <cmath>
+#include <fstream>
 
 #include "common/settings.hpp"
 #include "tests/control/script_fixture.hpp"
@@ -268,6 +269,43 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   };
   for (const stopcase& c : cases)
     EXPECT_EQ(run(c.script), std::string("stop: reading scripts : ") + c.stop) << c.script;
+}
+
+// The restart block that a Monte Carlo run writes in its log (the case
+// mc_batch_restart) pasted in place of the first block of guesses of the
+// run's script: the script reader takes it without a problem, and batch 1
+// starts from the solved values of that run.
+TEST_F(ScriptMonteCarlo, RestartBlockOfTheLogReadsBack) {
+  std::ifstream saved(std::string(PG_CASES_DIR) + "/mc_batch_restart/expect/files/pg-log.txt", std::ios::binary);
+  ASSERT_TRUE(saved.good());
+  std::string line, block;
+  int rules = 0;
+  while (rules < 4 && std::getline(saved, line)) {
+    if (line.rfind("% ------", 0) == 0) ++rules;
+    if (rules > 0) block += line + "\n";
+  }
+  ASSERT_EQ(rules, 4);
+  EXPECT_NE(block.find("% at P = 8.0, T = 600, for: ss pa\n"), std::string::npos) << block;
+  const std::string out = run(
+      "which pa ss pb\n"
+      "mcit 1 2\n"
+      "mc ss W(mo,mf)a 2.5 3\n" +
+      block +
+      "batchxyzguess startblock\n"
+      "batchxyzguess y(ss) 0.45\n"
+      "batchxyzguess z(ss) 0.007\n"
+      "batch ss pa 2 1 1 8 600 1 1 0 0\n"
+      "batch ss pb 2 1 1 10 700 1 2 0 0\n");
+  console();  // the report of a failure below reaches the terminal
+  EXPECT_EQ(out.find("Script problems"), std::string::npos) << out;
+  ASSERT_EQ(scr.nbxyzguess, 2);
+  ASSERT_EQ(bxyzguess[1].n, 2);
+  EXPECT_EQ(bxyzguess[1].name[1], "y(ss)");
+  // read by the program's own decimal conversion, equal to the last bits or so
+  EXPECT_NEAR(bxyzguess[1].val[1], 0.267285L, 1e-15L);
+  EXPECT_EQ(bxyzguess[1].name[2], "z(ss)");
+  EXPECT_NEAR(bxyzguess[1].val[2], 0.00184821L, 1e-17L);
+  EXPECT_EQ(batchrec[1].kxyz, 1);  // batch 1 takes the pasted block
 }
 
 TEST_F(ScriptMonteCarlo, Correlations) {

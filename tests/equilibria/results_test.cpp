@@ -55,7 +55,7 @@ TEST_F(Writers, WideTableInBlocksAndHeldValues) {
   eqtab.xvec[5] = 0.123456789L;
   pointstate pt;
   pt.nsuccess = 1;
-  printresult(6, 873, pt);
+  printresult(6, 873, pt, false);
   EXPECT_EQ(console(),
             " P(kbar)     T(\xA1" "C) v3abcdefg        v4        v5        v6        v7        v8\n"
             "  6.0000   600.000    0.3000       2.5  0.123457    0.6000    0.7000    0.8000\n"
@@ -64,10 +64,10 @@ TEST_F(Writers, WideTableInBlocksAndHeldValues) {
   // A wide table has its headings at every point; a narrow one only at the
   // first good point of the batch.
   pt.nsuccess = 2;
-  printresult(6, 873, pt);
+  printresult(6, 873, pt, false);
   EXPECT_EQ(console().find(" P(kbar)"), 0u);
   eqtab.nx = 4;
-  printresult(6, 873, pt);
+  printresult(6, 873, pt, false);
   EXPECT_EQ(console(), "  6.0000   600.000    0.3000       2.5\n");
 }
 
@@ -87,7 +87,7 @@ TEST_F(Writers, AtLeastOneColumnPerBlock) {
   eqtab.xvec[4] = 0.2L;
   pointstate pt;
   pt.nsuccess = 1;
-  printresult(6, 873, pt);
+  printresult(6, 873, pt, false);
   // the main output: the console cuts lines at the page width
   const std::string out = channel(2);
   EXPECT_NE(out.find("ln a(c6)     x(mw)\n  6.0000   600.000   -1.0000"), std::string::npos) << out;
@@ -105,7 +105,7 @@ TEST_F(Writers, LineOfFailureCodesBreaksEvery79) {
   // a result table first ends that line
   eqtab.nx = 4;
   pt.nsuccess = 2;
-  printresult(6, 873, pt);
+  printresult(6, 873, pt, false);
   EXPECT_EQ(console().substr(0, 2), "\n ");
   EXPECT_EQ(pt.ncodes, 0);
 }
