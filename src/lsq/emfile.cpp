@@ -41,6 +41,7 @@ bool readnameline(int16 k, tdrec& t) {
 
 // Composition pairs up to the code 0, the activity exponent and the atoms.
 void readcomposition(textreader& rd, tdrec& t) {
+  rd.what = "composition of " + t.name;
   for (;;) {
     const int16 code = rd.readint();
     if (code == 0) break;
@@ -60,6 +61,7 @@ void readcomposition(textreader& rd, tdrec& t) {
 
 // Enthalpy, entropy, volume and heat-capacity lines.
 void readhsvcp(textreader& rd, tdrec& t) {
+  rd.what = "H, sd(H) and code of " + t.name;
   t.enthalpy = rd.readreal();
   t.sdh = rd.readreal();
   t.extracode = rd.readint();
@@ -67,14 +69,17 @@ void readhsvcp(textreader& rd, tdrec& t) {
   rd.readln();
   t.hread = t.enthalpy;
   t.sdhread = t.sdh;
+  rd.what = "S and sd(S) of " + t.name;
   t.entropy = rd.readreal();
   t.sds = rd.readreal();
   t.scomment = rd.restofline();
   rd.readln();
   if (t.sds <= 0) t.sds = 0.001L * t.entropy;
+  rd.what = "V of " + t.name;
   t.volume = rd.readreal();
   t.vcomment = rd.restofline();
   rd.readln();
+  rd.what = "Cp of " + t.name;
   t.cpa = rd.readreal();
   t.cpb = rd.readreal();
   t.cpc = rd.readreal();
@@ -86,6 +91,7 @@ void readhsvcp(textreader& rd, tdrec& t) {
 // Expansion and compressibility lines, by format code; the Einstein
 // temperature of a solid of the new forms.
 void readeos(textreader& rd, tdrec& t) {
+  rd.what = "expansion and compressibility of " + t.name;
   if (dsmode == 2) {
     t.alpha1 = rd.readreal();
     t.alpha2 = rd.readreal();
@@ -125,6 +131,7 @@ void readextra(textreader& rd, tdrec& t) {
   t.smax = -1;
   t.vmax = -1;
   t.sffac = 1;
+  rd.what = "the extra line of " + t.name;
   if (t.extracode == 2) {
     t.landaut = rd.readreal();
     t.smax = rd.readreal();
@@ -185,6 +192,7 @@ void tdrowof(const tdrec& t, real* row) {
 void readth() {
   textreader rd(datafile);
   putstr(1, "reading thermodynamic data", 1, mlog);
+  rd.what = "the form code";
   dsmode = rd.readint();
   rd.readln();
   rd.readln();

@@ -76,8 +76,10 @@ void oxidecalorimetry(textreader& rd) {
     o.nterms = static_cast<int16>(n - 1);
     for (int16 j = 1; j <= o.nterms; ++j) o.em[j] = posinphname(w[j + 1], true);
     setspecialems(o.em, o.nterms);
+    rd.what = "coefficients of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     for (int16 j = 1; j <= o.nterms; ++j) o.coef[j] = rd.readint();
     putstr(0, "  " + wholestring(lsq.nrows + 1) + ")  " + xpreactiontext(o.coef, o.em, o.nterms), 1, mlog);
+    rd.what = "H, sd(H) and T of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     o.hcal = rd.readreal();
     o.sdhcal = rd.readreal();
     o.tcal = rd.readreal();
@@ -227,6 +229,7 @@ void readreactions(textreader& rd, int16 s) {
       e.rpos[j] = pos;
       e.rem[j] = e.emidx[pos];
     }
+    rd.what = "reaction coefficients of " + xpnumber(si);
     for (int16 j = 1; j <= n; ++j) e.rcoef[j] = rd.readint();
     rd.readln();
     e.multi = true;
@@ -251,6 +254,7 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
         addentry(s, ph.em[k].mkname[m], posinphname(ph.em[k].mkname[m], true), emkind::dependent, 0.5L,
                  p, k);
   }
+  rd.what = "the number of reactions and the factor of " + xpnumber(s);
   e.nreac = rd.readint();
   e.rfac = rd.readreal();
   e.label = trimblanks(rd.restofline());
@@ -295,6 +299,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   e.multi = false;
   e.nreac = 1;
   e.ireac = 1;
+  rd.what = "reaction coefficients and the factor of " + xpnumber(s);
   for (int16 j = 1; j <= e.nr; ++j) e.rcoef[j] = rd.readint();
   e.rfac = rd.readreal();
   rd.readln();

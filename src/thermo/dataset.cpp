@@ -54,8 +54,33 @@ void skiphead() {
 
 std::string entrylabel(int16 j) { return trimblanks(dsname[j]); }
 
+// What the numbers of the H, S, V and further lines of an entry are, in the
+// order of the form (for the report of a number that cannot be read).
+const char* paramname(int p) {
+  static const char* const common[] = {"", "H", "S", "V", "Cp a", "Cp b", "Cp c", "Cp d"};
+  if (p <= 7) return common[p];
+  static const char* const form9[] = {"alpha", "kappa"};
+  static const char* const form11[] = {"alpha0", "kappa0", "kappa0'", "kappa0''"};
+  static const char* const form12[] = {"alpha1", "alpha2", "kappa", "kappa'", "dkappa/dT"};
+  static const char* const form13[] = {"alpha1", "alpha2", "alpha3", "kappa", "kappa'", "dkappa/dT"};
+  switch (dsnparams) {
+    case 9: return form9[p - 8];
+    case 11: return form11[p - 8];
+    case 12: return form12[p - 8];
+    default: return form13[p - 8];
+  }
+}
+
+// Names the next numbers for the report of one that cannot be read.
+void expect(std::string_view item, int16 j) {
+  rd.what = item;
+  rd.what += " of ";
+  rd.what += entrylabel(j);
+}
+
 // Reads sites and formula pairs of entry j into run end-member k.
 void readentryformula(int16 j, int16 k) {
+  expect("formula", j);
   rl.actpower[k] = rd.readint();
   int16 np = 0;
   real sum = 0;
@@ -153,7 +178,10 @@ void readthermodata() {
     real* row = td[k];
     rd.readdsname();
     readentryformula(j, k);
-    for (int p = 1; p <= dsnparams; ++p) row[p] = rd.readreal();
+    for (int p = 1; p <= dsnparams; ++p) {
+      expect(paramname(p), j);
+      row[p] = rd.readreal();
+    }
     switch (dsnparams) {
       case 9: {  // H S V a b c d alpha1 kappa
         real kappa = row[9];
@@ -178,6 +206,7 @@ void readthermodata() {
         std::string nm = trimblanks(dsname[j]);
         if (!nm.empty() && nm.back() == 'L') {
           row[tdtheta] = 0;
+          expect("dkappa0/dT", j);
           row[tddkappa0dt] = rd.readreal();
         } else {
           row[tddkappa0dt] = 0;
@@ -192,7 +221,9 @@ void readthermodata() {
     row[tdaqcp] = 0;
     for (int p = tdsfdh; p <= tdsfn; ++p) row[p] = 0;
     row[tdsffac] = 1;
+    expect("the ordering flag", j);
     int16 marker = rd.readint();
+    expect("the values after the ordering flag", j);
     if (marker < 0) {
       real v = rd.readreal();
       if (v != 0) row[tdaqcp] = v - 298.15L * row[tdcpb];
@@ -213,6 +244,7 @@ void readthermodata() {
 }
 
 void readcovariance() {
+  rd.what = "the covariance block";
   if (dsblank2) rd.readreal();
   for (int16 i = 1; i <= nemds; ++i) {
     for (int16 j = i; j <= nemds; ++j) {
@@ -267,6 +299,7 @@ void setuptextread() {
   promptdatafile("pg-", dssuffix, "thermo dataset", dsfile, name);
   rd = dsreader();
   dsfilename = name;
+  rd.what = "the number of end-members";
   char gen = dsfilename.size() >= 6 ? dsfilename[5] : ' ';
   if (gen != '5' && gen != '6') bombout("setuptextread", "bad dsfile name", yourfault);
   isds6 = gen == '6';
@@ -327,6 +360,7 @@ void setuptextread() {
     rd.readln();
     rd.skiplines(more);
   }
+  rd.what = "the covariance block";
   if (dsblank2) rd.readreal();
   const int32 ncov = static_cast<int32>(nemds) * (nemds + 1) / 2;
   for (int32 k = 0; k < ncov; ++k) rd.readreal();
