@@ -1,0 +1,134 @@
+// Read and write errors that say where: a number that cannot be read from a
+// data file, a data file that ends too soon, or an output that cannot be
+// created or written ends the run with one line naming the file, the line
+// and the word (or the file and the reason) before the unchanged
+// "Runtime error" line, whose code is the exit status.
+//
+// Each row takes the files of an end-to-end case, changes one line of one
+// file (or cuts the file after a line), runs the program on the case's
+// answers and compares standard error whole. The expected lines are worked
+// out from the files shown in each row's comment: the line number counts
+// every line of the file, blank ones too.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+using namespace pgtest;
+
+enum class change { replace, cutafter, folder, fullfile };
+
+struct readerror {
+  const char* name;
+  const char* casename;  // the end-to-end case whose files and answers are used
+  const char* file;      // the file changed
+  int line;              // the line replaced, or the last line kept
+  const char* text;      // the new line
+  change how;
+  const char* stderrwant;
+  int status;
+};
+
+// dataset engine/pg-ds6t.txt (form 4: H S V, then Cp a b c d, then alpha0
+// kappa0 kappa0' kappa0'' and the ordering flag; 7 entries, then 28
+// covariances on lines 33-39):
+//   4 ky 1 3 2 1 1 10 5 0 / 5 -2594.0 0.0830 4.414 / 6 0 0 0 0 / 7 0 0 0 0 0
+//   33 "1 0 0 0 0 0 0" ... 36 "0.64 0 0 0" ... 39 "1", 40 blank, 41 title
+// experiments file ds-xpr.txt: 2 "1 ky cor q" / 3 "-1 1 1  -11.30 1.10 975"
+//   (coefficients, H, sd(H), T of oxide-calorimetry datum 1); 10 "1 ky and
+//   univariant" / 11 "-1 1 1.0" (coefficients and factor of experiment 1)
+// end-member file ds-emr.txt: 3 "q SiO2" / 4 "1 1.0 10 2.0 0" / 5 "1 3" /
+//   6 "-910.80 0.90 2 % H q" / 7 "0.04150 0.0001" / 8 "2.2700"
+const readerror rows[] = {
+    {"dataset_decimal_comma", "diagram_pt_polymorphs", "pg-ds6t.txt", 5, "-2594,0 0.0830 4.414", change::replace,
+     "pg-ds6t.txt line 5: \"-2594,0\" is not a number (H of ky)\nRuntime error 106\n", 106},
+    {"dataset_word", "diagram_pt_polymorphs", "pg-ds6t.txt", 6, "zero 0 0 0", change::replace,
+     "pg-ds6t.txt line 6: \"zero\" is not a number (Cp a of ky)\nRuntime error 106\n", 106},
+    {"dataset_word_in_count", "diagram_pt_polymorphs", "pg-ds6t.txt", 1, "seven", change::replace,
+     "pg-ds6t.txt line 1: \"seven\" is not a whole number (the number of end-members)\nRuntime error 106\n", 106},
+    {"covariance_decimal_comma", "diagram_pt_polymorphs", "pg-ds6t.txt", 36, "0,64 0 0 0", change::replace,
+     "pg-ds6t.txt line 36: \"0,64\" is not a number (the covariance block)\nRuntime error 106\n", 106},
+    {"covariance_word", "diagram_pt_polymorphs", "pg-ds6t.txt", 33, "one 0 0 0 0 0 0", change::replace,
+     "pg-ds6t.txt line 33: \"one\" is not a number (the covariance block)\nRuntime error 106\n", 106},
+    // the last covariance line missing and the file ending there: line 39 is the one after the last
+    {"covariance_missing_line", "diagram_pt_polymorphs", "pg-ds6t.txt", 38, "", change::cutafter,
+     "pg-ds6t.txt line 39: the file ends where a number was expected (the covariance block)\n"
+     "Runtime error 100\n",
+     100},
+    {"experiments_decimal_comma", "refit_assembly", "ds-xpr.txt", 3, "-1 1 1  -11,30 1.10 975", change::replace,
+     "ds-xpr.txt line 3: \"-11,30\" is not a number (H, sd(H) and T of oxide-calorimetry datum 1)\n"
+     "Runtime error 106\n",
+     106},
+    {"experiments_word", "refit_assembly", "ds-xpr.txt", 11, "-1 1 one", change::replace,
+     "ds-xpr.txt line 11: \"one\" is not a number (reaction coefficients and the factor of experiment 1)\n"
+     "Runtime error 106\n",
+     106},
+    {"experiments_missing_line", "refit_assembly", "ds-xpr.txt", 10, "", change::cutafter,
+     "ds-xpr.txt line 11: the file ends where a number was expected (reaction coefficients and the factor of "
+     "experiment 1)\nRuntime error 100\n",
+     100},
+    {"endmembers_decimal_comma", "refit_assembly", "ds-emr.txt", 6, "-910,80 0.90 2 % H q", change::replace,
+     "ds-emr.txt line 6: \"-910,80\" is not a number (H, sd(H) and code of q)\nRuntime error 106\n", 106},
+    {"endmembers_word", "refit_assembly", "ds-emr.txt", 8, "x", change::replace,
+     "ds-emr.txt line 8: \"x\" is not a number (V of q)\nRuntime error 106\n", 106},
+    {"endmembers_missing_line", "refit_assembly", "ds-emr.txt", 5, "", change::cutafter,
+     "ds-emr.txt line 6: the file ends where a number was expected (H, sd(H) and code of q)\nRuntime error 100\n",
+     100},
+    // outputs: the main output of script t as a folder, and as a file on a full disk
+    {"output_is_folder", "diagram_pt_polymorphs", "pg-t-o.txt", 0, "", change::folder,
+     "pg-t-o.txt: cannot be created (it is a folder)\nRuntime error 5\n", 5},
+    {"output_disk_full", "diagram_pt_polymorphs", "pg-t-o.txt", 0, "", change::fullfile,
+     "pg-t-o.txt: cannot be written (no space left on the disk)\nRuntime error 101\n", 101},
+};
+
+class ReadErrors : public ::testing::TestWithParam<readerror> {};
+
+// The case's files in dir: its own, then the shared fixtures it names.
+void copycase(const fs::path& cased, const fs::path& dir) {
+  if (fs::exists(cased / "files")) fs::copy(cased / "files", dir, fs::copy_options::recursive);
+  for (const std::string& name : sharedfixtures(cased)) {
+    const fs::path from = fs::path(PG_FIXTURES_DIR) / name;
+    fs::copy_file(from, dir / from.filename());
+  }
+}
+
+// Replaces line n (1-based) of the file, or keeps lines 1..n only.
+void changefile(const fs::path& p, int n, const std::string& text, bool cut) {
+  std::istringstream in(readfile(p));
+  std::string out, line;
+  for (int k = 1; std::getline(in, line); ++k) {
+    if (cut && k > n) break;
+    out += (k == n && !cut ? text : line) + "\n";
+  }
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << out;
+}
+
+TEST_P(ReadErrors, NameTheFileTheLineAndTheWord) {
+  const readerror& r = GetParam();
+  const fs::path cased = fs::path(PG_CASES_DIR) / r.casename;
+  char tmpl[] = "/tmp/pg-readerr-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir(tmpl);
+  copycase(cased, dir);
+  switch (r.how) {
+    case change::replace:
+    case change::cutafter:
+      ASSERT_TRUE(fs::is_regular_file(dir / r.file));
+      changefile(dir / r.file, r.line, r.text, r.how == change::cutafter);
+      break;
+    case change::folder: fs::create_directory(dir / r.file); break;
+    case change::fullfile: fs::create_symlink("/dev/full", dir / r.file); break;
+  }
+  const outcome o = runprogram(dir, readfile(cased / "stdin"), "", "", 0);
+  EXPECT_EQ(o.err, r.stderrwant);
+  EXPECT_EQ(o.status, r.status) << o.out.substr(o.out.size() > 600 ? o.out.size() - 600 : 0);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadErrors, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<readerror>& i) { return std::string(i.param.name); });
+
+}  // namespace
