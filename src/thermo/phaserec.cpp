@@ -36,8 +36,8 @@ int upto(int count, int capacity) { return std::clamp(count, 0, capacity); }
 }  // namespace
 
 void copyterm(termtype& to, const termtype& from) {
-  to.n = from.n;
-  for (int i = 1, n = upto(from.n, maxsx); i <= n; ++i) to.sx[i] = from.sx[i];
+  // the count and summands 1..n lie at the front of the expression
+  std::memcpy(static_cast<void*>(&to), &from, offsetof(termtype, sx) + sizeof(sxtermtype) * upto(from.n, maxsx));
 }
 
 void copyphase(ptype1& to, const ptype1& from) {
@@ -52,8 +52,8 @@ void copyphase(ptype1& to, const ptype1& from) {
   std::memcpy(d + at, s + at, sizeof(ptype1) - at);
 
   const int nend = upto(from.nend, maxssem), nsf = upto(from.nsf, maxsf), nvar = upto(from.nvar, maxssvar);
+  std::memcpy(static_cast<void*>(&to.em[1]), &from.em[1], sizeof(emrec) * nend);
   for (int j = 1; j <= nend; ++j) {
-    to.em[j] = from.em[j];
     copyterm(to.p[j], from.p[j]);
     for (int v = 1; v <= nvar; ++v) copyterm(to.dpdx[j][v], from.dpdx[j][v]);
   }
