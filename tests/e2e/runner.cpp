@@ -10,17 +10,10 @@
 // a file under the shared fixtures folder, copied in under its own file
 // name), `delete-on` (optional) and `expect/` (console, stderr, status and
 // the files the run leaves).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,27 +21,11 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = std::filesystem;
+#include "drive.hpp"
 
 namespace {
 
-std::string readfile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string mask(std::string s) {
-  static const std::regex stamp(
-      "[0-9]{1,2}\\.[0-9]{2} on (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [0-9]{1,2} "
-      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec),[0-9]{4}");
-  s = std::regex_replace(s, stamp, "<stamp>");
-  const std::string variant = std::string("(") + PG_VARIANT + " version)";
-  for (std::size_t at = s.find(variant); at != std::string::npos; at = s.find(variant, at))
-    s.replace(at, variant.size(), "(<variant> version)");
-  return s;
-}
+using namespace e2e;
 
 // Shows where two texts first differ, with the line around it made visible.
 std::string firstdifference(const std::string& want, const std::string& got) {
@@ -84,93 +61,6 @@ std::vector<std::string> listfiles(const fs::path& dir) {
     if (e.is_regular_file()) v.push_back(fs::relative(e.path(), dir).generic_string());
   std::sort(v.begin(), v.end());
   return v;
-}
-
-struct outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the program in `dir`; with a trigger, feeds `firstlines` lines of input,
-// waits for the trigger text on the console, deletes `victim`, then feeds the rest.
-outcome runprogram(const fs::path& dir, const std::string& input, const std::string& trigger,
-                   const std::string& victim, int firstlines) {
-  int pin[2], pout[2], perr[2];
-  if (pipe(pin) || pipe(pout) || pipe(perr)) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    dup2(pin[0], 0);
-    dup2(pout[1], 1);
-    dup2(perr[1], 2);
-    close(pin[1]);
-    close(pout[0]);
-    close(perr[0]);
-    execl(PG_EXE, PG_EXE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pin[0]);
-  close(pout[1]);
-  close(perr[1]);
-  signal(SIGPIPE, SIG_IGN);
-
-  std::string first = input, rest;
-  if (!trigger.empty()) {
-    std::size_t at = 0;
-    for (int k = 0; k < firstlines && at != std::string::npos; ++k) {
-      at = input.find('\n', at);
-      if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) at = input.size();
-    first = input.substr(0, at);
-    rest = input.substr(at);
-  }
-  auto feed = [&](const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-      ssize_t w = write(pin[1], s.data() + done, s.size() - done);
-      if (w <= 0) break;
-      done += static_cast<std::size_t>(w);
-    }
-  };
-  feed(first);
-  bool waiting = !trigger.empty();
-  if (!waiting) close(pin[1]);
-
-  outcome o;
-  auto start = std::chrono::steady_clock::now();
-  bool outopen = true, erropen = true;
-  while (outopen || erropen) {
-    pollfd fds[2] = {{pout[0], POLLIN, 0}, {perr[0], POLLIN, 0}};
-    poll(fds, 2, 200);
-    char buf[4096];
-    for (int k = 0; k < 2; ++k) {
-      if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
-      ssize_t n = read(fds[k].fd, buf, sizeof buf);
-      if (n <= 0) {
-        (k == 0 ? outopen : erropen) = false;
-      } else {
-        (k == 0 ? o.out : o.err).append(buf, static_cast<std::size_t>(n));
-      }
-    }
-    if (waiting && o.out.find(trigger) != std::string::npos) {
-      fs::remove(dir / victim);
-      feed(rest);
-      close(pin[1]);
-      waiting = false;
-    }
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
-      kill(pid, SIGKILL);
-      break;
-    }
-  }
-  if (waiting) close(pin[1]);
-  close(pout[0]);
-  close(perr[0]);
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  return o;
 }
 
 // The shared fixture files that a case names, as paths under the fixtures folder.
@@ -219,7 +109,7 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
     std::getline(d, victim);
     d >> firstlines;
   }
-  outcome o = runprogram(dir, input, trigger, victim, firstlines);
+  outcome o = runprogram(dir, input, trigger, firstlines, [&] { fs::remove(dir / victim); });
 
   int wantstatus = 0;
   if (fs::exists(cased / "expect" / "status")) wantstatus = std::stoi(readfile(cased / "expect" / "status"));
