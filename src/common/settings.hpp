@@ -307,7 +307,7 @@ struct listmarks {
   int16 batch = 0, bxyzguess = 0, batchreq = 0;
   int16 mc = 0, mccorr = 0, mcrange = 0, mcfunc = 0, nudge = 0;
 };
-inline listmarks written;
+inline listmarks listsused;
 inline void raisemark(int16& mark, int entry) {
   if (entry > mark) mark = static_cast<int16>(entry);
 }

@@ -42,16 +42,16 @@ void setscriptdefaults() {
     muname[k].clear();
     muval[k] = 0;
   }
-  zerolist(batchrec, written.batch);
-  zerolist(bxyzguess, written.bxyzguess);
-  zerolist(batchreqrec, written.batchreq);
+  zerolist(batchrec, listsused.batch);
+  zerolist(bxyzguess, listsused.bxyzguess);
+  zerolist(batchreqrec, listsused.batchreq);
   for (auto& b : batchon) b = false;
   for (auto& b : batchorder) b = 0;
-  resetlist(mcrec, written.mc);
-  resetlist(mccorrrec, written.mccorr);
-  resetlist(mcrangerec, written.mcrange);
-  resetlist(mcfuncrec, written.mcfunc);
-  resetlist(nudgerec, written.nudge);
+  resetlist(mcrec, listsused.mc);
+  resetlist(mccorrrec, listsused.mccorr);
+  resetlist(mcrangerec, listsused.mcrange);
+  resetlist(mcfuncrec, listsused.mcfunc);
+  resetlist(nudgerec, listsused.nudge);
   for (auto& k : nsamecodeitem) k = 0;
 }
 

@@ -201,13 +201,14 @@ void copyterm(termtype& to, const termtype& from);
 
 // The records written since the program started: single-phase records
 // 1..pure, solution-phase records 1..ss, and end-members 1..nend[i] of
-// solution-phase record i. Set-up puts records back up to these marks only
-// (the a-x reader's start, setupemtd): the records and end-members above them
-// were never written and are still zero. markrecords raises the marks to
-// records 1..lastss and 1..npure with their present end-member counts; it is
-// called after each step that fills records (the a-x reader, the
-// chemical-potential phases, the refit's records), whose counts only grow
-// within the step.
+// solution-phase record i (the most it has held at a mark). Set-up puts
+// records back up to these marks only (the a-x reader's start, setupemtd):
+// above them a record or end-member was never written, or holds only what the
+// a-x reader gave an end-member that contraction then dropped (a zero row but
+// for its charges). markrecords raises the marks to records 1..lastss and
+// 1..npure with their present end-member counts; it is called after each step
+// that fills records (the a-x reader, the chemical-potential phases, the
+// refit's records) and as setupemtd starts.
 struct recordmarks {
   int16 pure = 0, ss = 0;
   int16 nend[maxss + 1]{};
