@@ -4,17 +4,11 @@
 // end-member phase diagram of those ten. Speed of the average pressure of a
 // rock: twenty reactions at one temperature, and a whole run of the program
 // on a rock of four single phases.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/wholerun.hpp"
 #include "common/settings.hpp"
 #include "control/run.hpp"
 #include "control/script.hpp"
@@ -222,42 +216,8 @@ BENCHMARK(BM_CalcavPTwentyReactions)->Unit(benchmark::kMillisecond);
 // avp_single_phases (three temperatures, diagnostics, every printout): the
 // process time of the child, start-up and the large tables included.
 void BM_RockRunSinglePhases(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path cased = fs::path(PG_CASES_DIR) / "avp_single_phases";
-  const fs::path dir = fs::temp_directory_path() / ("pg-bench-rock-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  // the case's own files and the shared fixtures it names
-  if (fs::exists(cased / "files"))
-    for (const auto& f : fs::directory_iterator(cased / "files"))
-      fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
-  std::ifstream names(cased / "fixtures");
-  for (std::string name; std::getline(names, name);)
-    if (!name.empty())
-      fs::copy_file(fs::path(PG_FIXTURES_DIR) / name, dir / fs::path(name).filename(),
-                    fs::copy_options::overwrite_existing);
-  const std::string input = (cased / "stdin").string();
-  for (auto _ : state) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int in = ::open(input.c_str(), O_RDONLY), out = ::open("/dev/null", O_WRONLY);
-      if (in < 0 || out < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      ::execl(PG_EXE, PG_EXE, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    ::wait4(pid, &status, 0, &ru);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the run failed");
-      break;
-    }
-    state.SetIterationTime(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                           1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
-  }
-  fs::remove_all(dir);
+  const auto dir = wholerun::folder("rock");
+  wholerun::time(state, dir, wholerun::layoutcase("avp_single_phases", dir));
 }
 BENCHMARK(BM_RockRunSinglePhases)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -297,4 +297,19 @@ inline mcfunctype mcfuncrec[maxmc + 1]{};  // zero, so constant-initialised
 inline mctype mcrec[maxmc + 1]{};  // zero, so constant-initialised
 inline mccorrtype mccorrrec[maxmc + 1]{};  // zero, so constant-initialised
 
+// ---- what a script read wrote ------------------------------------------------------------
+// The highest entry of each large list written since the lists were last
+// cleared. setscriptdefaults clears entries 0..mark only: the rest were never
+// written and are still zero, so a script read costs what the scripts used,
+// not the lists' capacity. A mark is raised where an entry is written, never
+// set from a count, since counts fall again (batch selection, "batch no").
+struct listmarks {
+  int16 batch = 0, bxyzguess = 0, batchreq = 0;
+  int16 mc = 0, mccorr = 0, mcrange = 0, mcfunc = 0, nudge = 0;
+};
+inline listmarks listsused;
+inline void raisemark(int16& mark, int entry) {
+  if (entry > mark) mark = static_cast<int16>(entry);
+}
+
 }  // namespace pg

@@ -101,6 +101,7 @@ void kwbatch(line& l) {
   }
   scr.nbatch = static_cast<int16>(scr.nbatch < 0 ? 1 : scr.nbatch + 1);
   if (scr.nbatch > maxbatch) stop("too many batch");
+  raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);
   const bool fract = scr.fractionation == yes;
@@ -265,6 +266,7 @@ void kwfilter(line& l) {
     ++scr.filterset;
   }
   if (scr.filterbatch != scr.nbatch) stop("filters not interleaved with batches");
+  raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   if (scr.filterset > b.npt) stop("too many filter sets");
   if (f > maxfilter) stop("too many filters");
@@ -289,6 +291,7 @@ void kwbatchxyzguess(line& l) {
   if (l.word(l.last + 1) == "startblock") {
     scr.nbxyzguess = static_cast<int16>(scr.nbxyzguess < 0 ? 1 : scr.nbxyzguess + 1);
     if (scr.nbxyzguess > maxbatch) stop("in bxyzguess, too big");
+    raisemark(listsused.bxyzguess, scr.nbxyzguess);
     bxyzguess[scr.nbxyzguess].n = 0;
     bxyzguess[scr.nbxyzguess].nzero = 0;
     return;
@@ -350,6 +353,7 @@ void kwbatchreq(line& l) {
       for (int i = 1; i <= m; ++i) named = named || iv[i] == b;
       if (!named) {
         ++k;
+        raisemark(listsused.batchreq, k);
         batchreqrec[k].n = 1;
         batchreqrec[k].b[1] = static_cast<int16>(b);
       }
@@ -357,6 +361,7 @@ void kwbatchreq(line& l) {
     scr.nbatchreq = k;
   } else if (l.word(2) == "all") {
     scr.nbatchreq = scr.nbatch;
+    raisemark(listsused.batchreq, scr.nbatch);
     for (int b = 1; b <= scr.nbatch; ++b) {
       batchreqrec[b].n = 1;
       batchreqrec[b].b[1] = static_cast<int16>(b);
@@ -370,6 +375,7 @@ void kwbatchreq(line& l) {
       return;
     }
     scr.nbatchreq = static_cast<int16>(k);
+    raisemark(listsused.batchreq, k);
     batchreqrec[k].n = static_cast<int16>(m);
     for (int i = 1; i <= m; ++i) batchreqrec[k].b[i] = iv[i];
   }
@@ -424,7 +430,9 @@ void kwbatchbulk(line& l) {
 
 void batchrules() {
   if (scr.nbatch < 1) {
+    // Without batch lines the calculation is batch 1, whose record the run fills.
     scr.nbatch = 1;
+    raisemark(listsused.batch, 1);
   } else if (scr.fractionation == yes) {
     scr.pseudosection = yes;
     defaultwindows();

@@ -425,6 +425,7 @@ void kwmodeguess(line& l) {
 void kwnudge(line& l) {
   if (l.flag == no || l.after() < 2) return;
   nextentry(scr.nnudge, maxnudge, "too many nudges");
+  raisemark(listsused.nudge, scr.nnudge);
   nudgetype& rec = nudgerec[scr.nnudge];
   rec = nudgetype{};
   rec.phase = l.word(l.last + 1);

@@ -91,6 +91,7 @@ void kwmcrange(line& l) {
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info");
   nextentry(scr.nmcrange, maxmc, "too many mcrange");
+  raisemark(listsused.mcrange, scr.nmcrange);
   mcrangerec[scr.nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
 }
 
@@ -100,6 +101,7 @@ void kwmcfunc(line& l) {
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcfunc info (1)");
   nextentry(scr.nmcfunc, maxmc, "too many mcfunc");
+  raisemark(listsused.mcfunc, scr.nmcfunc);
   mcfunctype& f = mcfuncrec[scr.nmcfunc];
   f = mcfunctype{};
   f.name = l.word(l.last + 1);
@@ -127,6 +129,7 @@ void kwmc(line& l) {
     return;
   }
   nextentry(scr.nmc, maxmc, "too many mc");
+  raisemark(listsused.mc, scr.nmc);
   mctype& m = mcrec[scr.nmc];
   m = mctype{};
   phasenames(l.word(l.last + 1), m);
@@ -180,6 +183,7 @@ void kwmccorr(line& l) {
   }
   scr.mccorron = true;
   nextentry(scr.nmccorr, maxmc, "too many correlations");
+  raisemark(listsused.mccorr, scr.nmccorr);
   mccorrtype& m = mccorrrec[scr.nmccorr];
   m = mccorrtype{};
   const std::string_view third = l.word(l.last + 3);

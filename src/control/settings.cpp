@@ -7,6 +7,25 @@
 
 namespace pg {
 
+namespace {
+
+// Entries 0..mark of a list back to zero bytes; the mark back to 0.
+template <class T, std::size_t N>
+void zerolist(T (&list)[N], int16& mark) {
+  if (mark > 0) std::memset(static_cast<void*>(list), 0, sizeof(T) * (static_cast<std::size_t>(mark) + 1));
+  mark = 0;
+}
+
+// Entries 0..mark of a list back to their initial values; the mark back to 0.
+template <class T, std::size_t N>
+void resetlist(T (&list)[N], int16& mark) {
+  if (mark > 0)
+    for (int k = 0; k <= mark; ++k) list[k] = T{};
+  mark = 0;
+}
+
+}  // namespace
+
 void setscriptdefaults() {
   scr = scriptsettings{};
   // A dataset of the newer generation cannot be treated as an older one.
@@ -14,7 +33,7 @@ void setscriptdefaults() {
 
   // The activity and chemical-potential variables and the records of the list
   // keywords start empty, so nothing of an earlier script can show through a
-  // count.
+  // count: the large lists up to what earlier reads wrote into them.
   nlna = 0;
   nmu = 0;
   for (int k = 1; k <= maxlna; ++k) {
@@ -23,16 +42,16 @@ void setscriptdefaults() {
     muname[k].clear();
     muval[k] = 0;
   }
-  std::memset(static_cast<void*>(batchrec), 0, sizeof batchrec);
-  std::memset(static_cast<void*>(bxyzguess), 0, sizeof bxyzguess);
-  std::memset(static_cast<void*>(batchreqrec), 0, sizeof batchreqrec);
+  zerolist(batchrec, listsused.batch);
+  zerolist(bxyzguess, listsused.bxyzguess);
+  zerolist(batchreqrec, listsused.batchreq);
   for (auto& b : batchon) b = false;
   for (auto& b : batchorder) b = 0;
-  for (auto& m : mcrec) m = mctype{};
-  for (auto& m : mccorrrec) m = mccorrtype{};
-  for (auto& m : mcrangerec) m = mcrangetype{};
-  for (auto& m : mcfuncrec) m = mcfunctype{};
-  for (auto& m : nudgerec) m = nudgetype{};
+  resetlist(mcrec, listsused.mc);
+  resetlist(mccorrrec, listsused.mccorr);
+  resetlist(mcrangerec, listsused.mcrange);
+  resetlist(mcfuncrec, listsused.mcfunc);
+  resetlist(nudgerec, listsused.nudge);
   for (auto& k : nsamecodeitem) k = 0;
 }
 

@@ -424,6 +424,7 @@ void setupmu() {
       for (int k = 1; k <= maxtd; ++k) td[rl.nem][k] = ph.tdv[k];
   }
   nmu = q;
+  markrecords(0);  // single-phase records only
 }
 
 // ---- ranges of the activity and chemical-potential variables -----------------------------------------

@@ -232,9 +232,10 @@ void readax() {
   if (nph + maxxpss > maxss) bombout("readxy", "too many ss -> make maxnp bigger", yourfault);
   for (int16 p = 1; p <= nss; ++p) printaxmodel(p);
   // Records 1..4 become the working records of one experiment's phases.
-  for (int16 p = nph; p >= 1; --p) prec1[p + maxxpss] = prec1[p];
+  for (int16 p = nph; p >= 1; --p) copyphase(prec1[p + maxxpss], prec1[p]);
   for (int16 p = 1; p <= maxxpss; ++p) prec1[p].name = "blah";
   nph = static_cast<int16>(nph + maxxpss);
+  markrecords(nph);
   for (int16 p = 1; p <= nph; ++p) lsq.lsqphname[p] = prec1[p].name;
 }
 

@@ -50,7 +50,7 @@ void addpurephase(int16 npur, int16 k, const xprec& e, int16 l) {
 // The working record nssc becomes a copy of the entry's phase; its
 // end-members follow from the list entries l, l + 1, ...
 int16 addsolutionphase(int16 nssc, int16 k, const xprec& e, int16 l) {
-  prec1[nssc] = prec1[e.emphase[l]];
+  copyphase(prec1[nssc], prec1[e.emphase[l]]);
   ptype1& ph = prec1[nssc];
   for (int16 j = 1; j <= ph.nend; ++j) {
     ++k;

@@ -704,15 +704,17 @@ void solutionphase(const sstring& name) {
   endofsolutionphase(ph);
 }
 
+// Records of earlier calculations back to unset; the records above the marks
+// were never written.
 void initialise() {
   defsdafactor = defsdafloor = defsdarel = 0;
   sdwdefaultvalue = 2.0L;
-  for (int k = 1; k <= maxss; ++k) {
+  for (int k = 1; k <= recordsused.ss; ++k) {
     prec1[k].name = "unset";
     prec1[k].nend = 0;
   }
   if (cmode != refitcalc) {
-    for (int k = 1; k <= maxem; ++k) {
+    for (int k = 1; k <= recordsused.pure; ++k) {
       ptype0& ph = prec0[k];
       ph.name = "unset";
       ph.dsemname.clear();
@@ -782,6 +784,7 @@ void setupphases() {
   limitrows();
   sfatstartingguesses();
   pureendmemberchecks();
+  markrecords(nss);
 
   datafile.close();
   datafileopen = false;

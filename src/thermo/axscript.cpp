@@ -164,9 +164,9 @@ void samecodingphases() {
         bombout("setup phases", "too many ss phases (in making samecoding phases)", yourfault);
       ++nph;
       ++nss;
-      for (int p = nss; p > m + 1; --p) prec1[p] = prec1[p - 1];
+      for (int p = nss; p > m + 1; --p) copyphase(prec1[p], prec1[p - 1]);
       ptype1& copy = prec1[m + 1];
-      copy = prec1[m];
+      copyphase(copy, prec1[m]);
       copy.name = item;
       for (int v = 1; v <= copy.nvar; ++v)
         copy.vars[v].name = renamevar(prec1[m].vars[v].name.view(), prec1[m].name.view(), item.view());
@@ -373,7 +373,7 @@ void boilbatch(int b, int nss0, int nwhich0) {
     if (nss + 1 > maxss) bombout("read", "numbers of phases in boil down", yourfault);
     ++nss;
     ptype1& copy = prec1[nss];
-    copy = src;
+    copyphase(copy, src);
     copy.name = src.name + "-1";
     for (int v = 1; v <= copy.nvar; ++v) copy.vars[v].val = blk.val[f + v - 1];
     if (preparecontraction(copy)) contractphase(nss);

@@ -397,17 +397,16 @@ void emdata(int p, const std::string& phasename, bool single) {
 }  // namespace
 
 void setupemtd() {
-  for (int i = 1; i <= maxss; ++i)
-    for (int j = 1; j <= maxssem; ++j) {
-      tdvector& t = prec1[i].em[j].tdv;
-      for (int k = 1; k <= maxtd; ++k)
-        if (k != tddhfactor1 && k != tddhfactor2) t[k] = 0;
-    }
-  for (int p = 1; p <= maxem; ++p) {
-    tdvector& t = prec0[p].tdv;
+  // Every row written so far, these phases' included, starts from zero but
+  // for the charges of compound end-members, which the a-x reader set.
+  markrecords(nss);
+  auto clear = [](tdvector& t) {
     for (int k = 1; k <= maxtd; ++k)
       if (k != tddhfactor1 && k != tddhfactor2) t[k] = 0;
-  }
+  };
+  for (int i = 1; i <= recordsused.ss; ++i)
+    for (int j = 1; j <= recordsused.nend[i]; ++j) clear(prec1[i].em[j].tdv);
+  for (int p = 1; p <= recordsused.pure; ++p) clear(prec0[p].tdv);
   w.first = maxem + 1;
   findems();
   int p = 0;

@@ -189,4 +189,31 @@ static_assert(std::is_trivially_copyable_v<termtype>);
 // records: prec0[i] is single phase i, prec1[i] solution phase i (element 0
 // unused, as every table of the program).
 
+// Solution phase `to` becomes a copy of `from` as far as anything reads it:
+// every field, the large tables (end-members, proportions, site fractions
+// and their derivatives) only up to their counts. What lies beyond the counts
+// in `to` stays as it was. A whole record is about 4 MB; a used part is a few
+// tens of kB.
+void copyphase(ptype1& to, const ptype1& from);
+
+// Expression `to` becomes a copy of `from`: its count and summands 1..n.
+void copyterm(termtype& to, const termtype& from);
+
+// The records written since the program started: single-phase records
+// 1..pure, solution-phase records 1..ss, and end-members 1..nend[i] of
+// solution-phase record i (the most it has held at a mark). Set-up puts
+// records back up to these marks only (the a-x reader's start, setupemtd):
+// above them a record or end-member was never written, or holds only what the
+// a-x reader gave an end-member that contraction then dropped (a zero row but
+// for its charges). markrecords raises the marks to records 1..lastss and
+// 1..npure with their present end-member counts; it is called after each step
+// that fills records (the a-x reader, the chemical-potential phases, the
+// refit's records) and as setupemtd starts.
+struct recordmarks {
+  int16 pure = 0, ss = 0;
+  int16 nend[maxss + 1]{};
+};
+inline recordmarks recordsused;
+void markrecords(int lastss);
+
 }  // namespace pg

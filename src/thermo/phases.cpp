@@ -253,7 +253,7 @@ void makename(const bemvector& omit) {
   for (int i = 1; i <= nss; ++i) {
     if (omit[i]) continue;
     ++kept;
-    if (kept != i) prec1[kept] = prec1[i];
+    if (kept != i) copyphase(prec1[kept], prec1[i]);
     const ptype1& ph = prec1[kept];
     for (int j = 1; j <= ph.nend; ++j)
       if (ph.em[j].nmk == 0) list.add(ph.em[j].name, "too many end-members 1");

@@ -13,11 +13,11 @@
 
 #include <cstdlib>
 
-#include "tests/e2e/harness.hpp"
+#include "drive.hpp"
 
 namespace {
 
-using namespace pgtest;
+using namespace e2e;
 
 enum class change { replace, cutafter, folder, fullfile };
 
@@ -122,7 +122,7 @@ TEST_P(ReadErrors, NameTheFileTheLineAndTheWord) {
     case change::folder: fs::create_directory(dir / r.file); break;
     case change::fullfile: fs::create_symlink("/dev/full", dir / r.file); break;
   }
-  const outcome o = runprogram(dir, readfile(cased / "stdin"), "", "", 0);
+  const outcome o = runprogram(dir, readfile(cased / "stdin"), "", 0, {});
   EXPECT_EQ(o.err, r.stderrwant);
   EXPECT_EQ(o.status, r.status) << o.out.substr(o.out.size() > 600 ? o.out.size() - 600 : 0);
   fs::remove_all(dir);

@@ -10,17 +10,10 @@
 // a file under the shared fixtures folder, copied in under its own file
 // name), `delete-on` (optional) and `expect/` (console, stderr, status and
 // the files the run leaves).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,22 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/harness.hpp"
+#include "drive.hpp"
 
 namespace {
 
-using namespace pgtest;
-
-std::string mask(std::string s) {
-  static const std::regex stamp(
-      "[0-9]{1,2}\\.[0-9]{2} on (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [0-9]{1,2} "
-      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec),[0-9]{4}");
-  s = std::regex_replace(s, stamp, "<stamp>");
-  const std::string variant = std::string("(") + PG_VARIANT + " version)";
-  for (std::size_t at = s.find(variant); at != std::string::npos; at = s.find(variant, at))
-    s.replace(at, variant.size(), "(<variant> version)");
-  return s;
-}
+using namespace e2e;
 
 // Shows where two texts first differ, with the line around it made visible.
 std::string firstdifference(const std::string& want, const std::string& got) {
@@ -117,7 +99,7 @@ TEST_P(EndToEnd, MatchesExpectedBytes) {
     std::getline(d, victim);
     d >> firstlines;
   }
-  outcome o = runprogram(dir, input, trigger, victim, firstlines);
+  outcome o = runprogram(dir, input, trigger, firstlines, [&] { fs::remove(dir / victim); });
 
   int wantstatus = 0;
   if (fs::exists(cased / "expect" / "status")) wantstatus = std::stoi(readfile(cased / "expect" / "status"));

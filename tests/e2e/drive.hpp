@@ -1,4 +1,8 @@
-// Running the built program in a folder of its own, for the end-to-end tests.
+// Running the built program as a child process for the end-to-end tests: a
+// folder's files, standard input fed from a text (optionally in two parts,
+// the second after a trigger text appears on the console), the console,
+// standard error and exit status collected; and the masking of the time
+// stamp and the build variant in what it writes.
 #pragma once
 
 #include <fcntl.h>
@@ -10,14 +14,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace e2e {
 
-namespace pgtest {
+namespace fs = std::filesystem;
 
 inline std::string readfile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -26,15 +32,28 @@ inline std::string readfile(const fs::path& p) {
   return s.str();
 }
 
+inline std::string mask(std::string s) {
+  static const std::regex stamp(
+      "[0-9]{1,2}\\.[0-9]{2} on (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [0-9]{1,2} "
+      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec),[0-9]{4}");
+  s = std::regex_replace(s, stamp, "<stamp>");
+  const std::string variant = std::string("(") + PG_VARIANT + " version)";
+  for (std::size_t at = s.find(variant); at != std::string::npos; at = s.find(variant, at))
+    s.replace(at, variant.size(), "(<variant> version)");
+  return s;
+}
+
 struct outcome {
   int status = -1;
   std::string out, err;
+  std::size_t triggeredat = 0;
 };
 
 // Runs the program in `dir`; with a trigger, feeds `firstlines` lines of input,
-// waits for the trigger text on the console, deletes `victim`, then feeds the rest.
+// waits for the trigger text on the console, calls `ontrigger`, then feeds the
+// rest. `triggeredat` is the length of the console output when it was seen.
 inline outcome runprogram(const fs::path& dir, const std::string& input, const std::string& trigger,
-                   const std::string& victim, int firstlines) {
+                          int firstlines, const std::function<void()>& ontrigger) {
   int pin[2], pout[2], perr[2];
   if (pipe(pin) || pipe(pout) || pipe(perr)) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -94,7 +113,8 @@ inline outcome runprogram(const fs::path& dir, const std::string& input, const s
       }
     }
     if (waiting && o.out.find(trigger) != std::string::npos) {
-      fs::remove(dir / victim);
+      o.triggeredat = o.out.size();
+      ontrigger();
       feed(rest);
       close(pin[1]);
       waiting = false;
@@ -123,4 +143,4 @@ inline std::vector<std::string> sharedfixtures(const fs::path& cased) {
   return v;
 }
 
-}  // namespace pgtest
+}  // namespace e2e
