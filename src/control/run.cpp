@@ -4,6 +4,7 @@
 
 #include "common/io.hpp"
 #include "control/drivers.hpp"
+#include "control/script.hpp"
 #include "common/dcompdx.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/phaserec.hpp"
@@ -210,6 +211,20 @@ void createoutput(std::string_view part, textfile& f, int channel, std::string_v
 
 }  // namespace
 
+namespace {
+
+// The a-x file that the script `name` names must not be one of the run's
+// outputs: the check runs before the outputs are created or opened again, so
+// that the file is refused before anything is written over it.
+void refuseaxoutput(const std::string& name) {
+  const sstring ax = scriptaxsuffix(name);
+  if (ax.empty()) return;
+  const std::string why = outputclash(outputsuffix, filenameof("pg-", ax), false);
+  if (!why.empty()) bombout("promptdatafile", why, yourfault);
+}
+
+}  // namespace
+
 void startout() {
   if (cmode == refitcalc) {
     // The least-squares run's suffix comes from its own preferences.
@@ -237,6 +252,7 @@ void startout() {
   datafileopen = true;
   scriptname = lastfilename;
   outputsuffix = scriptsuffix;
+  refuseaxoutput(scriptname);
   createoutput(outputparts[0], outfile, 2, "the main output is in the file, ");
   createoutput(outputparts[1], pxfile, 6, "other (eg plotix) output is in the file, ");
   createoutput(outputparts[2], icfile, 4, "intermediate/auxiliary calc results are in the file, ");
@@ -313,7 +329,10 @@ int runprogram() {
     switch (cmode) {
       case tablecalc: dotablecalc(); break;
       case nlecalc:
-        if (nrun > 1) reopenfiles();
+        if (nrun > 1) {
+          refuseaxoutput(scriptname);
+          reopenfiles();
+        }
         diagrammode = ptcalc;
         nlesetup();
         break;

@@ -22,17 +22,39 @@ constexpr int16 perline = 12;  // values on one line of a list-syntax row
 const std::string degc = " \xA1" "C";
 
 // ---- the grid ------------------------------------------------------------------------------------
-gridaxis askaxis(std::string_view heading, bool temperatures) {
-  putstr(1, heading, 1, mcl);
-  rrvector typed{};
-  int16 n = 0;
-  promptreals("  list of values OR start, finish, interval", typed, n);
-  return gridaxisof(typed, n, temperatures);
+// Why an axis cannot be used, nullptr when it can: no temperature at or below
+// 0 K, and with `fluids` no pressure at or below 0, where the equations of
+// state of H2O and CO2 divide by P.
+const char* unusableaxis(const gridaxis& a, bool temperatures, bool fluids) {
+  for (int16 i = 1; i <= a.n; ++i) {
+    if (temperatures && !(a.v[i] > 0)) return "table temperatures must be above -273\xA1" "C : try again";
+    if (!temperatures && fluids && !(a.v[i] > 0)) return "table pressures must be above 0 for H2O and CO2 : try again";
+  }
+  return nullptr;
 }
 
-// "same PT grid" unless there is none yet, and the grid asked again on no.
-void keeporask(ptgrid& g) {
-  if (g.p.n == 0 || !query("same PT grid")) g = askptgrid();
+gridaxis askaxis(std::string_view heading, bool temperatures, bool fluids) {
+  putstr(1, heading, 1, mcl);
+  for (;;) {
+    rrvector typed{};
+    int16 n = 0;
+    promptreals("  list of values OR start, finish, interval", typed, n);
+    const gridaxis a = gridaxisof(typed, n, temperatures);
+    const char* why = unusableaxis(a, temperatures, fluids);
+    if (why == nullptr) return a;
+    putstr(0, why, 1, mcl);
+  }
+}
+
+// "same PT grid" unless there is none yet, and the grid asked again on no;
+// kept, a grid of pressures that the fluids cannot take is refused and asked again.
+void keeporask(ptgrid& g, bool fluids) {
+  if (g.p.n == 0 || !query("same PT grid")) {
+    g = askptgrid(fluids);
+  } else if (const char* why = unusableaxis(g.p, false, fluids)) {
+    putstr(0, why, 1, mcl);
+    g = askptgrid(fluids);
+  }
 }
 
 // "   kbar", the degree sign and C, and the temperatures (C) in fields of `width`.
@@ -191,9 +213,9 @@ void reactiontables(ptgrid& g) {
   }
   putstr(1, "Thermodynamics of reactions (delta G^0 = a + bT + cP)", 1, mcol);
   putstr(1, "PT about which thermodynamics linearised", 1, mcl);
-  promptreal("  P", curp);
-  promptreal("  T\xA1" "C", curt);
-  curt += kelvin;
+  const bool fluids = fluideosamong(rl.nem);
+  curp = promptpressure("  P", fluids);
+  curt = prompttemperature("  T\xA1" "C") + kelvin;
   putstr(0, "(a, b and c includes fluid fugacities, at P = " + atpt() + ")", 1, mcol);
   reactionrows();
   putstr(1, "error matrix for linearisation", 1, mcl);
@@ -202,7 +224,7 @@ void reactiontables(ptgrid& g) {
     int16 rxn;
     promptinteger("which reaction", rxn);
     if (rxn < 1 || rxn > rl.nreact) break;
-    if (!asked) g = askptgrid();
+    if (!asked) g = askptgrid(fluids);
     asked = true;
     errormatrix(rxn, g);
   }
@@ -231,7 +253,7 @@ fluidstate fluidat(fluid f, real P, real T) {
 // A table of RT ln f (or V) of one fluid, on the console, main output and log.
 void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
   putstr(1, title, 2, mcol);
-  keeporask(g);
+  keeporask(g, true);
   gridheading(g, 8);
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
@@ -248,7 +270,7 @@ void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
 // RT ln f of H2O, also in list syntax with its grid.
 void h2otable(ptgrid& g) {
   putstr(1, "RT ln f(H2O)", 2, mcol);
-  g = askptgrid();
+  g = askptgrid(true);
   gridheading(g, 8);
   line3 = "flp = {";
   for (int16 i = 1; i <= g.p.n; ++i) {
@@ -332,17 +354,17 @@ void gibbstables(const ptgrid& g) {
   for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g);
 }
 
-ptgrid askptgrid() {
+ptgrid askptgrid(bool fluids) {
   ptgrid g;
-  g.p = askaxis("specifying table pressures", false);
-  g.t = askaxis("specifying table temperatures", true);
+  g.p = askaxis("specifying table pressures", false, fluids);
+  g.t = askaxis("specifying table temperatures", true, false);
   return g;
 }
 
 void gridtables() {
   ptgrid g;
   if (query("G tables")) {
-    g = askptgrid();
+    g = askptgrid(fluideosamong(rl.nem));
     gibbstables(g);
   }
   if (query("linearised reaction thermo")) reactiontables(g);

@@ -318,6 +318,9 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"setvar 2\n", "", [] { return variance == 2 && scr.setvariance == yes; }},
       {"setvar\n", "", [] { return scr.setvariance == no; }},
       {"setvar x\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      // the variance goes into a 16-bit field: beyond it the line is a problem, not a stop
+      {"setvar 99999\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"setvar 4e4\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
       {"ptguess 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
       {"ptguess 8 5\n", "", [] { return scr.ptguess == no && scr.tguess == 278; }},  // 278 K is below 283 K
       {"ptguess 1600 600\n", "", [] { return scr.ptguess == no && scr.pguess == 1600; }},
@@ -328,7 +331,9 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"axfile ax5\n", "", [] { return axfilesuffix == "ax5"; }},
       {"axfile no ax7\n", "", [] { return axfilesuffix == "ax5"; }},
       {"axfile yes ax6\n", "", [] { return axfilesuffix == "ax6"; }},
-      {"axfile\n", "", [] { return axfilesuffix.empty(); }},
+      // an axfile line without a name is reported; the suffix is asked when the file is read
+      {"axfile\n", problem("axfile", nodefault), [] { return axfilesuffix.empty(); }},
+      {"axfile ax5\naxfile yes\n", problem("axfile", nodefault), [] { return axfilesuffix.empty(); }},
       {"negP no\n", "", [] { return pmin == -50 && pscale == 1 / 1550.0L && std::fabs(poffset - 50 / 1550.0L) < 1e-18L; }},
       {"gaussmc\n", "", [] { return scr.mccorron; }},
       {"gaussmc ask\n", "", [] { return !scr.mccorron; }},
@@ -340,7 +345,6 @@ TEST_F(ScriptReader, KeywordsWithValues) {
   // A second window line overrides the first.
   EXPECT_EQ(run("setTwindow 500 700\nsetTwindow 600 800\n"), "");
   EXPECT_EQ(tlow, 873.0L);
-  EXPECT_EQ(run("setvar 99999\n"), "stop: getinteger : expecting an integer (2); got: 99999 - bad integer in setvar script");
   EXPECT_EQ(run("axfile ../ax\n").rfind("stop: read scripts : ", 0), 0u);
 }
 
