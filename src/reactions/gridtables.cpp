@@ -90,6 +90,7 @@ void gtable(int16 k, const ptgrid& g) {
   gridheading(g, 10);
   td[k][tdemxco2] = 0;
   td[k][tdemxh2o] = 0;
+  trapnote note(notetext() << "while computing G of " << rl.emname[k].view());
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
     addrealtoline(1, true, 7, line1, g.p.v[i]);
@@ -97,6 +98,7 @@ void gtable(int16 k, const ptgrid& g) {
     line3 = "    {";
     for (int16 j = 1; j <= g.t.n; ++j) {
       real G;
+      note.at(g.p.v[i], g.t.v[j]);
       calcgem(k, G, g.p.v[i], g.t.v[j]);
       addrealtoline(2, true, 10, line1, G);
       addrealtoline(5, true, 11, line3, G);
@@ -137,6 +139,7 @@ void reactionrows() {
   putstr(1, line1, 1, mcol);
   putstr(0, "(* reaction thermo linearised at P = " + atpt() + " *)", 2, mpx);
   for (int16 k = 1; k <= rl.nreact; ++k) {
+    const trapnote note(notetext() << "while linearising reaction " << k, curp, curt);
     const linear l = linearise(k, curp, curt);
     line1.clear();
     addwholetoline(5, line1, k);
@@ -169,6 +172,7 @@ void reactionrows() {
 
 // dG0 - (a + bT + cP) of reaction rxn over the grid.
 void errormatrix(int16 rxn, const ptgrid& g) {
+  trapnote note(notetext() << "while computing the error of the linearised reaction " << rxn, curp, curt);
   const linear l = linearise(rxn, curp, curt);
   line1.clear();
   addtoline("", 8, line1);
@@ -192,6 +196,7 @@ void errormatrix(int16 rxn, const ptgrid& g) {
     for (int16 j = 1; j <= g.t.n; ++j) {
       const real T = g.t.v[j];
       real dgdp, dgdt, dg;
+      note.at(P, T);
       calcdg0(rxn, dgdp, dgdt, P, T, dg);
       addrealtoline(2, true, 8, line1, dg - (l.a + l.b * T + l.c * P));
       addrealtoline(4, true, 10, line3, dg);
@@ -255,11 +260,13 @@ void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
   putstr(1, title, 2, mcol);
   keeporask(g, true);
   gridheading(g, 8);
+  trapnote note(notetext() << "while computing " << title);
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
     addrealtoline(1, true, 7, line1, g.p.v[i]);
     addtoline(" ", 3, line1);
     for (int16 j = 1; j <= g.t.n; ++j) {
+      note.at(g.p.v[i], g.t.v[j]);
       const fluidstate s = fluidat(f, g.p.v[i], g.t.v[j]);
       addrealtoline(3, true, 8, line1, volume ? s.V : s.rtlnf);
     }
@@ -285,12 +292,14 @@ void h2otable(ptgrid& g) {
   }
   putstr(1, line3, 2, mpx);
   line3 = "rtlnfh2o = {";
+  trapnote note("while computing RT ln f(H2O)");
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
     addrealtoline(1, true, 8, line1, g.p.v[i]);
     addtoline(" ", 3, line1);
     addtoline("{", 0, line3);
     for (int16 j = 1; j <= g.t.n; ++j) {
+      note.at(g.p.v[i], g.t.v[j]);
       const real x = fluidat(fluid::h2o, g.p.v[i], g.t.v[j]).rtlnf;
       addrealtoline(3, true, 8, line1, x);
       addrealtoline(3, true, 8, line3, x);

@@ -740,6 +740,7 @@ void phaseloop() {
     ++nph;
     if (nph > maxphases) bombout("setup phases", "too many phases" + axmaxstring(maxphases), yourfault);
     const sstring name = takename("name for " + nth[nph] + " phase");
+    const trapnote note(notetext() << "while reading " << name.view() << " in " << datafile.name());
     if (cmode == refitcalc)
       putstr(0, "  " + axwhole(nph) + ")  " + name, 1, mlog);
     else
