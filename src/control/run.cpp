@@ -211,20 +211,6 @@ void createoutput(std::string_view part, textfile& f, int channel, std::string_v
 
 }  // namespace
 
-namespace {
-
-// The a-x file that the script `name` names must not be one of the run's
-// outputs: the check runs before the outputs are created or opened again, so
-// that the file is refused before anything is written over it.
-void refuseaxoutput(const std::string& name) {
-  const sstring ax = scriptaxsuffix(name);
-  if (ax.empty()) return;
-  const std::string why = outputclash(outputsuffix, filenameof("pg-", ax), false);
-  if (!why.empty()) bombout("promptdatafile", why, yourfault);
-}
-
-}  // namespace
-
 void startout() {
   if (cmode == refitcalc) {
     // The least-squares run's suffix comes from its own preferences.

@@ -421,6 +421,7 @@ void getscriptfile() {
   lastfilename = name;
   scriptname = lastfilename;
   datafileopen = true;
+  if (cmode != refitcalc) refuseaxoutput(scriptname);
 }
 
 sstring scriptaxsuffix(const std::string& name) {
@@ -443,6 +444,13 @@ sstring scriptaxsuffix(const std::string& name) {
   }
   f.close();
   return suffix;
+}
+
+void refuseaxoutput(const std::string& name) {
+  const sstring ax = scriptaxsuffix(name);
+  if (ax.empty()) return;
+  const std::string why = outputclash(outputsuffix, filenameof("pg-", ax), false);
+  if (!why.empty()) bombout("promptdatafile", why, yourfault);
 }
 
 void readscripts() {

@@ -20,5 +20,10 @@ void getscriptfile();
 // looked up without reporting anything or changing a setting; empty when the
 // script names none (or cannot be opened: its reading reports that).
 sstring scriptaxsuffix(const std::string& name);
+// Stops the run ("... is an output of this run, not an input file") when the
+// a-x file of the script file `name` is one of the run's outputs; called
+// before the outputs are created or opened again, and when a later
+// calculation opens its script, so that nothing is written over the file.
+void refuseaxoutput(const std::string& name);
 
 }  // namespace pg

@@ -359,6 +359,34 @@ TEST_F(ScriptReader, RulesAfterTheLastLine) {
   EXPECT_EQ(scr.onebulkx, 0.3L);
 }
 
+// The a-x file suffix looked up in a script before anything is read: the
+// axfile lines as the reader takes them, nothing written, nothing set.
+TEST_F(ScriptReader, AxFileSuffixLookedUpSilently) {
+  const struct {
+    const char* script;
+    const char* suffix;
+  } cases[] = {
+      {"axfile ax5\n", "ax5"},
+      {"axfile yes ax6\n", "ax6"},
+      {"axfile no ax7\n", ""},
+      {"axfile ask ax7\n", ""},
+      {"axfile ax5\naxfile no ax7\n", "ax5"},
+      {"axfile ax5\naxfile yes\n", ""},  // the last line names none: the suffix is asked
+      {"% a-x file\nfoo 1 2\n\naxfile \\\na-o % continued\n", "a-o"},
+      {"axfile ax5\n* end\naxfile ax6\n", "ax5"},
+      {"which a b \\\n", ""},
+  };
+  axfilesuffix = "kept";
+  outchannels = mconsole;
+  for (const auto& c : cases) {
+    write("pg-v.txt", c.script);
+    EXPECT_EQ(scriptaxsuffix(path("pg-v.txt")), c.suffix) << c.script;
+  }
+  EXPECT_EQ(scriptaxsuffix(path("pg-none.txt")), "");
+  EXPECT_EQ(axfilesuffix, "kept");
+  EXPECT_EQ(console(), "");
+}
+
 class ScriptFileReopen : public ScriptReader {
  protected:
   void SetUp() override {
@@ -393,6 +421,25 @@ TEST_F(ScriptFileReopen, OtherAnswersAskForTheSuffix) {
   EXPECT_EQ(scriptsuffix, "u");
   EXPECT_EQ(scriptname, "pg-u.txt");
   EXPECT_EQ(console(), "use same script file? : suffix to name for script info datafile : ");
+}
+
+// A later calculation's script whose a-x file is one of the run's outputs
+// stops as its script is opened, before the a-x file is read or written to.
+TEST_F(ScriptFileReopen, AxFileThatIsAnOutputStopsTheCalculation) {
+  write("pg-v.txt", "axfile t-o\n");
+  write("pg-t-o.txt", "g 2 1\n");
+  const sstring outputs = outputsuffix;
+  outputsuffix = "t";
+  feed("n\nv\n");
+  std::string stop;
+  try {
+    readscripts();
+  } catch (const ProgramEnd& e) {
+    stop = e.what;
+  }
+  outputsuffix = outputs;
+  EXPECT_EQ(stop, "promptdatafile : \"pg-t-o.txt\" is an output of this run, not an input file");
+  EXPECT_EQ(contents("pg-t-o.txt"), "g 2 1\n");
 }
 
 TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {
