@@ -147,10 +147,8 @@ hstarval brackethstar(int16 s, int16 br) {
 void bracketshstar(int16 s) {
   setbracketpairs(s);
   xprec& e = lsq.xp[s];
-  trapnote note(notetext() << "while computing the brackets of experiment " << s);
   for (int16 i = 1; i <= e.nbr; ++i) {
     brrec& b = e.br[i];
-    note.at(b.pkbar, b.tk);
     const hstarval h = brackethstar(s, i);
     b.hstar = h.h;
     // sd(T) 2.5 K; sd(P) 1 % below 10 kbar, 0.1 + 1 % of P - 10 above
