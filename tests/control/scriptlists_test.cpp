@@ -292,6 +292,9 @@ TEST_F(ScriptLists, FractionationPath) {
         << steps;
     EXPECT_EQ(scr.fractionation, no) << steps;
   }
+  // A starting T at or below -273 C fails it too.
+  EXPECT_EQ(run("which a b\nfract a 0.1 0 5 -273 0.5 10 2\n"), problem("fract", bung));
+  EXPECT_EQ(scr.fractionation, no);
   EXPECT_EQ(run("which a b\nfract c 0.1 0 5 500 0.5 10 20\n"), "");
   EXPECT_EQ(scr.fractionation, no);
   EXPECT_EQ(run("which a\nfract a 0.1 0 5 500 0.5 10\n"), "");
