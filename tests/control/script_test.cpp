@@ -376,6 +376,7 @@ TEST_F(ScriptReader, AxFileSuffixLookedUpSilently) {
       {"axfile ax5\n* end\naxfile ax6\n", "ax5"},
       {"which a b \\\n", ""},
   };
+  const sstring before = axfilesuffix;
   axfilesuffix = "kept";
   outchannels = mconsole;
   for (const auto& c : cases) {
@@ -384,6 +385,7 @@ TEST_F(ScriptReader, AxFileSuffixLookedUpSilently) {
   }
   EXPECT_EQ(scriptaxsuffix(path("pg-none.txt")), "");
   EXPECT_EQ(axfilesuffix, "kept");
+  axfilesuffix = before;
   EXPECT_EQ(console(), "");
 }
 
