@@ -37,6 +37,12 @@ void prstrings(strings& words, int16& n);
 void promptstrings(std::string_view prompt, strings& words, int16& n);
 void promptword(std::string_view prompt, sstring& word);
 void promptreal(std::string_view prompt, real& x);
+// A temperature typed in degrees C, asked again ("T must be above -273 C :
+// try again") while it is at or below 0 K; returned as typed.
+real prompttemperature(std::string_view prompt);
+// A pressure (kbar), asked again while it is at or below 0 when `fluids`: the
+// equations of state of H2O and CO2 divide by P.
+real promptpressure(std::string_view prompt, bool fluids);
 void promptinteger(std::string_view prompt, int16& i);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
 // The same into values[1..capacity].
@@ -161,5 +167,10 @@ inline sstring outputsuffix;
 // Whether `name` is one of the run's own outputs: the log, or an output file
 // named after `suffix` (none when it is empty). Such a name is never read.
 bool isoutputname(std::string_view suffix, std::string_view name);
+// Why the data file `name` may not be read while the outputs are named after
+// `suffix`; empty when it may. With `outputs` the suffix is the script's
+// own and the outputs are still to be created: they must also miss the
+// dataset that the preferences name, which is read only later.
+std::string outputclash(std::string_view suffix, std::string_view name, bool outputs);
 
 }  // namespace pg

@@ -31,7 +31,7 @@ trapnote::state note{};
 
 void copynote(std::string_view text) {
   const std::size_t n = std::min(text.size(), std::size_t{200});
-  std::memcpy(note.text, text.data(), n);
+  if (n != 0) std::memcpy(note.text, text.data(), n);
   note.text[n] = '\0';
 }
 
@@ -150,10 +150,39 @@ trapnote::trapnote(std::string_view text, long double p, long double t) : saved_
   note.t = t;
 }
 trapnote::~trapnote() { note = saved_; }
+void trapnote::say(std::string_view lead, std::string_view subject) {
+  const std::size_t cap = sizeof note.text - 8;
+  const std::size_t n = std::min(lead.size(), cap), m = std::min(subject.size(), cap - n);
+  if (n != 0) std::memcpy(note.text, lead.data(), n);
+  if (m != 0) std::memcpy(note.text + n, subject.data(), m);
+  note.text[n + m] = '\0';
+}
+
 void trapnote::at(long double p, long double t) {
   note.haspt = true;
   note.p = p;
   note.t = t;
+}
+
+notetext& notetext::operator<<(std::string_view s) {
+  const std::size_t k = std::min(s.size(), sizeof s_ - n_);
+  if (k != 0) std::memcpy(s_ + n_, s.data(), k);
+  n_ += k;
+  return *this;
+}
+
+notetext& notetext::operator<<(long n) {
+  char digits[24];
+  int k = 0;
+  unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  do {
+    digits[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0);
+  if (n < 0) digits[k++] = '-';
+  char text[24];
+  for (int i = 0; i < k; ++i) text[i] = digits[k - 1 - i];
+  return *this << std::string_view(text, static_cast<std::size_t>(k));
 }
 
 std::string trapnoteline() {

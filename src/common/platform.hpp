@@ -59,6 +59,10 @@ class trapnote {
   trapnote& operator=(const trapnote&) = delete;
   // The point the note names from now on (P in kbar, T in K).
   void at(long double p, long double t);
+  // The text from now on, `lead` followed by `subject`: for a note that names
+  // each item of a loop in turn at the cost of two short copies, where a note
+  // per item would save and restore the whole state each time.
+  void say(std::string_view lead, std::string_view subject);
 
   struct state {
     char text[208];
@@ -72,6 +76,21 @@ class trapnote {
 // The line the trap report writes for the note in force ("" when none),
 // without its line end.
 std::string trapnoteline();
+
+// The text of a note put together from pieces without the heap, for notes
+// set in loops: notetext() << "while computing the activities of " << name.
+// Cut at the note's 200 bytes.
+class notetext {
+ public:
+  notetext& operator<<(std::string_view s);
+  notetext& operator<<(long n);
+  std::string_view view() const { return std::string_view(s_, n_); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  char s_[200];
+  std::size_t n_ = 0;
+};
 // The code for an errno of a failed open, read (reading = true) or write.
 int errnocode(int err, bool reading);
 

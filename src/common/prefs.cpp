@@ -41,22 +41,14 @@ bool isoutputname(std::string_view suffix, std::string_view name) {
   return false;
 }
 
-namespace {
-
-// Why the data file `name` may not be read while the outputs are named after
-// `scriptsuffix`; empty when it may. With `outputs` the suffix is the script's
-// own and the outputs are still to be created: they must also miss the
-// dataset that the preferences name, which is read only later.
-std::string outputclash(std::string_view scriptsuffix, std::string_view name, bool outputs) {
-  if (isoutputname(scriptsuffix, name))
+std::string outputclash(std::string_view suffix, std::string_view name, bool outputs) {
+  if (isoutputname(suffix, name))
     return "\"" + std::string(name) + "\" is an output of this run, not an input file";
   std::string dataset = filenameof("pg-", "ds" + prefs.dataset);
-  if (outputs && isoutputname(scriptsuffix, dataset))
-    return "script suffix \"" + std::string(scriptsuffix) + "\" would overwrite the dataset \"" + dataset + "\"";
+  if (outputs && isoutputname(suffix, dataset))
+    return "script suffix \"" + std::string(suffix) + "\" would overwrite the dataset \"" + dataset + "\"";
   return std::string();
 }
-
-}  // namespace
 
 std::string bannerprefix() {
   strings bw;

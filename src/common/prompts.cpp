@@ -97,6 +97,20 @@ void promptreal(std::string_view prompt, real& x) {
   promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2real(w, x, m); });
 }
 
+real prompttemperature(std::string_view prompt) {
+  real t;
+  promptreal(prompt, t);
+  while (!(t + kelvin > 0)) promptreal("T must be above -273\xA1" "C : try again", t);
+  return t;
+}
+
+real promptpressure(std::string_view prompt, bool fluids) {
+  real p;
+  promptreal(prompt, p);
+  while (fluids && !(p > 0)) promptreal("P must be above 0 for H2O and CO2 : try again", p);
+  return p;
+}
+
 void promptinteger(std::string_view prompt, int16& i) {
   promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2int(w, i, m); });
 }

@@ -4,6 +4,7 @@
 
 #include "common/io.hpp"
 #include "control/drivers.hpp"
+#include "control/script.hpp"
 #include "common/dcompdx.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/phaserec.hpp"
@@ -237,6 +238,7 @@ void startout() {
   datafileopen = true;
   scriptname = lastfilename;
   outputsuffix = scriptsuffix;
+  refuseaxoutput(scriptname);
   createoutput(outputparts[0], outfile, 2, "the main output is in the file, ");
   createoutput(outputparts[1], pxfile, 6, "other (eg plotix) output is in the file, ");
   createoutput(outputparts[2], icfile, 4, "intermediate/auxiliary calc results are in the file, ");
@@ -313,7 +315,10 @@ int runprogram() {
     switch (cmode) {
       case tablecalc: dotablecalc(); break;
       case nlecalc:
-        if (nrun > 1) reopenfiles();
+        if (nrun > 1) {
+          refuseaxoutput(scriptname);
+          reopenfiles();
+        }
         diagrammode = ptcalc;
         nlesetup();
         break;

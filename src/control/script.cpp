@@ -59,6 +59,13 @@ bool intword(std::string_view word, int16& i) {
   return whatis(word) == aninteger && word2int(word, i, message);
 }
 
+bool wholein(real x, int lo, int hi, int16& i) {
+  i = 0;
+  if (!(x >= lo && x <= hi) || x != std::nearbyint(x)) return false;
+  i = static_cast<int16>(x);
+  return true;
+}
+
 void nextentry(int16& count, int cap, std::string_view toomany) {
   count = static_cast<int16>(count < 0 ? 1 : count + 1);
   if (count > cap) stop(toomany);
@@ -71,6 +78,11 @@ int16 paramkind(std::string_view name, std::string_view what) {
   if (name.substr(0, 2) == "a(") return 2;
   if (name.substr(0, 4) == "DQF(") return 3;
   stop(std::string(what) + " (3)");
+}
+
+sstring axfileword(const strings& words, int16 n) {
+  if (n < 2) return sstring();
+  return words[2] != "yes" ? words[2] : words[3];
 }
 
 int16 whichpos(std::string_view name) {
@@ -103,8 +115,9 @@ namespace {
 
 void kwaxfile(line& l) {
   if (l.flag != yes) return;
-  sstring suffix;
-  if (l.n >= 2) suffix = (l.word(2) != "yes") ? l.word(2) : l.word(3);
+  const sstring suffix = axfileword(l.w, l.n);
+  // No name ("axfile" or "axfile yes" alone): the suffix is asked when the file is read.
+  if (suffix.empty()) l.fail = defaultused;
   // The a-x file is read from the current folder only.
   for (std::size_t i = 0; i < suffix.size(); ++i)
     if (suffix[i] == '/' || suffix[i] == '\0')
@@ -183,8 +196,8 @@ void kwsetvariance(line& l) {
   if (w == "auto") {
     scr.autovar = yes;
     scr.setvariance = no;
-  } else if (whatis(w) == aninteger) {
-    variance = getinteger(aninteger, w, "bad integer in setvar script");
+  } else if (int16 v; intword(w, v)) {
+    variance = v;
   } else {
     l.fail = bunginfo;
     scr.setvariance = no;
@@ -358,28 +371,30 @@ const keyword table[] = {
     {"doallr", nullptr, &scr.doallr},
 };
 
-// Reads one logical line: physical lines ending in a lone "\" continue it.
-void readcontrol(strings& words, int16& n) {
+// Reads one logical line of f: physical lines ending in a lone "\" continue
+// it. Returns the reason the line cannot be read, nullptr when it can.
+const char* readcontrol(textfile& f, strings& words, int16& n) {
   n = 0;
   int nlines = 0;
   bool more;
   do {
     strings phys;
     int16 pn = 0;
-    readwords(datafile, phys, pn, true);
+    readwords(f, phys, pn, true);
     ++nlines;
     const bool continued = pn >= 1 && phys[pn] == "\\";
     if (continued) --pn;
     if (pn > 0) {
-      if (n + pn > maxwords) bombout("readcontrol", "too many strings in a line", yourfault);
+      if (n + pn > maxwords) return "too many strings in a line";
       for (int k = 1; k <= pn; ++k) words[n + k] = phys[k];
       n = static_cast<int16>(n + pn);
     }
     // A continuation on the last line of the file has nothing to join.
-    more = continued && pn > 0 && nlines < 50 && !datafile.eof();
+    more = continued && pn > 0 && nlines < 50 && !f.eof();
   } while (more);
-  if (nlines >= 50) bombout("readcontrol", "multiline gone berko", yourfault);
+  if (nlines >= 50) return "multiline gone berko";
   for (int k = n + 1; k <= maxwords; ++k) words[k].clear();
+  return nullptr;
 }
 
 }  // namespace
@@ -406,6 +421,36 @@ void getscriptfile() {
   lastfilename = name;
   scriptname = lastfilename;
   datafileopen = true;
+  if (cmode != refitcalc) refuseaxoutput(scriptname);
+}
+
+sstring scriptaxsuffix(const std::string& name) {
+  using namespace script;
+  textfile f;
+  sstring suffix;
+  if (!f.openread(name)) return suffix;
+  strings words;
+  while (!f.eof()) {
+    int16 n = 0;
+    // A line the reader would refuse ends the look: the reading reports it.
+    if (readcontrol(f, words, n) != nullptr) break;
+    if (n == 0) continue;
+    if (words[1].size() > 0 && words[1][0] == '*') break;
+    if (words[1] != "axfile") continue;
+    controlboolean flag;
+    int16 last;
+    controlflag(words, n, flag, last);
+    if (flag == yes) suffix = axfileword(words, n);
+  }
+  f.close();
+  return suffix;
+}
+
+void refuseaxoutput(const std::string& name) {
+  const sstring ax = scriptaxsuffix(name);
+  if (ax.empty()) return;
+  const std::string why = outputclash(outputsuffix, filenameof("pg-", ax), false);
+  if (!why.empty()) bombout("promptdatafile", why, yourfault);
 }
 
 void readscripts() {
@@ -420,7 +465,7 @@ void readscripts() {
   if (!datafile.eof()) {
     for (;;) {
       int16 n = 0;
-      readcontrol(words, n);
+      if (const char* why = readcontrol(datafile, words, n)) bombout("readcontrol", why, yourfault);
       bool finished = false;
       if (n > 0) {
         if (words[1].size() > 0 && words[1][0] == '*') {

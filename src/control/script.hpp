@@ -1,6 +1,10 @@
 // The script reader: fills the settings block of common/settings.hpp.
 #pragma once
 
+#include <string>
+
+#include "common/pstr.hpp"
+
 namespace pg {
 
 // Puts every setting of the block back to its default.
@@ -12,5 +16,14 @@ void setscriptdefaults();
 void readscripts();
 // Re-opens the script for a calculation after the first.
 void getscriptfile();
+// The a-x file suffix that the axfile lines of the script file `name` give,
+// looked up without reporting anything or changing a setting; empty when the
+// script names none (or cannot be opened: its reading reports that).
+sstring scriptaxsuffix(const std::string& name);
+// Stops the run ("... is an output of this run, not an input file") when the
+// a-x file of the script file `name` is one of the run's outputs; called
+// before the outputs are created or opened again, and when a later
+// calculation opens its script, so that nothing is written over the file.
+void refuseaxoutput(const std::string& name);
 
 }  // namespace pg

@@ -153,7 +153,10 @@ void kwbatch(line& l) {
     rrvector v;
     if (!reals(l, c.k - 1, b.np + b.nt, v, got)) stop("insufficient info in batch (2)");
     for (int i = 1; i <= b.np; ++i) b.p[i] = v[i];
-    for (int i = 1; i <= b.nt; ++i) b.t[i] = v[b.np + i] + kelvin;
+    for (int i = 1; i <= b.nt; ++i) {
+      b.t[i] = v[b.np + i] + kelvin;
+      if (!(b.t[i] > 0)) stop("in batch, T of " + realstring(2, false, v[b.np + i]) + " is at or below -273\xA1" "C");
+    }
     c.k += b.np + b.nt;
     if (!integers(l, c.k - 1, 2, iv, got)) stop("insufficient info in batch (3a)");
     b.calct = iv[1] < 2;
@@ -235,7 +238,8 @@ void kwbatch(line& l) {
       if (p == 0 || !realword(l.word(c.k + 1), isocode) || !realword(l.word(c.k + 2), value))
         bombout("readscripts", "in batch, wrong name for isopleths", yourfault);
       b.isophase[i] = p;
-      b.isocode[i] = li2i(roundtolong(isocode));
+      if (!wholein(isocode, -32767, 32767, b.isocode[i]))
+        stop("in batch, isopleth code not a whole number from -32767 to 32767");
       b.isovalue[i] = value;
       c.k += 3;
     }
@@ -276,7 +280,7 @@ void kwfilter(line& l) {
     rrvector v;
     if (!reals(l, l.last + 1 + 3 * (i - 1), 3, v, got)) stop("wrong flitter info");
     filtertype& ft = b.filters[scr.filterset][i];
-    ft.code = li2i(roundtolong(v[1]));
+    if (!wholein(v[1], -32767, 32767, ft.code)) stop("in flitter, code not a whole number from -32767 to 32767");
     ft.lo = v[2];
     ft.hi = v[3];
     if (ft.code == 2) {

@@ -57,6 +57,9 @@ bool integers(const line& l, int start, int count, irrvector& v, int16& got);
 bool realword(std::string_view word, real& x);
 // One integer word into i; false when it is none.
 bool intword(std::string_view word, int16& i);
+// A number that goes into a 16-bit field: true, with i, when x is a whole
+// number from lo to hi; a value that is not is refused, never rounded or wrapped.
+bool wholein(real x, int lo, int hi, int16& i);
 
 // Counts one more line of a list whose count is -1 until its first line;
 // stops with `toomany` when the count passes `cap`.
@@ -66,6 +69,10 @@ void nextentry(int16& count, int cap, std::string_view toomany);
 // 3 for "DQF(..)". Any other name stops with `what` followed by " (1)" (too
 // short), " (2)" (no closing bracket) or " (3)" (unknown kind).
 int16 paramkind(std::string_view name, std::string_view what);
+
+// The a-x file suffix of an axfile line: word 2, or word 3 after "yes";
+// empty when the line names none.
+sstring axfileword(const strings& words, int16 n);
 
 // Position of a name in the which list, 0 when absent.
 int16 whichpos(std::string_view name);

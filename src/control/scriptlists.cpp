@@ -298,6 +298,14 @@ void kwrbi(line& l) {
   if (scr.rbi == no) scr.nrbiprop = 0;
 }
 
+// Each coefficient fits the field of 8 that the row is shown in with 2
+// decimals, a blank before it: -999.99 to 9999.99.
+static bool convliqfits(const rrvector& v, int n) {
+  for (int j = 1; j <= n; ++j)
+    if (!(v[j] > -999.995L && v[j] < 9999.995L)) return false;
+  return true;
+}
+
 void kwconvliq(line& l) {
   scr.convliq = l.flag;
   bool ignored = scr.nconvliqrow == 0 || (scr.nconvliqrow > 0 && l.after() != scr.nconvliqcol);
@@ -313,7 +321,7 @@ void kwconvliq(line& l) {
       }
       rrvector v;
       int16 got;
-      if (reals(l, l.last, scr.nconvliqcol, v, got)) {
+      if (reals(l, l.last, scr.nconvliqcol, v, got) && convliqfits(v, scr.nconvliqcol)) {
         if (++scr.nconvliqrow > maxconvrow)
           bombout("control", "too many rows in convliq matrix", yourfault);
         for (int j = 1; j <= scr.nconvliqcol; ++j) convliqmat[scr.nconvliqrow][j] = v[j];
@@ -492,8 +500,12 @@ void kwfract(line& l) {
   scr.fractionation = l.flag;
   rrvector v;
   int16 got;
-  if (l.flag != no && l.after() >= 8 && reals(l, l.last + 1, 7, v, got) &&
-      whichpos(l.word(l.last + 1)) > 0) {
+  int16 steps = 0;
+  const bool read = l.flag != no && l.after() >= 8 && reals(l, l.last + 1, 7, v, got);
+  // The number of steps is a whole number of its 16-bit field; the starting T
+  // (the T of the batches of the path) is above -273 C.
+  if (read && (!wholein(v[7], -32767, 32767, steps) || !(v[4] + kelvin > 0))) l.fail = bunginfo;
+  if (read && l.fail == notfail && whichpos(l.word(l.last + 1)) > 0) {
     fractname = l.word(l.last + 1);
     porosity = v[1];
     fractextract = v[2];
@@ -501,7 +513,7 @@ void kwfract(line& l) {
     fractt = v[4] + kelvin;
     fractdp = v[5];
     fractdt = v[6];
-    nfractstep = li2i(roundtolong(v[7]));
+    nfractstep = steps;
     std::string s = "\nfractionation info:" + textw(fractname.view(), 6) + fixedw(porosity, 4, 10) + fixedw(fractextract, 4, 10) + " {" +
                     fixedw(fractp, 1, 6) + "," + fixedw(fractt - kelvin, 2, 8) + "}" +
                     fixedw(fractdp, 2, 8) + fixedw(fractdt, 2, 8) + wholew(nfractstep, 8) + "\n\n";

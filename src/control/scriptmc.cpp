@@ -81,8 +81,14 @@ void kwmcit(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info");
+  // The count of iterations wanted is a whole number of its 16-bit field.
+  int16 count;
+  if (!wholein(v[2], 0, 32767, count)) {
+    l.fail = bunginfo;
+    return;
+  }
   scr.mcitmax = v[1];
-  nmcwant = li2i(roundtolong(v[2]));
+  nmcwant = count;
 }
 
 void kwmcrange(line& l) {

@@ -7,6 +7,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/variables.hpp"
+#include "thermo/thermo.hpp"
 
 namespace pg {
 
@@ -462,14 +463,10 @@ void tpaxis(bool ist, const rrvector& v, C2 second, real& l2, real& h2) {
 
 // The fixed T (typed in degrees C) or P of a two-axis diagram.
 void fixedT() {
-  real t;
-  promptreal(std::string("fixed T (in ") + degreechar + "C)", t);
-  curt = tlow = thigh = t + kelvin;
+  curt = tlow = thigh = prompttemperature(std::string("fixed T (in ") + degreechar + "C)") + kelvin;
 }
 void fixedP() {
-  real p;
-  promptreal("fixed P (in kbar)", p);
-  curp = plow = phigh = p;
+  curp = plow = phigh = promptpressure("fixed P (in kbar)", fluideosamong(rl.nem));
 }
 
 void fluidofname(std::string_view name) {

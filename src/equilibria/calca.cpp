@@ -308,9 +308,11 @@ void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std
 void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
            emvector& dRTlnadT, dRTlnadxtype& dRTlnadx) {
   static phasework w;
+  trapnote note("", P, T);
   for (int16 k = 1; k <= rl.nem; ++k) {
     if (!eqtab.emin[k]) continue;
     w.ph = &prec1[eqtab.emphase[k]];
+    note.say("while computing the activities of ", w.ph->name.view());
     w.n = w.ph->nend;
     w.nv = w.ph->nvar;
     w.b = eqtab.emxbase[k];

@@ -351,6 +351,17 @@ void goodpoint(driver& dv) {
   printmorestuff(dv.eqp, dv.eqt, dv.pt);
 }
 
+// The trap note of a point: "while solving the equilibrium of g opx q".
+notetext pointnote(const bemvector& phases) {
+  notetext t;
+  t << "while solving the equilibrium of";
+  for (int16 i = 1; i <= nss; ++i)
+    if (phases[i]) t << " " << prec1[i].name.view();
+  for (int16 p = 1; p <= npure; ++p)
+    if (phases[nss + p]) t << " " << prec0[p].name.view();
+  return t;
+}
+
 void point(driver& dv, const combvector& tuple) {
   // The pseudosection bookkeeping leaves the modes of its last step for
   // the writers of its point; the next point solves the batch's equations.
@@ -360,7 +371,10 @@ void point(driver& dv, const combvector& tuple) {
   if (scr.dogminflag == yes && (igmin - 1) % ngmin + 1 > maxgrid)
     bombout("solve", "PT grid in dogmin too big", yourfault);
   setx(tuple, dv.pt.phases);
-  dv.eqok = donle(dv.pt.code);
+  {
+    const trapnote note(pointnote(dv.pt.phases), curp, curt);
+    dv.eqok = donle(dv.pt.code);
+  }
   extract(dv);
   if (!dv.eqok) {
     dv.eqgood = false;

@@ -97,6 +97,7 @@ void logactivities(int16 s) {
 // Step 5: lnq of each bracket, H*, the interval and, for a used record, its row.
 void recordrow(int16 s, int16& q) {
   xprec& e = lsq.xp[s];
+  const trapnote note(notetext() << "while computing the brackets of experiment " << s);
   e.dh = 0;
   for (int16 j = 1; j <= e.nr; ++j) e.dh += e.rcoef[j] * lsq.tda[e.rem[j]].enthalpy;
   for (int16 i = 1; i <= e.nbr; ++i) {

@@ -25,6 +25,26 @@ std::string padleft(std::string s, int width) {
 std::string rw(real x, int width, int decimals) { return padleft(fixedstring(decimals, x), width); }
 std::string iw(real x, int width) { return padleft(wholestring(x), width); }
 
+// A field of an entry, with the trap note that names the file, the quantity
+// and the end-member: "while writing the refined end-member file: H of fo".
+std::string fieldw(std::string_view file, const tdrec& t, std::string_view what, real x, int width, int decimals) {
+  const trapnote note(notetext() << "while writing the " << file << ": " << what << " of " << t.name.view());
+  return decimals < 0 ? iw(x, width) : rw(x, width, decimals);
+}
+constexpr std::string_view emfilename = "refined end-member file", dsfilename = "refined dataset";
+std::string emw(const tdrec& t, std::string_view what, real x, int width, int decimals) {
+  return fieldw(emfilename, t, what, x, width, decimals);
+}
+std::string emi(const tdrec& t, std::string_view what, real x, int width) {
+  return fieldw(emfilename, t, what, x, width, -1);
+}
+std::string dsw(const tdrec& t, std::string_view what, real x, int width, int decimals) {
+  return fieldw(dsfilename, t, what, x, width, decimals);
+}
+std::string dsi(const tdrec& t, std::string_view what, real x, int width) {
+  return fieldw(dsfilename, t, what, x, width, -1);
+}
+
 bool lastcharis(const sstring& name, char ch) { return !name.empty() && name[name.size() - 1] == ch; }
 bool isliquid(const sstring& name) { return lastcharis(name, 'L'); }
 bool ision(const sstring& name) { return lastcharis(name, '+') || lastcharis(name, '-'); }
@@ -44,26 +64,30 @@ void checkdatasetentries() {
 // The expansion and compressibility values of an entry, by format code.
 std::string eosvalues(const tdrec& t, int16 mode) {
   if (mode > 2) {
-    std::string s = rw(t.alpha0, 18, 7) + rw(t.kappa0, 9, 2) + rw(t.kappa0p, 9, 2) + rw(t.kappa0pp, 11, 5);
-    if (t.dkappa0dt < 0 || isliquid(t.name)) s += rw(t.dkappa0dt, 11, 5);
+    std::string s = dsw(t, "alpha0", t.alpha0, 18, 7) + dsw(t, "kappa0", t.kappa0, 9, 2) +
+                    dsw(t, "kappa0'", t.kappa0p, 9, 2) + dsw(t, "kappa0''", t.kappa0pp, 11, 5);
+    if (t.dkappa0dt < 0 || isliquid(t.name)) s += dsw(t, "dkappa0/dT", t.dkappa0dt, 11, 5);
     return s;
   }
   if (mode == 2)
-    return rw(t.alpha1, 18, 7) + rw(t.alpha2, 20, 14) + rw(t.alpha3, 10, 5) + rw(t.kappa, 9, 2) +
-           rw(t.kappaprime, 9, 2) + rw(t.dkappadT, 11, 5);
-  std::string s = rw(t.alpha1, 18, 7) + rw(t.alpha2, 10, 3) + rw(t.kappa, 9, 2) + rw(t.kappaprime, 9, 2);
+    return dsw(t, "alpha1", t.alpha1, 18, 7) + dsw(t, "alpha2", t.alpha2, 20, 14) + dsw(t, "alpha3", t.alpha3, 10, 5) +
+           dsw(t, "kappa", t.kappa, 9, 2) + dsw(t, "kappa'", t.kappaprime, 9, 2) +
+           dsw(t, "dkappa/dT", t.dkappadT, 11, 5);
+  std::string s = dsw(t, "alpha1", t.alpha1, 18, 7) + dsw(t, "alpha2", t.alpha2, 10, 3) +
+                  dsw(t, "kappa", t.kappa, 9, 2) + dsw(t, "kappa'", t.kappaprime, 9, 2);
   // dK/dT is held relative to kappa: the two-line form takes the product, the
   // form of code 1 takes the relative value and multiplies by kappa itself.
-  if (mode < 0) return s + rw(t.kappa * t.dkappadT, 11, 5);
-  return s + " " + rw(t.dkappadT, 11, 8);
+  if (mode < 0) return s + dsw(t, "dkappa/dT", t.kappa * t.dkappadT, 11, 5);
+  return s + " " + dsw(t, "dkappa/dT", t.dkappadT, 11, 8);
 }
 
 std::string extraterms(const tdrec& t) {
-  if (t.smax > 0) return "    1" + iw(t.landaut, 7) + rw(t.smax, 10, 5) + rw(t.vmax, 10, 4);
-  if (t.aqcp != 0 || ision(t.name)) return "   -1" + rw(t.aqcp, 8, 4);
+  if (t.smax > 0)
+    return "    1" + dsi(t, "Tc", t.landaut, 7) + dsw(t, "Smax", t.smax, 10, 5) + dsw(t, "Vmax", t.vmax, 10, 4);
+  if (t.aqcp != 0 || ision(t.name)) return "   -1" + dsw(t, "aqcp", t.aqcp, 8, 4);
   if (t.sfn > 0.5L)
-    return "    2" + rw(t.sfdh, 7, 2) + rw(t.sfdhv, 7, 4) + rw(t.sfw, 7, 2) + rw(t.sfwv, 7, 4) + iw(t.sfn, 6) +
-           rw(t.sffac, 7, 2);
+    return "    2" + dsw(t, "dH", t.sfdh, 7, 2) + dsw(t, "dHv", t.sfdhv, 7, 4) + dsw(t, "W", t.sfw, 7, 2) +
+           dsw(t, "Wv", t.sfwv, 7, 4) + dsi(t, "n", t.sfn, 6) + dsw(t, "factor", t.sffac, 7, 2);
   return "    0";
 }
 
@@ -73,11 +97,13 @@ std::string extraterms(const tdrec& t) {
 std::string datasetentry(int16 k, int16 mode) {
   const tdrec& t = lsq.tda[k];
   const std::string sep = mode >= 0 ? "\n" : "";
-  std::string s = padleft(dsname[k].str(), 8) + iw(t.actpower, 4);
-  for (int16 p = 1; p <= t.npairs; ++p) s += iw(t.comp[p].code, 3) + rw(t.comp[p].amount, 9, 4);
+  std::string s = padleft(dsname[k].str(), 8) + dsi(t, "activity power", t.actpower, 4);
+  for (int16 p = 1; p <= t.npairs; ++p)
+    s += dsi(t, "composition code", t.comp[p].code, 3) + dsw(t, "composition", t.comp[p].amount, 9, 4);
   s += "  0" + sep;
-  s += rw(lsq.theta[k], 17, 2) + rw(t.entropy, 10, 5) + rw(t.volume, 9, 4) + "\n";
-  s += "    " + rw(t.cpa, 11, 4) + rw(t.cpb, 15, 9) + rw(t.cpc, 10, 1) + rw(t.cpd, 10, 4) + sep;
+  s += dsw(t, "H", lsq.theta[k], 17, 2) + dsw(t, "S", t.entropy, 10, 5) + dsw(t, "V", t.volume, 9, 4) + "\n";
+  s += "    " + dsw(t, "Cp a", t.cpa, 11, 4) + dsw(t, "Cp b", t.cpb, 15, 9) + dsw(t, "Cp c", t.cpc, 10, 1) +
+       dsw(t, "Cp d", t.cpd, 10, 4) + sep;
   s += eosvalues(t, mode) + extraterms(t) + "\n";
   return s;
 }
@@ -97,6 +123,8 @@ real scalevalue() {
 void writecovariance(textfile& f) {
   int count = 0;
   for (int16 i = 1; i <= lsq.ntda; ++i) {
+    const trapnote note(notetext() << "while writing the " << dsfilename << ": covariances of "
+                                   << lsq.tda[i].name.view());
     for (int16 j = i; j <= lsq.ntda; ++j) {
       const real v = lsq.sigfit2 * lsq.xx[i][j];
       if (count > 120) {
@@ -130,15 +158,17 @@ enum class emlayout { a, b, c };  // a: codes below 2, b: code 2, c: above 2
 std::string note(const lstring& text) { return "% " + cleancomment(text.view()); }
 
 std::string bwvalues(const tdrec& t) {
-  return rw(t.sfdh, 7, 2) + rw(t.sfdhv, 7, 4) + rw(t.sfw, 7, 2) + rw(t.sfwv, 7, 4) + iw(t.sfn, 6) +
-         rw(t.sffac, 7, 2);
+  return emw(t, "dH", t.sfdh, 7, 2) + emw(t, "dHv", t.sfdhv, 7, 4) + emw(t, "W", t.sfw, 7, 2) +
+         emw(t, "Wv", t.sfwv, 7, 4) + emi(t, "n", t.sfn, 6) + emw(t, "factor", t.sffac, 7, 2);
 }
 
 // The extra values that share the line of the compressibility in layout a.
 std::string extrapart(const tdrec& t) {
   switch (t.extracode) {
-    case 2: return iw(t.landaut, 6) + rw(t.smax, 9, 5) + rw(t.vmax, 8, 4) + blanks(2);
-    case 3: return rw(t.aqcp, 8, 4) + blanks(18);
+    case 2:
+      return emi(t, "Tc", t.landaut, 6) + emw(t, "Smax", t.smax, 9, 5) + emw(t, "Vmax", t.vmax, 8, 4) + blanks(2);
+    case 3:
+      return emw(t, "aqcp", t.aqcp, 8, 4) + blanks(18);
     case 4: return bwvalues(t) + blanks(9);
     default: return blanks(25);
   }
@@ -147,8 +177,11 @@ std::string extrapart(const tdrec& t) {
 // The extra line of layouts b and c; none for codes 0 and 1.
 std::string extraline(const tdrec& t) {
   switch (t.extracode) {
-    case 2: return iw(t.landaut, 6) + rw(t.smax, 9, 5) + rw(t.vmax, 8, 4) + blanks(27) + note(t.extracomment) + "\n";
-    case 3: return rw(t.aqcp, 8, 4) + blanks(42) + note(t.extracomment) + "\n";
+    case 2:
+      return emi(t, "Tc", t.landaut, 6) + emw(t, "Smax", t.smax, 9, 5) + emw(t, "Vmax", t.vmax, 8, 4) + blanks(27) +
+             note(t.extracomment) + "\n";
+    case 3:
+      return emw(t, "aqcp", t.aqcp, 8, 4) + blanks(42) + note(t.extracomment) + "\n";
     case 4: return bwvalues(t) + blanks(9) + note(t.extracomment) + "\n";
     default: return "";
   }
@@ -156,16 +189,19 @@ std::string extraline(const tdrec& t) {
 
 std::string eoslines(const tdrec& t, emlayout lay) {
   if (lay == emlayout::a)
-    return rw(t.alpha1, 12, 7) + rw(t.alpha2, 18, 14) + rw(t.kappa, 9, 2) + rw(t.kappaprime, 6, 2) +
-           rw(t.dkappadT, 10, 5) + extrapart(t) + note(t.extracomment) + "\n";
+    return emw(t, "alpha1", t.alpha1, 12, 7) + emw(t, "alpha2", t.alpha2, 18, 14) + emw(t, "kappa", t.kappa, 9, 2) +
+           emw(t, "kappa'", t.kappaprime, 6, 2) + emw(t, "dkappa/dT", t.dkappadT, 10, 5) + extrapart(t) +
+           note(t.extracomment) + "\n";
   std::string s;
   if (lay == emlayout::b) {
-    s = rw(t.alpha1, 12, 7) + rw(t.alpha2, 18, 14) + rw(t.alpha3, 10, 5) + blanks(10) + note(t.alphacomment) + "\n";
-    s += rw(t.kappa, 9, 2) + rw(t.kappaprime, 6, 2) + rw(t.dkappadT, 10, 5) + blanks(25) + note(t.kappacomment) + "\n";
+    s = emw(t, "alpha1", t.alpha1, 12, 7) + emw(t, "alpha2", t.alpha2, 18, 14) + emw(t, "alpha3", t.alpha3, 10, 5) +
+        blanks(10) + note(t.alphacomment) + "\n";
+    s += emw(t, "kappa", t.kappa, 9, 2) + emw(t, "kappa'", t.kappaprime, 6, 2) +
+         emw(t, "dkappa/dT", t.dkappadT, 10, 5) + blanks(25) + note(t.kappacomment) + "\n";
   } else {
-    s = rw(t.alpha0, 12, 7) + blanks(38) + note(t.alphacomment) + "\n";
-    s += rw(t.kappa0, 9, 2) + rw(t.kappa0p, 6, 2) + rw(t.kappa0pp, 10, 4);
-    s += isliquid(t.name) ? rw(t.dkappa0dt, 10, 5) + blanks(15) : blanks(25);
+    s = emw(t, "alpha0", t.alpha0, 12, 7) + blanks(38) + note(t.alphacomment) + "\n";
+    s += emw(t, "kappa0", t.kappa0, 9, 2) + emw(t, "kappa0'", t.kappa0p, 6, 2) + emw(t, "kappa0''", t.kappa0pp, 10, 4);
+    s += isliquid(t.name) ? emw(t, "dkappa0/dT", t.dkappa0dt, 10, 5) + blanks(15) : blanks(25);
     s += note(t.kappacomment) + "\n";
   }
   return s + extraline(t);
@@ -176,15 +212,17 @@ std::string emfileentry(const tdrec& t, emlayout lay) {
   std::string name = t.name.str();
   name.resize(name.size() < 8 ? 8 : name.size() + 1, ' ');
   std::string s = name + t.formula.str() + "\n  ";
-  for (int16 p = 1; p <= t.npairs; ++p) s += iw(t.comp[p].code, 2) + rw(t.comp[p].amount, 8, 2) + "   ";
-  s += "  0\n" + iw(t.actpower, 4) + iw(t.natoms, 4) + "\n";
+  for (int16 p = 1; p <= t.npairs; ++p)
+    s += emi(t, "composition code", t.comp[p].code, 2) + emw(t, "composition", t.comp[p].amount, 8, 2) + "   ";
+  s += "  0\n" + emi(t, "activity power", t.actpower, 4) + emi(t, "number of atoms", t.natoms, 4) + "\n";
   // a fitted end-member (sd read above 99) takes its fitted H and sd 100
-  s += t.sdhread > 99 ? rw(t.enthalpy, 10, 2) + "     100" : rw(t.hread, 10, 2) + rw(t.sdhread, 8, 2);
-  s += iw(t.extracode, 4) + blanks(a ? 58 : 28) + note(t.hcomment) + "\n";
-  s += rw(t.entropy, 10, 5) + rw(t.sds, 10, 5) + blanks(a ? 60 : 30) + note(t.scomment) + "\n";
-  s += rw(t.volume, 10, 4) + blanks(a ? 70 : 40) + note(t.vcomment) + "\n";
-  s += rw(t.cpa, 9, 4) + rw(t.cpb, 15, 9) + rw(t.cpc, 10, 1) + rw(t.cpd, 10, 4) + blanks(a ? 36 : 6) +
-       note(t.cpcomment) + "\n";
+  s += t.sdhread > 99 ? emw(t, "H", t.enthalpy, 10, 2) + "     100"
+                      : emw(t, "H", t.hread, 10, 2) + emw(t, "sd(H)", t.sdhread, 8, 2);
+  s += emi(t, "extra code", t.extracode, 4) + blanks(a ? 58 : 28) + note(t.hcomment) + "\n";
+  s += emw(t, "S", t.entropy, 10, 5) + emw(t, "sd(S)", t.sds, 10, 5) + blanks(a ? 60 : 30) + note(t.scomment) + "\n";
+  s += emw(t, "V", t.volume, 10, 4) + blanks(a ? 70 : 40) + note(t.vcomment) + "\n";
+  s += emw(t, "Cp a", t.cpa, 9, 4) + emw(t, "Cp b", t.cpb, 15, 9) + emw(t, "Cp c", t.cpc, 10, 1) +
+       emw(t, "Cp d", t.cpd, 10, 4) + blanks(a ? 36 : 6) + note(t.cpcomment) + "\n";
   return s + eoslines(t, lay) + "\n";
 }
 

@@ -33,6 +33,12 @@ void nonemptyline(textreader& rd, strings& words, int16& n) {
 
 std::string xpnumber(int16 s) { return "experiment " + wholestring(s); }
 
+// Where a line of the experiments file is, for a stop: "ds-xpr.txt line 22".
+std::string fileline(const textreader& rd) { return rd.f->name() + " line " + wholestring(rd.f->lineno()); }
+
+// A temperature (K) or pressure (kbar) at or beyond 1e6 is no experiment's.
+constexpr real ptlimit = 1e6L;
+
 // A record starts empty; its brackets are cleared one by one as they are read.
 void clearrecord(xprec& e) {
   static_assert(std::is_trivially_copyable_v<xprec>);
@@ -83,6 +89,11 @@ void oxidecalorimetry(textreader& rd) {
     o.hcal = rd.readreal();
     o.sdhcal = rd.readreal();
     o.tcal = rd.readreal();
+    if (!(o.tcal > 0 && o.tcal < ptlimit))
+      bombout("readxy",
+              "T of " + realstring(4, false, o.tcal) + " K in oxide-calorimetry datum " + wholestring(lsq.noxcal) +
+                  " (" + fileline(rd) + ") must be above 0 K and below 1e6 K",
+              yourfault);
     o.h298 = o.hcal;
     if (o.tcal > 298.2L)
       for (int16 j = 1; j <= o.nterms; ++j) o.h298 += o.coef[j] * heatcontent(lsq.tda[o.em[j]], o.tcal);
@@ -402,9 +413,23 @@ void bracketlist(int16 s, brrec& br, const strings& w, int16 n) {
   if (ico2 > 0 && br.a[ico2] >= 1) br.a[ico2] = br.xco2br;
 }
 
+// The P and T of a bracket line: T above 0 K and P not below 0, both below
+// 1e6 (K, kbar); P = 0 only when no end-member of the experiment uses the H2O
+// or CO2 equation of state, which divides by P.
+void checkbracketpt(const textreader& rd, int16 s, const brrec& br, const strings& w, bool eos) {
+  const std::string where = " in " + xpnumber(s) + " (" + fileline(rd) + ")";
+  if (!(br.tk > 0 && br.tk < ptlimit))
+    bombout("readxy", "T of " + w[3] + " \xA1" "C" + where + " must be above -273\xA1" "C and below 1e6 K", yourfault);
+  if (!(br.pkbar >= 0 && br.pkbar < ptlimit))
+    bombout("readxy", "P of " + w[2] + " kbar" + where + " must be at least 0 and below 1e6 kbar", yourfault);
+  if (br.pkbar == 0 && eos)
+    bombout("readxy", "P of " + w[2] + " kbar" + where + " must be above 0 with H2O or CO2", yourfault);
+}
+
 void readbrackets(textreader& rd, int16 s) {
   xprec& e = lsq.xp[s];
   finishlist(e);  // the special positions of this list
+  const bool eos = ih2o > 0 || ico2 > 0 || (e.crdhyd && (icrd > 0 || ifcrd > 0));
   strings w;
   int16 n;
   e.nbr = 0;
@@ -419,6 +444,7 @@ void readbrackets(textreader& rd, int16 s) {
     br.pkbar = getreal(whatis(w[2]), w[2], "reading P");
     br.tk = getreal(whatis(w[3]), w[3], "reading T") + kelvin;
     br.xco2br = getreal(whatis(w[4]), w[4], "reading x(CO2)");
+    checkbracketpt(rd, s, br, w, eos);
     bracketlist(s, br, w, n);
     if (code == 2) {
       --e.nbr;  // read and discarded

@@ -352,11 +352,32 @@ void excludeside(bool side, const int32* v) {
   progresschar(changed ? '+' : '-');
 }
 
+// The trap note of the reaction being placed: "while computing the reaction
+// 2ky = and + sill", the terms of negative coefficient first.
+notetext reactionnote(const int32* v) {
+  notetext t;
+  t << "while computing the reaction ";
+  for (int side = -1; side <= 1; side += 2) {
+    if (side > 0) t << " = ";
+    bool first = true;
+    for (int e = 1; e <= rl.nem; ++e) {
+      const long m = static_cast<long>(v[e]) * side;
+      if (m <= 0) continue;
+      if (!first) t << " + ";
+      first = false;
+      if (m != 1) t << m;
+      t << rl.emname[e].view();
+    }
+  }
+  return t;
+}
+
 // Keeps or drops reaction nreact by the calculation type.
 void judge(const int32* v, const bemvector& chosen) {
   switch (cmode) {
     case tablecalc: break;
     case rockcalc: {
+      const trapnote note(reactionnote(v));
       char ch = '-';
       if (newindr(chosen)) {
         newlnk();
@@ -371,6 +392,7 @@ void judge(const int32* v, const bemvector& chosen) {
       break;
     }
     case phasecalc: {
+      const trapnote note(reactionnote(v));
       const windowtest t = inPTXwindow(rl.nreact);
       if (t.in) {
         progresschar('X');

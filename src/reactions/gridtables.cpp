@@ -22,17 +22,39 @@ constexpr int16 perline = 12;  // values on one line of a list-syntax row
 const std::string degc = " \xA1" "C";
 
 // ---- the grid ------------------------------------------------------------------------------------
-gridaxis askaxis(std::string_view heading, bool temperatures) {
-  putstr(1, heading, 1, mcl);
-  rrvector typed{};
-  int16 n = 0;
-  promptreals("  list of values OR start, finish, interval", typed, n);
-  return gridaxisof(typed, n, temperatures);
+// Why an axis cannot be used, nullptr when it can: no temperature at or below
+// 0 K, and with `fluids` no pressure at or below 0, where the equations of
+// state of H2O and CO2 divide by P.
+const char* unusableaxis(const gridaxis& a, bool temperatures, bool fluids) {
+  for (int16 i = 1; i <= a.n; ++i) {
+    if (temperatures && !(a.v[i] > 0)) return "table temperatures must be above -273\xA1" "C : try again";
+    if (!temperatures && fluids && !(a.v[i] > 0)) return "table pressures must be above 0 for H2O and CO2 : try again";
+  }
+  return nullptr;
 }
 
-// "same PT grid" unless there is none yet, and the grid asked again on no.
-void keeporask(ptgrid& g) {
-  if (g.p.n == 0 || !query("same PT grid")) g = askptgrid();
+gridaxis askaxis(std::string_view heading, bool temperatures, bool fluids) {
+  putstr(1, heading, 1, mcl);
+  for (;;) {
+    rrvector typed{};
+    int16 n = 0;
+    promptreals("  list of values OR start, finish, interval", typed, n);
+    const gridaxis a = gridaxisof(typed, n, temperatures);
+    const char* why = unusableaxis(a, temperatures, fluids);
+    if (why == nullptr) return a;
+    putstr(0, why, 1, mcl);
+  }
+}
+
+// "same PT grid" unless there is none yet, and the grid asked again on no;
+// kept, a grid of pressures that the fluids cannot take is refused and asked again.
+void keeporask(ptgrid& g, bool fluids) {
+  if (g.p.n == 0 || !query("same PT grid")) {
+    g = askptgrid(fluids);
+  } else if (const char* why = unusableaxis(g.p, false, fluids)) {
+    putstr(0, why, 1, mcl);
+    g = askptgrid(fluids);
+  }
 }
 
 // "   kbar", the degree sign and C, and the temperatures (C) in fields of `width`.
@@ -68,6 +90,7 @@ void gtable(int16 k, const ptgrid& g) {
   gridheading(g, 10);
   td[k][tdemxco2] = 0;
   td[k][tdemxh2o] = 0;
+  trapnote note(notetext() << "while computing G of " << rl.emname[k].view());
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
     addrealtoline(1, true, 7, line1, g.p.v[i]);
@@ -75,6 +98,7 @@ void gtable(int16 k, const ptgrid& g) {
     line3 = "    {";
     for (int16 j = 1; j <= g.t.n; ++j) {
       real G;
+      note.at(g.p.v[i], g.t.v[j]);
       calcgem(k, G, g.p.v[i], g.t.v[j]);
       addrealtoline(2, true, 10, line1, G);
       addrealtoline(5, true, 11, line3, G);
@@ -115,6 +139,7 @@ void reactionrows() {
   putstr(1, line1, 1, mcol);
   putstr(0, "(* reaction thermo linearised at P = " + atpt() + " *)", 2, mpx);
   for (int16 k = 1; k <= rl.nreact; ++k) {
+    const trapnote note(notetext() << "while linearising reaction " << k, curp, curt);
     const linear l = linearise(k, curp, curt);
     line1.clear();
     addwholetoline(5, line1, k);
@@ -147,6 +172,7 @@ void reactionrows() {
 
 // dG0 - (a + bT + cP) of reaction rxn over the grid.
 void errormatrix(int16 rxn, const ptgrid& g) {
+  trapnote note(notetext() << "while computing the error of the linearised reaction " << rxn, curp, curt);
   const linear l = linearise(rxn, curp, curt);
   line1.clear();
   addtoline("", 8, line1);
@@ -170,6 +196,7 @@ void errormatrix(int16 rxn, const ptgrid& g) {
     for (int16 j = 1; j <= g.t.n; ++j) {
       const real T = g.t.v[j];
       real dgdp, dgdt, dg;
+      note.at(P, T);
       calcdg0(rxn, dgdp, dgdt, P, T, dg);
       addrealtoline(2, true, 8, line1, dg - (l.a + l.b * T + l.c * P));
       addrealtoline(4, true, 10, line3, dg);
@@ -191,9 +218,9 @@ void reactiontables(ptgrid& g) {
   }
   putstr(1, "Thermodynamics of reactions (delta G^0 = a + bT + cP)", 1, mcol);
   putstr(1, "PT about which thermodynamics linearised", 1, mcl);
-  promptreal("  P", curp);
-  promptreal("  T\xA1" "C", curt);
-  curt += kelvin;
+  const bool fluids = fluideosamong(rl.nem);
+  curp = promptpressure("  P", fluids);
+  curt = prompttemperature("  T\xA1" "C") + kelvin;
   putstr(0, "(a, b and c includes fluid fugacities, at P = " + atpt() + ")", 1, mcol);
   reactionrows();
   putstr(1, "error matrix for linearisation", 1, mcl);
@@ -202,7 +229,7 @@ void reactiontables(ptgrid& g) {
     int16 rxn;
     promptinteger("which reaction", rxn);
     if (rxn < 1 || rxn > rl.nreact) break;
-    if (!asked) g = askptgrid();
+    if (!asked) g = askptgrid(fluids);
     asked = true;
     errormatrix(rxn, g);
   }
@@ -231,13 +258,15 @@ fluidstate fluidat(fluid f, real P, real T) {
 // A table of RT ln f (or V) of one fluid, on the console, main output and log.
 void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
   putstr(1, title, 2, mcol);
-  keeporask(g);
+  keeporask(g, true);
   gridheading(g, 8);
+  trapnote note(notetext() << "while computing " << title);
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
     addrealtoline(1, true, 7, line1, g.p.v[i]);
     addtoline(" ", 3, line1);
     for (int16 j = 1; j <= g.t.n; ++j) {
+      note.at(g.p.v[i], g.t.v[j]);
       const fluidstate s = fluidat(f, g.p.v[i], g.t.v[j]);
       addrealtoline(3, true, 8, line1, volume ? s.V : s.rtlnf);
     }
@@ -248,7 +277,7 @@ void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
 // RT ln f of H2O, also in list syntax with its grid.
 void h2otable(ptgrid& g) {
   putstr(1, "RT ln f(H2O)", 2, mcol);
-  g = askptgrid();
+  g = askptgrid(true);
   gridheading(g, 8);
   line3 = "flp = {";
   for (int16 i = 1; i <= g.p.n; ++i) {
@@ -263,12 +292,14 @@ void h2otable(ptgrid& g) {
   }
   putstr(1, line3, 2, mpx);
   line3 = "rtlnfh2o = {";
+  trapnote note("while computing RT ln f(H2O)");
   for (int16 i = 1; i <= g.p.n; ++i) {
     line1.clear();
     addrealtoline(1, true, 8, line1, g.p.v[i]);
     addtoline(" ", 3, line1);
     addtoline("{", 0, line3);
     for (int16 j = 1; j <= g.t.n; ++j) {
+      note.at(g.p.v[i], g.t.v[j]);
       const real x = fluidat(fluid::h2o, g.p.v[i], g.t.v[j]).rtlnf;
       addrealtoline(3, true, 8, line1, x);
       addrealtoline(3, true, 8, line3, x);
@@ -332,17 +363,17 @@ void gibbstables(const ptgrid& g) {
   for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g);
 }
 
-ptgrid askptgrid() {
+ptgrid askptgrid(bool fluids) {
   ptgrid g;
-  g.p = askaxis("specifying table pressures", false);
-  g.t = askaxis("specifying table temperatures", true);
+  g.p = askaxis("specifying table pressures", false, fluids);
+  g.t = askaxis("specifying table temperatures", true, false);
   return g;
 }
 
 void gridtables() {
   ptgrid g;
   if (query("G tables")) {
-    g = askptgrid();
+    g = askptgrid(fluideosamong(rl.nem));
     gibbstables(g);
   }
   if (query("linearised reaction thermo")) reactiontables(g);

@@ -107,6 +107,7 @@ void linearrow(int16 i) {
       if (nu[f] != 0) vara += nu[e] * cov[e][f] * nu[f];
     varlnk += static_cast<real>(nu[e]) * nu[e] * varlna[e];
   }
+  const trapnote note(notetext() << "while linearising reaction " << i, curp, curt);
   real dgdp, dgdt, dg;
   reactiondg(i, dgdp, dgdt, curp, curt, xco2, xh2o, dg);
   real lnK = lnk[i];
@@ -270,8 +271,10 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
   if (gS == 0) return;
   const ptxpoint p = setiptx(gridvalue(gS), 0);
   setaxisvalue(p);
+  const bool tsd = calcvariable == calctemperature;
+  const trapnote note(notetext() << "while computing the uncertainty of " << (tsd ? "T" : "P") << " of reaction " << i);
   rootsd s;
-  if (calcvariable == calctemperature)
+  if (tsd)
     reactiontsd(i, s, p.P, p.xco2, p.xh2o);
   else
     reactionpsd(i, s, p.T, p.xco2, p.xh2o);
@@ -301,7 +304,10 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
 }
 
 void reactionlines(int16 i, const tablelayout& t) {
-  solvegrid(i, t.npts);
+  {
+    const trapnote note(notetext() << "while solving reaction " << i << " across the table");
+    solvegrid(i, t.npts);
+  }
   std::string line;
   addwholetoline(-6, line, i);
   for (int16 g = 1; g <= t.npts; ++g) {

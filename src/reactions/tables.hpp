@@ -34,8 +34,10 @@ struct ptgrid {
 // stops the run ("odd P").
 gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures);
 
-// Asks the pressures, then the temperatures, of the table grid.
-ptgrid askptgrid();
+// Asks the pressures, then the temperatures, of the table grid, each again
+// while it holds a temperature at or below 0 K or, with `fluids` (H2O or CO2
+// tabulated), a pressure at or below 0.
+ptgrid askptgrid(bool fluids = false);
 
 // "1/2", "1", "3/7": amount c/cdiv of a component, reduced.
 std::string amounttext(int32 amount, int32 div);

@@ -89,6 +89,8 @@ struct tokenstate {
   valuetype lookv = anemptystring;
   sstring prev;     // the word just taken and its kind
   valuetype prevv = anemptystring;
+  long lookline = 0;  // the file's lines of the look-ahead and of the word just taken
+  long prevline = 0;
   bool ended = false;
 };
 tokenstate ts;
@@ -110,6 +112,7 @@ void advance() {
   } else if (!ts.ended && readwordline()) {
     ts.pos = 1;
     ts.look = ts.w[1];
+    ts.lookline = datafile.lineno();
   } else {
     ts.ended = true;
     ts.look.clear();
@@ -121,6 +124,7 @@ void advance() {
 void nextaxword(std::string_view context) {
   ts.prev = ts.look;
   ts.prevv = ts.lookv;
+  ts.prevline = ts.lookline;
   if (ts.prev.empty())
     bombout("reading", "unexpected end of input: " + std::string(context), yourfault);
   advance();
@@ -625,6 +629,12 @@ void solutionphase(const sstring& name) {
     e.name = takename("end-member name in " + name);
     emnames[j] = e.name;
     e.tmfconst = takereal("normalisation constant in tmf for " + e.name);
+    // The factor of the ideal activity; its logarithm is taken.
+    if (!(e.tmfconst > 0))
+      bombout("setup phases",
+              "activity factor " + ts.prev + " of " + e.name + " in " + name + " must be above 0 (" +
+                  datafile.name() + " line " + wholestring(ts.prevline) + ")",
+              yourfault);
     e.tmfrational = ts.prevv == arational;
     const int ntmf = takeinteger("no of sf terms in tmf for " + e.name);
     if (ntmf < 1) bombout("setup phases", "too few terms in tmf for " + e.name, yourfault);
@@ -732,6 +742,7 @@ void phaseloop() {
     ++nph;
     if (nph > maxphases) bombout("setup phases", "too many phases" + axmaxstring(maxphases), yourfault);
     const sstring name = takename("name for " + nth[nph] + " phase");
+    const trapnote note(notetext() << "while reading " << name.view() << " in " << datafile.name());
     if (cmode == refitcalc)
       putstr(0, "  " + axwhole(nph) + ")  " + name, 1, mlog);
     else
@@ -770,6 +781,7 @@ void setupphases() {
   if (!readwordline()) bombout("setup phases", "not enough in file", yourfault);
   ts.pos = 1;
   ts.look = ts.w[1];
+  ts.lookline = datafile.lineno();
   ts.lookv = whatis(ts.look.view());
 
   phaseloop();

@@ -247,6 +247,7 @@ void limitsandscaling() {
     ptype1& ph = prec1[p];
     for (int v = 1; v <= ph.nvar; ++v) {
       varrec& x = ph.vars[v];
+      const trapnote note(notetext() << "while setting up the range of " << x.name.view() << " in " << ph.name.view());
       x.iso = false;
       x.isonum = 0;
       x.loacc = x.hiacc = xaccessible;

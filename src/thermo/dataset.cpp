@@ -164,6 +164,13 @@ void readformulae() {
   }
 }
 
+// A dataset name without the blanks that pad it.
+std::string_view unpadded(const sstring& name) {
+  std::string_view v = name.view();
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
 void readthermodata() {
   skiphead();
   for (int k = 1; k <= maxem; ++k)
@@ -176,6 +183,8 @@ void readthermodata() {
     }
     int16 k = dsrunem[j][1];
     real* row = td[k];
+    const trapnote note(notetext() << "while reading the data of " << unpadded(dsname[j]) << " from "
+                                   << dsfilename.view());
     rd.readdsname();
     readentryformula(j, k);
     for (int p = 1; p <= dsnparams; ++p) {
@@ -247,6 +256,8 @@ void readcovariance() {
   rd.what = "the covariance block";
   if (dsblank2) rd.readreal();
   for (int16 i = 1; i <= nemds; ++i) {
+    const trapnote note(notetext() << "while reading the covariances of " << unpadded(dsname[i]) << " from "
+                                   << dsfilename.view());
     for (int16 j = i; j <= nemds; ++j) {
       // the covariances are held in single precision
       real v = static_cast<real>(static_cast<float>(rd.readreal()));

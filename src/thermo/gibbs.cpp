@@ -355,6 +355,18 @@ void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
   G = H - T * S + Gcp + Gv + f.Gf + Gmix + Gord + Gcrd + Gaq;
 }
 
+bool fluideosname(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  const special sp = classify(name);
+  return sp == special::h2o || sp == special::co2;
+}
+
+bool fluideosamong(int16 nem) {
+  for (int16 k = 1; k <= nem; ++k)
+    if (fluideosname(rl.emname[k].view())) return true;
+  return false;
+}
+
 void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(), G, P, T); }
 
 void calcgem(int16 em, real& G, real P, real T) {

@@ -9,6 +9,7 @@
 #include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
+#include "thermo/thermo.hpp"
 
 namespace pg {
 
@@ -106,10 +107,8 @@ void solutionactivities() {
   putstr(0, "calculated with input values of compositional variables", 1, mcl);
   if (cmode == rockcalc)
     putstr(0, "(the following PT are the initial values used in a-x calcs)", 1, mcl);
-  real P, T;
-  promptreal("P for a-x", P);
-  promptreal("T for a-x", T);
-  T += kelvin;
+  const real P = promptpressure("P for a-x", fluideosamong(rl.nem));
+  const real T = prompttemperature("T for a-x") + kelvin;
   conwrite("\n");
   if (cmode == rockcalc || cmode == phasecalc) {
     curp = P;

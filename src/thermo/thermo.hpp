@@ -63,6 +63,12 @@ void gemrow(const real* row, std::string_view name, real& G, real P, real T);
 void gem(int16 em, real& G, real P, real T);
 // As gem, with made end-members built from their constituents: every caller uses it.
 void calcgem(int16 em, real& G, real P, real T);
+// Whether the end-member of this (dataset) name is the fluid H2O or CO2, whose
+// Gibbs energy comes from their equations of state: they divide by P, so
+// that a pressure at or below 0 is no pressure for it.
+bool fluideosname(std::string_view name);
+// Whether one of run end-members 1..nem is such a fluid.
+bool fluideosamong(int16 nem);
 
 // ---- reactions (rows of r) ----------------------------------------------------------------------
 void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0);

@@ -36,6 +36,20 @@ TEST_F(Prompts, RealAndKillAmongWords) {
   }
 }
 
+// A typed temperature (C) at or below -273 C, and a pressure at or below 0
+// where the fluids need it, are asked again; what is taken is returned as typed.
+TEST_F(Prompts, TemperaturesAndPressuresAskedAgain) {
+  feed("-600\n-273\n-272.9\n");
+  EXPECT_EQ(prompttemperature("fixed T"), -272.9L);
+  feed("0\n-1\n0.5\n0\n");
+  EXPECT_EQ(promptpressure("fixed P", true), 0.5L);
+  EXPECT_EQ(promptpressure("fixed P", false), 0);
+  EXPECT_EQ(log(), "fixed T : -600\nT must be above -273\xA1" "C : try again : -273\n"
+                   "T must be above -273\xA1" "C : try again : -272.9\n"
+                   "fixed P : 0\nP must be above 0 for H2O and CO2 : try again : -1\n"
+                   "P must be above 0 for H2O and CO2 : try again : 0.5\nfixed P : 0\n");
+}
+
 TEST_F(Prompts, WordsWithBackspacesAndTheKillRule) {
   feed("ab\bc\n\bx\nkill now\n");
   strings w;

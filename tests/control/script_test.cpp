@@ -318,6 +318,9 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"setvar 2\n", "", [] { return variance == 2 && scr.setvariance == yes; }},
       {"setvar\n", "", [] { return scr.setvariance == no; }},
       {"setvar x\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      // the variance goes into a 16-bit field: beyond it the line is a problem, not a stop
+      {"setvar 99999\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"setvar 4e4\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
       {"ptguess 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
       {"ptguess 8 5\n", "", [] { return scr.ptguess == no && scr.tguess == 278; }},  // 278 K is below 283 K
       {"ptguess 1600 600\n", "", [] { return scr.ptguess == no && scr.pguess == 1600; }},
@@ -328,7 +331,9 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"axfile ax5\n", "", [] { return axfilesuffix == "ax5"; }},
       {"axfile no ax7\n", "", [] { return axfilesuffix == "ax5"; }},
       {"axfile yes ax6\n", "", [] { return axfilesuffix == "ax6"; }},
-      {"axfile\n", "", [] { return axfilesuffix.empty(); }},
+      // an axfile line without a name is reported; the suffix is asked when the file is read
+      {"axfile\n", problem("axfile", nodefault), [] { return axfilesuffix.empty(); }},
+      {"axfile ax5\naxfile yes\n", problem("axfile", nodefault), [] { return axfilesuffix.empty(); }},
       {"negP no\n", "", [] { return pmin == -50 && pscale == 1 / 1550.0L && std::fabs(poffset - 50 / 1550.0L) < 1e-18L; }},
       {"gaussmc\n", "", [] { return scr.mccorron; }},
       {"gaussmc ask\n", "", [] { return !scr.mccorron; }},
@@ -340,7 +345,6 @@ TEST_F(ScriptReader, KeywordsWithValues) {
   // A second window line overrides the first.
   EXPECT_EQ(run("setTwindow 500 700\nsetTwindow 600 800\n"), "");
   EXPECT_EQ(tlow, 873.0L);
-  EXPECT_EQ(run("setvar 99999\n"), "stop: getinteger : expecting an integer (2); got: 99999 - bad integer in setvar script");
   EXPECT_EQ(run("axfile ../ax\n").rfind("stop: read scripts : ", 0), 0u);
 }
 
@@ -353,6 +357,36 @@ TEST_F(ScriptReader, RulesAfterTheLastLine) {
   EXPECT_EQ(scr.onebulkx, 0.0L);
   EXPECT_EQ(run("onebulk 0.3\n"), "");
   EXPECT_EQ(scr.onebulkx, 0.3L);
+}
+
+// The a-x file suffix looked up in a script before anything is read: the
+// axfile lines as the reader takes them, nothing written, nothing set.
+TEST_F(ScriptReader, AxFileSuffixLookedUpSilently) {
+  const struct {
+    const char* script;
+    const char* suffix;
+  } cases[] = {
+      {"axfile ax5\n", "ax5"},
+      {"axfile yes ax6\n", "ax6"},
+      {"axfile no ax7\n", ""},
+      {"axfile ask ax7\n", ""},
+      {"axfile ax5\naxfile no ax7\n", "ax5"},
+      {"axfile ax5\naxfile yes\n", ""},  // the last line names none: the suffix is asked
+      {"% a-x file\nfoo 1 2\n\naxfile \\\na-o % continued\n", "a-o"},
+      {"axfile ax5\n* end\naxfile ax6\n", "ax5"},
+      {"which a b \\\n", ""},
+  };
+  const sstring before = axfilesuffix;
+  axfilesuffix = "kept";
+  outchannels = mconsole;
+  for (const auto& c : cases) {
+    write("pg-v.txt", c.script);
+    EXPECT_EQ(scriptaxsuffix(path("pg-v.txt")), c.suffix) << c.script;
+  }
+  EXPECT_EQ(scriptaxsuffix(path("pg-none.txt")), "");
+  EXPECT_EQ(axfilesuffix, "kept");
+  axfilesuffix = before;
+  EXPECT_EQ(console(), "");
 }
 
 class ScriptFileReopen : public ScriptReader {
@@ -389,6 +423,25 @@ TEST_F(ScriptFileReopen, OtherAnswersAskForTheSuffix) {
   EXPECT_EQ(scriptsuffix, "u");
   EXPECT_EQ(scriptname, "pg-u.txt");
   EXPECT_EQ(console(), "use same script file? : suffix to name for script info datafile : ");
+}
+
+// A later calculation's script whose a-x file is one of the run's outputs
+// stops as its script is opened, before the a-x file is read or written to.
+TEST_F(ScriptFileReopen, AxFileThatIsAnOutputStopsTheCalculation) {
+  write("pg-v.txt", "axfile t-o\n");
+  write("pg-t-o.txt", "g 2 1\n");
+  const sstring outputs = outputsuffix;
+  outputsuffix = "t";
+  feed("n\nv\n");
+  std::string stop;
+  try {
+    readscripts();
+  } catch (const ProgramEnd& e) {
+    stop = e.what;
+  }
+  outputsuffix = outputs;
+  EXPECT_EQ(stop, "promptdatafile : \"pg-t-o.txt\" is an output of this run, not an input file");
+  EXPECT_EQ(contents("pg-t-o.txt"), "g 2 1\n");
 }
 
 TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {

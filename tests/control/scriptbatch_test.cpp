@@ -115,6 +115,14 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
       {head + "batch a 1 1 1 5 600 1 1 0 3\n", "in batch, wrong number of isopleths set"},
       {head + "batch a 1 1 1 5 600 1 1 0 1 a\n", "in batch, not enough info for isopleths"},
       {head + "batch a 1 1 1 5 600 1 1 0 1 c 1 0.5\n", "in batch, wrong name for isopleths"},
+      // temperatures at or below 0 K (273 apart from the C written)
+      {head + "batch a 1 1 1 5 -600 1 1 0 0\n", "in batch, T of -600 is at or below -273\xA1" "C"},
+      {head + "batch a 1 1 2 5 600 -273 1 1 0 0\n", "in batch, T of -273 is at or below -273\xA1" "C"},
+      // an isopleth code goes into a 16-bit field, whole
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1e30 0.5\n",
+       "in batch, isopleth code not a whole number from -32767 to 32767"},
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1.5 0.5\n",
+       "in batch, isopleth code not a whole number from -32767 to 32767"},
       {head + hundred, "too many batch"},
       {"batchxyzguess\n", "in bxyzguess, not enough info in a line (1)"},
       {"batchxyzguess x\n", "in bxyzguess, not enough info in a line (2)"},
@@ -161,6 +169,8 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   EXPECT_EQ(run(head + batch1 + "filter 31\n"), "stop: reading scripts : too many filters");
   EXPECT_EQ(run(head + batch1 + "filter 1 2 400\n"), "stop: reading scripts : wrong flitter info");
   EXPECT_EQ(run(head + batch1 + "filter x\n"), "stop: reading scripts : no flitter info");
+  EXPECT_EQ(run(head + batch1 + "filter 1 1e30 0 1\n"),
+            "stop: reading scripts : in flitter, code not a whole number from -32767 to 32767");
   // Thirty filters of three numbers each: more than the 40 values of one read.
   std::string thirty = "filter 30";
   for (int k = 1; k <= 30; ++k) thirty += " \\\n1 " + std::to_string(k) + " 100";
@@ -230,7 +240,7 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       "mc g W(x,y)a f\n"
       "mc h W(x,y)b =r2\n"
       "mc k DQF(q)c 2 0.5\n"
-      "mcit 10 3.5\n");
+      "mcit 10 4\n");
   // The function's value: 3 + 2 x 1 - 1 x 3 = 2 (first values of its ranges).
   EXPECT_EQ(out,
             "\nmc info\n"
@@ -244,7 +254,22 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   EXPECT_EQ(mcrec[2].link, 2);
   EXPECT_EQ(mcrec[3].dqf[3], 2.0L);
   EXPECT_EQ(scr.mcitmax, 10.0L);
-  EXPECT_EQ(nmcwant, 4);  // 3.5 rounds to the even 4
+  EXPECT_EQ(nmcwant, 4);
+
+  // The count of iterations wanted is a whole number from 0 to 32767; any
+  // other is a script problem and the line is dropped (1 iteration of 1).
+  const struct {
+    const char* line;
+    bool ok;
+    int16 count;
+  } counts[] = {{"mcit 2 0\n", true, 0},        {"mcit 2 32767\n", true, 32767}, {"mcit 2 32768\n", false, 1},
+                {"mcit 2 -1\n", false, 1},      {"mcit 2 3.5\n", false, 1},      {"mcit 2 1e30\n", false, 1},
+                {"mcit 2 -2147483648\n", false, 1}};
+  for (const auto& c : counts) {
+    EXPECT_EQ(run(c.line), c.ok ? "" : problem("mcit", bung)) << c.line;
+    EXPECT_EQ(nmcwant, c.count) << c.line;
+    EXPECT_EQ(scr.mcitmax, c.ok ? 2.0L : 1.0L) << c.line;
+  }
 
   struct stopcase {
     const char* script;

@@ -159,12 +159,24 @@ TEST_F(ScriptLists, LiquidConversionMatrix) {
   EXPECT_EQ(convliqmat[2][1], 4.0L);
   EXPECT_EQ(run("convliq 1 x 3\n"), problem("convliq", bung));
   EXPECT_EQ(scr.nconvliqrow, 0);
+  // A coefficient must fit the field of 8 it is shown in with 2 decimals and
+  // a blank before it; one that does not drops the matrix like a word does.
+  EXPECT_EQ(run("convliq yes 9999.99 -999.99\n"), "");
+  EXPECT_EQ(scr.nconvliqrow, 1);
+  for (const char* line : {"convliq yes 1 2147483648 2\n", "convliq yes 1 -2147483648 2\n",
+                           "convliq 1 2\nconvliq 10000 0\n", "convliq -1000 0\n"}) {
+    EXPECT_EQ(run(line), problem("convliq", bung)) << line;
+    EXPECT_EQ(scr.nconvliqrow, 0) << line;
+    EXPECT_EQ(scr.convliq, no) << line;
+  }
   EXPECT_EQ(run(numbers("convliq", 14)), "stop: control : too many columns in convliq matrix");
   std::string rows;
   for (int k = 1; k <= 12; ++k) rows += "convliq 1 2\n";
   EXPECT_EQ(run(rows), "stop: control : too many rows in convliq matrix");
-  EXPECT_EQ(console().substr(0, 75),
-            "    1.00    2.00    3.00\n    4.00    5.00    6.00\n    4.00    5.00    6.00\n");
+  // the rows confirmed, an empty line for the failed one, then the widest coefficients
+  const std::string confirmed =
+      "    1.00    2.00    3.00\n    4.00    5.00    6.00\n    4.00    5.00    6.00\n\n 9999.99 -999.99\n";
+  EXPECT_EQ(console().substr(0, confirmed.size()), confirmed);
 }
 
 TEST_F(ScriptLists, PhaseListsWithSamecodingAndInExcess) {
@@ -268,12 +280,21 @@ TEST_F(ScriptLists, ColoursAndReactionSets) {
 }
 
 TEST_F(ScriptLists, FractionationPath) {
-  EXPECT_EQ(run("which a b\nrbi 1 1\nrbi 1 2\nrbi 3 4\nfract a 0.1 1 5 500 0.5 10 2.5\n"), "");
+  EXPECT_EQ(run("which a b\nrbi 1 1\nrbi 1 2\nrbi 3 4\nfract a 0.1 1 5 500 0.5 10 2\n"), "");
   EXPECT_EQ(scr.fractionation, yes);
   EXPECT_EQ(fractname, "a");
   EXPECT_EQ(fractt, 773.0L);
-  EXPECT_EQ(nfractstep, 2);  // 2.5 rounds to the even 2
+  EXPECT_EQ(nfractstep, 2);
   EXPECT_EQ(scr.nrbiprop, 1);    // the fractionated phase leaves the rbi data
+  // The number of steps goes into a 16-bit field, whole: any other fails the line as a problem.
+  for (const char* steps : {"2.5", "1e30", "32768"}) {
+    EXPECT_EQ(run(std::string("which a b\nfract a 0.1 0 5 500 0.5 10 ") + steps + "\n"), problem("fract", bung))
+        << steps;
+    EXPECT_EQ(scr.fractionation, no) << steps;
+  }
+  // A starting T at or below -273 C fails it too.
+  EXPECT_EQ(run("which a b\nfract a 0.1 0 5 -273 0.5 10 2\n"), problem("fract", bung));
+  EXPECT_EQ(scr.fractionation, no);
   EXPECT_EQ(run("which a b\nfract c 0.1 0 5 500 0.5 10 20\n"), "");
   EXPECT_EQ(scr.fractionation, no);
   EXPECT_EQ(run("which a\nfract a 0.1 0 5 500 0.5 10\n"), "");

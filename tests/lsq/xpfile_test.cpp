@@ -245,6 +245,53 @@ TEST_F(XpFileTest, FluidCordieriteAndPerBracketActivities) {
   EXPECT_EQ(e5.label, "per bracket ");
 }
 
+// The P and T of every bracket line and the T of the calorimetry are checked
+// as they are read: T above 0 K (-273 C typed) and below 1e6 K, P at least 0
+// and below 1e6 kbar, and P = 0 only where no end-member uses the equation of
+// state of H2O or CO2 (nor hydrated cordierite, which reaches it).
+TEST_F(XpFileTest, PressuresAndTemperaturesOfTheBrackets) {
+  const std::string extra =
+      "H2O H2O\n11 2.0 10 1.0 0\n1 3\n-241.8 100 1\n0.1888 0\n0\n0.04 0 0 0\n0\n0 0 0\n--\n"
+      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n";
+  const std::string em = edit(emA, "*\n", extra + "*\n");
+  // each file: the empty calorimetry block, the header, coefficients, activities, the bracket (line 5)
+  struct row {
+    const char* header;  // the experiment's names, its activity line
+    const char* activities;
+    const char* bracket;
+    const char* stop;  // "" when the experiment is read
+  } rows[] = {
+      {"and sill", "1 1", "0 3.0 -272.9 0", ""},
+      {"and sill", "1 1", "0 3.0 -273 0",
+       "readxy : T of -273 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
+      {"and sill", "1 1", "0 3.0 1e30 0",
+       "readxy : T of 1e30 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
+      {"and sill", "1 1", "0 3.0 999727 0",
+       "readxy : T of 999727 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
+      {"and sill", "1 1", "0 0 500 0", ""},
+      {"and sill", "1 1", "0 -0.1 500 0",
+       "readxy : P of -0.1 kbar in experiment 1 (ds-xpr.txt line 5) must be at least 0 and below 1e6 kbar"},
+      {"and sill", "1 1", "0 1e6 500 0",
+       "readxy : P of 1e6 kbar in experiment 1 (ds-xpr.txt line 5) must be at least 0 and below 1e6 kbar"},
+      {"q H2O", "1 1", "0 0 500 0.3",
+       "readxy : P of 0 kbar in experiment 1 (ds-xpr.txt line 5) must be above 0 with H2O or CO2"},
+      {"q H2O", "1 1", "0 0.001 500 0.3", ""},
+      {"crd q", "-1 1", "0 0 500 0",
+       "readxy : P of 0 kbar in experiment 1 (ds-xpr.txt line 5) must be above 0 with H2O or CO2"},
+      {"crd q", "1 1", "0 0 500 0", ""},
+  };
+  for (const row& r : rows) {
+    const std::string xp = std::string("0\n1 ") + r.header + " univariant\n-1 1 1.0\n" + r.activities + " label\n" +
+                           r.bracket + "\n-1\n0\n";
+    EXPECT_EQ(readinputs(xp, em), *r.stop ? r.stop : "no stop") << r.header << ": " << r.bracket;
+  }
+  // the temperature of a calorimetry datum is in K
+  EXPECT_EQ(readinputs("1 ky cor q\n-1 1 1  -11.30 1.10 0\n0\n0\n"),
+            "readxy : T of 0 K in oxide-calorimetry datum 1 (ds-xpr.txt line 2) must be above 0 K and below 1e6 K");
+  EXPECT_EQ(readinputs("1 ky cor q\n-1 1 1  -11.30 1.10 1e6\n0\n0\n"),
+            "readxy : T of 1.000e+6 K in oxide-calorimetry datum 1 (ds-xpr.txt line 2) must be above 0 K and below 1e6 K");
+}
+
 }  // namespace
 
 }  // namespace pg::lsqtest

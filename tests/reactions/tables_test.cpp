@@ -67,6 +67,46 @@ TEST_F(ReactionTest, OddGridStops) {
   EXPECT_EQ(askptgrid().p.n, 3);
 }
 
+// A grid kept from the G tables of solids at 0 kbar is refused for the fluid
+// tables even when "same PT grid" is answered yes, and asked again.
+TEST_F(ReactionTest, KeptGridWithPressureZeroAskedAgainForFluids) {
+  readrunlist(tablecalc, "pa pb");
+  feed("y\n0\n500\nn\nn\ny\ny\n10\n500\ny\n");
+  gridtables();
+  const std::string out = console();
+  EXPECT_NE(out.find("same PT grid ? table pressures must be above 0 for H2O and CO2 : try again\n"
+                     "\nspecifying table pressures\n"),
+            std::string::npos)
+      << out;
+  const std::string o2 = channel(o);
+  // G(pa) at 0 kbar, 773 K: H - TS + Hcp - T Scp with no volume term, -2704.52998 by hand
+  EXPECT_NE(o2.find("      0     -2704.53\n"), std::string::npos) << o2;
+  EXPECT_NE(o2.find("V(H2O)\n\n   kbar \xA1" "C     500\n   10.0 "), std::string::npos) << o2;
+}
+
+// Values the tables cannot take are asked again: a temperature at or below
+// -273 C always, a pressure at or below 0 where H2O or CO2 are tabulated.
+TEST_F(ReactionTest, GridValuesAskedAgain) {
+  feed("0 5\n-1\n10 20\n-273\n-272.5 25\n");
+  const ptgrid g = askptgrid(true);
+  ASSERT_EQ(g.p.n, 2);
+  EXPECT_EQ(g.p.v[1], 10);
+  ASSERT_EQ(g.t.n, 2);
+  EXPECT_EQ(g.t.v[1], 0.5L);  // -272.5 C is 0.5 K
+  const std::string asked = "  list of values OR start, finish, interval : ";
+  const std::string out = console();
+  EXPECT_NE(out.find(asked + "table pressures must be above 0 for H2O and CO2 : try again\n" + asked +
+                     "table pressures must be above 0 for H2O and CO2 : try again\n" + asked + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(asked + "table temperatures must be above -273\xA1" "C : try again\n" + asked), std::string::npos)
+      << out;
+  // solids only: a pressure of 0 is taken, and a stepped grid from below 0 too
+  feed("0\n25\n-5 5 5\n25\n");
+  EXPECT_EQ(askptgrid().p.v[1], 0);
+  EXPECT_EQ(askptgrid().p.n, 3);
+}
+
 TEST(TableAmounts, ReducedFractions) {
   const struct {
     int32 amount, div;

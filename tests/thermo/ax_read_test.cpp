@@ -271,6 +271,13 @@ TEST_F(AxRead, MalformedFiles) {
        "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 0\n",
        "setup phases : too few terms in tmf for py"},
       {garnetbinary("0.3", "2.5 0 0.1", "9"), "setup phases : wrong code in info for alm"},
+      // the factor of the ideal activity must be above 0; the line is the factor's own
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
+       "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 0e0 1 xMgM 3 alm 1 1 xFeM 3\n",
+       "setup phases : activity factor 0e0 of py in g must be above 0 (pg-t.txt line 8)"},
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
+       "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3 alm\n-1/2 1 xFeM 3\n",
+       "setup phases : activity factor -1/2 of alm in g must be above 0 (pg-t.txt line 9)"},
       {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
        "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3 gr 1 1 xFeM 3\n",
        "setupphases : name in propname, \"alm\" does not match gr in g"},

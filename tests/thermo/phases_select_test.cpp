@@ -255,8 +255,6 @@ TEST_F(PhasesFiles, ActivitiesOutsideZeroToOne) {
   const row rows[] = {
       {"g q\n10\n600\ny\n", "py 2 1 xMgM 3", "0.1", "no stop"},
       {"g q\n10\n600\nn\n\n", "py 2 1 xMgM 3", "0.1", "extractem : a > 1"},
-      {"g q\n10\n600\n\n", "py 0 1 xMgM 3", "0.4",
-       "extractem : activity of py in g is 0: it must be above 0"},
   };
   for (const row& r : rows) {
     cmode = rockcalc;
@@ -271,6 +269,9 @@ TEST_F(PhasesFiles, ActivitiesOutsideZeroToOne) {
       EXPECT_NEAR(rl.sdact[1], 2 * 3 * 0.81L * 0.01L, 0.003L);
     }
   }
+  // An activity factor of 0 never gets this far: the a-x file is refused (line 10 holds py).
+  EXPECT_EQ(run([this] { readinputs(phasesax("py 0 1 xMgM 3", "fs 1 1 xFeM1 2", "0.4")); }),
+            "setup phases : activity factor 0 of py in g must be above 0 (pg-ax.txt line 10)");
 }
 
 TEST_F(PhasesFiles, SinglePhasesAloneGetDefaultUncertainties) {
