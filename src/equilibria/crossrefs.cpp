@@ -164,8 +164,9 @@ int modes(const bemvector& phases) {
 
 }  // namespace
 
-void makecrossrefs(const bemvector& phases) {
-  eqtables& q = eqtab;
+void makecrossrefs(const bemvector& phases, bool usebulk) {
+  eqproblem& q = eqtab;
+  q.usebulk = usebulk;
   q.ixco2 = 0;
   for (int k = 0; k <= maxem; ++k) {
     q.emin[k] = false;
@@ -197,7 +198,7 @@ void makecrossrefs(const bemvector& phases) {
   }
   rl.nem = rl.nemx = k;
   q.nmode = q.nmodess = 0;
-  if (scr.usebulk == yes) nheldmodes = modes(phases);
+  if (q.usebulk) nheldmodes = modes(phases);
   q.xname[1] = "P(kbar)";
   q.xname[2] = std::string("T(") + static_cast<char>(0xA1) + "C)";
   q.xco2fixed = q.ixco2 != 0 && !q.xfree[q.ixco2];

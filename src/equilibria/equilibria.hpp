@@ -14,12 +14,11 @@
 #include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
 #include "common/settings.hpp"
+#include "numeric/nle.hpp"
 #include "reactions/reactions.hpp"
 
 namespace pg {
 
-using eqmatrix = std::array<eqvector, maxeq + 1>;         // [row][column], 1-based
-using dRTlnadxtype = std::array<eqvector, maxem + 1>;     // [end-member][unknown]
 using int64 = long long;
 
 // ---- state of a calculation ------------------------------------------------------------------
@@ -33,9 +32,9 @@ inline int16 nssexcomp = 0;
 // Position along the bulk-composition range (0 for a single bulk).
 inline real bulkx = 0;
 // Counters of the run loop: assemblages, result tables, stored equilibria,
-// the point within an assemblage; the batch being calculated; Monte Carlo
-// results so far.
-inline int16 nassem = 0, nresults = 0, nstored = 0, igmin = 0, ibatch = 1, nmcdone = 0;
+// the point within an assemblage (the batch being calculated and the Monte
+// Carlo results so far, ibatch and nmcdone, live in pgglobal.hpp).
+inline int16 nassem = 0, nresults = 0, nstored = 0, igmin = 0;
 // Significant digits of the solved variables in the result tables.
 inline int16 xdigits = 4;
 // Solver scaling of P and T: p * pscale + poffset maps the padded window onto
@@ -75,11 +74,6 @@ inline real modecomp[maxeq + 1][maxcomp + 1];
 // Ideal activity and activity coefficient (0 for ideal mixing) of the
 // solution end-members.
 inline emvector idealact{}, actcoef{};
-// Jacobian by the unscaled unknowns, reaction rows not divided by rdiv.
-inline eqmatrix rawjac{};
-inline int16 neqrows = 0, neqcols = 0;
-// The last Newton step dropped singular values.
-inline bool jacsingular = false;
 // The solution as the result writers show it.
 inline eqvector xsol{};
 // Standard deviation of each unknown from the enthalpy covariance (own
@@ -109,8 +103,9 @@ void readprojplane();     // the projection plane
 
 // ---- one equilibrium ------------------------------------------------------------------------------
 // Builds eqtab and the end-member list for the chosen phases (solution
-// phases 1..nss, then single phase p at nss + p).
-void makecrossrefs(const bemvector& phases);
+// phases 1..nss, then single phase p at nss + p); usebulk: the equations
+// take the mass balance of the bulk composition.
+void makecrossrefs(const bemvector& phases, bool usebulk = scr.usebulk == yes);
 // Loop counts of the points of the equilibrium (the last loop fastest);
 // holds a looped P or T.
 struct loopcounts {
@@ -121,20 +116,26 @@ loopcounts setuploops();
 
 // Activities of the solution end-members at the unscaled unknowns x, with
 // the derivatives of RT ln a by P and T (dotp) and by the unknowns (dox).
-void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
+// The phases are those of q (the run's problem).
+void calca(const eqtables& q, const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
            emvector& dRTlnadT, dRTlnadxtype& dRTlnadx);
+inline void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
+                  emvector& dRTlnadT, dRTlnadxtype& dRTlnadx) {
+  calca(eqtab, x, dotp, dox, P, T, dRTlnadP, dRTlnadT, dRTlnadx);
+}
 
 // The lines before the stop on a site fraction not above 0: the unknowns
-// 3..nx at x and the phase's site fractions sf[1..nsf] with `decimals`.
-void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std::string_view lead, int before,
-                        int decimals);
+// 3..nx of q at x and the phase's site fractions sf[1..nsf] with `decimals`.
+void sitefractionreport(const eqtables& q, const ptype1& ph, const eqvector& x, const real* sf,
+                        std::string_view lead, int before, int decimals);
 
-// The equations of the current equilibrium at x (free unknowns in solver
-// units): residuals e and Jacobian by the free unknowns in solver units.
-bool nlefunc(const eqvector& x, eqmatrix& jac, eqvector& e);
-// The compositions of the phases of the modes (modecomp) and their
+// The equations of the equilibrium q (the run's problem, its end-members
+// those of the run list) at x (free unknowns in solver units): residuals e
+// and Jacobian by the free unknowns in solver units.
+bool nlefunc(eqproblem& q, const eqvector& x, eqmatrix& jac, eqvector& e);
+// The compositions of the phases of the modes of q (modecomp) and their
 // derivatives by the phases' variables (dcompdx) at the unscaled unknowns x.
-void phasecomps(const eqvector& x);
+void phasecomps(const eqvector& x, const eqtables& q = eqtab);
 // Atoms per formula unit of each phase of the assemblage that takes part in
 // the modes, over all components and over the bulk components.
 struct atomcounts {
@@ -145,21 +146,13 @@ atomcounts phaseatoms(const bemvector& phases);
 // Starting guesses of the modes (xguess[nx+1..nx+nmode]).
 void setmodeguess();
 
-// ---- the equation solver ---------------------------------------------------------------------------
-using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
-// Solves f = 0 for the free unknowns of eqtab from eqtab.xvec; returns the
-// result code (0 converged; 1 small step far from the solution; 2 too many
-// iterations; 3..7 failures of the method; 9 no start). xvec holds the last
-// point reached.
-int16 nle(eqfunction f = nlefunc);
-// The two candidate multipliers of the cubic through two points of a line
-// search with their values and slopes.
-struct cubicroots {
-  real t1 = 0, t2 = 0;
-};
+// ---- the equation solver on the run's problem -------------------------------------------------------
+// The equations of eqtab (nlefunc) solved from eqtab.xvec with the options
+// of the settings; the result code of nle (numeric/nle.hpp). A start that
+// failed at level 0 raises the report level to 1.
+int16 nle();
 // Lets thermo's calcq reach allreactions and nle (called at start-up).
 void installordersolver();
-cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb);
 
 // ---- uncertainty of a solved equilibrium -----------------------------------------------------------
 // The n x n matrix a factorised in place (Crout: L with its diagonal below,

@@ -5,12 +5,14 @@
 // P in kbar, T in K, energies in kJ.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
 #include "equilibria/massbalance.hpp"
 #include "reactions/reactions.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
@@ -23,14 +25,10 @@ namespace {
 constexpr real R = gasconstant;
 constexpr bitset m13 = mconsole | mout | mlog;
 
-struct derivatives {
-  emvector dP{}, dT{};
-  dRTlnadxtype dX{};
-};
+using derivatives = eqderivatives;
 
 // Every free unknown inside 0..1 (strictly at an inaccessible end).
-bool inrange01(const eqvector& x) {
-  const eqtables& q = eqtab;
+bool inrange01(const eqtables& q, const eqvector& x) {
   for (int i = 1; i <= q.nx + q.nmode; ++i) {
     if (!q.xfree[i]) continue;
     const bool lo = q.acclo[i] == inaccessible ? x[i] > 0 : x[i] >= 0;
@@ -40,8 +38,7 @@ bool inrange01(const eqvector& x) {
   return true;
 }
 
-void reportoutside(const eqvector& x) {
-  const eqtables& q = eqtab;
+void reportoutside(const eqtables& q, const eqvector& x) {
   std::string line;
   for (int i = 1; i <= q.nx + q.nmode; ++i) addtoline(q.xname[i], 10, line);
   putstr(2, "FAILED in nlefunc, at which stage x was:", 1, m13);
@@ -54,8 +51,7 @@ void reportoutside(const eqvector& x) {
 }
 
 // Every site fraction of every solution phase above 0.
-bool sfcheckall(const eqvector& x) {
-  const eqtables& q = eqtab;
+bool sfcheckall(const eqproblem& q, const eqvector& x) {
   bool ok = true;
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
@@ -63,10 +59,10 @@ bool sfcheckall(const eqvector& x) {
     for (int s = 1; s <= ph.nsf; ++s) {
       if (calcterm(ph.sf[s], x, q.emxbase[k]) > 0) continue;
       ok = false;
-      if (scr.infolevel == 0 || scr.dogminflag == yes) continue;
+      if (q.opt.infolevel == 0 || q.opt.quietfailures) continue;
       real sf[maxsf + 1];
       for (int t = 1; t <= ph.nsf; ++t) sf[t] = calcterm(ph.sf[t], x, q.emxbase[k]);
-      sitefractionreport(ph, x, sf, "      ", 1, 6);
+      sitefractionreport(q, ph, x, sf, "      ", 1, 6);
       putstr(1, "sorry - try changing starting guesses!", 1, m13);
       bombout("calca", "negative sf term", yourfault);
     }
@@ -86,14 +82,15 @@ const char* fdlabel(int j) { return j == 1 ? "dP " : j == 2 ? "dT " : j == 3 ? "
 
 // One pass of finite differences of RT ln a by each unknown 1..nx; with
 // compare, 1 - fd/analytic (or "-" where the analytic value is tiny).
-void fdlines(const eqvector& x0, const derivatives& d, const emvector& act0, bool compare) {
-  const eqtables& q = eqtab;
-  static derivatives dummy;
+void fdlines(const eqtables& q, const eqvector& x0, const derivatives& d, const emvector& act0, bool compare) {
+  // calca's derivatives are not asked for; a trace of the highest level only
+  const auto unused = std::make_unique<derivatives>();
+  derivatives& none = *unused;
   for (int j = 1; j <= q.nx; ++j) {
     eqvector x = x0;
     const real h = j == 1 ? 0.001L : j == 2 ? 0.01L : 1e-7L;
     x[j] += h;
-    calca(x, false, false, x[1], x[2], dummy.dP, dummy.dT, dummy.dX);
+    calca(q, x, false, false, x[1], x[2], none.dP, none.dT, none.dX);
     std::string line = fdlabel(j);
     for (int k = 1; k <= rl.nem; ++k) {
       real fd = (rl.act[k] / act0[k] - 1) * R * x[2] / h;
@@ -115,8 +112,7 @@ void fdlines(const eqvector& x0, const derivatives& d, const emvector& act0, boo
   }
 }
 
-void fdcheck1(const eqvector& x, const derivatives& d) {
-  const eqtables& q = eqtab;
+void fdcheck1(const eqtables& q, const eqvector& x, const derivatives& d) {
   putstr(0, "", 1, m13);
   putstr(0, emnamesline("   "), 1, m13);
   std::string line = "dP ";
@@ -133,12 +129,12 @@ void fdcheck1(const eqvector& x, const derivatives& d) {
   putstr(0, "", 1, m13);
   const emvector act0 = rl.act;
   putstr(0, emnamesline("fd "), 1, m13);
-  fdlines(x, d, act0, false);
+  fdlines(q, x, d, act0, false);
   putstr(0, "", 1, m13);
   rl.act = act0;
   putstr(0, "difference with fd ", 1, m13);
   putstr(0, emnamesline("   "), 1, m13);
-  fdlines(x, d, act0, true);
+  fdlines(q, x, d, act0, true);
   putstr(0, "", 1, m13);
   rl.act = act0;
 }
@@ -159,9 +155,8 @@ std::string bulkname(int b) {
   return "";
 }
 
-void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
-  const eqtables& q = eqtab;
-  const int rows = std::min<int>(neqrows, maxeq);  // a report of too many rows shows those held
+void printjac(const eqproblem& q, const eqvector& x, const eqmatrix& jac, const eqvector& e) {
+  const int rows = std::min<int>(q.neqrows, maxeq);  // a report of too many rows shows those held
   std::string line = "x ";
   addtoline(q.xname[1], 8, line);
   addtoline(q.xname[2], 8, line);
@@ -211,7 +206,7 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
       addwholetoline(7, line, rdiv[rw]);
     else
       addtoline(bulkname(rw - rl.nreact), 7, line);
-    for (int col = 1; col <= std::min<int>(neqcols, maxeq); ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
+    for (int col = 1; col <= std::min<int>(q.neqcols, maxeq); ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
     putstr(0, line, 1, m13);
   }
   putstr(0, "", 1, m13);
@@ -219,8 +214,7 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
 
 // The x(CO2) and x(H2O) at which each end-member's Gibbs energy is
 // taken: the proportions of CO2 and H2O in an aqueous phase, else 0.
-void fluidfractions(const eqvector& x) {
-  const eqtables& q = eqtab;
+void fluidfractions(const eqtables& q, const eqvector& x) {
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
@@ -237,11 +231,10 @@ void fluidfractions(const eqvector& x) {
 }
 
 // The reaction rows and their Jacobian.
-int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
-  const eqtables& q = eqtab;
+int16 reactionrows(eqproblem& q, const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
   const real P = x[1], T = x[2];
   int16 ncol = 0;
-  static dg0result dg[maxreact + 1];
+  dg0result dg[maxreact + 1];
   calcdg0all(rl.nreact, P, T, dg);
   for (int16 rx = 1; rx <= rl.nreact; ++rx) {
     const int16* nu = r[rx];
@@ -254,7 +247,7 @@ int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvec
     ncol = 0;
     auto put = [&](int i, real g) {
       ++ncol;
-      rawjac[rx][ncol] = g;
+      q.rawjac[rx][ncol] = g;
       jac[rx][ncol] = g / (rdiv[rx] * q.xscale[i]);
     };
     if (q.xfree[1]) {
@@ -282,53 +275,69 @@ int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvec
 
 }  // namespace
 
-bool nlefunc(const eqvector& xs, eqmatrix& jac, eqvector& e) {
-  const eqtables& q = eqtab;
+bool nlefunc(eqproblem& q, const eqvector& xs, eqmatrix& jac, eqvector& e) {
   const int nall = q.nx + q.nmode;
-  const bool inside = inrange01(xs);
+  const bool inside = inrange01(q, xs);
   eqvector x = xs;
   for (int i = 1; i <= nall; ++i)
     if (q.xfree[i]) x[i] = (x[i] - q.xoffset[i]) / q.xscale[i];
   if (!inside) {
-    reportoutside(x);
+    reportoutside(q, x);
     return false;
   }
-  static derivatives d;
+  derivatives& d = q.deriv;
   for (int k = 1; k <= rl.nem; ++k) {
     d.dP[k] = d.dT[k] = 0;
     for (int i = 1; i <= nall; ++i) d.dX[k][i] = 0;
   }
-  bool good = sfcheckall(x);
+  bool good = sfcheckall(q, x);
   if (!good) {
     conwrite("** NOT OK\n");
   } else {
-    calca(x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
-    if (scr.infolevel > 3) fdcheck1(x, d);
-    if (scr.infolevel == 4) printlnk();
+    calca(q, x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
+    if (q.opt.infolevel > 3) fdcheck1(q, x, d);
+    if (q.opt.infolevel == 4) printlnk();
     for (int k = 1; k <= rl.nem && good; ++k) good = rl.act[k] > 0;
   }
   if (good) {
     // Only the block that the system uses is cleared: its rows and the
     // columns of the free unknowns.
-    const int rows = std::min(std::max(rl.nreact + (scr.usebulk == yes ? nbulk : 0), nall), maxeq);
+    const int rows = std::min(std::max(rl.nreact + (q.usebulk ? nbulk : 0), nall), maxeq);
     for (int rw = 1; rw <= rows; ++rw)
-      for (int col = 1; col <= nall; ++col) jac[rw][col] = rawjac[rw][col] = 0;
-    fluidfractions(x);
-    const int16 ncolx = reactionrows(x, d, jac, e);
-    if (scr.usebulk != yes) {
-      neqrows = neqcols = ncolx;
+      for (int col = 1; col <= nall; ++col) jac[rw][col] = q.rawjac[rw][col] = 0;
+    fluidfractions(q, x);
+    const int16 ncolx = reactionrows(q, x, d, jac, e);
+    if (!q.usebulk) {
+      q.neqrows = q.neqcols = ncolx;
     } else {
-      const balance b = massbalancerows(x, ncolx, jac, e);
+      const balance b = massbalancerows(q, x, ncolx, jac, e);
       if (b == balance::nonsquare) {
-        scr.infolevel = 4;
-        printjac(x, jac, e);
+        // the system as it stands, whatever the information level, then the stop
+        printjac(q, x, jac, e);
         bombout("nlefunc", "non-square jacobian", myfault);
       }
       good = b == balance::ok;
     }
   }
-  if (scr.infolevel == 4) printjac(x, jac, e);
+  if (q.opt.infolevel == 4) printjac(q, x, jac, e);
   return good;
+}
+
+int16 nle() {
+  eqtab.opt = solveroptions();
+  eqtab.act = &rl.act;
+  eqtab.mode = cmode;
+  const nleresult res = nle(eqtab, nlefunc, sitefractionlimit);
+  if (res.raiseinfolevel) scr.infolevel = 1;
+  return res.code;
+}
+
+void installordersolver() {
+  ordersolver.reactions = [] { return allreactions(); };
+  ordersolver.solve = [] {
+    eqtab.usebulk = false;
+    return nle();
+  };
 }
 
 }  // namespace pg

@@ -397,7 +397,7 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show) {
   }
   for (int p = 1; p <= npure; ++p)
     if (phases[nss + p]) column(prec0[p].name, rowof(prec0[p].comp));
-  if (jacsingular) {
+  if (eqtab.jacsingular) {
     n = 0;
     return ar;
   }

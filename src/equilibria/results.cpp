@@ -119,7 +119,7 @@ std::string activitylabel(int k) {
 }
 
 void heading(int block, const blocks& b, bitset m) {
-  std::string line = jacsingular ? " " : scr.calcsdnle == yes ? "  " : "";
+  std::string line = eqtab.jacsingular ? " " : scr.calcsdnle == yes ? "  " : "";
   if (block == 1) {
     addtoline("P(kbar)", 8, line);
     addtoline(std::string("T(") + degree + "C)", 10, line);
@@ -138,7 +138,7 @@ void heading(int block, const blocks& b, bitset m) {
 
 void valuerow(int block, const blocks& b, real P, real T, bitset m) {
   std::string line;
-  if (jacsingular)
+  if (eqtab.jacsingular)
     line = block == 1 ? "#" : " ";
   else if (scr.calcsdnle == yes)
     line = "  ";

@@ -61,6 +61,8 @@ extern real svdu[maxsvdrows + 1][maxsvdcols + 1];
 extern real svdw[maxsvdcols + 1];
 extern real svdv[maxsvdcols + 1][maxsvdcols + 1];
 void svd(int16 m, int16 n);
+// The same on the caller's work space, for up to maxeq rows and columns.
+void svd(eqmatrix& u, eqvector& w, eqmatrix& v, int16 m, int16 n);
 // The same with a different cap on the splitting tests made for one singular
 // value (svd makes at most 31); lets the tests reach the non-convergence report.
 void svdcapped(int16 m, int16 n, int maxtests);

@@ -285,6 +285,18 @@ bool calcq(int16 phase, real P, real T) {
   return ok;
 }
 
+nleoptions solveroptions() {
+  nleoptions o;
+  o.trustregion = scr.oldmethod != yes;
+  o.infolevel = scr.infolevel;
+  o.fdaccess = scr.fdaccess;
+  o.quietfailures = scr.dogminflag == yes;
+  o.keepgoing = scr.mcitmax > 1.01L;
+  o.batch = ibatch;
+  o.mcdone = nmcdone;
+  return o;
+}
+
 void setdefsdaparams(bool usedefaults) {
   if (cmode == refitcalc)
     defsdafactor = 0.1L;

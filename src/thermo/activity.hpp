@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "common/pgglobal.hpp"
+#include "numeric/nle.hpp"
 
 namespace pg {
-struct eqtables;
 struct varrec;
 }  // namespace pg
 
@@ -54,6 +54,16 @@ inline orderservices ordersolver;
 // reactions in r are not as many as the order variables, or a table would
 // overflow.
 void setupq(int16 phase, real P, real T);
+
+// The equation solver's options from the settings, with the run's batch and
+// Monte Carlo count for the report of an illegal start.
+nleoptions solveroptions();
+
+// The equation solver's limit for the site fractions of q that no limit row
+// covers (sfcheckph, sfchecksf, sfcheckx): slim shortened until each stays
+// positive along the step dx from x (own units). A term with a zero factor
+// stops the run with a report that shows row.
+void sitefractionlimit(const eqproblem& q, real& slim, const eqvector& x, const eqvector& dx, const limitrow& row);
 
 // Parameters of the default uncertainty model (defsdafactor, defsdafloor,
 // defsdarel, declared with the a-x reader).

@@ -46,7 +46,7 @@ void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0) {
 void calcdg0all(int16 n, real P, real T, dg0result* out) {
   if (T <= 0) bombout("calcdg0", "T <= 0 !", myfault);
   // Each end-member of some reaction once, at the three points of calcdg0.
-  static real g0[maxem + 1], gp[maxem + 1], gt[maxem + 1];
+  real g0[maxem + 1], gp[maxem + 1], gt[maxem + 1];
   for (int16 i = 1; i <= rl.nem; ++i) {
     bool used = false;
     for (int16 k = 1; k <= n && !used; ++k) used = r[k][i] != 0;

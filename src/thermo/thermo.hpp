@@ -69,7 +69,7 @@ void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0);
 // calcdg0 of reactions 1..n at once, each end-member's Gibbs energies taken
 // once: the same numbers, out[1..n].
 struct dg0result {
-  real dG0 = 0, dGdP = 0, dGdT = 0;
+  real dG0, dGdP, dGdT;
 };
 void calcdg0all(int16 n, real P, real T, dg0result* out);
 void calclnk(int16 rxn, real& lnK, real P, real T, real xCO2, real xH2O);

@@ -33,10 +33,19 @@
 #include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 
 namespace pg::eqtest {
+
+// The equations of the run's problem at x, with the options that a solve of
+// it takes from the settings.
+inline bool runequations(const eqvector& x, eqmatrix& jac, eqvector& e) {
+  eqtab.opt = solveroptions();
+  eqtab.act = &rl.act;
+  return nlefunc(eqtab, x, jac, e);
+}
 
 // A dataset of the four-line form (line 3: the form) whose entries have H, S
 // and V only (no heat capacity, kappa0 = 0), then `extra` (nextra entries),

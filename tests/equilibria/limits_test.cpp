@@ -4,6 +4,7 @@
 // positive and the solver checks it along each step. The residuals, given
 // through the seam, pull x and y to 0.8 each, beyond s3 = 0.
 #include "tests/equilibria/eq_fixture.hpp"
+#include "thermo/activity.hpp"
 
 namespace pg::eqtest {
 namespace {
@@ -14,7 +15,7 @@ const char* const t2 =
     "  3  s1 1 1 0 1 1 x  s2 1 1 0 1 1 y  s3 2 1 1 1 -1 x 1 0 1 -1 y\n"
     "  pc 1 1 s3 1  wu 1 1 s1 1  mgh 1 1 s2 1\n";
 
-bool towards08(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool towards08(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   e[1] = x[3] - 0.8L;
   e[2] = x[4] - 0.8L;
   J[1][1] = J[2][2] = 1;
@@ -35,10 +36,11 @@ TEST_F(EqTest, TheSolverStaysInsideAWatchedSiteFraction) {
   eqtab.xvec[1] = 6;
   eqtab.xvec[2] = 873;
   eqtab.xvec[3] = eqtab.xvec[4] = 0.2L;
-  scr.infolevel = 0;
+  eqtab.opt = nleoptions{};
+  eqtab.opt.infolevel = 0;
   // Each step stops just short of s3 = 0 (at 0.99 of the estimated zero)
   // without meeting the slope condition: three such steps end with code 6.
-  EXPECT_EQ(nle(towards08), 6);
+  EXPECT_EQ(nle(eqtab, towards08, sitefractionlimit).code, 6);
   const real s3 = 1 - eqtab.xvec[3] - eqtab.xvec[4];
   EXPECT_GT(s3, 0);
   EXPECT_LT(s3, 1e-3L);

@@ -45,7 +45,7 @@ class Equations : public EqTest {
     p.x[2] = pfree ? 850 : (850 - 598.0L) / 550 + dT;
     p.x[3] = 0.3L + dx;
     p.x[4] = 0.2L + dy;
-    p.ok = nlefunc(p.x, p.jac, p.e);
+    p.ok = runequations(p.x, p.jac, p.e);
     return p;
   }
 };
@@ -64,8 +64,8 @@ TEST_F(Equations, ResidualsAndJacobianAgainstIndependentValues) {
   EXPECT_DOUBLE_EQ(static_cast<double>(eqtab.xscale[2]), 1.0 / 550);  // padded window 598..1148 K
   const point p = evaluate(false);
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(neqrows, 3);
-  EXPECT_EQ(neqcols, 3);
+  EXPECT_EQ(eqtab.neqrows, 3);
+  EXPECT_EQ(eqtab.neqcols, 3);
   const real e[3] = {-0.2156926L, 2.154081L, -0.4327016L};
   const real jac[3][3] = {{5.129046L, 4.720057L, 0},
                           {-2.426160L, -11.01347L, 35.33620L},
@@ -76,7 +76,7 @@ TEST_F(Equations, ResidualsAndJacobianAgainstIndependentValues) {
     EXPECT_NEAR(p.e[rw], e[i], 1e-6L * std::fabs(e[i])) << "reaction " << i + 1;
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(p.jac[rw][k + 1], jac[i][k], 1e-6L * std::fabs(jac[i][k]) + 1e-12L) << i << "," << k;
-      EXPECT_NEAR(rawjac[rw][k + 1], p.jac[rw][k + 1] * rdiv[rw] * scale[k], 1e-12L);
+      EXPECT_NEAR(eqtab.rawjac[rw][k + 1], p.jac[rw][k + 1] * rdiv[rw] * scale[k], 1e-12L);
     }
   }
   const point q = evaluate(true);
@@ -121,9 +121,9 @@ TEST_F(Equations, RangeTestOfTheFreeUnknowns) {
   x[2] = 1;
   x[3] = 0.3L;
   x[4] = 0.2L;
-  EXPECT_TRUE(nlefunc(x, jac, e));
+  EXPECT_TRUE(runequations(x, jac, e));
   x[2] = 1.0000001L;
-  EXPECT_FALSE(nlefunc(x, jac, e));
+  EXPECT_FALSE(runequations(x, jac, e));
 }
 
 }  // namespace

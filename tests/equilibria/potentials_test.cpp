@@ -182,7 +182,7 @@ class ByHand : public ::testing::Test {
     thermotest::ensuretables();
     eqtab = eqtables{};
     scr = scriptsettings{};
-    jacsingular = false;
+    eqtab.jacsingular = false;
   }
   // Components MgO and, as named, a second one; single phases with their
   // compositions.
@@ -198,9 +198,9 @@ class ByHand : public ::testing::Test {
     prec0[p].comp[2] = other;
   }
   testutil::keep<decltype(eqtab), decltype(rl), decltype(scr), decltype(nss), decltype(npure), decltype(nph),
-                 decltype(jacsingular), decltype(outchannels), decltype(dsmode), decltype(isds6),
+                 decltype(outchannels), decltype(dsmode), decltype(isds6),
                  decltype(variance), decltype(cmode)>
-      keep_{eqtab, rl, scr, nss, npure, nph, jacsingular, outchannels, dsmode, isds6, variance, cmode};
+      keep_{eqtab, rl, scr, nss, npure, nph, outchannels, dsmode, isds6, variance, cmode};
 };
 
 TEST_F(ByHand, ReactionOfTheAssemblage) {
@@ -229,7 +229,7 @@ TEST_F(ByHand, ReactionOfTheAssemblage) {
     EXPECT_NEAR(sum, 0, 1e-15L) << k;
   }
   // A singular last Jacobian: no reaction, nothing written.
-  jacsingular = true;
+  eqtab.jacsingular = true;
   ::testing::internal::CaptureStdout();
   ar = assemblagereaction(ph);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

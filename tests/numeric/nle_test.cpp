@@ -1,17 +1,16 @@
-// The equation solver on small analytic systems given through its seam, in
-// solver units (scale 1, offset 0, typical step 1e-4), information level 0,
-// the steplength method.
+// The equation solver on small analytic systems of a problem of their own,
+// in solver units (scale 1, offset 0, typical step 1e-4), information level
+// 0, the steplength method.
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "common/io.hpp"
-#include "common/settings.hpp"
-#include "equilibria/equilibria.hpp"
-#include "equilibria/nlestate.hpp"
+#include "numeric/nle.hpp"
+#include "numeric/nlestate.hpp"
 #include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
-#include "tests/thermo/thermo_fixture.hpp"
 
 namespace pg {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 int calls = 0;
 
 // A circle and a line through the origin: roots at u1 = u2 = +-0.5.
-bool circleline(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool circleline(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   ++calls;
   e[1] = x[1] * x[1] + x[2] * x[2] - 0.5L;
   e[2] = x[1] - x[2];
@@ -30,26 +29,26 @@ bool circleline(const eqvector& x, eqmatrix& J, eqvector& e) {
   return true;
 }
 // Constant residuals with a Jacobian that is zero throughout.
-bool flat(const eqvector&, eqmatrix& J, eqvector& e) {
+bool flat(eqproblem&, const eqvector&, eqmatrix& J, eqvector& e) {
   ++calls;
   e[1] = 0.3L;
   e[2] = -0.2L;
   J[1][1] = J[1][2] = J[2][1] = J[2][2] = 0;
   return true;
 }
-bool nowhere(const eqvector&, eqmatrix&, eqvector&) {
+bool nowhere(eqproblem&, const eqvector&, eqmatrix&, eqvector&) {
   ++calls;
   return false;
 }
 // One unknown: its root at -0.5, outside 0..1.
-bool outside(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool outside(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   ++calls;
   e[1] = x[1] + 0.5L;
   J[1][1] = 1;
   return true;
 }
 // Newton on (u - 0.5)^9 steps 1/9 of the way: u - 0.5 shrinks by 8/9 each time.
-bool ninth(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool ninth(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   ++calls;
   const real w = x[1] - 0.5L;
   e[1] = 1e12L * std::pow(w, 9);
@@ -59,7 +58,7 @@ bool ninth(const eqvector& x, eqmatrix& J, eqvector& e) {
 // e = 1000 sqrt(u): the Newton step d = 2u always overshoots the root at
 // the lower end u = 0, so every step stops short of that accessible end
 // without meeting the slope condition.
-bool sqroot(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool sqroot(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   ++calls;
   e[1] = 1000 * std::sqrt(x[1]);
   J[1][1] = 500 / std::sqrt(x[1]);
@@ -69,70 +68,72 @@ bool sqroot(const eqvector& x, eqmatrix& J, eqvector& e) {
 class Solver : public ::testing::Test {
  protected:
   void SetUp() override {
-    thermotest::ensuretables();
-    scr = scriptsettings{};
-    scr.infolevel = 0;
+    q.opt = nleoptions{};
+    q.opt.infolevel = 0;
     calls = 0;
   }
-  testutil::keep<decltype(scr), decltype(eqtab), decltype(outchannels), decltype(ibatch), decltype(nmcdone),
-                 decltype(jacsingular)>
-      keep_{scr, eqtab, outchannels, ibatch, nmcdone, jacsingular};
+  testutil::keep<decltype(outchannels)> keep_{outchannels};
+  std::unique_ptr<eqproblem> problem_ = std::make_unique<eqproblem>();
+  eqproblem& q = *problem_;
   // Unknowns 1 and 2 in solver units (the second held unless two are free).
-  static void unknowns(real u1, real u2, bool twofree, acctype limit, real xtyp = 1e-4L) {
-    eqtab = eqtables{};
-    eqtab.nx = 2;
+  void unknowns(real u1, real u2, bool twofree, acctype limit, real xtyp = 1e-4L) {
+    q = eqtables{};
+    q.nx = 2;
     for (int i = 1; i <= 2; ++i) {
-      eqtab.xscale[i] = 1;
-      eqtab.xtyp[i] = xtyp;
-      eqtab.acclo[i] = eqtab.acchi[i] = limit;
-      eqtab.xname[i] = i == 1 ? "u1" : "u2";
+      q.xscale[i] = 1;
+      q.xtyp[i] = xtyp;
+      q.acclo[i] = q.acchi[i] = limit;
+      q.xname[i] = i == 1 ? "u1" : "u2";
     }
-    eqtab.xfree[1] = true;
-    eqtab.xfree[2] = twofree;
-    eqtab.xvec[1] = u1;
-    eqtab.xvec[2] = u2;
+    q.xfree[1] = true;
+    q.xfree[2] = twofree;
+    q.xvec[1] = u1;
+    q.xvec[2] = u2;
   }
+  int16 nle(eqfunction f) { return pg::nle(q, f, nullptr).code; }
 };
 
 TEST_F(Solver, ConvergesOnTheCircleAndLine) {
   unknowns(0.9L, 0.2L, true, inaccessible);
   EXPECT_EQ(nle(circleline), 0);
-  EXPECT_NEAR(eqtab.xvec[1], 0.5L, 1e-6L);
-  EXPECT_NEAR(eqtab.xvec[2], 0.5L, 1e-6L);
+  EXPECT_NEAR(q.xvec[1], 0.5L, 1e-6L);
+  EXPECT_NEAR(q.xvec[2], 0.5L, 1e-6L);
 }
 
 TEST_F(Solver, ZeroJacobianGivesNoStepAndCode1) {
   unknowns(0.4L, 0.6L, true, inaccessible);
-  jacsingular = false;
+  q.jacsingular = false;
   EXPECT_EQ(nle(flat), 1);
-  EXPECT_EQ(eqtab.xvec[1], 0.4L);
-  EXPECT_EQ(eqtab.xvec[2], 0.6L);
-  EXPECT_TRUE(jacsingular);
+  EXPECT_EQ(q.xvec[1], 0.4L);
+  EXPECT_EQ(q.xvec[2], 0.6L);
+  EXPECT_TRUE(q.jacsingular);
 }
 
 TEST_F(Solver, NoStartGivesCode9AndTheIllegalStartLines) {
   unknowns(0.4L, 0.6L, true, inaccessible);
-  ibatch = 1;
-  nmcdone = 0;
+  q.opt.batch = 1;
+  q.opt.mcdone = 0;
   outchannels = mconsole;
   ::testing::internal::CaptureStdout();
-  const int16 code = nle(nowhere);
+  const nleresult res = pg::nle(q, nowhere, nullptr);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 9);
+  EXPECT_EQ(res.code, 9);
   EXPECT_EQ(calls, 1);
   // own units: u1 as P with 1 decimal, u2 as T - 273 rounded
   EXPECT_EQ(out, "\nillegal start   1  0\n        u1        u2\n       0.4      -272\n");
-  EXPECT_EQ(scr.infolevel, 1);
-  // Reported once: from now on a start that fails stops the run.
+  // Reported once: the caller reports at level 1 from now on, and then a
+  // start that fails stops the run.
+  EXPECT_TRUE(res.raiseinfolevel);
+  q.opt.infolevel = 1;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(stopof([] { nle(nowhere); }), "nle : illegal start");
+  EXPECT_EQ(stopof([&] { nle(nowhere); }), "nle : illegal start");
   ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Solver, RootBeyondAnAccessibleEndGivesCode7) {
   unknowns(0, 500, false, xaccessible);
   EXPECT_EQ(nle(outside), 7);
-  EXPECT_EQ(eqtab.xvec[1], 0);
+  EXPECT_EQ(q.xvec[1], 0);
 }
 
 TEST_F(Solver, TwentySixIterationsGiveCode2) {
@@ -141,8 +142,8 @@ TEST_F(Solver, TwentySixIterationsGiveCode2) {
   // one evaluation at the start, then per call of the method one at its
   // start and one for its accepted full step: 26 calls
   EXPECT_EQ(calls, 1 + 26 * 2);
-  EXPECT_NEAR(eqtab.xvec[1], 0.5L + 0.45L * std::pow(8.0L / 9.0L, 26), 1e-6L);
-  EXPECT_NEAR(eqtab.xvec[1], 0.521050L, 1e-6L);
+  EXPECT_NEAR(q.xvec[1], 0.5L + 0.45L * std::pow(8.0L / 9.0L, 26), 1e-6L);
+  EXPECT_NEAR(q.xvec[1], 0.521050L, 1e-6L);
 }
 
 TEST_F(Solver, ThreeStepsWithoutAGoodStepGiveCode6) {
@@ -153,16 +154,16 @@ TEST_F(Solver, ThreeStepsWithoutAGoodStepGiveCode6) {
   unknowns(0.5L, 500, false, xaccessible, 1e-12L);
   EXPECT_EQ(nle(sqroot), 6);
   EXPECT_EQ(calls, 1 + 3 * 3);
-  EXPECT_NEAR(eqtab.xvec[1], 0.5e-10L, 1e-16L);
+  EXPECT_NEAR(q.xvec[1], 0.5e-10L, 1e-16L);
 }
 
 // The badly scaled system F1 = x1, F2 = 10 x1/(x1 + 0.1) + 2 x2^2, root
 // (0, 0), with x1 in -0.05..10 and x2 in -10..10 mapped onto 0..1.
 constexpr real lo1 = -0.05L, hi1 = 10, lo2 = -10, hi2 = 10;
-bool badlyscaled(const eqvector& u, eqmatrix& J, eqvector& e) {
+bool badlyscaled(eqproblem& q, const eqvector& u, eqmatrix& J, eqvector& e) {
   ++calls;
   const real s1 = 1 / (hi1 - lo1), s2 = 1 / (hi2 - lo2);
-  const real x1 = (u[1] - eqtab.xoffset[1]) / s1, x2 = (u[2] - eqtab.xoffset[2]) / s2;
+  const real x1 = (u[1] - q.xoffset[1]) / s1, x2 = (u[2] - q.xoffset[2]) / s2;
   e[1] = x1;
   e[2] = 10 * x1 / (x1 + 0.1L) + 2 * x2 * x2;
   J[1][1] = 1 / s1;
@@ -172,7 +173,7 @@ bool badlyscaled(const eqvector& u, eqmatrix& J, eqvector& e) {
   return true;
 }
 // F = (u1 - 0.5, 0): the second singular value of J is 0.
-bool halfzero(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool halfzero(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   ++calls;
   e[1] = x[1] - 0.5L;
   e[2] = 0;
@@ -182,33 +183,33 @@ bool halfzero(const eqvector& x, eqmatrix& J, eqvector& e) {
 }
 
 TEST_F(Solver, BadlyScaledSystemNeedsTheTrustRegion) {
-  auto start = [] {
+  auto start = [&] {
     unknowns(0, 0, true, inaccessible);
-    eqtab.xscale[1] = 1 / (hi1 - lo1);
-    eqtab.xoffset[1] = -lo1 / (hi1 - lo1);
-    eqtab.xscale[2] = 1 / (hi2 - lo2);
-    eqtab.xoffset[2] = -lo2 / (hi2 - lo2);
-    eqtab.xvec[1] = 3 * eqtab.xscale[1] + eqtab.xoffset[1];
-    eqtab.xvec[2] = 1 * eqtab.xscale[2] + eqtab.xoffset[2];
+    q.xscale[1] = 1 / (hi1 - lo1);
+    q.xoffset[1] = -lo1 / (hi1 - lo1);
+    q.xscale[2] = 1 / (hi2 - lo2);
+    q.xoffset[2] = -lo2 / (hi2 - lo2);
+    q.xvec[1] = 3 * q.xscale[1] + q.xoffset[1];
+    q.xvec[2] = 1 * q.xscale[2] + q.xoffset[2];
   };
-  scr.oldmethod = no;
+  q.opt.trustregion = true;
   start();
   EXPECT_EQ(nle(badlyscaled), 0);
-  const real x1 = (eqtab.xvec[1] - eqtab.xoffset[1]) / eqtab.xscale[1];
-  const real x2 = (eqtab.xvec[2] - eqtab.xoffset[2]) / eqtab.xscale[2];
+  const real x1 = (q.xvec[1] - q.xoffset[1]) / q.xscale[1];
+  const real x2 = (q.xvec[2] - q.xoffset[2]) / q.xscale[2];
   EXPECT_LT(std::fabs(x1), 1e-9L);
   EXPECT_LT(std::fabs(x2), 1e-3L);
-  scr.oldmethod = yes;
+  q.opt.trustregion = false;
   start();
   EXPECT_NE(nle(badlyscaled), 0);
 }
 
 TEST_F(Solver, ZeroSingularValueTakesNoPartInTheTrustRegionStep) {
   unknowns(0.2L, 0.3L, true, inaccessible);
-  scr.oldmethod = no;
+  q.opt.trustregion = true;
   EXPECT_EQ(nle(halfzero), 0);
-  EXPECT_NEAR(eqtab.xvec[1], 0.5L, 1e-12L);
-  EXPECT_EQ(eqtab.xvec[2], 0.3L);
+  EXPECT_NEAR(q.xvec[1], 0.5L, 1e-12L);
+  EXPECT_EQ(q.xvec[2], 0.3L);
 }
 
 // The Freudenstein-Roth system on -10..10 in both unknowns, with a check
@@ -217,14 +218,14 @@ TEST_F(Solver, ZeroSingularValueTakesNoPartInTheTrustRegionStep) {
 eqvector lasttrial{}, lastiterate{};
 bool seen = false;
 int strays = 0;
-bool freudensteinroth(const eqvector& u, eqmatrix& J, eqvector& e) {
+bool freudensteinroth(eqproblem& q, const eqvector& u, eqmatrix& J, eqvector& e) {
   ++calls;
   // A new iterate must be the trial point evaluated last.
-  const bool moved = eqtab.xvec[1] != lastiterate[1] || eqtab.xvec[2] != lastiterate[2];
-  if (seen && moved && (lasttrial[1] != eqtab.xvec[1] || lasttrial[2] != eqtab.xvec[2])) ++strays;
+  const bool moved = q.xvec[1] != lastiterate[1] || q.xvec[2] != lastiterate[2];
+  if (seen && moved && (lasttrial[1] != q.xvec[1] || lasttrial[2] != q.xvec[2])) ++strays;
   seen = true;
   lasttrial = u;
-  lastiterate = eqtab.xvec;
+  lastiterate = q.xvec;
   const real s = 1.0L / 20;
   const real x1 = (u[1] - 0.5L) / s, x2 = (u[2] - 0.5L) / s;
   e[1] = -13 + x1 + ((5 - x2) * x2 - 2) * x2;
@@ -243,12 +244,12 @@ TEST_F(Solver, TrustRegionIterationStartsWhereItLastEvaluated) {
   // residuals it has.
   unknowns(0, 0, true, inaccessible);
   for (int i = 1; i <= 2; ++i) {
-    eqtab.xscale[i] = 1.0L / 20;
-    eqtab.xoffset[i] = 0.5L;
+    q.xscale[i] = 1.0L / 20;
+    q.xoffset[i] = 0.5L;
   }
-  eqtab.xvec[1] = 0.198L / 20 + 0.5L;
-  eqtab.xvec[2] = 1.662L / 20 + 0.5L;
-  scr.oldmethod = no;
+  q.xvec[1] = 0.198L / 20 + 0.5L;
+  q.xvec[2] = 1.662L / 20 + 0.5L;
+  q.opt.trustregion = true;
   seen = false;
   strays = 0;
   nle(freudensteinroth);
@@ -263,8 +264,8 @@ TEST_F(Solver, TrustRegionTableAtLevelThree) {
   // (not written), and nle writes the last line again with the unknowns
   // (u2 shown as a temperature, 0.3 - 273).
   unknowns(0.2L, 0.3L, true, inaccessible);
-  scr.oldmethod = no;
-  scr.infolevel = 3;
+  q.opt.trustregion = true;
+  q.opt.infolevel = 3;
   outchannels = mconsole;
   testutil::keep<decltype(prefs)> keepprefs{prefs};
   prefs.pagewidth = 250;  // no line cut on the console
