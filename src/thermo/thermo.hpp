@@ -57,11 +57,16 @@ real findbwq(int16 n, real T, real dH, real W, real f);
 real braggwilliams(real P, real T, real dh, real dhv, real w, real wv, int16 n, real f);
 
 // ---- end-members ----------------------------------------------------------------------------------
-// Apparent Gibbs energy (kJ) of a td row whose end-member has the given name.
-void gemrow(const real* row, std::string_view name, real& G, real P, real T);
-// Gibbs energy (kJ) of run end-member em (row em of td, name emname[em]).
+// Apparent Gibbs energy (kJ) of a td row whose end-member has the given
+// name, in calculation mode `mode` (the hydration of cordierite and the
+// aqueous terms depend on it).
+void gemrow(const real* row, std::string_view name, real& G, real P, real T, calcmodetype mode);
+// As gemrow, with a made end-member built from its constituents (their
+// rows in td): every caller of a run's end-member uses it.
+void calcgemrow(const real* row, std::string_view name, real& G, real P, real T, calcmodetype mode);
+// gemrow and calcgemrow of run end-member em (row em of td, name
+// emname[em]) in the mode of the calculation (cmode).
 void gem(int16 em, real& G, real P, real T);
-// As gem, with made end-members built from their constituents: every caller uses it.
 void calcgem(int16 em, real& G, real P, real T);
 
 // ---- reactions (rows of r) ----------------------------------------------------------------------
