@@ -199,7 +199,7 @@ void BM_NlefuncTenUnknowns(benchmark::State& state) {
   static pg::eqmatrix jac;
   pg::eqvector e{};
   pg::eqtab.opt = pg::solveroptions();
-  pg::eqtab.act = &pg::rl.act;
+  pg::userunlist(pg::eqtab);
   for (auto _ : state) {
     benchmark::DoNotOptimize(pg::nlefunc(pg::eqtab, x, jac, e));
     benchmark::ClobberMemory();

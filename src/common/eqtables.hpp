@@ -92,6 +92,28 @@ struct eqderivatives {
   dRTlnadxtype dX;
 };
 
+// The end-members and reactions whose equations a problem holds: their
+// counts, and where their names, data rows, activities and reactions are.
+// The run's problem points into the run list; a state of order into its own.
+struct eqlist {
+  int16 nem = 0, nreact = 0;
+  const sstring* emname = nullptr;        // [1..nem]
+  real (*td)[maxtd + 1] = nullptr;        // data rows [1..nem]; the equations write the fluid fractions
+  real* act = nullptr;                    // activities [1..nem], written by the equations
+  real* idealact = nullptr;               // ideal activities and activity coefficients, written
+  real* actcoef = nullptr;
+  const int16 (*r)[maxem + 1] = nullptr;  // reactions [1..nreact]
+  const int16* rdiv = nullptr;            // the size that divides each residual
+  real* lnk = nullptr;                    // sum nu ln a of each reaction, written
+};
+
+// Rows of the mass balance after the reaction rows: their result.
+enum class balance { ok, failed, nonsquare };
+struct eqproblem;
+// The mass-balance rows of q at the unscaled unknowns x, the reaction rows'
+// columns being 1..ncolx; q.neqrows and q.neqcols set.
+using balancefunction = balance (*)(eqproblem& q, const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector& e);
+
 struct eqproblem : eqtables {
   eqproblem() = default;
   // The tables replaced; the rest as it was.
@@ -100,15 +122,15 @@ struct eqproblem : eqtables {
     return *this;
   }
 
-  // The switches the equations read: the bulk composition's mass balance
-  // (with a pseudosection's) and the calculation mode of the end-members'
+  // What the equations read besides the tables: the end-members and
+  // reactions, whether the mass balance of the bulk composition takes part
+  // (its rows from `balance`), and the calculation mode of the end-members'
   // Gibbs energies.
-  bool usebulk = false, pseudosection = false;
+  eqlist list;
+  bool usebulk = false;
+  balancefunction balance = nullptr;
   calcmodetype mode = nlecalc;
   nleoptions opt;
-  // The activities that the equations write (put back after the Jacobian
-  // checks); none for equations that keep none.
-  emvector* act = nullptr;
 
   // Left by the last evaluation: the Jacobian by the unscaled unknowns, its
   // reaction rows not divided by rdiv, and the size of the system; by the

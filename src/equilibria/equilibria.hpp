@@ -16,6 +16,7 @@
 #include "common/settings.hpp"
 #include "numeric/nle.hpp"
 #include "reactions/reactions.hpp"
+#include "thermo/equations.hpp"
 
 namespace pg {
 
@@ -115,24 +116,13 @@ struct loopcounts {
 loopcounts setuploops();
 
 // Activities of the solution end-members at the unscaled unknowns x, with
-// the derivatives of RT ln a by P and T (dotp) and by the unknowns (dox).
-// The phases are those of q (the run's problem).
-void calca(const eqtables& q, const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
+// the derivatives of RT ln a by P and T (dotp) and by the unknowns (dox):
+// calca (thermo/equations.hpp) of the run's problem.
+void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
            emvector& dRTlnadT, dRTlnadxtype& dRTlnadx);
-inline void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
-                  emvector& dRTlnadT, dRTlnadxtype& dRTlnadx) {
-  calca(eqtab, x, dotp, dox, P, T, dRTlnadP, dRTlnadT, dRTlnadx);
-}
-
-// The lines before the stop on a site fraction not above 0: the unknowns
-// 3..nx of q at x and the phase's site fractions sf[1..nsf] with `decimals`.
-void sitefractionreport(const eqtables& q, const ptype1& ph, const eqvector& x, const real* sf,
-                        std::string_view lead, int before, int decimals);
-
-// The equations of the equilibrium q (the run's problem, its end-members
-// those of the run list) at x (free unknowns in solver units): residuals e
-// and Jacobian by the free unknowns in solver units.
-bool nlefunc(eqproblem& q, const eqvector& x, eqmatrix& jac, eqvector& e);
+// The run's problem takes the run list as its end-member list, the bulk
+// composition's mass balance and the calculation's mode.
+void userunlist(eqproblem& q);
 // The compositions of the phases of the modes of q (modecomp) and their
 // derivatives by the phases' variables (dcompdx) at the unscaled unknowns x.
 void phasecomps(const eqvector& x, const eqtables& q = eqtab);
@@ -151,8 +141,6 @@ void setmodeguess();
 // of the settings; the result code of nle (numeric/nle.hpp). A start that
 // failed at level 0 raises the report level to 1.
 int16 nle();
-// Lets thermo's calcq reach allreactions and nle (called at start-up).
-void installordersolver();
 
 // ---- uncertainty of a solved equilibrium -----------------------------------------------------------
 // The n x n matrix a factorised in place (Crout: L with its diagonal below,

@@ -5,7 +5,6 @@
 
 namespace pg {
 
-enum class balance { ok, failed, nonsquare };
 // Rows nreact+1.. of e and the Jacobian of the run's problem q at the
 // unscaled unknowns x, the columns of the reaction rows being 1..ncolx;
 // q.neqrows and q.neqcols set.

@@ -6,6 +6,7 @@
 // (the steplength method); the trust-region method is in trustregion.cpp.
 // The iteration table and the reports of each
 // call go to the console, main output and log at information levels 2 to 4.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -236,8 +237,10 @@ namespace {
 // the unknowns, activities and residuals are as before afterwards.
 void forwarddifferences(nlestate& s, real h, eqmatrix& F) {
   const eqvector x0 = s.q.xvec, e0 = s.e;
+  // the activities that the equations write, put back afterwards
+  const eqlist& L = s.q.list;
   emvector act0{};
-  if (s.q.act != nullptr) act0 = *s.q.act;
+  if (L.act != nullptr) std::copy(L.act, L.act + L.nem + 1, act0.begin());
   eqvector e1{};
   for (int k = 1; k <= s.nfree; ++k) {
     eqvector x = x0;
@@ -246,7 +249,7 @@ void forwarddifferences(nlestate& s, real h, eqmatrix& F) {
     for (int j = 1; j <= s.nfree; ++j) F[j][k] = (e1[j] - e0[j]) / h;
   }
   s.q.xvec = x0;
-  if (s.q.act != nullptr) *s.q.act = act0;
+  if (L.act != nullptr) std::copy(act0.begin(), act0.begin() + L.nem + 1, L.act);
   s.e = e0;
 }
 

@@ -52,6 +52,10 @@ int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols);
 // c. Appends one balanced reaction to r per non-pivot column (nreact grows by
 // ncols minus the rank) and returns the rank.
 int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols);
+// The same for another list: checked against comp (components by
+// end-members), appended to rows[nreact + 1..] (at most maxrows).
+int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols, const int16 (*comp)[maxem + 1],
+                int16 (*rows)[maxem + 1], int16 maxrows, int16& nreact);
 
 // ---- singular value decomposition -----------------------------------------------------------
 constexpr int maxsvdrows = 440, maxsvdcols = 220;

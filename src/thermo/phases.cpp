@@ -235,7 +235,10 @@ void setemrow(int16 k, const sstring& name, const icvector& comp, const tdvector
               int16 em) {
   rl.emname[k] = name;
   for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
-  real* row = td[k];
+  settdrow(td[k], tdv, made, phase, em);
+}
+
+void settdrow(real* row, const tdvector& tdv, bool made, int16 phase, int16 em) {
   if (made && dsmode >= 3) {
     for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdvolume ? tdv[t] : 0;
     row[tdmakephase] = phase;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/io.hpp"
-#include "thermo/activity.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
 

@@ -5,7 +5,11 @@
 
 #include <string_view>
 
+#include <string>
+
+#include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
+#include "numeric/numeric.hpp"
 
 namespace pg {
 
@@ -77,7 +81,41 @@ struct dg0result {
   real dG0, dGdP, dGdT;
 };
 void calcdg0all(int16 n, real P, real T, dg0result* out);
+// The same for the reactions of list L (its end-members' rows and names),
+// in calculation mode `mode`.
+void calcdg0list(const eqlist& L, calcmodetype mode, real P, real T, dg0result* out);
 void calclnk(int16 rxn, real& lnK, real P, real T, real xCO2, real xH2O);
 void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG);
+
+// ---- an independent set of reactions among the end-members of a list -------------------------
+// Where the set is found from and put: the end-members' names, their
+// compositions over the components (c[component][end-member]) with the
+// components' divisors, the power n of each activity a = x^n; the reactions
+// (at most maxreact), their count, sizes and texts, and the work matrix of
+// the null space.
+struct reactionset {
+  int16 nem = 0, ncomp = 0;
+  const sstring* emname = nullptr;
+  const int16 (*c)[maxem + 1] = nullptr;
+  const int32* cdiv = nullptr;
+  const real* actpower = nullptr;
+  int16 (*r)[maxem + 1] = nullptr;
+  int16 maxreact = 0;
+  int16* nreact = nullptr;
+  int16* rdiv = nullptr;
+  lstring* rtext = nullptr;
+  intmatrix* work = nullptr;
+};
+// One independent set from the null space of the compositions, with the
+// size of each reaction (half the sum of |nu| n, at least 1) in rdiv;
+// "** no reactions" with the compositions when there is none (not in a
+// minimisation run); with incnler the reactions' texts on the
+// initial-tables file and, with smath, the names, compositions, divisors
+// and reactions as lists on the drawing-program file. True when there is
+// at least one reaction.
+bool formreactionset(const reactionset& s);
+// "k)  2A + B = C" of reaction row `row` among nem end-members, an activity
+// variable's label in place of its end-member's name.
+std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, int16 nem);
 
 }  // namespace pg

@@ -43,7 +43,7 @@ namespace pg::eqtest {
 // it takes from the settings.
 inline bool runequations(const eqvector& x, eqmatrix& jac, eqvector& e) {
   eqtab.opt = solveroptions();
-  eqtab.act = &rl.act;
+  userunlist(eqtab);
   return nlefunc(eqtab, x, jac, e);
 }
 

@@ -2,6 +2,7 @@
 // states of order, the state-of-order problem handed to the solver, and the
 // default uncertainties of activities.
 #include <cmath>
+#include <memory>
 
 #include "ax_fixture.hpp"
 #include "thermo_fixture.hpp"
@@ -167,13 +168,6 @@ TEST_F(Activity, LegalStatesOfOrder) {
   EXPECT_GE(o.vars[2].val, o.vars[2].lo);
   EXPECT_LE(o.vars[2].val, o.vars[2].hi);
   EXPECT_EQ(o.vars[1].val, 0.2L);  // only order variables are drawn
-  // solving the state of order needs the equation solver, which the
-  // phase-diagram code installs at start-up: without it, a clear stop
-  testutil::keep<decltype(ordersolver)> keepsolver{ordersolver};
-  ordersolver = orderservices{};
-  curp = 10;
-  curt = 900;
-  EXPECT_EQ(stopof([&] { findlegalq(1, true, was); }), "calcq : no equation solver installed");
 
   ASSERT_EQ(read(garnetbinary()), "no stop");
   EXPECT_EQ(stopof([&] { findlegalq(1, false, was); }), "findlegalq : not an odd phase");
@@ -183,16 +177,16 @@ TEST_F(Activity, LegalStatesOfOrder) {
 TEST_F(Activity, StateOfOrderProblemStaysInsideItsTables) {
   ASSERT_EQ(read(odphase), "no stop");
   const ptype1& o = prec1[1];
-  testutil::keep<decltype(eqtab), decltype(rl)> keep{eqtab, rl};
-  eqtables& q = eqtab;
+  const auto problem = std::make_unique<eqproblem>();
+  eqproblem& q = *problem;
   // guard values after the last unknown: only 3..nx are the phase's variables
   for (int i = 0; i <= maxeq; ++i) {
     q.xfree[i] = true;
     q.acclo[i] = inaccessible;
   }
   nph = 200;  // nx + nph far beyond the 74 unknowns of the table
-  rl.nreact = 1;
-  setupq(1, 10, 900);
+  q.list.nreact = 1;
+  setupq(q, 1, 10, 900);
   EXPECT_EQ(q.nx, 4);
   EXPECT_EQ(q.nxfixed, 2);  // 3 end-members less 1 order variable
   EXPECT_EQ(q.xvec[1], 10);
@@ -216,8 +210,8 @@ TEST_F(Activity, StateOfOrderProblemStaysInsideItsTables) {
   EXPECT_EQ(q.varlimnum[1][1], 0);
   EXPECT_EQ(q.varlimden[1][1], 1);
   // one order variable wants one reaction
-  rl.nreact = 2;
-  EXPECT_EQ(stopof([] { setupq(1, 10, 900); }), "calcq : no of reactions not equal to no of Qs");
+  q.list.nreact = 2;
+  EXPECT_EQ(stopof([&] { setupq(q, 1, 10, 900); }), "calcq : no of reactions not equal to no of Qs");
   nph = 0;
 }
 

@@ -10,11 +10,12 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "equilibria/equilibria.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
+#include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
 
 namespace pg {
@@ -25,7 +26,7 @@ constexpr real R = gasconstant;
 
 // The working values of one phase at one call.
 struct phasework {
-  const eqtables* q = nullptr;  // the problem, for a report
+  const eqproblem* q = nullptr;  // the problem, whose list takes the activities
   const ptype1* ph = nullptr;
   int16 n = 0, nv = 0, b = 0;
   real sf[maxsf + 1], dsf[maxsf + 1][maxssvar + 1];
@@ -222,19 +223,20 @@ void excess(const phasework& w, int16 v, bool solute, bool dotp, bool dox, real 
 // derivatives of RT ln a.
 void endmember(const phasework& w, const eqvector& x, int16 v, int16 k, bool dotp, bool dox, real P, real T,
                emvector& dP, emvector& dT, dRTlnadxtype& dX) {
+  const eqlist& list = w.q->list;
   const ptype1& ph = *w.ph;
   const bool solute = ph.isaq && ph.em[v].tdv[tdaqcp] != 0;
   const real aid = idealactivity(w, x, v);
   excessparts ex;
   ex.gT = R * std::log(aid);
   if (ph.axmodel != ideal) excess(w, v, solute, dotp, dox, P, T, ex);
-  idealact[k] = aid;
+  list.idealact[k] = aid;
   if (ph.axmodel == ideal) {
-    rl.act[k] = aid;
-    actcoef[k] = 0;
+    list.act[k] = aid;
+    list.actcoef[k] = 0;
   } else {
-    actcoef[k] = std::exp(ex.G / (R * T));
-    rl.act[k] = aid * actcoef[k];
+    list.actcoef[k] = std::exp(ex.G / (R * T));
+    list.act[k] = aid * list.actcoef[k];
   }
   if (dox)
     for (int c = 1; c <= w.nv; ++c) {
@@ -306,11 +308,11 @@ void sitefractionreport(const eqtables& q, const ptype1& ph, const eqvector& x, 
   putstr(0, line, 1, m);
 }
 
-void calca(const eqtables& q, const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
+void calca(const eqproblem& q, const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
            emvector& dRTlnadT, dRTlnadxtype& dRTlnadx) {
   phasework w;
   w.q = &q;
-  for (int16 k = 1; k <= rl.nem; ++k) {
+  for (int16 k = 1; k <= q.list.nem; ++k) {
     if (!q.emin[k]) continue;
     w.ph = &prec1[q.emphase[k]];
     w.n = w.ph->nend;
