@@ -545,6 +545,20 @@ bool steplength(nlestate& s, real& step, int16& fail) {
   return s.done;
 }
 
+}  // namespace
+
+void takefree(nlestate& s) {
+  const eqtables& t = s.q;
+  s.nfree = 0;
+  for (int i = 1; i <= t.nx + t.nmode; ++i)
+    if (t.xfree[i]) {
+      s.idx[++s.nfree] = static_cast<int16>(i);
+      s.w[s.nfree] = 1 / t.xtyp[i];
+    }
+}
+
+namespace {
+
 // ---- start, loop and reports --------------------------------------------------------------------
 // The residuals cannot be evaluated at the start.
 void startfailure(nlestate& s) {
@@ -580,12 +594,7 @@ bool nlestart(nlestate& s) {
   const eqtables& t = s.q;
   s.method = s.q.opt.trustregion ? 1 : 0;
   s.maxit = s.method == 0 ? 25 : 100;
-  s.nfree = 0;
-  for (int i = 1; i <= t.nx + t.nmode; ++i)
-    if (t.xfree[i]) {
-      s.idx[++s.nfree] = static_cast<int16>(i);
-      s.w[s.nfree] = 1 / t.xtyp[i];
-    }
+  takefree(s);
   s.counter = s.linecount = 0;
   if (s.il() == 2) printnleheader(s);
   s.maxe = s.maxdx = 1;

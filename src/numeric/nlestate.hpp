@@ -56,6 +56,8 @@ bool fn(nlestate& s, real& f, real& slope, int tag, real step);
 void findlimit(nlestate& s, real& slim, acctype& acc);
 // The header of the iteration table of the current method.
 void printnleheader(nlestate& s);
+// The free unknowns of the problem (idx, nfree) with their weights 1/xtyp.
+void takefree(nlestate& s);
 
 // One iteration of the trust-region method: sets s.d (applied with
 // multiplier 1), s.f and fail (1 the halving after a rejected step failed,
@@ -66,5 +68,17 @@ bool trustregion(nlestate& s, real& delta, int16& fail);
 // The damping v >= 0 at which the damped least-squares step of J and e
 // (n free unknowns) has length h; for the tests.
 real findvfor(const eqmatrix& J, const eqvector& e, int n, real h);
+
+// A point of the trust region's path of damped steps: its length h,
+// damping v, f = 1/2 |e|^2 there and df/dh.
+struct pathpointof {
+  real h = 0, v = 0, f = 0, dfdh = 0;
+};
+// The last stage of the trust region's search for a length, for the tests:
+// the problem q with equations f at q.xvec, whose Jacobian and residuals
+// there are J and e; between the lower end of the path, where f falls, and
+// the upper end, where it rises, the length taken with its damping and f.
+pathpointof interpolatefor(eqproblem& q, eqfunction f, const eqmatrix& J, const eqvector& e, pathpointof lower,
+                           pathpointof upper);
 
 }  // namespace pg::solver

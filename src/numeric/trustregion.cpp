@@ -386,6 +386,24 @@ bool trustregion(nlestate& s, real& delta, int16& fail) {
   return s.done;
 }
 
+pathpointof interpolatefor(eqproblem& q, eqfunction f, const eqmatrix& J, const eqvector& e, pathpointof lower,
+                           pathpointof upper) {
+  nlestate s(q, f, nullptr);
+  takefree(s);
+  s.e = e;
+  s.f = 0;
+  for (int k = 1; k <= s.nfree; ++k) s.f += e[k] * e[k] / 2;
+  decompose(s.fr, q.work, J, e, s.nfree);
+  triter it;
+  it.f0 = s.f;
+  it.h = upper.h;
+  it.v = upper.v;
+  it.f1 = upper.f;
+  it.dfdh = upper.dfdh;
+  interpolate(s, it, lower.h, lower.v, lower.f, lower.dfdh);
+  return pathpointof{it.h, it.v, it.f1, 0};
+}
+
 real findvfor(const eqmatrix& J, const eqvector& e, int n, real h) {
   const auto q = std::make_unique<eqproblem>();
   nlestate s(*q, nullptr, nullptr);

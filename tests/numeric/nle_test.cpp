@@ -289,6 +289,56 @@ TEST_F(Solver, TrustRegionTableAtLevelThree) {
                      "\n\nsize of max residual (esize)\n");
 }
 
+// e = u - 0.2 from u = 0.5: the damped step of length h goes to 0.5 - h
+// (damping v = 0.3/h - 1), where f = (0.3 - h)^2 / 2.
+bool linear(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = x[1] - 0.2L;
+  J[1][1] = 1;
+  return true;
+}
+
+TEST_F(Solver, InterpolationBetweenTheEndsOfTheLengthSearch) {
+  // The ends of the search are given as (h, v, f, df/dh), lower then upper;
+  // the stationary points of the cubic through them were worked out apart
+  // (the Hermite cubic's derivative set to 0, in exact fractions):
+  //   A: minimum 0.208480472899575 inside the window [h - 0.5W, h - 0.1W]
+  //      = [0.175, 0.235] (f falls to the upper end): f = (0.3 - h)^2 / 2;
+  //   B: minimum 0.169498743710662 inside [hb + 0.1W, hb + 0.5W] =
+  //      [0.115, 0.175] (f rises to the upper end): f = (0.3 - h)^2 / 2;
+  //   C: minimum 0.156779118055909 below the window [0.175, 0.235]: its end
+  //      0.175 is taken, f = 0.125^2 / 2;
+  //   D: minimum 0.133245629823736, where f = 0.0139 is above the lower
+  //      end's 0.001: the lower end is taken and evaluated again, h 0.1,
+  //      v 2, f = 0.2^2 / 2;
+  //   E: stationary points 0.0615 and 0.2671, neither between the ends:
+  //      the upper end, whose f is the lower, is evaluated again.
+  struct row {
+    solver::pathpointof lower, upper;
+    real h, v, f;
+  };
+  const real hA = 0.208480472899575L, hB = 0.169498743710662L;
+  const row rows[] = {
+      {{0.1L, 2, 0.02L, -0.01L}, {0.25L, 0.2L, 0.015L, 0.3L}, hA, 0.3L / hA - 1, (0.3L - hA) * (0.3L - hA) / 2},
+      {{0.1L, 2, 0.02L, -0.2L}, {0.25L, 0.2L, 0.03L, 0.5L}, hB, 0.3L / hB - 1, (0.3L - hB) * (0.3L - hB) / 2},
+      {{0.1L, 2, 0.02L, -0.5L}, {0.25L, 0.2L, 0.019L, 0.1L}, 0.175L, 0.3L / 0.175L - 1, 0.0078125L},
+      {{0.1L, 2, 0.001L, -0.2L}, {0.25L, 0.2L, 0.03L, 0.5L}, 0.1L, 2, 0.02L},
+      {{0.1L, 2, 0.05L, -0.2L}, {0.25L, 0.2L, 0.01L, -0.1L}, 0.25L, 0.2L, 0.00125L},
+  };
+  for (const row& w : rows) {
+    unknowns(0.5L, 500, false, inaccessible);
+    eqmatrix J{};
+    eqvector e{};
+    J[1][1] = 1;
+    e[1] = 0.3L;
+    const solver::pathpointof got = solver::interpolatefor(q, linear, J, e, w.lower, w.upper);
+    EXPECT_NEAR(got.h, w.h, 1e-12L) << (double)w.h;
+    EXPECT_NEAR(got.v, w.v, 1e-9L) << (double)w.h;
+    EXPECT_NEAR(got.f, w.f, 1e-12L) << (double)w.h;
+    EXPECT_EQ(q.xvec[1], 0.5L);  // the point itself is not moved
+  }
+}
+
 TEST(TrustRegion, DampingForALength) {
   // J = diag(2, 1), e = (2, 1): p(v) = (4/(4 + v), 1/(1 + v)), and |p| = 1
   // where 16/(4 + v)^2 + 1/(1 + v)^2 = 1, at v = 0.804896 (bisection).
