@@ -68,7 +68,7 @@ inline bool setupsystem(const files& f) {
   }
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
-  pg::scr.infolevel = 0;
+  pg::calcset.infolevel = 0;
   return ok;
 }
 

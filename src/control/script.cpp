@@ -408,8 +408,9 @@ void getscriptfile() {
   datafileopen = true;
 }
 
-void readscripts() {
-  using namespace script;
+namespace script {
+
+void readall() {
   if (nrun > 1) getscriptfile();
   setscriptdefaults();
 
@@ -472,6 +473,13 @@ void readscripts() {
   batchrules();
   if (scr.pseudosection == no) scr.calcg = no;
   if (dsmode > 3) prefs.strictsyntax = true;
+}
+
+}  // namespace script
+
+void readscripts() {
+  script::readall();
+  calcset = scr;
 }
 
 }  // namespace pg

@@ -133,7 +133,7 @@ int modes(const bemvector& phases) {
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
-    if (scr.exbuff == yes && ph.isfluid) continue;
+    if (calcset.exbuff == yes && ph.isfluid) continue;
     add(q.emphase[k], q.emxbase[k], ph.name);
   }
   q.nmodess = m;
@@ -207,7 +207,7 @@ void makecrossrefs(const bemvector& phases, bool usebulk) {
   q.nonefixed = q.nxfixed == 0;
   q.onefixed = q.nxfixed == 1;
   q.nomodefixed = nheldmodes == 0;
-  if (scr.calcsdnle == yes) covariances(phases);
+  if (calcset.calcsdnle == yes) covariances(phases);
 }
 
 loopcounts setuploops() {
@@ -216,7 +216,7 @@ loopcounts setuploops() {
   int16& n = L.n;
   for (int j = 3; j <= q.nx + q.nmode; ++j)
     if (!q.xfree[j]) L.count[++n] = nisovalue[q.xiso[j]];
-  if (scr.usebulk == yes) L.count[++n] = scr.nbulks;
+  if (calcset.usebulk == yes) L.count[++n] = calcset.nbulks;
   // Activity and chemical-potential variables: one loop each of the
   // equilibrium's end-members, a single point when no reaction holds it.
   auto variableloop = [&](const sstring& name, int16 nlist, const std::string& what) {

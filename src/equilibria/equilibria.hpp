@@ -63,7 +63,7 @@ inline real rbibulk[maxcomp + 1];
 inline real bulkcur[maxcomp + 1];
 inline int16 ibulk = 0;
 // The pure phases in excess, appended to the apices of the projection plane
-// as its last rows (scr.nproj counts both).
+// as its last rows (calcset.nproj counts both).
 inline int16 nprojexcess = 0;
 // G (kJ), S (kJ/K), V (kJ/kbar) and H (kJ) of the assemblage at the point.
 inline real gassemblage = 0, sassemblage = 0, vassemblage = 0, hassemblage = 0;
@@ -106,7 +106,7 @@ void readprojplane();     // the projection plane
 // Builds eqtab and the end-member list for the chosen phases (solution
 // phases 1..nss, then single phase p at nss + p); usebulk: the equations
 // take the mass balance of the bulk composition.
-void makecrossrefs(const bemvector& phases, bool usebulk = scr.usebulk == yes);
+void makecrossrefs(const bemvector& phases, bool usebulk = calcset.usebulk == yes);
 // Loop counts of the points of the equilibrium (the last loop fastest);
 // holds a looped P or T.
 struct loopcounts {

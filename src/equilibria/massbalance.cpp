@@ -241,7 +241,7 @@ atomcounts phaseatoms(const bemvector& phases) {
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
     const int16 p = q.emphase[k];
-    if (!phases[p] || (scr.exbuff == yes && prec1[p].isfluid)) continue;
+    if (!phases[p] || (calcset.exbuff == yes && prec1[p].isfluid)) continue;
     real comp[maxcomp + 1];
     phasecomp(p, q.emxbase[k], q.xvec.data(), comp);
     ++a.n;

@@ -213,7 +213,7 @@ void printpotentials(const pointstate& pt, real P, real T) {
   }
   putstr(1, names, 1, m13);
   putstr(0, values, 1, m13);
-  if (nmu == 1 && (scr.usebulk == yes || (scr.pseudosection == yes && variance == 2 && pt.pseudothis)))
+  if (nmu == 1 && (calcset.usebulk == yes || (calcset.pseudosection == yes && variance == 2 && pt.pseudothis)))
     bulkline(pt.phases);
   line1.clear();
   addtoline(" ", 10, line1);
@@ -433,9 +433,9 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show) {
   if (ch + cc < 0)
     for (int j = 1; j <= n; ++j) ar.coef[j] = -ar.coef[j];
   ar.text = reactiontext(ar.coef, ar.names, n);
-  if (show && scr.infolevel != 0) {
+  if (show && calcset.infolevel != 0) {
     putstr(0, "        " + ar.text, 1, m13);
-    if (scr.nmc < 1) putstr(0, "               %  " + ar.text, 1, mpx);
+    if (calcset.nmc < 1) putstr(0, "               %  " + ar.text, 1, mpx);
   }
   return ar;
 }

@@ -29,7 +29,7 @@ int16 nle() {
   eqtab.opt = solveroptions();
   userunlist(eqtab);
   const nleresult res = nle(eqtab, nlefunc, sitefractionlimit);
-  if (res.raiseinfolevel) scr.infolevel = 1;
+  if (res.raiseinfolevel) calcset.infolevel = 1;
   return res.code;
 }
 

@@ -288,7 +288,7 @@ bool calcq(int16 phase, real P, real T) {
   q.mode = nlecalc;
   q.opt = solveroptions();
   const nleresult res = nle(q, nlefunc, sitefractionlimit);
-  if (res.raiseinfolevel) scr.infolevel = 1;
+  if (res.raiseinfolevel) calcset.infolevel = 1;
   const bool ok = res.code == 0;
   if (ok) {
     for (int i = 3; i <= q.nx; ++i)
@@ -300,11 +300,11 @@ bool calcq(int16 phase, real P, real T) {
 
 nleoptions solveroptions() {
   nleoptions o;
-  o.trustregion = scr.oldmethod != yes;
-  o.infolevel = scr.infolevel;
+  o.trustregion = calcset.oldmethod != yes;
+  o.infolevel = calcset.infolevel;
   o.fdaccess = scr.fdaccess;
-  o.quietfailures = scr.dogminflag == yes;
-  o.keepgoing = scr.mcitmax > 1.01L;
+  o.quietfailures = calcset.dogminflag == yes;
+  o.keepgoing = calcset.mcitmax > 1.01L;
   o.batch = ibatch;
   o.mcdone = nmcdone;
   return o;

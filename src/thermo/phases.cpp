@@ -331,8 +331,8 @@ void extractem() {
       rl.sdact[k] = prec0[p].sda;
     }
     if (nss == 0) {
-      promptcontrol("standard default uncertainties on activities", scr.defsdaparams);
-      setdefsdaparams(scr.defsdaparams == yes);
+      promptcontrol("standard default uncertainties on activities", calcset.defsdaparams);
+      setdefsdaparams(calcset.defsdaparams == yes);
       calcdefsda();
     }
   }

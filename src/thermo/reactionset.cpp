@@ -56,7 +56,7 @@ bool formreactionset(const reactionset& s) {
     s.rdiv[j] = static_cast<int16>(size < 1 ? 1 : size);
   }
   if (nreact == 0) {
-    if (scr.dogminflag != yes) {
+    if (calcset.dogminflag != yes) {
       putstr(1, "** no reactions", 2, mcol);
       for (int k = 1; k <= s.nem; ++k) {
         line3.clear();

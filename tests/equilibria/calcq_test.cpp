@@ -63,7 +63,7 @@ TEST_F(StateOfOrder, SolvedAtTheMinimumOfG) {
 TEST_F(StateOfOrder, BothMethodsFromSeveralStarts) {
   for (controlboolean method : {yes, no})
     for (real Q0 : {0.1L, -0.3L, 0.35L}) {
-      scr.oldmethod = method;
+      calcset.oldmethod = method;
       EXPECT_NEAR(solveq(0.4L, Q0, 8, 873), 0.137523L, 1e-6L) << method << " " << (double)Q0;
     }
 }
@@ -73,8 +73,8 @@ TEST_F(StateOfOrder, NothingOfTheCallerChanges) {
   static real top[maxem + 1][maxtd + 1];
   for (int k = firstappended; k <= maxem; ++k) std::copy(&td[k][1], &td[k][1] + maxtd, &top[k][1]);
   const calcmodetype mode = cmode;
-  scr.usebulk = yes;
-  scr.pseudosection = ask;
+  calcset.usebulk = yes;
+  calcset.pseudosection = ask;
   rdiv[1] = 99;
   curp = 5;
   curt = 700;
@@ -88,8 +88,8 @@ TEST_F(StateOfOrder, NothingOfTheCallerChanges) {
   for (int k = firstappended; k <= maxem; ++k)
     for (int t = 1; t <= maxtd; ++t) EXPECT_EQ(td[k][t], top[k][t]) << k << " " << t;
   EXPECT_EQ(cmode, mode);
-  EXPECT_EQ(scr.usebulk, yes);
-  EXPECT_EQ(scr.pseudosection, ask);
+  EXPECT_EQ(calcset.usebulk, yes);
+  EXPECT_EQ(calcset.pseudosection, ask);
   // The one-phase problem is its own: the run's reaction sizes and its P
   // and T are as they were.
   EXPECT_EQ(rdiv[1], 99);
@@ -118,7 +118,7 @@ TEST_F(StateOfOrder, InTheMiddleOfAPointTheRunsTablesStay) {
   const auto tdrows = bytesof(td[0], maxem + 1), covrows = bytesof(cov[0], maxem + 1);
   const auto sizes = bytesof(rdiv), lnks = bytesof(lnk), texts = bytesof(rtext);
   const auto ideal = bytesof(idealact), coef = bytesof(actcoef);
-  const auto settings = bytesof(scr);
+  const auto settings = bytesof(scr), decided = bytesof(calcset);
   const real p0 = curp, t0 = curt;
   const calcmodetype mode = cmode;
   EXPECT_NEAR(solveq(0.3L, 0.05L, 6, 1000), qofmin(0.3L, 6, 1000), 1e-6L);
@@ -134,6 +134,7 @@ TEST_F(StateOfOrder, InTheMiddleOfAPointTheRunsTablesStay) {
   EXPECT_TRUE(bytesof(idealact) == ideal);
   EXPECT_TRUE(bytesof(actcoef) == coef);
   EXPECT_TRUE(bytesof(scr) == settings);
+  EXPECT_TRUE(bytesof(calcset) == decided);
   EXPECT_EQ(curp, p0);
   EXPECT_EQ(curt, t0);
   EXPECT_EQ(cmode, mode);

@@ -192,12 +192,12 @@ class EqTest : public ::testing::Test {
   }
   testutil::runfolder run_;
   // The globals that the set-up and the tests change, put back afterwards.
-  testutil::keep<decltype(cmode), decltype(diagrammode), decltype(prefs), decltype(scr), decltype(variance),
+  testutil::keep<decltype(cmode), decltype(diagrammode), decltype(prefs), decltype(scriptvalues), decltype(calcset), decltype(variance),
                  decltype(maxvar), decltype(minvar), decltype(nlastph), decltype(nss), decltype(npure),
                  decltype(nph), decltype(nlna), decltype(nmu), decltype(fluidtype), decltype(eqtab), decltype(rl),
                  decltype(calcvariable), decltype(othervariable), decltype(pdec), decltype(tdec),
                  decltype(nphexcess), decltype(nphexcesso), decltype(ibatch), decltype(nmcdone)>
-      keep_{cmode, diagrammode, prefs, scr, variance, maxvar, minvar, nlastph, nss, npure, nph, nlna, nmu,
+      keep_{cmode, diagrammode, prefs, scriptvalues, calcset, variance, maxvar, minvar, nlastph, nss, npure, nph, nlna, nmu,
             fluidtype, eqtab, rl, calcvariable, othervariable, pdec, tdec, nphexcess, nphexcesso, ibatch, nmcdone};
   testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh), decltype(curp), decltype(curt),
                  decltype(pscale), decltype(poffset), decltype(tscale), decltype(toffset), decltype(nplist),

@@ -29,7 +29,7 @@ class Balance : public QTest {
   void SetUp() override {
     QTest::SetUp();
     ASSERT_EQ(qsetup(bulkrun), "no stop");
-    ASSERT_EQ(scr.usebulk, yes);
+    ASSERT_EQ(calcset.usebulk, yes);
     all_ = phaseset({G, EN, COR, Q});
     makecrossrefs(all_);
     ASSERT_TRUE(calcrankp(all_).ok);

@@ -45,8 +45,8 @@ TEST_F(Uncertainty, SteplengthReachesTheSameRootInFiveIterations) {
   // From x(ox) 0.4, Q(ox) 0.137523, x(liq) 0.5 the steplength method takes
   // five iterations (an independent simulation of the method gives five);
   // at information level 2 each writes one summary line led by its number.
-  scr.oldmethod = yes;
-  scr.infolevel = 2;
+  calcset.oldmethod = yes;
+  calcset.infolevel = 2;
   outchannels = mconsole;
   EXPECT_EQ(resolve(8, 873, start()), 0);
   const std::string out = console();
