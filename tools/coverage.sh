@@ -15,8 +15,8 @@ if [ "${1:-}" = "-k" ]; then
 fi
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  # the solver's files, wherever they live
-  for name in nle.cpp trustregion.cpp nlefunc.cpp; do
+  # the solver, its site-fraction limit and the equations, wherever they live
+  for name in nle.cpp trustregion.cpp nlefunc.cpp sflimit.cpp; do
     while IFS= read -r f; do files+=("$f"); done < <(find src -name "$name" | sort)
   done
 fi

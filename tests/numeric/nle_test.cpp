@@ -257,6 +257,116 @@ TEST_F(Solver, TrustRegionIterationStartsWhereItLastEvaluated) {
   EXPECT_EQ(strays, 0);
 }
 
+// The circle and line, whose evaluation fails left of u1 = 0.7.
+bool circlelineleft(eqproblem& q, const eqvector& x, eqmatrix& J, eqvector& e) {
+  if (x[1] < 0.7L) {
+    ++calls;
+    return false;
+  }
+  return circleline(q, x, J, e);
+}
+
+TEST_F(Solver, AnEvaluationThatFailsAfterTheStart) {
+  // From (0.9, 0.2) the Newton step d solves J d = e with J = (1.8 0.4;
+  // 1 -1) and e = (0.35, 0.7): d2 = -0.91/2.2, d1 = d2 + 0.7; its limit is
+  // above 1, so the first trial is the whole step, (0.6136, 0.6136), where
+  // the evaluation fails. Where a failure is tolerated (information level
+  // 0, a Monte Carlo run, a minimisation) it ends the iteration as done:
+  // the step is taken and no convergence flag is set (code 10). Otherwise
+  // the run stops, naming the first trial (1).
+  const real d2 = -0.91L / 2.2L, d1 = d2 + 0.7L;
+  struct row {
+    int16 level;
+    bool keepgoing, quiet;
+  };
+  for (const row& w : {row{0, false, false}, row{1, true, false}, row{1, false, true}}) {
+    unknowns(0.9L, 0.2L, true, inaccessible);
+    q.opt.infolevel = w.level;
+    q.opt.keepgoing = w.keepgoing;
+    q.opt.quietfailures = w.quiet;
+    EXPECT_EQ(nle(circlelineleft), 10) << w.level << w.keepgoing << w.quiet;
+    EXPECT_NEAR(q.xvec[1], 0.9L - d1, 1e-15L);
+    EXPECT_NEAR(q.xvec[2], 0.2L - d2, 1e-15L);
+  }
+  unknowns(0.9L, 0.2L, true, inaccessible);
+  q.opt = nleoptions{};
+  EXPECT_EQ(stopof([&] { nle(circlelineleft); }), "fn : not ok (1)");
+}
+
+// The circle and line with the first row of its Jacobian three times too large.
+bool circlelinewrongrow(eqproblem& q, const eqvector& x, eqmatrix& J, eqvector& e) {
+  circleline(q, x, J, e);
+  J[1][1] *= 3;
+  J[1][2] *= 3;
+  return true;
+}
+
+TEST_F(Solver, JacobianChecks) {
+  // fdaccess 2: forward differences (step 1e-8) stand in for the analytic
+  // Jacobian, and the iteration reaches the root (0.5, 0.5).
+  unknowns(0.9L, 0.2L, true, inaccessible);
+  q.opt.fdaccess = 2;
+  EXPECT_EQ(nle(circlelinewrongrow), 0);
+  EXPECT_NEAR(q.xvec[1], 0.5L, 1e-6L);
+  EXPECT_NEAR(q.xvec[2], 0.5L, 1e-6L);
+  // fdaccess 1: the analytic Jacobian against forward differences (step
+  // 1e-7) at the start of each iteration, as 100 (1 - J/fd): at (0.9, 0.2)
+  // the first row has fd = 2u + 1e-7 against J = 3 (2u); the second row is
+  // linear, so its difference vanishes ("--").
+  unknowns(0.9L, 0.2L, true, inaccessible);
+  q.opt.fdaccess = 1;
+  outchannels = mconsole;
+  testutil::keep<decltype(prefs)> keepprefs{prefs};
+  prefs.pagewidth = 250;
+  ::testing::internal::CaptureStdout();
+  nle(circlelinewrongrow);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  std::string row1, row2;
+  addtoline(realstring(4, false, 100 * (1 - 5.4L / (1.8L + 1e-7L))), 10, row1);
+  addtoline(realstring(4, false, 100 * (1 - 1.2L / (0.4L + 1e-7L))), 10, row1);
+  addtoline("--", 10, row2);
+  addtoline("--", 10, row2);
+  EXPECT_NE(out.find("% difference\n" + row1 + "\n" + row2 + "\n"), std::string::npos) << out.substr(0, 600);
+}
+
+// e = 10 cbrt(u - 0.2): the Gauss-Newton step, 3 (u - 0.2), overshoots the
+// root to where f is 2^(2/3) times larger.
+bool cuberoot(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  const real w = x[1] - 0.2L;
+  e[1] = 10 * std::cbrt(w);
+  J[1][1] = 10 / (3 * std::cbrt(w * w));
+  return true;
+}
+
+TEST_F(Solver, TrustRegionHalvesTheLengthAfterAStepThatMadeFWorse) {
+  // From u = 0.25 (w = 0.05) the Gauss-Newton step of length 0.15 fits the
+  // limits but makes f worse, while f falls along the path at that length:
+  // the length is halved to 0.075 (u = 0.175), where f = 50 (0.025)^(2/3);
+  // in one dimension the damping of that length is v = J^2, J = 10 / (3
+  // 0.05^(2/3)), and df/dh along the path is -f0/h, f0 = 50 (0.05)^(2/3).
+  // The actual fall 1 - (1/2)^(2/3) over the predicted 3/4 is 0.49 > 0.25,
+  // so that length is taken: the table at level 3 shows it as a "q" line.
+  unknowns(0.25L, 500, false, inaccessible);
+  q.opt.trustregion = true;
+  q.opt.infolevel = 3;
+  outchannels = mconsole;
+  testutil::keep<decltype(prefs)> keepprefs{prefs};
+  prefs.pagewidth = 250;
+  ::testing::internal::CaptureStdout();
+  nle(cuberoot);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const real f0 = 50 * std::pow(0.05L, 2.0L / 3), f = 50 * std::pow(0.025L, 2.0L / 3);
+  const real J = 10 / (3 * std::pow(0.05L, 2.0L / 3));
+  std::string line = "q";
+  addrealtoline(4, false, 10, line, f);
+  addrealtoline(4, false, 10, line, 0.075L);
+  addrealtoline(4, false, 10, line, J * J);
+  addtoline("g", 3, line);
+  addrealtoline(4, false, 10, line, -f0 / 0.075L);
+  EXPECT_NE(out.find("\n" + line), std::string::npos) << line << "\n" << out.substr(0, 1500);
+}
+
 TEST_F(Solver, TrustRegionTableAtLevelThree) {
   // F = (u1 - 0.5, 0) from (0.2, 0.3): a singular value of 0 makes the
   // Gauss-Newton length 1000 (no trial, written with its f0 = 0.045 and the
