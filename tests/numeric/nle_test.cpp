@@ -91,6 +91,16 @@ class Solver : public ::testing::Test {
     q.xvec[2] = u2;
   }
   int16 nle(eqfunction f) { return pg::nle(q, f, nullptr).code; }
+  // The solve of f with what it writes on the console (no line cut); its
+  // result code in code.
+  std::string console(eqfunction f, int16& code) {
+    outchannels = mconsole;
+    testutil::keep<decltype(prefs)> keepprefs{prefs};
+    prefs.pagewidth = 250;
+    ::testing::internal::CaptureStdout();
+    code = nle(f);
+    return ::testing::internal::GetCapturedStdout();
+  }
 };
 
 TEST_F(Solver, ConvergesOnTheCircleAndLine) {
@@ -315,12 +325,8 @@ TEST_F(Solver, JacobianChecks) {
   // linear, so its difference vanishes ("--").
   unknowns(0.9L, 0.2L, true, inaccessible);
   q.opt.fdaccess = 1;
-  outchannels = mconsole;
-  testutil::keep<decltype(prefs)> keepprefs{prefs};
-  prefs.pagewidth = 250;
-  ::testing::internal::CaptureStdout();
-  nle(circlelinewrongrow);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  int16 code = 0;
+  const std::string out = console(circlelinewrongrow, code);
   std::string row1, row2;
   addtoline(realstring(4, false, 100 * (1 - 5.4L / (1.8L + 1e-7L))), 10, row1);
   addtoline(realstring(4, false, 100 * (1 - 1.2L / (0.4L + 1e-7L))), 10, row1);
@@ -350,12 +356,8 @@ TEST_F(Solver, TrustRegionHalvesTheLengthAfterAStepThatMadeFWorse) {
   unknowns(0.25L, 500, false, inaccessible);
   q.opt.trustregion = true;
   q.opt.infolevel = 3;
-  outchannels = mconsole;
-  testutil::keep<decltype(prefs)> keepprefs{prefs};
-  prefs.pagewidth = 250;
-  ::testing::internal::CaptureStdout();
-  nle(cuberoot);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  int16 code = 0;
+  const std::string out = console(cuberoot, code);
   const real f0 = 50 * std::pow(0.05L, 2.0L / 3), f = 50 * std::pow(0.025L, 2.0L / 3);
   const real J = 10 / (3 * std::pow(0.05L, 2.0L / 3));
   std::string line = "q";
@@ -376,12 +378,9 @@ TEST_F(Solver, TrustRegionTableAtLevelThree) {
   unknowns(0.2L, 0.3L, true, inaccessible);
   q.opt.trustregion = true;
   q.opt.infolevel = 3;
-  outchannels = mconsole;
-  testutil::keep<decltype(prefs)> keepprefs{prefs};
-  prefs.pagewidth = 250;  // no line cut on the console
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(nle(halfzero), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  int16 code = 9;
+  const std::string out = console(halfzero, code);
+  EXPECT_EQ(code, 0);
   std::string head;
   addtoline(std::string(1, static_cast<char>(0xA5)) + "       f", 10, head);
   for (auto [text, w] : {std::pair<const char*, int>{"h", 10}, {"v", 10}, {"r", 13}, {"maxe", 10}, {"maxd", 10}})
