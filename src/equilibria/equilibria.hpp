@@ -1,7 +1,8 @@
 // Phase diagrams with solid solutions: what the rest of the program and the
 // tests reach of the set-up dialog, the enumeration of assemblages, the run
-// driver, the equilibrium equations and the equation solver. The layout of
-// the equilibrium being solved is `eqtab` (common/eqtables.hpp).
+// driver and the run's equilibrium problem, `eqtab` (common/eqtables.hpp),
+// whose equations (thermo/equations.hpp) the equation solver
+// (numeric/nle.hpp) solves.
 //
 // Units: P in kbar, T in K (shown in degrees C, 273.0 apart), energies in kJ.
 #pragma once

@@ -1,11 +1,12 @@
-// The equation solver of one equilibrium: Newton steps from the singular
-// value decomposition of the Jacobian, limited so that the unknowns stay in
-// 0..1 (solver units), the limit rows stay non-negative and the watched site
-// fractions stay positive, with a line search that brackets and interpolates
-// with cubics until f = 1/2 sum e^2 decreases enough and its slope flattens
-// (the steplength method); the trust-region method is in trustregion.cpp.
-// The iteration table and the reports of each
-// call go to the console, main output and log at information levels 2 to 4.
+// The equation solver of one equilibrium problem: Newton steps from the
+// singular value decomposition of the Jacobian, limited so that the unknowns
+// stay in 0..1 (solver units), the limit rows stay non-negative and the
+// watched site fractions stay positive (through the limit function given),
+// with a line search that brackets and interpolates with cubics until
+// f = 1/2 sum e^2 decreases enough and its slope flattens (the steplength
+// method); the trust-region method is in trustregion.cpp. The iteration
+// table and the reports of each call go to the console, main output and log
+// at the problem's information levels 2 to 4.
 #include <algorithm>
 #include <cmath>
 
