@@ -47,5 +47,38 @@ TEST_F(EqTest, TheSolverStaysInsideAWatchedSiteFraction) {
   EXPECT_NEAR(eqtab.xvec[3], eqtab.xvec[4], 1e-15L);
 }
 
+TEST_F(EqTest, ANegativeWatchedSiteFraction) {
+  // At x = y = 0.6 (inside their ranges) s3 = 1 - x - y = -0.2: the
+  // equations cannot be evaluated. At level 0 (or in a minimisation) that
+  // is a quiet failure marked "*"; above it the site fractions are shown
+  // and the run stops.
+  write("pg-ax.txt", axfile(t2));
+  ASSERT_EQ(setup("t2 mgp\n\n\n2 10\n400 800\n100\n2\n"), "no stop");
+  bemvector ph{};
+  ph[1] = true;
+  makecrossrefs(ph);
+  allreactions();
+  eqtab.xfree[1] = eqtab.xfree[2] = false;
+  eqvector x{};
+  x[1] = 6;
+  x[2] = 873;
+  x[3] = x[4] = 0.6L;
+  eqmatrix jac{};
+  eqvector e{};
+  console();
+  calcset.infolevel = 0;
+  EXPECT_FALSE(runequations(x, jac, e));
+  EXPECT_EQ(console(), "*** NOT OK\n");
+  calcset.infolevel = 1;
+  calcset.dogminflag = yes;
+  EXPECT_FALSE(runequations(x, jac, e));
+  EXPECT_EQ(console(), "*** NOT OK\n");
+  calcset.dogminflag = no;
+  EXPECT_EQ(stopwhat([&] { runequations(x, jac, e); }), "calca : negative sf term");
+  const std::string out = console();
+  EXPECT_NE(out.find("sf = "), std::string::npos) << out;
+  EXPECT_NE(out.find("sorry - try changing starting guesses!"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace pg::eqtest

@@ -85,6 +85,30 @@ TEST_F(Equations, ResidualsAndJacobianAgainstIndependentValues) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(q.jac[rows[i]][1], pcol[i], 1e-6L * std::fabs(pcol[i]));
 }
 
+TEST_F(Equations, TheTraceOfLevelFourShowsTheResidualsAndLnK) {
+  // At level 4 the equations write ln K of each reaction and, in their
+  // Jacobian report, the residuals times the reaction sizes (1 here), in
+  // the order of the reactions: the independent values above.
+  univariant();
+  const int rows[3] = {rowof(em("mgp")), rowof(em("feh")), rowof(em("mgh"))};
+  const real eof[3] = {-0.2156926L, 2.154081L, -0.4327016L};
+  real e[4] = {};
+  for (int i = 0; i < 3; ++i) e[rows[i]] = eof[i];
+  calcset.infolevel = 4;
+  ASSERT_TRUE(evaluate(false).ok);
+  const std::string out = console();
+  std::string line = "  ";
+  for (int rx = 1; rx <= 3; ++rx) addrealtoline(4, false, 10, line, e[rx]);
+  EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << out.substr(0, 2000);
+  // ln K = sum nu ln a: pc = mgp has ln(1/a(pc)), a(pc) = 0.7 exp(W 0.09/RT),
+  // W = 12 - 0.004 850 + 0.06 6 = 8.96 kJ.
+  const real lnkmgp = -(std::log(0.7L) + 8.96L * 0.09L / (0.0083144L * 850));
+  std::string lnk;
+  addrealtoline(4, true, 10, lnk, lnkmgp);
+  EXPECT_NE(out.find("ln k"), std::string::npos);
+  EXPECT_NE(out.find(lnk), std::string::npos) << lnk;
+}
+
 TEST_F(Equations, JacobianMatchesCentralDifferencesOfTheResiduals) {
   univariant();
   constexpr real h = 1e-6L;
