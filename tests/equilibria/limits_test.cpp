@@ -23,16 +23,24 @@ bool towards08(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   return true;
 }
 
-TEST_F(EqTest, TheSolverStaysInsideAWatchedSiteFraction) {
-  write("pg-ax.txt", axfile(t2));
-  ASSERT_EQ(setup("t2 mgp\n\n\n2 10\n400 800\n100\n2\n"), "no stop");
-  bemvector ph{};
-  ph[1] = true;
-  makecrossrefs(ph);
+class T2Test : public EqTest {
+ protected:
+  // The layout of t2 alone, P and T held.
+  void layout() {
+    write("pg-ax.txt", axfile(t2));
+    ASSERT_EQ(setup("t2 mgp\n\n\n2 10\n400 800\n100\n2\n"), "no stop");
+    bemvector ph{};
+    ph[1] = true;
+    makecrossrefs(ph);
+    eqtab.xfree[1] = eqtab.xfree[2] = false;
+  }
+};
+
+TEST_F(T2Test, TheSolverStaysInsideAWatchedSiteFraction) {
+  layout();
   ASSERT_EQ(eqtab.nx, 4);
   ASSERT_EQ(eqtab.nsfcheck, 1);
   EXPECT_EQ(eqtab.sfchecksf[1], 3);
-  eqtab.xfree[1] = eqtab.xfree[2] = false;
   eqtab.xvec[1] = 6;
   eqtab.xvec[2] = 873;
   eqtab.xvec[3] = eqtab.xvec[4] = 0.2L;
@@ -47,18 +55,13 @@ TEST_F(EqTest, TheSolverStaysInsideAWatchedSiteFraction) {
   EXPECT_NEAR(eqtab.xvec[3], eqtab.xvec[4], 1e-15L);
 }
 
-TEST_F(EqTest, ANegativeWatchedSiteFraction) {
+TEST_F(T2Test, ANegativeWatchedSiteFraction) {
   // At x = y = 0.6 (inside their ranges) s3 = 1 - x - y = -0.2: the
   // equations cannot be evaluated. At level 0 (or in a minimisation) that
   // is a quiet failure marked "*"; above it the site fractions are shown
   // and the run stops.
-  write("pg-ax.txt", axfile(t2));
-  ASSERT_EQ(setup("t2 mgp\n\n\n2 10\n400 800\n100\n2\n"), "no stop");
-  bemvector ph{};
-  ph[1] = true;
-  makecrossrefs(ph);
+  layout();
   allreactions();
-  eqtab.xfree[1] = eqtab.xfree[2] = false;
   eqvector x{};
   x[1] = 6;
   x[2] = 873;
