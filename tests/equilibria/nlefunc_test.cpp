@@ -88,13 +88,17 @@ TEST_F(Equations, ResidualsAndJacobianAgainstIndependentValues) {
 TEST_F(Equations, TheTraceOfLevelFourShowsTheResidualsAndLnK) {
   // At level 4 the equations write ln K of each reaction and, in their
   // Jacobian report, the residuals times the reaction sizes (1 here), in
-  // the order of the reactions: the independent values above.
+  // the order of the reactions: the independent values above. The ln K
+  // line comes before the reaction rows are formed, so it shows those of
+  // the evaluation before: the point is evaluated twice.
   univariant();
   const int rows[3] = {rowof(em("mgp")), rowof(em("feh")), rowof(em("mgh"))};
   const real eof[3] = {-0.2156926L, 2.154081L, -0.4327016L};
   real e[4] = {};
   for (int i = 0; i < 3; ++i) e[rows[i]] = eof[i];
   calcset.infolevel = 4;
+  ASSERT_TRUE(evaluate(false).ok);
+  console();
   ASSERT_TRUE(evaluate(false).ok);
   const std::string out = console();
   std::string line = "  ";
