@@ -198,8 +198,10 @@ void BM_NlefuncTenUnknowns(benchmark::State& state) {
   const pg::eqvector x = startpoint(10);
   static pg::eqmatrix jac;
   pg::eqvector e{};
+  pg::eqtab.opt = pg::solveroptions();
+  pg::userunlist(pg::eqtab);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pg::nlefunc(x, jac, e));
+    benchmark::DoNotOptimize(pg::nlefunc(pg::eqtab, x, jac, e));
     benchmark::ClobberMemory();
   }
 }

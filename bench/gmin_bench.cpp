@@ -51,7 +51,7 @@ void BM_MinimisationGrid20x20(benchmark::State& state) {
     pg::releaseblock(pg::gmin, pg::maxgrid + 1, "gmin");
   }
   state.counters["points"] = pg::ngmin;
-  pg::scr.dogminflag = pg::no;
+  pg::calcset.dogminflag = pg::no;
 }
 BENCHMARK(BM_MinimisationGrid20x20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -45,7 +45,7 @@ void BM_CalcqOfOx(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
-  pg::scr.oldmethod = state.range(0) == 0 ? pg::yes : pg::no;
+  pg::calcset.oldmethod = state.range(0) == 0 ? pg::yes : pg::no;
   pg::ptype1& ox = pg::prec1[1];
   bool ok = true;
   for (auto _ : state) {

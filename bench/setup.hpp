@@ -37,7 +37,6 @@ inline bool setupsystem(const files& f) {
   if (pg::td == nullptr) pg::globalsetup();
   for (int k = 0; k <= pg::maxbit; ++k) pg::bitmask[k] = 1u << k;
   pg::initnthstamp();
-  pg::installordersolver();
   const auto old = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() / ("pg-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -69,7 +68,7 @@ inline bool setupsystem(const files& f) {
   }
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
-  pg::scr.infolevel = 0;
+  pg::calcset.infolevel = 0;
   return ok;
 }
 

@@ -2,7 +2,8 @@
 # Checks that includes run one way: common, numeric, thermo, control's services,
 # reactions, equilibria, lsq, each folder including only its own and lower ones;
 # only the main program and its loop (control/main.cpp, control/run.cpp) sit on
-# top of everything. Prints each offending line and fails.
+# top of everything; only src/control writes the settings block. Prints each
+# offending line and fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 rank() {
@@ -24,4 +25,10 @@ while IFS= read -r hit; do
   fi
 done < <(grep -rnE '^#include "[a-z]+/' src)
 [ $bad -eq 0 ] && echo "layering: every include runs down"
+# The settings block is written only in src/control: elsewhere it is the
+# read-only view scr (code below control cannot even name the block).
+if grep -rnw scriptvalues src | grep -v '^src/control/'; then
+  echo "layering: the settings block is written outside src/control"
+  bad=1
+fi
 exit $bad

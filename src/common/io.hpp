@@ -24,6 +24,29 @@ void addrealtoline(int digits, bool fixed, int width, std::string& line, real x)
 void addwholetoline(int width, std::string& line, real x);
 // The file of an output channel 2..6.
 textfile& channelfile(int channel);
+// name = {{a, b}, {c, d}}; of entry(i, j) over rows 1..rows and columns
+// 1..cols, each entry in W(3), built in line; every row but the last sent
+// as its own line.
+template <class F>
+void sendlist(std::string& line, const char* head, const char* indent, int rows, int cols, bitset mask, F entry) {
+  line = head;
+  for (int i = 1; i <= rows; ++i) {
+    addtoline(i == 1 ? "{" : indent, 0, line);
+    for (int j = 1; j <= cols; ++j) {
+      if (j > 1) addtoline(", ", 0, line);
+      addwholetoline(3, line, entry(i, j));
+    }
+    if (i < rows) {
+      addtoline("},", 0, line);
+      putstr(0, line, 1, mask);
+      line.clear();
+    } else {
+      addtoline("}", 0, line);
+    }
+  }
+  addtoline("};", 0, line);
+  putstr(0, line, 2, mask);
+}
 
 // ---- error routine and kill ----------------------------------------------------------
 [[noreturn]] void bombout(std::string_view procname, std::string_view message, faulttype fault);

@@ -71,6 +71,7 @@ using emmatrix = real[maxem + 1][maxem + 1];      // enthalpy covariance
 using rmatrix = int16[maxreact + 1][maxem + 1];   // reaction coefficients
 using tdmatrix = real[maxem + 1][maxtd + 1];      // thermodynamic parameters
 using eqvector = std::array<real, maxeq + 1>;
+using eqmatrix = std::array<eqvector, maxeq + 1>;  // [row][column], 1-based
 
 // ---- preferences -------------------------------------------------------------------
 struct preferences {
@@ -133,6 +134,9 @@ inline int16 nlastph = 0, nbulk = 0, nmadecomp = 0, nexclem = 0, nexclass = 0;
 inline int16 niso = 0;
 inline int16 variance = 1;
 inline int16 curexpt = 1;
+// The batch of the phase-diagram run being calculated and its Monte Carlo
+// results so far.
+inline int16 ibatch = 1, nmcdone = 0;
 inline std::string rockname;
 inline real tlow = 0, thigh = 0, plow = 0, phigh = 0, curp = 0, curt = 0;
 inline real xco2 = 0, xh2o = 0;

@@ -38,61 +38,87 @@ constexpr int maxmc = 100;         // mc, mcrange, mcfunc, mccorr lines each
 constexpr int maxmcterm = 20;
 constexpr int maxmcname = 20;
 
+// ---- what a calculation decides ----------------------------------------------------------------
+// The settings that a calculation's set-up dialog and run may decide
+// otherwise than its script: whether the bulk composition takes part, a
+// pseudosection, the projection, isopleths, the bulk steps, the report
+// level and the like. The script gives their values (with the defaults
+// below); the calculation works on its own copy, `calcset`.
+struct calcsettings {
+  int16 infolevel = 1;
+  controlboolean calctatp = ask, oldmethod = yes, dogminflag = no, calcg = yes, autovar = no;
+  controlboolean setvariance = no, inexcessflag = no, exbuff = no;
+  int16 nwhich = 0;
+  // Bulk compositions and the pseudosection.
+  controlboolean usebulk = no, pseudosection = no, setbulk = no, onebulk = no, splitbulk = yes;
+  real onebulkx = -1;
+  int16 nbulks = 0;
+  int16 nrbiprop = -1;
+  controlboolean printbulkinfo = no, printxyz = no;
+  // Isopleths.
+  controlboolean setiso = no, setmodeiso = ask, zeromodeiso = ask;
+  real setisostep = 0, modeisostep = 0;
+  // The projection plane.
+  controlboolean project = no, setproject = no, projcomp = ask;
+  int16 nproj = 0;
+  // What is worked out at a point, and the default uncertainties of activities.
+  controlboolean calcsdnle = no, calcah2o = no, calcmu = no, defsdaparams = yes, printcov = yes;
+  // Monte Carlo runs; the independent reactions and the uncertainty limit of
+  // an average-pressure run.
+  int16 nmc = -1;
+  real mcitmax = 1;
+  controlboolean oisr = no, setisr = no;
+  real maxsd = 30;  // kbar
+
+  bool operator==(const calcsettings&) const = default;
+};
+
 // ---- switches and values of simple keywords ---------------------------------------------
 // One value holds them all, each member with its default as initialiser, so
-// that a new script read starts from `scriptsettings{}`.
-struct scriptsettings {
-  controlboolean defsdaparams = yes, usedefsda = yes, justrelu = no;
+// that a new script read starts from `scriptsettings{}`. Only the script
+// reader (src/control) writes them: every other part of the program reads
+// them through the const view `scr`, and what a calculation decides through
+// `calcset`.
+struct scriptsettings : calcsettings {
+  controlboolean usedefsda = yes, justrelu = no;
   controlboolean setTwindow = no, setPwindow = no;
   controlboolean setTinterval = no, setPinterval = no;
   real tinterval = 0, pinterval = 0;            // K, kbar
   controlboolean setdefTwindow = no, setdefPwindow = no;
   real deftlow = 300, defthigh = 1500;          // K
   real defplow = 0.1L, defphigh = 20;           // kbar
-  controlboolean calctatp = ask;
   int16 calctype = -1;                          // diagram type given in advance
   controlboolean printcor = no, redebug = no, like6 = no;
-  int16 infolevel = 1, fdaccess = 0;
+  int16 fdaccess = 0;
   controlboolean latexflag = no;
 
   // Activity and chemical-potential variables (names and values in pgglobal.hpp).
   controlboolean seta = no, setlna = no, setloga = no, setmu = no;
 
   // Isopleths.
-  controlboolean setiso = no;
   sstring setisoname;
-  real setisolow = 0, setisohigh = 0, setisostep = 0;
-  controlboolean usebulk = no;
-  controlboolean setmodeiso = ask;
+  real setisolow = 0, setisohigh = 0;
   sstring modeisoname;
-  real modeisolow = 0, modeisohigh = 0, modeisostep = 0;
-  controlboolean zeromodeiso = ask;
+  real modeisolow = 0, modeisohigh = 0;
   sstring zeromodename[3];  // 1..2
 
-  controlboolean calcsdnle = no, fractionation = no, fractdebug = no;
+  controlboolean fractionation = no, fractdebug = no;
   controlboolean allphases = ask, fluidpresent = no, fluidexcess = no;
-  controlboolean inexcessflag = no, inexcess0 = no;
+  controlboolean inexcess0 = no;
   int16 ninexcess = 0, ninexcess0 = 0;
-  controlboolean setvariance = no;
   controlboolean which = no;
-  int16 nwhich = 0;
   controlboolean exclude = no;
   int16 nexclude = 0;
-  controlboolean exbuff = no, fifi = no;
-  controlboolean project = no, setproject = no;
-  int16 nprojox = 0, projmode = 0, nproj = 0;
-  controlboolean pseudosection = no;
-  controlboolean setbulk = no, onebulk = no, splitbulk = yes;
-  real onebulkx = -1;
-  int16 nbulkox = 0, nbulks = 0;
-  controlboolean c8 = no, modebox = no, projcomp = ask, autovar = no;
-  controlboolean refitflag = no, oldmethod = yes, calcg = yes, dogminflag = no;
-  controlboolean calcsv = no, calcah2o = no, calcmu = no, calcmuo = no;
+  controlboolean fifi = no;
+  int16 nprojox = 0, projmode = 0;
+  int16 nbulkox = 0;
+  controlboolean c8 = no, modebox = no;
+  controlboolean refitflag = no;
+  controlboolean calcsv = no, calcmuo = no;
   controlboolean incthermo = no, incax = yes, incnler = no, usecalcq = no;
-  int16 nrbiprop = -1;
   controlboolean rmath = no, gmath = no, cmath = no, txmath = no, smath = no;
   controlboolean xinsmath = no, tabsmath = no;
-  controlboolean plotixout = yes, noeinfo = yes, printxyz = no;
+  controlboolean plotixout = yes, noeinfo = yes;
   controlboolean xyzguess = no;
   int16 nxyz = -1;
   controlboolean ptguess = no;
@@ -100,7 +126,7 @@ struct scriptsettings {
   controlboolean printmode = no;
   controlboolean modeguess = no;
   int16 nmodeguess = -1;
-  controlboolean printsf = no, printbulkinfo = no;
+  controlboolean printsf = no;
   controlboolean rbi = no;
   controlboolean convliq = no;
   int16 nconvliqrow = -1, nconvliqcol = -1;
@@ -111,16 +137,13 @@ struct scriptsettings {
   int16 nnudge = -1, nrgb = -1;
   controlboolean batch = no, batchdebug = no, mcdebug = no, mcoutcurrentway = yes;
   bool flittering = false, mccorron = false;
-  int16 nmc = -1, nmccorr = -1, nmcrange = -1, nmcfunc = -1;
+  int16 nmccorr = -1, nmcrange = -1, nmcfunc = -1;
   int16 nbatch = -1, nbxyzguess = -1, nbatchreq = -1, filterbatch = -1;
   int16 filterset = 0;  // P-T point reached by the filter lines
   int16 nbatchswitch = 0, nbatchbulk = 0, nbatchbulkox = 0;
-  real mcitmax = 1;
-  controlboolean printcov = yes, dataok = ask;
+  controlboolean dataok = ask;
   controlboolean setrockname = no, setfluid = no;
-  real maxsd = 30;                              // kbar
-  controlboolean progress = no, makeinfo = no, avpdebug = no, oisr = no;
-  controlboolean setisr = no;
+  controlboolean progress = no, makeinfo = no, avpdebug = no;
   int16 nisr = 0;
   controlboolean doallr = ask;
   int16 nwhichwritten = 0;  // names on the which line before the in-excess names were added
@@ -128,7 +151,12 @@ struct scriptsettings {
 
   bool operator==(const scriptsettings&) const = default;
 };
-inline scriptsettings scr;
+// The settings as the script left them (defined with the script reader).
+extern const scriptsettings& scr;
+// The calculation's own copy of what it decides, taken from the script's
+// values when the script has been read (readscripts), so reset at the start
+// of each calculation.
+inline calcsettings calcset;
 
 // Values that keywords set outside the block; a new script read does not
 // restore them (tlow..phigh, xco2, xh2o, variance, pmin, rockname and

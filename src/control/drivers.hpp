@@ -12,7 +12,6 @@ void rockcalcs();          // type 2: average pressure
 void phasecalcsetup();     // type 3: phases of the diagram
 void phasediagramcalcs();  // type 3: reactions and invariant points
 void nlesetup();           // type 1: phase diagrams with solid solutions
-void installordersolver(); // the solver of states of order (all types)
 void setuprefit();         // "refit": arrays and its own preferences
 void dorefit();            // "refit": the single refinement run
 void closerefit();         // "refit": end of the run

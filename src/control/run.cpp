@@ -305,7 +305,6 @@ int runprogram() {
   int16 code = askcalctype();
   cmode = modeofcode(code);
   globalsetup();
-  installordersolver();
   if (cmode == refitcalc) setuprefit();
   startout();
   nrun = 0;

@@ -453,8 +453,9 @@ void refuseaxoutput(const std::string& name) {
   if (!why.empty()) bombout("promptdatafile", why, yourfault);
 }
 
-void readscripts() {
-  using namespace script;
+namespace script {
+
+void readall() {
   if (nrun > 1) getscriptfile();
   setscriptdefaults();
 
@@ -517,6 +518,13 @@ void readscripts() {
   batchrules();
   if (scr.pseudosection == no) scr.calcg = no;
   if (dsmode > 3) prefs.strictsyntax = true;
+}
+
+}  // namespace script
+
+void readscripts() {
+  script::readall();
+  calcset = scr;
 }
 
 }  // namespace pg

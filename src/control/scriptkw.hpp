@@ -7,8 +7,13 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/script.hpp"
 
 namespace pg::script {
+
+// The script reader writes the settings block: within it, `scr` is the block
+// itself rather than the read-only view of the rest of the program.
+inline scriptsettings& scr = scriptvalues;
 
 // One logical line: its words 1..n (words beyond n are empty), the switch
 // value of its flag word and the position `last` of that word; values start

@@ -26,10 +26,14 @@ void resetlist(T (&list)[N], int16& mark) {
 
 }  // namespace
 
+scriptsettings scriptvalues;
+const scriptsettings& scr = scriptvalues;
+
 void setscriptdefaults() {
-  scr = scriptsettings{};
+  scriptvalues = scriptsettings{};
   // A dataset of the newer generation cannot be treated as an older one.
-  scr.like6 = dsmode > 3 ? yes : no;
+  scriptvalues.like6 = dsmode > 3 ? yes : no;
+  calcset = scriptvalues;
 
   // The activity and chemical-potential variables and the records of the list
   // keywords start empty, so nothing of an earlier script can show through a

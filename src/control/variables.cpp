@@ -8,6 +8,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/script.hpp"
 #include "control/windows.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -135,7 +136,7 @@ void checkinterval(char v, std::string_view plural, real low, real high, real to
 }  // namespace
 
 void listT() {
-  const bool script = scriptinterval("use the T interval in the datafile script", scr.setTinterval);
+  const bool script = scriptinterval("use the T interval in the datafile script", scriptvalues.setTinterval);
   tdec = 0;
   pdec = 1;
   if (thigh - tlow < 1e-5L) {
@@ -171,7 +172,7 @@ void listT() {
 }
 
 void listP() {
-  const bool script = scriptinterval("use the P interval in the datafile script", scr.setPinterval);
+  const bool script = scriptinterval("use the P interval in the datafile script", scriptvalues.setPinterval);
   pdec = 1;
   auto settdec = [] {
     if (variance == 2)

@@ -6,6 +6,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/script.hpp"
 #include "control/variables.hpp"
 #include "thermo/thermo.hpp"
 
@@ -68,13 +69,13 @@ void askdiagramtype() {
   static const diagramtype kinds[] = {ptcalc, txcalc, pxcalc, tlnacalc, plnacalc, tmucalc, pmucalc};
   diagrammode = kinds[code - 1];
   if (code == 2 || code == 3) {
-    scr.fluidpresent = yes;
+    scriptvalues.fluidpresent = yes;
     fluidtype = ih2oco2;
   }
 }
 
 void setupfluid() {
-  promptcontrol("use the fluid composition specified in the datafile", scr.setfluid);
+  promptcontrol("use the fluid composition specified in the datafile", scriptvalues.setfluid);
   if (scr.setfluid != yes) {
     xh2o = 0;
     xco2 = 0;
@@ -325,15 +326,15 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
               bool pfirst) {
   putstr(1, "specification of PT window:", 1, mcl);
   if (scr.setTwindow == ask && scr.setPwindow == ask) {
-    promptcontrol("use PT window given in datafile", scr.setTwindow);
-    scr.setPwindow = scr.setTwindow;
+    promptcontrol("use PT window given in datafile", scriptvalues.setTwindow);
+    scriptvalues.setPwindow = scr.setTwindow;
   } else if (scr.setTwindow == yes && scr.setPwindow == ask) {
-    promptcontrol("T window set; use P window given in datafile", scr.setPwindow);
+    promptcontrol("T window set; use P window given in datafile", scriptvalues.setPwindow);
   } else if (scr.setTwindow == ask && scr.setPwindow == yes) {
-    promptcontrol("P window set; use T window given in datafile", scr.setTwindow);
+    promptcontrol("P window set; use T window given in datafile", scriptvalues.setTwindow);
   } else {
-    promptcontrol("use T window given in datafile", scr.setTwindow);
-    promptcontrol("use P window given in datafile", scr.setPwindow);
+    promptcontrol("use T window given in datafile", scriptvalues.setTwindow);
+    promptcontrol("use P window given in datafile", scriptvalues.setPwindow);
   }
 
   // What now comes from the script.
@@ -399,7 +400,7 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
 }
 
 void univariantsetup() {
-  if (scr.calctatp == yes) {
+  if (calcset.calctatp == yes) {
     calcvariable = calctemperature;
     othervariable = fixedpressure;
   } else {
@@ -492,8 +493,8 @@ void diagramwindowsetup(bool ask) {
   switch (diagrammode) {
     case ptcalc: {
       if (ask) {
-        promptcontrol("calculate T at P (rather than P at T)", scr.calctatp);
-        const bool tatp = scr.calctatp == yes;
+        promptcontrol("calculate T at P (rather than P at T)", calcset.calctatp);
+        const bool tatp = calcset.calctatp == yes;
         const char* pprompt = tatp ? "P range over which T of reactions to be calculated"
                                    : "P window within which reactions expected to lie";
         const char* tprompt = tatp ? "T window within which reactions expected to lie"
@@ -555,13 +556,13 @@ void diagramwindowsetup(bool ask) {
     case plnacalc: {
       const bool ist = diagrammode == tlnacalc;
       if (ask) {
-        scr.seta = scr.setlna = scr.setloga = no;
+        scriptvalues.seta = scriptvalues.setlna = scriptvalues.setloga = no;
         bool ten = query("for T-log a, are logs to be to the base 10");
         if (ten) {
-          scr.setloga = yes;
+          scriptvalues.setloga = yes;
           putstr(0, "logs are to the base 10", 1, mcol);
         } else {
-          scr.setlna = yes;
+          scriptvalues.setlna = yes;
           putstr(0, "logs are to the base e (ie natural logs)", 1, mcol);
         }
         readfour(ten ? "T-log a window in which the phase diagram to be drawn"

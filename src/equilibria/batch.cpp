@@ -46,7 +46,7 @@ bool present(const batchtype& R, int c) {
 
 // The batch's own bulk composition over the components its phases have.
 void batchbulk(batchtype& R, bool first) {
-  scr.usebulk = yes;
+  calcset.usebulk = yes;
   if (first) {
     int n = 0, last = 0;
     bool has[maxcomp + 1] = {};
@@ -65,7 +65,7 @@ void batchbulk(batchtype& R, bool first) {
     inbulk[ci] = R.present[ci];
     bulk1[ci] = R.bulk[ci];
   }
-  scr.nbulks = 1;
+  calcset.nbulks = 1;
   if (nbulk != rl.ncomp && rankdeficit > 0) bombout("dobatch", "danger - projc not diagonal", yourfault);
 }
 
@@ -106,15 +106,15 @@ void compositionisopleths(const batchtype& R) {
 void fractionationswitches(int16 b, bool fractxyz) {
   calcvariable = batchrec[1].calct ? calctemperature : calcpressure;
   if (b > 1) {
-    scr.printbulkinfo = no;
-    scr.printxyz = no;
+    calcset.printbulkinfo = no;
+    calcset.printxyz = no;
     return;
   }
   const bool bulk = batchrec[1].variance > 2;
-  scr.usebulk = bulk ? yes : no;
-  scr.pseudosection = bulk ? no : yes;
-  scr.printbulkinfo = yes;
-  scr.printxyz = fractxyz ? yes : no;
+  calcset.usebulk = bulk ? yes : no;
+  calcset.pseudosection = bulk ? no : yes;
+  calcset.printbulkinfo = yes;
+  calcset.printxyz = fractxyz ? yes : no;
   putstr(1, std::string(52, '&'), 2, mlog);
 }
 
@@ -126,14 +126,14 @@ void setupbatch(const bemvector& phases) {
   for (int p = 1; p <= nph; ++p)
     if (phases[p]) names[++n] = p <= nss ? prec1[p].name : prec0[p - nss].name;
   int16 map[maxem + 1] = {};
-  for (int j = 1; j <= scr.nwhich; ++j)
+  for (int j = 1; j <= calcset.nwhich; ++j)
     if (!inlist(whichname[j].view(), names, n, map[j])) bombout("setupbatch", "name fubar", yourfault);
   // Every flag moves to its mapped place at once, so that no flag is read
   // after it has been overwritten.
   for (int b = 1; b <= scr.nbatch; ++b) {
     batchtype& R = batchrec[b];
     bool in[maxem + 1] = {};
-    for (int j = 1; j <= scr.nwhich; ++j) in[map[j]] = R.in[j];
+    for (int j = 1; j <= calcset.nwhich; ++j) in[map[j]] = R.in[j];
     for (int j = 1; j <= maxem; ++j) R.in[j] = in[j];
     if (R.nmodes >= 1) R.modephase1 = map[R.modephase1];
     if (R.nmodes >= 2) R.modephase2 = map[R.modephase2];
@@ -144,7 +144,7 @@ void setupbatch(const bemvector& phases) {
 
 bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz) {
   batchtype& R = batchrec[b];
-  scr.usebulk = no;
+  calcset.usebulk = no;
   for (int p = 1; p <= nss; ++p) {
     prec1[p].modeiso = false;
     for (int v = 1; v <= prec1[p].nvar; ++v) prec1[p].vars[v].iso = false;

@@ -81,7 +81,7 @@ void fractionationreport() {
   std::string s = "\nin readcomps: ";
   addwholetoline(4, s, nbulk);
   addwholetoline(4, s, scr.nbulkox);
-  addwholetoline(8, s, scr.nrbiprop);
+  addwholetoline(8, s, calcset.nrbiprop);
   s += "\n";
   for (int b = 1; b <= nbulk; ++b) addtoline(rl.compname[componentof(b)], 6, s);
   s += "\n";
@@ -107,7 +107,7 @@ void rbicomposition() {
   if (nbulk > scr.nbulkox) bombout("readcomps", "rbi has too few oxides", yourfault);
   if (nbulk < scr.nbulkox) bombout("readcomps", "rbi has too many oxides", yourfault);
   for (int b = 1; b <= nbulk; ++b) bulk1[b] = 0;
-  for (int k = 1; k <= scr.nrbiprop; ++k) {
+  for (int k = 1; k <= calcset.nrbiprop; ++k) {
     real atoms = 0;
     for (int b = 1; b <= nbulk; ++b) atoms += rl.compatoms[componentof(b)] * rbiprop[k][b];
     if (!(atoms > 0)) bombout("readcomps", "comp sum not positive", yourfault);
@@ -131,14 +131,14 @@ void interpolate(real x, real* out) {
 
 // The increments of a range: 2 to 100 typed give that many, anything else 100.
 void askincrements() {
-  scr.nbulks = maxincrements + 1;
+  calcset.nbulks = maxincrements + 1;
   strings w;
   int16 n = 0;
   promptstrings("how many increments" + std::string(" (max = ") + wholestring(maxincrements) + ")", w, n);
   int16 k = 0;
   std::string message;
   if (n > 0 && word2int(w[1].view(), k, message) && k > 1 && k < maxincrements + 1)
-    scr.nbulks = static_cast<int16>(k + 1);
+    calcset.nbulks = static_cast<int16>(k + 1);
 }
 
 // A part of the script's range: the start and finish proportions.
@@ -155,7 +155,7 @@ void splitrange(bulkstate& bs) {
     if (!isnumber(v1)) return;
     const real x1 = getreal(v1, w[1].view(), "first proportion");
     if (x1 >= 0 && x1 < 1) {
-      scr.onebulkx = x1;
+      calcset.onebulkx = x1;
       bs.onepos = true;
       interpolate(x1, bs.first);
     }
@@ -191,16 +191,16 @@ void scriptcomposition(bulkstate& bs) {
     bs.first[b] = bulk1[b];
     bs.second[b] = bulk2[b];
   }
-  if (scr.nbulks == 1) return;
-  promptcontrol("select one bulk composition within the range specified", scr.onebulk);
-  if (scr.onebulk == yes) {
+  if (calcset.nbulks == 1) return;
+  promptcontrol("select one bulk composition within the range specified", calcset.onebulk);
+  if (calcset.onebulk == yes) {
     bs.onepos = true;
-    interpolate(scr.onebulkx, bs.first);
+    interpolate(calcset.onebulkx, bs.first);
     return;
   }
-  const bool wasask = scr.splitbulk == ask;
-  promptcontrol("select a bulk composition range within the range specified", scr.splitbulk);
-  if (scr.splitbulk == yes) {
+  const bool wasask = calcset.splitbulk == ask;
+  promptcontrol("select a bulk composition range within the range specified", calcset.splitbulk);
+  if (calcset.splitbulk == yes) {
     if (!wasask) putstr(0, "making a bulk composition range within the range specified,", 1, mcl);
     splitrange(bs);
   }
@@ -233,7 +233,7 @@ int16 relevantphases(int16* rel) {
   int16 n = 0;
   for (int16 p = 1; p <= nss; ++p) {
     const ptype1& ph = prec1[p];
-    if (scr.exbuff == yes && ph.isfluid) continue;
+    if (calcset.exbuff == yes && ph.isfluid) continue;
     bool any = false;
     for (int j = 1; j <= ph.nend && !any; ++j) any = hasbulkcomponent(ph.em[j].comp);
     if (any) rel[++n] = p;
@@ -344,7 +344,7 @@ void typedcomposition(bulkstate& bs) {
   int16 code = 0;
   promptinteger("code", code);
   if (code < 0 || code > 2) code = 0;
-  if (scr.exbuff == yes && code == 2)
+  if (calcset.exbuff == yes && code == 2)
     putstr(1, "(for external buffering, the CO2 and H2O in solids will be ignored)", 2, mcl);
   std::string line = "components to be specified : ";
   for (int b = 1; b <= nbulk; ++b) line += rl.compname[componentof(b)] + " ";
@@ -403,7 +403,7 @@ std::string valuesline(const real* v, bool whole, int width, int decimals) {
 }
 
 void storeone(const bulkstate& bs) {
-  scr.nbulks = 1;
+  calcset.nbulks = 1;
   for (int b = 1; b <= nbulk; ++b) bulk1[b] = bulk2[b] = bs.first[b];
   if (!bs.fromscript) {
     putstr(1, "% [script to enter the bulk composition info]", 1, mlog);
@@ -419,7 +419,7 @@ void storeone(const bulkstate& bs) {
   putstr(0, std::string("composition") + (bs.fromscript && !bs.onepos ? " (from script)" : ""), 1, mcol);
   putstr(0, names(whole ? 4 : 7), 1, mcol);
   std::string line = valuesline(bulk1, whole, 7, 3);
-  if (bs.onepos) line += " (" + realstring(3, true, scr.onebulkx) + " across original range)";
+  if (bs.onepos) line += " (" + realstring(3, true, calcset.onebulkx) + " across original range)";
   putstr(0, line, 1, mcol);
   bulkmass = molarmass(bulk1);
 }
@@ -427,7 +427,7 @@ void storeone(const bulkstate& bs) {
 int16 increments(const bulkstate& bs) {
   int16 n = 0;
   if (bs.fromscript)
-    n = static_cast<int16>(scr.nbulks - 1);
+    n = static_cast<int16>(calcset.nbulks - 1);
   else
     promptinteger("how many increments (max = " + wholestring(maxincrements) + ")", n);
   if (n > maxincrements) {
@@ -442,7 +442,7 @@ int16 increments(const bulkstate& bs) {
 
 // The range at a few of its positions, on the main output and the log.
 void rangetable(const bulkstate& bs) {
-  const int n = scr.nbulks;
+  const int n = calcset.nbulks;
   const int s = n <= 11 ? 1 : n <= 21 ? 2 : n <= 51 ? 5 : 10;
   const int m = (n - 1) / s;
   const bool extra = s * m + 1 != n;
@@ -472,7 +472,7 @@ void rangetable(const bulkstate& bs) {
 
 void storerange(const bulkstate& bs) {
   const int16 inc = increments(bs);
-  scr.nbulks = static_cast<int16>(inc + 1);
+  calcset.nbulks = static_cast<int16>(inc + 1);
   for (int b = 1; b <= nbulk; ++b) {
     bulk1[b] = bs.first[b];
     bulk2[b] = bs.second[b];
@@ -504,7 +504,7 @@ void storerange(const bulkstate& bs) {
 // H2O (or CO2) put back at its place with 120 units, the whole scaled by 100/220.
 void autoadd(const bulkstate& bs) {
   for (real* v : {bulk1, bulk2}) {
-    if (v == bulk2 && scr.nbulks <= 1) continue;
+    if (v == bulk2 && calcset.nbulks <= 1) continue;
     bulkvector entered;
     for (int b = 1; b <= nbulk; ++b) entered[b] = v[b];
     int next = nbulk, place = 0;
@@ -538,14 +538,14 @@ void readcomps() {
     bs.autoadd = false;
   }
   const bool qualifies =
-      scr.setbulk != no && (scr.nbulkox == nbulk || (bs.autoadd && scr.nbulkox == nbulk - 1));
+      calcset.setbulk != no && (scr.nbulkox == nbulk || (bs.autoadd && scr.nbulkox == nbulk - 1));
   if (bs.autoadd) {
     inbulk[bs.removed] = false;
     --nbulk;
   }
   if (qualifies) {
-    promptcontrol("use bulk compositions specified in datafile for pseudosection", scr.setbulk);
-    if (scr.setbulk == yes) scriptcomposition(bs);
+    promptcontrol("use bulk compositions specified in datafile for pseudosection", calcset.setbulk);
+    if (calcset.setbulk == yes) scriptcomposition(bs);
   }
   if (!bs.fromscript) typedcomposition(bs);
   if (bs.range)

@@ -133,7 +133,7 @@ int modes(const bemvector& phases) {
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
-    if (scr.exbuff == yes && ph.isfluid) continue;
+    if (calcset.exbuff == yes && ph.isfluid) continue;
     add(q.emphase[k], q.emxbase[k], ph.name);
   }
   q.nmodess = m;
@@ -164,8 +164,9 @@ int modes(const bemvector& phases) {
 
 }  // namespace
 
-void makecrossrefs(const bemvector& phases) {
-  eqtables& q = eqtab;
+void makecrossrefs(const bemvector& phases, bool usebulk) {
+  eqproblem& q = eqtab;
+  q.usebulk = usebulk;
   q.ixco2 = 0;
   for (int k = 0; k <= maxem; ++k) {
     q.emin[k] = false;
@@ -197,7 +198,7 @@ void makecrossrefs(const bemvector& phases) {
   }
   rl.nem = rl.nemx = k;
   q.nmode = q.nmodess = 0;
-  if (scr.usebulk == yes) nheldmodes = modes(phases);
+  if (q.usebulk) nheldmodes = modes(phases);
   q.xname[1] = "P(kbar)";
   q.xname[2] = std::string("T(") + static_cast<char>(0xA1) + "C)";
   q.xco2fixed = q.ixco2 != 0 && !q.xfree[q.ixco2];
@@ -206,7 +207,7 @@ void makecrossrefs(const bemvector& phases) {
   q.nonefixed = q.nxfixed == 0;
   q.onefixed = q.nxfixed == 1;
   q.nomodefixed = nheldmodes == 0;
-  if (scr.calcsdnle == yes) covariances(phases);
+  if (calcset.calcsdnle == yes) covariances(phases);
 }
 
 loopcounts setuploops() {
@@ -215,7 +216,7 @@ loopcounts setuploops() {
   int16& n = L.n;
   for (int j = 3; j <= q.nx + q.nmode; ++j)
     if (!q.xfree[j]) L.count[++n] = nisovalue[q.xiso[j]];
-  if (scr.usebulk == yes) L.count[++n] = scr.nbulks;
+  if (calcset.usebulk == yes) L.count[++n] = calcset.nbulks;
   // Activity and chemical-potential variables: one loop each of the
   // equilibrium's end-members, a single point when no reaction holds it.
   auto variableloop = [&](const sstring& name, int16 nlist, const std::string& what) {

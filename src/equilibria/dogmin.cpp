@@ -45,9 +45,9 @@ std::string tablehead(bool marked) {
     if (modeshown(m)) addtoline(q.xname[q.nx + m], 10, line);
   if (scr.calcsv == yes) {
     for (const char* s : {"G", "S", "V"}) addtoline(s, 11, line);
-  } else if (scr.calcg == yes) {
+  } else if (calcset.calcg == yes) {
     addtoline("G", 11, line);
-  } else if (scr.calcah2o == yes) {
+  } else if (calcset.calcah2o == yes) {
     addtoline("a(H2O)", 10, line);
   } else if (scr.calcmuo == yes) {
     addtoline(std::string(1, micro) + "(O)", 10, line);
@@ -82,7 +82,7 @@ void gpath(real P, real T, pointstate& pt) {
   real sum = 0;
   for (int j = 1; j <= q.nmode; ++j) sum += q.xvec[q.nx + j] * g[j] / pt.natoms[j];
   gassemblage = q.bulkatoms * sum;
-  if (scr.dogminflag != yes) {
+  if (calcset.dogminflag != yes) {
     dogmininfo(pt.phases, pt.natoms, P, T);
     return;
   }
@@ -294,13 +294,13 @@ void infolist(const bemvector& phases, const eqvector& natoms) {
 
 void dogmin(real P, real T, pointstate& pt) {
   const eqtables& q = eqtab;
-  const bitset m = scr.dogminflag == yes && scr.infolevel == 0 ? mlog : m13;
+  const bitset m = calcset.dogminflag == yes && calcset.infolevel == 0 ? mlog : m13;
   bool marked = false;
   if (scr.c8 == yes)
     for (int k = q.nx + 1; k <= q.nx + q.nmode && !marked; ++k) marked = xsol[k] < 0 || xsol[k] > 1;
   putstr(1, tablehead(marked), 1, m);
   std::string line;
-  if (scr.nbulks > 1)
+  if (calcset.nbulks > 1)
     addrealtoline(5, true, 8, line, bulkx);
   else
     line = std::string(8, ' ');
@@ -313,10 +313,10 @@ void dogmin(real P, real T, pointstate& pt) {
     addrealtoline(4, true, 11, line, gassemblage);
     addrealtoline(6, true, 11, line, sassemblage);
     addrealtoline(5, true, 11, line, vassemblage);
-  } else if (scr.calcg == yes) {
+  } else if (calcset.calcg == yes) {
     gpath(P, T, pt);
     addrealtoline(5, true, 11, line, gassemblage);
-  } else if (scr.calcah2o == yes) {
+  } else if (calcset.calcah2o == yes) {
     pt.ah2o = docalcah2o(pt.phases, P, T);
     addrealtoline(3, true, 10, line, pt.ah2o);
   } else if (scr.calcmuo == yes) {
@@ -325,8 +325,8 @@ void dogmin(real P, real T, pointstate& pt) {
   }
   putstr(0, line, 1, m);
   if (scr.mcdebug == yes && batchrec[ibatch].bulkgiven) batchbulk();
-  if (scr.exbuff == yes && scr.fifi == yes) fificalc(pt.phases, P, T);
-  if (scr.calcsdnle == yes) sdline(m);
+  if (calcset.exbuff == yes && scr.fifi == yes) fificalc(pt.phases, P, T);
+  if (calcset.calcsdnle == yes) sdline(m);
 }
 
 void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T) {
@@ -355,7 +355,7 @@ void makec(const bemvector& phases, phasecolumns& pc) {
   for (int i = 1; i <= rl.nem; ++i) {
     if (!q.emin[i]) continue;
     const int16 p = q.emphase[i];
-    if (!phases[p] || (scr.exbuff == yes && prec1[p].isfluid)) continue;
+    if (!phases[p] || (calcset.exbuff == yes && prec1[p].isfluid)) continue;
     phasecomp(p, q.emxbase[i], q.xvec.data(), comp);
     column(pc.n + 1, p, prec1[p].name);
   }

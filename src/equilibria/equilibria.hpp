@@ -1,7 +1,8 @@
 // Phase diagrams with solid solutions: what the rest of the program and the
 // tests reach of the set-up dialog, the enumeration of assemblages, the run
-// driver, the equilibrium equations and the equation solver. The layout of
-// the equilibrium being solved is `eqtab` (common/eqtables.hpp).
+// driver and the run's equilibrium problem, `eqtab` (common/eqtables.hpp),
+// whose equations (thermo/equations.hpp) the equation solver
+// (numeric/nle.hpp) solves.
 //
 // Units: P in kbar, T in K (shown in degrees C, 273.0 apart), energies in kJ.
 #pragma once
@@ -14,12 +15,12 @@
 #include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
 #include "common/settings.hpp"
+#include "numeric/nle.hpp"
 #include "reactions/reactions.hpp"
+#include "thermo/equations.hpp"
 
 namespace pg {
 
-using eqmatrix = std::array<eqvector, maxeq + 1>;         // [row][column], 1-based
-using dRTlnadxtype = std::array<eqvector, maxem + 1>;     // [end-member][unknown]
 using int64 = long long;
 
 // ---- state of a calculation ------------------------------------------------------------------
@@ -33,9 +34,9 @@ inline int16 nssexcomp = 0;
 // Position along the bulk-composition range (0 for a single bulk).
 inline real bulkx = 0;
 // Counters of the run loop: assemblages, result tables, stored equilibria,
-// the point within an assemblage; the batch being calculated; Monte Carlo
-// results so far.
-inline int16 nassem = 0, nresults = 0, nstored = 0, igmin = 0, ibatch = 1, nmcdone = 0;
+// the point within an assemblage (the batch being calculated and the Monte
+// Carlo results so far, ibatch and nmcdone, live in pgglobal.hpp).
+inline int16 nassem = 0, nresults = 0, nstored = 0, igmin = 0;
 // Significant digits of the solved variables in the result tables.
 inline int16 xdigits = 4;
 // Solver scaling of P and T: p * pscale + poffset maps the padded window onto
@@ -63,7 +64,7 @@ inline real rbibulk[maxcomp + 1];
 inline real bulkcur[maxcomp + 1];
 inline int16 ibulk = 0;
 // The pure phases in excess, appended to the apices of the projection plane
-// as its last rows (scr.nproj counts both).
+// as its last rows (calcset.nproj counts both).
 inline int16 nprojexcess = 0;
 // G (kJ), S (kJ/K), V (kJ/kbar) and H (kJ) of the assemblage at the point.
 inline real gassemblage = 0, sassemblage = 0, vassemblage = 0, hassemblage = 0;
@@ -75,11 +76,6 @@ inline real modecomp[maxeq + 1][maxcomp + 1];
 // Ideal activity and activity coefficient (0 for ideal mixing) of the
 // solution end-members.
 inline emvector idealact{}, actcoef{};
-// Jacobian by the unscaled unknowns, reaction rows not divided by rdiv.
-inline eqmatrix rawjac{};
-inline int16 neqrows = 0, neqcols = 0;
-// The last Newton step dropped singular values.
-inline bool jacsingular = false;
 // The solution as the result writers show it.
 inline eqvector xsol{};
 // Standard deviation of each unknown from the enthalpy covariance (own
@@ -109,8 +105,9 @@ void readprojplane();     // the projection plane
 
 // ---- one equilibrium ------------------------------------------------------------------------------
 // Builds eqtab and the end-member list for the chosen phases (solution
-// phases 1..nss, then single phase p at nss + p).
-void makecrossrefs(const bemvector& phases);
+// phases 1..nss, then single phase p at nss + p); usebulk: the equations
+// take the mass balance of the bulk composition.
+void makecrossrefs(const bemvector& phases, bool usebulk = calcset.usebulk == yes);
 // Loop counts of the points of the equilibrium (the last loop fastest);
 // holds a looped P or T.
 struct loopcounts {
@@ -120,21 +117,16 @@ struct loopcounts {
 loopcounts setuploops();
 
 // Activities of the solution end-members at the unscaled unknowns x, with
-// the derivatives of RT ln a by P and T (dotp) and by the unknowns (dox).
+// the derivatives of RT ln a by P and T (dotp) and by the unknowns (dox):
+// calca (thermo/equations.hpp) of the run's problem.
 void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
            emvector& dRTlnadT, dRTlnadxtype& dRTlnadx);
-
-// The lines before the stop on a site fraction not above 0: the unknowns
-// 3..nx at x and the phase's site fractions sf[1..nsf] with `decimals`.
-void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std::string_view lead, int before,
-                        int decimals);
-
-// The equations of the current equilibrium at x (free unknowns in solver
-// units): residuals e and Jacobian by the free unknowns in solver units.
-bool nlefunc(const eqvector& x, eqmatrix& jac, eqvector& e);
-// The compositions of the phases of the modes (modecomp) and their
+// The run's problem takes the run list as its end-member list, the bulk
+// composition's mass balance and the calculation's mode.
+void userunlist(eqproblem& q);
+// The compositions of the phases of the modes of q (modecomp) and their
 // derivatives by the phases' variables (dcompdx) at the unscaled unknowns x.
-void phasecomps(const eqvector& x);
+void phasecomps(const eqvector& x, const eqtables& q = eqtab);
 // Atoms per formula unit of each phase of the assemblage that takes part in
 // the modes, over all components and over the bulk components.
 struct atomcounts {
@@ -145,21 +137,11 @@ atomcounts phaseatoms(const bemvector& phases);
 // Starting guesses of the modes (xguess[nx+1..nx+nmode]).
 void setmodeguess();
 
-// ---- the equation solver ---------------------------------------------------------------------------
-using eqfunction = bool (*)(const eqvector& x, eqmatrix& jac, eqvector& e);
-// Solves f = 0 for the free unknowns of eqtab from eqtab.xvec; returns the
-// result code (0 converged; 1 small step far from the solution; 2 too many
-// iterations; 3..7 failures of the method; 9 no start). xvec holds the last
-// point reached.
-int16 nle(eqfunction f = nlefunc);
-// The two candidate multipliers of the cubic through two points of a line
-// search with their values and slopes.
-struct cubicroots {
-  real t1 = 0, t2 = 0;
-};
-// Lets thermo's calcq reach allreactions and nle (called at start-up).
-void installordersolver();
-cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real slopeb);
+// ---- the equation solver on the run's problem -------------------------------------------------------
+// The equations of eqtab (nlefunc) solved from eqtab.xvec with the options
+// of the settings; the result code of nle (numeric/nle.hpp). A start that
+// failed at level 0 raises the report level to 1.
+int16 nle();
 
 // ---- uncertainty of a solved equilibrium -----------------------------------------------------------
 // The n x n matrix a factorised in place (Crout: L with its diagonal below,

@@ -108,8 +108,8 @@ void updatefractbatches(const fractstate& fs) {
 void setupfract(fractstate& fs) {
   if (scr.rbi != yes) bombout("setupfract", "cannot fractionate without rbi", yourfault);
   fs = fractstate{};
-  scr.nmc = 0;
-  fs.fractxyz = scr.printxyz == yes;
+  calcset.nmc = 0;
+  fs.fractxyz = calcset.printxyz == yes;
   moveto(0);
   tdec = 2;
   pdec = 3;
@@ -178,10 +178,10 @@ void dofract(fractstate& fs) {
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop) {
   const eqtables& q = eqtab;
   for (int m = 1; m <= q.nmode; ++m) rbiprop[0][m] = xsol[q.nx + m];
-  scr.nrbiprop = nprop;
+  calcset.nrbiprop = nprop;
   static real rows[maxrbi + 1][maxcomp + 1];
   const int n = phaserows(phases, 0, rows, maxrbi);
-  if (n != scr.nrbiprop) bombout("fractbulk", "fract dimensions mismatch", yourfault);
+  if (n != calcset.nrbiprop) bombout("fractbulk", "fract dimensions mismatch", yourfault);
   for (int p = 1; p <= n; ++p)
     for (int k = 1; k <= rl.ncomp; ++k) rbiprop[p][k] = rows[p][k];
   splitbulk(fs);
@@ -259,7 +259,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
     const real f = rbiprop[0][fs.fractpos];
     if (f > porosity) {
       if (f >= 1) fills("printfractresults");
-      for (int p = 1; p <= scr.nrbiprop; ++p)
+      for (int p = 1; p <= calcset.nrbiprop; ++p)
         if (p != fs.fractpos) rbiprop[0][p] *= (1 - porosity) / (1 - f);
       fs.firstloss = f - porosity;
       fs.fractlost += fs.firstloss;
@@ -302,7 +302,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
 
 void printrbibulk(const bemvector& phases) {
   const eqtables& q = eqtab;
-  const int n = scr.usebulk == yes ? q.nmode : ncolc;
+  const int n = calcset.usebulk == yes ? q.nmode : ncolc;
   static real rows[maxeq + 1][maxcomp + 1];
   const int nrows = phaserows(phases, nmu, rows, maxeq);
   if (nrows != n) {

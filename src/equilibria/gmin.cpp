@@ -121,9 +121,9 @@ void setupgmin() {
   // The product of two lists of up to 201 values may pass the 16-bit range:
   // compare before it is stored.
   const int n = nplist * ntlist;
-  if (n > maxgrid) scr.dogminflag = no;
+  if (n > maxgrid) calcset.dogminflag = no;
   ngmin = static_cast<int16>(std::min(n, maxgrid + 1));
-  if (scr.dogminflag != yes) return;
+  if (calcset.dogminflag != yes) return;
   gmin = allocblock<grec>(maxgrid + 1, "gmin");
   int k = 0;
   for (int i = 1; i <= nplist; ++i)

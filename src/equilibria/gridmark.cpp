@@ -31,7 +31,7 @@ bool fluidname(const sstring& name) { return name.view().substr(0, 5) == "fluid"
 // The names and proportions of the rbi lines with the modes as unknowns.
 void modeproportions(std::string& names, std::string& values) {
   const eqtables& q = eqtab;
-  const bool eb = scr.exbuff == yes;
+  const bool eb = calcset.exbuff == yes;
   for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) {
     const int16 ph = q.emphase[i - q.nx];
     if (eb && ph > 0 && fluidname(prec1[ph].name)) {
@@ -133,7 +133,7 @@ void printbulkinfo(const pointstate& pt) {
   putstr(1, rule, 1, mlog);
   putstr(0, scr.like6 == yes ? "% 1-element-based modes" : "% 1-oxide-based modes", 1, mlog);
   std::string names = "%      ", values = "rbi yes";
-  if (scr.usebulk == yes) {
+  if (calcset.usebulk == yes) {
     modeproportions(names, values);
   } else {
     for (int i = 1; i <= rl.nem; ++i)

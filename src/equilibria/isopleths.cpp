@@ -241,9 +241,9 @@ bool readvalues(isoread& rd, int16 k) {
 // ---- x(CO2) of an H2O-CO2 fluid -------------------------------------------------------------------
 // The values of a fluid isopleth become the x(CO2) list of the calculation.
 void fluidlist(const isoread& rd, int16 k) {
-  if (scr.exbuff != yes) {
+  if (calcset.exbuff != yes) {
     putstr(1, "with fluid isopleth(s) specified and with fluid in excess,", 1, mcl);
-    promptcontrol("do you want to look at external buffering", scr.exbuff);
+    promptcontrol("do you want to look at external buffering", calcset.exbuff);
   }
   const int16 n = nisovalue[k];
   real* v = isovalue[k];
@@ -273,8 +273,8 @@ void fluidlist(const isoread& rd, int16 k) {
 // The variance after the compositional isopleths, from the mode isopleths
 // there were before (m) and the isopleths in all.
 int16 variancewith(int16 m) {
-  const bool eb = scr.exbuff == yes;
-  if (m == 0 && scr.pseudosection != yes) {
+  const bool eb = calcset.exbuff == yes;
+  if (m == 0 && calcset.pseudosection != yes) {
     const int d = variance - niso;
     if (d > 2) bombout("readisopleths", "too few things set", yourfault);
     if (d < 0) toomany();
@@ -299,7 +299,7 @@ int16 variancewith(int16 m) {
 }  // namespace
 
 void variancenote() {
-  const bool eb = scr.exbuff == yes;
+  const bool eb = calcset.exbuff == yes;
   std::string s;
   switch (variance) {
     case 0:
@@ -320,8 +320,8 @@ void variancenote() {
 }
 
 void readmodeiso() {
-  const bool zeroscript = scr.zeromodeiso == yes && !scr.zeromodename[1].empty();
-  const bool namedinscript = scr.setmodeiso == yes && !scr.modeisoname.empty() && !zeroscript;
+  const bool zeroscript = calcset.zeromodeiso == yes && !scr.zeromodename[1].empty();
+  const bool namedinscript = calcset.setmodeiso == yes && !scr.modeisoname.empty() && !zeroscript;
   const bool scriptrange = namedinscript && scr.modeisohigh > 0;
   candidates cd;
   for (int16 p = 1; p <= nph; ++p) {
@@ -339,7 +339,7 @@ void readmodeiso() {
     if (!scr.zeromodename[2].empty()) chosen[++nchosen] = scr.zeromodename[2];
   } else {
     nchosen = askwhich(cd,
-                       scr.zeromodeiso == yes ? "you may set zero modal proportions, from: "
+                       calcset.zeromodeiso == yes ? "you may set zero modal proportions, from: "
                                               : "you may set modal proportions, from:",
                        chosen);
   }
@@ -354,20 +354,20 @@ void readmodeiso() {
     flag = true;
     number = k;
     rd.kind = isokind::mode;
-    rd.zero = scr.zeromodeiso == yes;
+    rd.zero = calcset.zeromodeiso == yes;
     rd.scriptrange = fromscript && scriptrange;
     rd.lo = scr.modeisolow;
     rd.hi = scr.modeisohigh;
-    rd.step = scr.modeisostep;
+    rd.step = calcset.modeisostep;
     if (readvalues(rd, k)) {
       niso = k;
-      scr.modeisostep = rd.step;
+      calcset.modeisostep = rd.step;
     } else {
       flag = false;
       number = 0;
     }
   }
-  if (niso == 0 && variance < 3) scr.usebulk = no;
+  if (niso == 0 && variance < 3) calcset.usebulk = no;
   if (niso == 1) variance = 1;
   if (niso == 2) variance = 0;
   if (niso > 2) bombout("readmodeiso", "too many modes set", yourfault);
@@ -382,7 +382,7 @@ void readmodeiso() {
 
 void readisopleths() {
   const int16 m = niso;
-  const bool namedinscript = scr.setiso == yes && !scr.setisoname.empty();
+  const bool namedinscript = calcset.setiso == yes && !scr.setisoname.empty();
   const bool scriptrange = namedinscript && scr.setisohigh > 0;
   candidates cd;
   for (int16 p = 1; p <= nss; ++p)
@@ -429,14 +429,14 @@ void readisopleths() {
     rd.scriptrange = fromscript && scriptrange;
     rd.lo = scr.setisolow;
     rd.hi = scr.setisohigh;
-    rd.step = scr.setisostep;
+    rd.step = calcset.setisostep;
     if (!readvalues(rd, k)) {
       vr.iso = false;
       vr.isonum = 0;
       continue;
     }
     niso = k;
-    scr.setisostep = rd.step;
+    calcset.setisostep = rd.step;
     if (prec1[rd.phase].isfluid && fluidtype == h2oco2) fluidlist(rd, k);
   }
   variance = variancewith(m);

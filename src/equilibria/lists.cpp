@@ -44,10 +44,10 @@ void currentlist(const mcstate& mc) {
   const bool cw = scr.mcoutcurrentway == yes;
   entrylist el{cw ? "{{(* cw *) " : "{{(* cw  "};
   int n = 0, k = 0;
-  for (int l = 1; l <= scr.nmc; ++l)
+  for (int l = 1; l <= calcset.nmc; ++l)
     if (mcrec[l].link == 0) ++n;
   if (scr.nmcrange > 0) n += scr.nmcrange;
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link != 0) continue;
     const real v = m.kind == 3 ? moveddqf(mc, l) : mc.current[l];
@@ -60,12 +60,12 @@ void currentlist(const mcstate& mc) {
 int nwlist(const mcstate& mc, const runiteration& it) {
   const bool cw = scr.mcoutcurrentway == yes;
   entrylist el{cw ? "  (* nw    " : "  (* nw *) "};
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     const real v = m.kind == 3 ? moveddqf(mc, l) : mc.mcnwvalue[l];
-    el.add(realstring(decimals(m.term, 5, 6, 5), true, v), l == scr.nmc);
+    el.add(realstring(decimals(m.term, 5, 6, 5), true, v), l == calcset.nmc);
   }
-  const int onlast = scr.nmc <= 0 ? 0 : (scr.nmc - 1) % 16 + 1;
+  const int onlast = calcset.nmc <= 0 ? 0 : (calcset.nmc - 1) % 16 + 1;
   std::string line = el.line + (cw ? " *)" : "") + "}, ";
   if (scr.flittering && it.number() < 10000) line += " (* " + wholestring(it.low) + " *)";
   putstr(0, line, 1, mpx);
@@ -76,9 +76,9 @@ int nwlist(const mcstate& mc, const runiteration& it) {
 void parametersummary(const mcstate& mc) {
   std::string line;
   int n = 0, k = 0;
-  for (int l = 1; l <= scr.nmc; ++l)
+  for (int l = 1; l <= calcset.nmc; ++l)
     if (mcrec[l].link == 0) ++n;
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link != 0) continue;
     line += realstring(decimals(m.term, 4, 7, 6), true, mc.current[l]) + " ";
@@ -89,7 +89,7 @@ void parametersummary(const mcstate& mc) {
   }
   for (int ri = 1; ri <= scr.nmcrange; ++ri) {
     int l = 0;
-    for (int j = 1; j <= scr.nmc && l == 0; ++j)
+    for (int j = 1; j <= calcset.nmc && l == 0; ++j)
       if (mcrec[j].link == ri) l = j;
     if (l == 0) {
       // A range that no parameter follows: its own value moved by the draw.

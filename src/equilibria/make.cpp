@@ -216,7 +216,7 @@ void matrixblock(const char* title, int rows, int cols, const auto& entry) {
 
 // The bulk compositions satisfy the vanishing combinations.
 bool bulkinsystem() {
-  if (scr.nbulks == 0) return true;
+  if (calcset.nbulks == 0) return true;
   const int n = rw.nrow;
   bool ok = true;
   for (int r = n - rankdeficit + 1; r <= n; ++r) {
@@ -225,14 +225,14 @@ bool bulkinsystem() {
       s1 += projc[r][s] * bulk1[s];
       s2 += projc[r][s] * bulk2[s];
     }
-    ok = ok && std::fabs(s1) < 1e-6L && (scr.nbulks <= 1 || std::fabs(s2) < 1e-6L);
+    ok = ok && std::fabs(s1) < 1e-6L && (calcset.nbulks <= 1 || std::fabs(s2) < 1e-6L);
   }
   return ok;
 }
 
 // An assemblage whose bulk cannot be made.
 void reportbulk(const bemvector& phases) {
-  const bool dogmin = scr.dogminflag == yes;
+  const bool dogmin = calcset.dogminflag == yes;
   if (!dogmin) putstr(0, "<==================================================>", 1, m13);
   std::string line = "reduced system needed for handling equilibrium involving: ";
   for (int p = 1; p <= nss; ++p)
@@ -277,18 +277,18 @@ void countequations(candidate& cd, const rankanalysis& ra) {
   for (int p = 1; p <= npure; ++p)
     if (ph[nss + p]) ++nem;
   int nir = nem + nbulk - rl.ncomp - ra.rank;
-  if (scr.usebulk == yes) {
+  if (calcset.usebulk == yes) {
     nir += nbulk - rankdeficit;
     for (int p = 1; p <= nph; ++p)
       if (ph[p] && !(p <= nss ? prec1[p].modeiso : prec0[p - nss].modeiso)) ++nv;
-    nv -= (scr.exbuff == yes ? 1 : 0) + nlna + nmu;
+    nv -= (calcset.exbuff == yes ? 1 : 0) + nlna + nmu;
   }
   cd.nir = static_cast<int16>(nir);
   cd.nv = static_cast<int16>(nv);
-  if (scr.infolevel > 1) {
+  if (calcset.infolevel > 1) {
     std::string line = "nuv = " + wholestring(rl.ncomp) + "; nuvleft = " + wholestring(nbulk) +
                        "; k = " + wholestring(nem + nbulk - rl.ncomp) + "; rank = " + wholestring(ra.rank);
-    if (scr.usebulk == yes) line += "  rank deficit = " + wholestring(rankdeficit);
+    if (calcset.usebulk == yes) line += "  rank deficit = " + wholestring(rankdeficit);
     putstr(1, line + "; nir = " + wholestring(nir), 1, m13);
   }
 }
@@ -298,7 +298,7 @@ void countequations(candidate& cd, const rankanalysis& ra) {
 bool bulkcanbemade(const bemvector& ph) {
   bool whole = true;
   for (int p = 1; p <= nph; ++p) whole = whole && ph[p];
-  if (scr.usebulk != yes || whole) return true;
+  if (calcset.usebulk != yes || whole) return true;
   bool all = rankdeficit == 0;
   for (int i = 1; i <= rl.ncomp && all; ++i) {
     bool found = false;
@@ -389,8 +389,8 @@ rankanalysis calcrankp(const bemvector& phases) {
   }
   makeprojc();
   ra.ok = bulkinsystem();
-  if (!ra.ok && (scr.dogminflag == yes || scr.infolevel != 0)) reportbulk(phases);
-  if (!ra.ok && scr.infolevel > 1 && scr.dogminflag != yes) debuglisting();
+  if (!ra.ok && (calcset.dogminflag == yes || calcset.infolevel != 0)) reportbulk(phases);
+  if (!ra.ok && calcset.infolevel > 1 && calcset.dogminflag != yes) debuglisting();
   return ra;
 }
 
@@ -408,19 +408,19 @@ int16 systemrank() {
 }
 
 void make(assemblagefunction solvefn) {
-  if (nss == 0 && npure > 1 && scr.nbulks == 0) {
+  if (nss == 0 && npure > 1 && calcset.nbulks == 0) {
     if (dsmode <= 2) return;
     conwrite("\nno solid solutions involved: run in mode 3\n\n");
     bombout("make", "not currently implemented", yourfault);
   }
-  const bool dogmin = scr.dogminflag == yes;
+  const bool dogmin = calcset.dogminflag == yes;
   const int16 lowest = dogmin && minvar <= maxvar ? minvar : maxvar;
   if (rl.ncx < 1) bombout("make", "nu < 1", yourfault);
   for (int16 v = maxvar; v >= lowest; --v) {
     if (dogmin) {
       variance = v;
-      scr.pseudosection = v == 2 ? yes : no;
-      scr.usebulk = v == 2 ? no : yes;
+      calcset.pseudosection = v == 2 ? yes : no;
+      calcset.usebulk = v == 2 ? no : yes;
     }
     const int16 rank = systemrank();
     const int k = rank + 2 - v;
@@ -435,7 +435,7 @@ void make(assemblagefunction solvefn) {
       cd.phases.fill(false);
       for (int i = 1; i <= k; ++i) cd.phases[set[i]] = true;
       judge(cd);
-      if (scr.infolevel > 1) printcandidate(cd, rank, static_cast<int16>(k));
+      if (calcset.infolevel > 1) printcandidate(cd, rank, static_cast<int16>(k));
       if (!cd.illegal || scr.batch == yes) solvefn(cd.phases);
     }
   }

@@ -8,6 +8,7 @@
 // the last rankdeficit combinations vanish for every phase of the
 // assemblage and must vanish for the bulk too.
 #include <cmath>
+#include <memory>
 
 #include "common/dcompdx.hpp"
 #include "common/io.hpp"
@@ -59,10 +60,10 @@ void variablelines(const F& value) {
 
 // The compositions and their derivatives against finite differences (a
 // trace of the highest information level).
-void compcalc(const eqvector& x) {
-  const eqtables& q = eqtab;
-  static real comp0[maxeq + 1][maxcomp + 1];
-  static dcompdxtype d0[maxeq + 1];
+void compcalc(const eqtables& q, const eqvector& x) {
+  // a trace of the highest level: its copies on the heap
+  const auto comp0 = std::make_unique<real[][maxcomp + 1]>(maxeq + 1);
+  const auto d0 = std::make_unique<dcompdxtype[]>(maxeq + 1);
   putstr(1, "compcalc", 1, m13);
   putstr(0, namesline(7, 9), 1, m13);
   for (int m = 1; m <= q.nmode; ++m) {
@@ -83,7 +84,7 @@ void compcalc(const eqvector& x) {
     variablelines([&](int m, int w, int k, std::string& line) {
       eqvector xs = x;
       xs[q.modexbase[m] + w - 1] += h;
-      phasecomps(xs);
+      phasecomps(xs, q);
       const real fd = (modecomp[m][k] - comp0[m][k]) / h;
       const real an = dcompdx[m].d[w][k];
       if (pass == 0)
@@ -94,7 +95,7 @@ void compcalc(const eqvector& x) {
         addrealtoline(3, false, 9, line, 1 - fd / an);
     });
   }
-  phasecomps(x);
+  phasecomps(x, q);
   putstr(1, "projc  (rankdeficit = " + wholestring(rankdeficit) + ")", 1, m13);
   putstr(0, namesline(0, 7), 1, m13);
   for (int r = 1; r <= nbulk; ++r) {
@@ -112,19 +113,18 @@ std::string expform12(real v) {
 }
 
 // The free-unknown column of each compositional unknown.
-void freecolumns(int16* col) {
-  const eqtables& q = eqtab;
+void freecolumns(const eqtables& q, int16* col) {
   int16 n = 0;
   for (int i = 1; i <= q.nx; ++i) col[i] = q.xfree[i] ? ++n : 0;
 }
 
 // The rows and columns that do not match, on standard output.
-balance nonsquare(int16 ncolx, int16 nfreemodes) {
-  std::string s = "\nrow " + wholestring(neqrows) + " (";
+balance nonsquare(const eqproblem& q, int16 ncolx, int16 nfreemodes) {
+  std::string s = "\nrow " + wholestring(q.neqrows) + " (";
   addwholetoline(3, s, rl.nreact);
   addwholetoline(3, s, nbulk);
   addwholetoline(3, s, rankdeficit);
-  s += ")\ncol " + wholestring(neqcols) + " (";
+  s += ")\ncol " + wholestring(q.neqcols) + " (";
   addwholetoline(3, s, ncolx);
   addwholetoline(3, s, nfreemodes);
   conwrite(s + ")\n\n");
@@ -133,8 +133,7 @@ balance nonsquare(int16 ncolx, int16 nfreemodes) {
 
 }  // namespace
 
-void phasecomps(const eqvector& x) {
-  const eqtables& q = eqtab;
+void phasecomps(const eqvector& x, const eqtables& q) {
   int16 comp[maxcomp + 1];
   const int nb = bulkcomponents(comp);
   for (int m = 1; m <= q.nmodess; ++m) {
@@ -175,21 +174,20 @@ void phasecomps(const eqvector& x) {
   }
 }
 
-balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector& e) {
-  const eqtables& q = eqtab;
-  phasecomps(x);
-  if (scr.infolevel > 3) compcalc(x);
+balance massbalancerows(eqproblem& q, const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector& e) {
+  phasecomps(x, q);
+  if (q.opt.infolevel > 3) compcalc(q, x);
   real S = 0;
   for (int m = 1; m <= q.nmode; ++m) S += x[q.nx + m];
   int16 col[maxeq + 1];
-  freecolumns(col);
+  freecolumns(q, col);
   int16 nfreemodes = 0;
   for (int m = 1; m <= q.nmode; ++m) nfreemodes += q.xfree[q.nx + m] ? 1 : 0;
   const int nrows = nbulk - rankdeficit;
-  neqrows = static_cast<int16>(rl.nreact + nrows);
-  neqcols = static_cast<int16>(ncolx + nfreemodes);
+  q.neqrows = static_cast<int16>(rl.nreact + nrows);
+  q.neqcols = static_cast<int16>(ncolx + nfreemodes);
   // More rows than the Jacobian holds cannot match the columns either.
-  if (neqrows > maxeq) return nonsquare(ncolx, nfreemodes);
+  if (q.neqrows > maxeq) return nonsquare(q, ncolx, nfreemodes);
   balance result = balance::ok;
   for (int cb = 1; cb <= nbulk; ++cb) {
     real Q = 0, B = 0;
@@ -203,7 +201,7 @@ balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector&
     if (cb > nrows) {
       if (std::fabs(v) < 1e-5L) continue;
       conwrite("residual (" + expform12(v) + ") should be zero in rank-deficient case\n");
-      if (scr.dogminflag != yes) bombout("nlefunc", "residuals not in reduced system", yourfault);
+      if (!q.opt.quietfailures) bombout("nlefunc", "residuals not in reduced system", yourfault);
       conwrite("residuals not in reduced system - shouldn't have happened?\n");
       result = balance::failed;
       continue;
@@ -218,7 +216,7 @@ balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector&
         real sum = 0;
         for (int k = 1; k <= nbulk; ++k) sum += projc[cb][k] * dcompdx[m].d[w][k];
         const real g = S * x[q.nx + m] * sum;
-        rawjac[row][col[i]] = g;
+        q.rawjac[row][col[i]] = g;
         jac[row][col[i]] = g / q.xscale[i];
       }
     }
@@ -230,11 +228,11 @@ balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector&
       for (int k = 1; k <= nbulk; ++k) sum += projc[cb][k] * modecomp[m][k];
       const real g = S * sum + Q;
       const int column = ncolx + ++rank;
-      rawjac[row][column] = g;
+      q.rawjac[row][column] = g;
       jac[row][column] = g / q.xscale[i];
     }
   }
-  return neqrows != neqcols ? nonsquare(ncolx, nfreemodes) : result;
+  return q.neqrows != q.neqcols ? nonsquare(q, ncolx, nfreemodes) : result;
 }
 
 atomcounts phaseatoms(const bemvector& phases) {
@@ -243,7 +241,7 @@ atomcounts phaseatoms(const bemvector& phases) {
   for (int k = 1; k <= rl.nem; ++k) {
     if (!q.emin[k]) continue;
     const int16 p = q.emphase[k];
-    if (!phases[p] || (scr.exbuff == yes && prec1[p].isfluid)) continue;
+    if (!phases[p] || (calcset.exbuff == yes && prec1[p].isfluid)) continue;
     real comp[maxcomp + 1];
     phasecomp(p, q.emxbase[k], q.xvec.data(), comp);
     ++a.n;

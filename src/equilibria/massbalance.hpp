@@ -5,11 +5,11 @@
 
 namespace pg {
 
-enum class balance { ok, failed, nonsquare };
-// Rows nreact+1.. of e and the Jacobian at the unscaled unknowns x, the
-// columns of the reaction rows being 1..ncolx; neqrows and neqcols set.
+// Rows nreact+1.. of e and the Jacobian of the run's problem q at the
+// unscaled unknowns x, the columns of the reaction rows being 1..ncolx;
+// q.neqrows and q.neqcols set.
 // failed: a dependent row does not vanish (minimisation runs; otherwise the
 // run stops); nonsquare: the rows and columns differ.
-balance massbalancerows(const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector& e);
+balance massbalancerows(eqproblem& q, const eqvector& x, int16 ncolx, eqmatrix& jac, eqvector& e);
 
 }  // namespace pg

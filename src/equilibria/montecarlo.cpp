@@ -89,7 +89,7 @@ void findnames(mcstate& mc) {
   for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
   strings ranges;
   for (int ri = 1; ri <= scr.nmcrange; ++ri) ranges[ri] = mcrangerec[ri].name;
-  for (int l = 1; l <= scr.nmc; ++l)
+  for (int l = 1; l <= calcset.nmc; ++l)
     for (int q = 1; q <= mcrec[l].nphname; ++q)
       if (!inlist(mcrec[l].phname[q].view(), ss, nss, mc.phase[l][q]))
         bombout("setupmontecarlo", "bad name \"" + mcrec[l].phname[q] + "\"", yourfault);
@@ -114,7 +114,7 @@ int drawnumber(const mcstate& mc, const mcparamtype& side) {
   strings ss;
   for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
   inlist(side.phname[1].view(), ss, nss, phase);
-  for (int l = 1, i = nranges(); l <= scr.nmc; ++l) {
+  for (int l = 1, i = nranges(); l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link == 0) ++i;
     if (mc.phase[l][1] != phase || m.kind != side.kind || m.index != side.index || m.term != side.term) continue;
@@ -195,7 +195,7 @@ void normaldraws(mcstate& mc) {
     addrealtoline(2, true, 10, rows, 2 * mcsd[i]);
     rows += "\n";
   }
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     if (mcrec[l].link != 0) continue;
     mcsd[++i] = mcrec[l].val2 / 2;
     addtoline(mcrec[l].phname[1], 6, rows);
@@ -214,7 +214,7 @@ void normaldraws(mcstate& mc) {
 }
 
 void basevalues(mcstate& mc) {
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     ptype1& ph = prec1[mc.phase[l][1]];
     const int k = mapped(ph, m.kind, m.index);
@@ -224,7 +224,7 @@ void basevalues(mcstate& mc) {
 }
 
 void displaynames(mcstate& mc) {
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     checkcodes(m);
     const ptype1& ph = prec1[mc.phase[l][1]];
@@ -246,7 +246,7 @@ void displaynames(mcstate& mc) {
 void infolist(const mcstate& mc) {
   std::string line;
   bool any = false;
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link != 0) continue;
     if (any) {
@@ -257,7 +257,7 @@ void infolist(const mcstate& mc) {
     }
     any = true;
     line += mc.display[l] + ", " + fixed4(m.kind == 3 ? dqfterm(mc, l) : mc.base[l]) + ", " + fixed4(m.val2);
-    if (l == scr.nmc) {
+    if (l == calcset.nmc) {
       putstr(0, line + "}};", 1, mpx);
       line.clear();
     } else {
@@ -278,7 +278,7 @@ void rangelist(const mcstate& mc) {
     std::string line = (ri == 1 ? " mcrange = {{{" : std::string(12, ' ') + "{{") + "\"" + R.name + "\", " +
                        fixed4(R.val1) + ", " + fixed4(R.val2) + "}, {";
     bool first = true;
-    for (int l = 1; l <= scr.nmc; ++l) {
+    for (int l = 1; l <= calcset.nmc; ++l) {
       if (mcrec[l].link != ri || mcrec[l].mode != 0) continue;
       line += (first ? "" : ", ") + mc.display[l];
       first = false;
@@ -363,7 +363,7 @@ void filterlist() {
 }
 
 void nwvalues(mcstate& mc) {
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     if (m.link == 0) {
       mc.mcnwvalue[l] = mc.base[l];
@@ -398,7 +398,7 @@ void draws(mcstate& mc, real* draw) {
 }
 
 void newvalues(mcstate& mc, const real* draw) {
-  for (int l = 1, i = nranges(); l <= scr.nmc; ++l) {
+  for (int l = 1, i = nranges(); l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     real& v = mc.current[l];
     if (m.link == 0) {
@@ -418,7 +418,7 @@ void newvalues(mcstate& mc, const real* draw) {
 }
 
 void showvalues(const mcstate& mc) {
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
     std::string line;
     addtoline(mc.display[l], -18, line);
@@ -428,7 +428,7 @@ void showvalues(const mcstate& mc) {
     } else {
       for (real x : {b, c, c - b}) addrealtoline(4, true, 12, line, x);
     }
-    putstr(0, line, l == scr.nmc ? 2 : 1, m13);
+    putstr(0, line, l == calcset.nmc ? 2 : 1, m13);
   }
 }
 
@@ -459,7 +459,7 @@ real randomgauss(real mean, real sd) {
 
 void setupmontecarlo(mcstate& mc) {
   mc.run = true;
-  if (std::fabs(scr.mcitmax) < 1e-8L) bombout("solve", "mcit = 0", yourfault);
+  if (std::fabs(calcset.mcitmax) < 1e-8L) bombout("solve", "mcit = 0", yourfault);
   mc.nlists = 0;
   findnames(mc);
   if (scr.mccorron) normaldraws(mc);
@@ -467,7 +467,7 @@ void setupmontecarlo(mcstate& mc) {
   displaynames(mc);
   // The offsets have no draw before the second iteration.
   for (int ri = 1; ri <= scr.nmcrange; ++ri) mc.mcoffset[ri] = 0;
-  if (scr.infolevel != 0 && scr.mcdebug != yes) return;
+  if (calcset.infolevel != 0 && scr.mcdebug != yes) return;
   infolist(mc);
   rangelist(mc);
   funclist();
@@ -476,19 +476,19 @@ void setupmontecarlo(mcstate& mc) {
 }
 
 void domontecarlo(mcstate& mc) {
-  if (scr.infolevel > 0 && scr.nmc > 0) {
+  if (calcset.infolevel > 0 && calcset.nmc > 0) {
     putstr(1, std::string(78, '_'), 1, m13);
     putstr(0, "                      original     this mc  difference    original     this mc", 1, m13);
   }
   real draw[maxmc * 2 + 1] = {};
   draws(mc, draw);
   newvalues(mc, draw);
-  if (scr.infolevel > 0) showvalues(mc);
-  for (int l = 1; l <= scr.nmc; ++l) writevalue(mc, l, mc.current[l]);
+  if (calcset.infolevel > 0) showvalues(mc);
+  for (int l = 1; l <= calcset.nmc; ++l) writevalue(mc, l, mc.current[l]);
 }
 
 void restoremontecarlo(const mcstate& mc) {
-  for (int l = 1; l <= scr.nmc; ++l) writevalue(mc, l, mc.base[l]);
+  for (int l = 1; l <= calcset.nmc; ++l) writevalue(mc, l, mc.base[l]);
 }
 
 }  // namespace pg

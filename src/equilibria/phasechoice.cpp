@@ -66,7 +66,7 @@ void askphases(strings& words, int16& n) {
         if (lastph[q] == names[k]) marked[q] = true;
     }
   };
-  if (scr.inexcessflag == yes) auto_(inexcessname, scr.ninexcess);
+  if (calcset.inexcessflag == yes) auto_(inexcessname, scr.ninexcess);
   if (scr.inexcess0 == yes) auto_(inexcess0name, scr.ninexcess0);
   if (!line.empty()) putstr(0, line + "- automatically included (from script)", 1, mcl);
   if (nlastph > 0) {
@@ -105,7 +105,7 @@ void useexcessnames(bemvector& omit) {
     for (int k = 1; k <= count; ++k)
       if (int16 p = phaseofname(names[k])) omit[p] = false;
   };
-  if (scr.inexcessflag == yes) use(inexcessname, scr.ninexcess);
+  if (calcset.inexcessflag == yes) use(inexcessname, scr.ninexcess);
   if (scr.inexcess0 == yes) use(inexcess0name, scr.ninexcess0);
 }
 
@@ -216,9 +216,9 @@ void whichphases() {
   int16 n = 0;
   if (scr.allphases == yes && rl.nem <= maxem) {
     putstr(1, "all phases will be used (from script)", 1, mcl);
-  } else if (scr.which == yes && scr.nwhich > 1 && rl.nem <= maxem) {
-    for (int k = 1; k <= scr.nwhich; ++k) words[k] = whichname[k];
-    n = scr.nwhich;
+  } else if (scr.which == yes && calcset.nwhich > 1 && rl.nem <= maxem) {
+    for (int k = 1; k <= calcset.nwhich; ++k) words[k] = whichname[k];
+    n = calcset.nwhich;
   } else {
     askphases(words, n);
   }
@@ -236,7 +236,7 @@ void whichphases() {
 
   fluidtype = fluidcoding();
   if (fluidtype == notset) bombout("whichphases", "facility not implemented yet (fluidtype not set)", yourfault);
-  if (fluidtype != h2oco2) scr.exbuff = no;
+  if (fluidtype != h2oco2) calcset.exbuff = no;
   if (rl.nem > maxem) bombout("whichphases", "too many end-members" + maxstring(maxem), yourfault);
   if (!remembered) {
     for (int p = 1; p <= nph; ++p) lastph[p] = phasename(p);
@@ -249,13 +249,13 @@ void setupexcess() {
   nphexcess = nphexcesso = 0;
   for (int p = 0; p <= maxem; ++p) phexcess[p] = phexcess0[p] = phexcesso[p] = false;
   if (nph <= 1) return;
-  promptcontrol("use in excess phases specified in datafile", scr.inexcessflag);
+  promptcontrol("use in excess phases specified in datafile", calcset.inexcessflag);
   strings words;
   int16 n = 0;
   bool zero[maxwords + 1] = {};
-  if (scr.inexcessflag == yes) {
+  if (calcset.inexcessflag == yes) {
     for (int k = 1; k <= scr.ninexcess; ++k) words[++n] = inexcessname[k];
-    if (scr.ninexcess == 0 && scr.nmc <= 0) putstr(0, "no phases in excess (from script)", 1, mcol);
+    if (scr.ninexcess == 0 && calcset.nmc <= 0) putstr(0, "no phases in excess (from script)", 1, mcol);
   } else {
     std::string line;
     for (int p = 1; p <= nph; ++p) line += phasename(p) + "  ";

@@ -57,7 +57,7 @@ void smathcomment(const bemvector& phases) {
   const eqtables& q = eqtab;
   putstr(0, "(*" + std::string(30, '-') + "*)", 1, mpx);
   std::string line = "(*  ";
-  if (scr.usebulk == yes)
+  if (calcset.usebulk == yes)
     line += modephases(true, true, " ", " ") + "(" + modephases(false, false, " ", "") + ") ";
   else
     line += assemblagephases(phases, true, " ", " ");
@@ -95,7 +95,7 @@ void smathcomment(const bemvector& phases) {
 
 std::string pxlabel() {
   const eqtables& q = eqtab;
-  if (scr.exbuff == yes) return q.xco2fixed ? "u<k>" : variance == 1 ? "i<k>" : variance == 2 ? "u<k>" : "<name>";
+  if (calcset.exbuff == yes) return q.xco2fixed ? "u<k>" : variance == 1 ? "i<k>" : variance == 2 ? "u<k>" : "<name>";
   if (q.ixco2 > 0) return q.xco2fixed ? "u<k>" : variance == 1 ? "i<k>" : "u<k>";
   if (variance == 0) return "i<k>";
   if (variance == 1) return "u<k>";
@@ -108,7 +108,7 @@ void plotixblock(const bemvector& phases) {
   const eqtables& q = eqtab;
   putstr(1, "% ------------------------------", 1, mpx);
   std::string line = pxlabel() + "   ";
-  if (scr.usebulk == yes)
+  if (calcset.usebulk == yes)
     line += modephases(true, false, " ", " ") + " - " + modephases(false, false, " ", "");
   else
     line += assemblagephases(phases, false, " ", " ");
@@ -127,7 +127,7 @@ void plotixblock(const bemvector& phases) {
     for (int i = 3; i <= q.nx; ++i) addtoline(q.xname[i] + " ", 10, line);
     putstr(0, line, 1, mpx);
   }
-  if (scr.calcmu == yes) {
+  if (calcset.calcmu == yes) {
     line.clear();
     addtoline(" % ", 10, line);
     for (int i = 1; i <= rl.ncomp; ++i) addtoline(rl.compname[i] + " ", 12, line);
@@ -135,12 +135,12 @@ void plotixblock(const bemvector& phases) {
   }
   // The colour of the last held mode's phase.
   int colourof = 0;
-  if (scr.usebulk == yes)
+  if (calcset.usebulk == yes)
     for (int m = 1; m <= q.nmode; ++m)
       if (!q.xfree[q.nx + m]) colourof = hascolour(modephasenumber(m)) ? modephasenumber(m) : 0;
   bool write = false;
   line = "begin  end";
-  if (scr.exbuff == yes) {
+  if (calcset.exbuff == yes) {
     write = q.xco2fixed || variance == 2;
   } else if (q.ixco2 > 0) {
     write = q.xco2fixed || variance != 1;
@@ -181,7 +181,7 @@ void thermofields(std::string& line, void (*sep)(std::string&)) {
     field(5, rho);
     field(5, gassemblage);
     field(5, hassemblage);
-  } else if (scr.calcg == yes) {
+  } else if (calcset.calcg == yes) {
     field(5, gassemblage);
   }
 }
@@ -197,7 +197,7 @@ void potentialfields(std::string& line, const pointstate& pt, void (*sep)(std::s
     else
       addrealtoline(4, true, 10, line, lnaval[k]);
   }
-  if (scr.calcah2o == yes) {
+  if (calcset.calcah2o == yes) {
     sep(line);
     addrealtoline(4, true, 0, line, pt.ah2o);
   } else if (scr.calcmuo == yes) {
@@ -210,7 +210,7 @@ void potentialfields(std::string& line, const pointstate& pt, void (*sep)(std::s
 void txrow(real P, real T, const bemvector& phases) {
   const eqtables& q = eqtab;
   std::string line = "{" + wholestring(variance);
-  if (scr.usebulk == yes) {
+  if (calcset.usebulk == yes) {
     line += ",  2, " + realstring(4, true, bulkx) + ", " + realstring(2, true, P) + ", " +
             realstring(1, true, T - kelvin) + ", ";
     for (int i = 1; i <= q.nx; ++i)
@@ -302,7 +302,7 @@ void smathrow(real P, real T, const pointstate& pt) {
 void moderow(real P, real T) {
   const eqtables& q = eqtab;
   std::string line = "{{" + realstring(3, true, P) + ", " + realstring(2, true, T - kelvin) + ", " +
-                     (scr.nbulks > 1 ? realstring(3, true, bulkx) : std::string("0")) + "}";
+                     (calcset.nbulks > 1 ? realstring(3, true, bulkx) : std::string("0")) + "}";
   for (int m = 1; m <= q.nmode; ++m) {
     const int i = q.nx + m;
     line += ", {";
@@ -325,7 +325,7 @@ void printpxheader(const bemvector& phases) {
 void printrowpx(real P, real T, const pointstate& pt) {
   const eqtables& q = eqtab;
   line3.clear();
-  if (bulkx != 0 || scr.nbulks >= 2) {
+  if (bulkx != 0 || calcset.nbulks >= 2) {
     addrealtoline(5, true, 0, line3, bulkx);
     line3 += " ";
   }
@@ -361,18 +361,18 @@ void printrowpx(real P, real T, const pointstate& pt) {
 void printrowmath(real P, real T, const pointstate& pt) {
   if (scr.txmath == yes) txrow(P, T, pt.phases);
   if (scr.smath == yes) smathrow(P, T, pt);
-  if (scr.modebox == yes && scr.dogminflag != yes) moderow(P, T);
+  if (scr.modebox == yes && calcset.dogminflag != yes) moderow(P, T);
 }
 
 void printmorestuff(real P, real T, const pointstate& pt) {
-  if (scr.dogminflag != yes) {
+  if (calcset.dogminflag != yes) {
     if (scr.plotixout == yes)
       printrowpx(P, T, pt);
     else
       printrowmath(P, T, pt);
   }
-  if (scr.calcmu == yes) printpotentials(pt, P, T);
-  if (scr.printbulkinfo == yes) printbulkinfo(pt);
+  if (calcset.calcmu == yes) printpotentials(pt, P, T);
+  if (calcset.printbulkinfo == yes) printbulkinfo(pt);
   if (scr.fractionation == yes && ibatch < 2) printrbibulk(pt.phases);
 }
 

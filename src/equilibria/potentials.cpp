@@ -7,7 +7,9 @@
 // G* the Gibbs energy of pure H2O. Also the liquid in mol% and wt% of
 // species, the H2O and CO2 that the solids carry, and the reaction among the
 // phases of the assemblage. kJ, K, kbar.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -24,85 +26,106 @@ namespace {
 constexpr real R = gasconstant;
 constexpr bitset m13 = mconsole | mout | mlog;
 
-// The reactions of the end-member list and its length, as they were before
-// a temporary end-member was added. The new set may have one reaction
-// more, so one row more is kept; rows are kept whole.
-struct reactionsaved {
-  int16 nem = 0, nreact = 0, rows = 0;
-  int16 r[maxreact + 1][maxem + 1];
-  lstring rtext[maxreact + 1];
-};
-reactionsaved saved;
-
-void savereactions() {
-  saved.nem = rl.nem;
-  saved.nreact = rl.nreact;
-  saved.rows = static_cast<int16>(std::min<int>(rl.nreact + 1, maxreact));
-  for (int i = 1; i <= saved.rows; ++i) {
-    std::copy(&r[i][1], &r[i][1] + maxem, &saved.r[i][1]);
-    saved.rtext[i] = rtext[i];
-  }
-}
-
-void restorereactions() {
-  rl.nem = rl.nemx = saved.nem;
-  rl.nreact = saved.nreact;
-  for (int i = 1; i <= saved.rows; ++i) {
-    std::copy(&saved.r[i][1], &saved.r[i][1] + maxem, &r[i][1]);
-    rtext[i] = saved.rtext[i];
-  }
-}
-
-// One more end-member, at nem + 1.
-void addtemporary(std::string_view routine) {
-  if (rl.nem + 1 > maxem) bombout(routine, "too many end-members", yourfault);
-  ++rl.nem;
-  rl.nemx = rl.nem;
-}
-
-// The independent reactions of end-members 1..nem. A phase-diagram run
-// takes them from the null space of c, quietly and leaving the reaction
-// sizes of its equations alone; other runs form them anew.
-void findreactions() {
-  if (cmode == nlecalc) {
-    nullreactions();
-  } else {
-    bool done = false;
-    calcre(done);
-  }
-}
-
-// The temporary end-member at nem as one unit of component k; the first
-// reaction that takes it, with sum over the others of nu_j (G_j + RT ln a_j)
-// at P, T (the others as pure H2O fluid, if fluid). found is false when no
-// reaction takes it.
+// The first reaction that takes the temporary end-member: its coefficient
+// nu* and the sum over the others of nu_j (G_j + RT ln a_j).
 struct onereaction {
   bool found = false;
   real nustar = 0, sum = 0;
 };
-onereaction throughtemporary(int k, const sstring& name, real P, real T) {
-  const int n = rl.nem;
-  rl.emname[n] = name;
-  for (int i = 1; i <= maxcomp; ++i) c[i][n] = 0;
-  c[k][n] = static_cast<int16>(rl.cdiv[k]);
-  findreactions();
-  onereaction o;
-  int rx = 0;
-  for (int i = 1; i <= rl.nreact && rx == 0; ++i)
-    if (r[i][n] != 0) rx = i;
-  if (rx == 0) return o;
-  o.found = true;
-  o.nustar = r[rx][n];
-  for (int16 j = 1; j <= n - 1; ++j) {
-    if (r[rx][j] == 0) continue;
-    td[j][tdemxco2] = 0;
-    td[j][tdemxh2o] = 1;
-    real g = 0;
-    calcgem(j, g, P, T);
-    o.sum += r[rx][j] * (g + R * T * std::log(rl.act[j]));
+
+// The end-member list with a temporary end-member at nem + 1, one unit of
+// a component, and the reactions among them. A phase-diagram run finds them
+// from the null space of the compositions into rows of their own, leaving
+// the run's list and reactions alone; other runs form them anew (calcre) in
+// the run's list, whose length and reactions (rows kept whole, with one row
+// more for a set that may have one reaction more) are put back when the
+// list is done with. On the heap: its tables are large.
+class temporarylist {
+ public:
+  explicit temporarylist(std::string_view routine) : n_(static_cast<int16>(rl.nem + 1)), own_(cmode == nlecalc) {
+    if (rl.nem + 1 > maxem) bombout(routine, "too many end-members", yourfault);
+    if (own_) return;
+    saved_ = std::make_unique<savedreactions>();
+    savedreactions& s = *saved_;
+    s.nem = rl.nem;
+    s.nreact = rl.nreact;
+    s.rows = static_cast<int16>(std::min<int>(rl.nreact + 1, maxreact));
+    for (int i = 1; i <= s.rows; ++i) {
+      std::copy(&r[i][1], &r[i][1] + maxem, &s.r[i][1]);
+      s.rtext[i] = rtext[i];
+    }
+    rl.nem = rl.nemx = n_;
   }
-  return o;
-}
+  ~temporarylist() {
+    if (own_) return;
+    const savedreactions& s = *saved_;
+    rl.nem = rl.nemx = s.nem;
+    rl.nreact = s.nreact;
+    for (int i = 1; i <= s.rows; ++i) {
+      std::copy(&s.r[i][1], &s.r[i][1] + maxem, &r[i][1]);
+      rtext[i] = s.rtext[i];
+    }
+  }
+  temporarylist(const temporarylist&) = delete;
+  temporarylist& operator=(const temporarylist&) = delete;
+
+  // The temporary end-member as one unit of component k; the first reaction
+  // that takes it, with sum over the others of nu_j (G_j + RT ln a_j) at P,
+  // T (the others as pure H2O fluid, if fluid). found is false when no
+  // reaction takes it.
+  onereaction through(int k, const sstring& name, real P, real T) {
+    const int n = n_;
+    const int16(*rows)[maxem + 1] = r;
+    int16 nreact = 0;
+    if (own_) {
+      for (int i = 1; i <= rl.ncomp; ++i) {
+        for (int j = 1; j < n; ++j) c_[i][j] = c[i][j];
+        c_[i][n] = 0;
+      }
+      c_[k][n] = static_cast<int16>(rl.cdiv[k]);
+      for (int i = 1; i <= rl.ncomp; ++i)
+        for (int j = 1; j <= n; ++j) m_[i][j] = c_[i][j];
+      nullspace(m_, rl.ncomp, n_, c_, r_, maxreact, nreact);
+      rows = r_;
+    } else {
+      rl.emname[n] = name;
+      for (int i = 1; i <= maxcomp; ++i) c[i][n] = 0;
+      c[k][n] = static_cast<int16>(rl.cdiv[k]);
+      bool done = false;
+      calcre(done);
+      nreact = rl.nreact;
+    }
+    onereaction o;
+    int rx = 0;
+    for (int i = 1; i <= nreact && rx == 0; ++i)
+      if (rows[i][n] != 0) rx = i;
+    if (rx == 0) return o;
+    o.found = true;
+    o.nustar = rows[rx][n];
+    for (int16 j = 1; j <= n - 1; ++j) {
+      if (rows[rx][j] == 0) continue;
+      td[j][tdemxco2] = 0;
+      td[j][tdemxh2o] = 1;
+      real g = 0;
+      calcgem(j, g, P, T);
+      o.sum += rows[rx][j] * (g + R * T * std::log(rl.act[j]));
+    }
+    return o;
+  }
+
+ private:
+  struct savedreactions {
+    int16 nem = 0, nreact = 0, rows = 0;
+    int16 r[maxreact + 1][maxem + 1];
+    lstring rtext[maxreact + 1];
+  };
+  int16 n_;
+  bool own_;
+  std::unique_ptr<savedreactions> saved_;
+  int16 c_[maxcomp + 1][maxem + 1];
+  int16 r_[maxreact + 1][maxem + 1];
+  intmatrix m_;
+};
 
 int16 componentnumber(std::string_view name) {
   for (int16 k = 1; k <= rl.ncomp; ++k)
@@ -115,9 +138,8 @@ int16 componentnumber(std::string_view name) {
 real docalcah2o(const bemvector&, real P, real T) {
   const int16 k = componentnumber("H2O");
   if (k == 0) bombout("docalcah2o", "H2O is not a component", yourfault);
-  savereactions();
-  addtemporary("docalcah2o");
-  const onereaction o = throughtemporary(k, sstring("H2O"), P, T);
+  const auto list = std::make_unique<temporarylist>("docalcah2o");
+  const onereaction o = list->through(k, sstring("H2O"), P, T);
   real a = 0;
   if (o.found) {
     real V = 0, rtlnf = 0;
@@ -127,28 +149,22 @@ real docalcah2o(const bemvector&, real P, real T) {
                        0.0401L * T * std::log(T) + rtlnf;
     a = std::exp(-(o.sum + o.nustar * gstar) / (o.nustar * R * T));
   }
-  restorereactions();
   return a;
 }
 
 real docalcmuo(const bemvector&, real P, real T) {
   const int16 k = componentnumber("O");
   if (k == 0) bombout("docalcmuo", "O is not a component", yourfault);
-  savereactions();
-  addtemporary("docalcmuo");
-  const onereaction o = throughtemporary(k, rl.compname[k], P, T);
-  restorereactions();
+  const onereaction o = std::make_unique<temporarylist>("docalcmuo")->through(k, rl.compname[k], P, T);
   return o.found ? -o.sum / o.nustar : 0;
 }
 
 void docalcmu(const bemvector&, real P, real T) {
-  savereactions();
-  addtemporary("docalcmu");
+  const auto list = std::make_unique<temporarylist>("docalcmu");
   for (int16 k = 1; k <= rl.ncomp; ++k) {
-    const onereaction o = throughtemporary(k, rl.compname[k], P, T);
+    const onereaction o = list->through(k, rl.compname[k], P, T);
     compmu[k] = o.found ? -o.sum / o.nustar : 0;
   }
-  restorereactions();
 }
 
 namespace {
@@ -197,7 +213,7 @@ void printpotentials(const pointstate& pt, real P, real T) {
   }
   putstr(1, names, 1, m13);
   putstr(0, values, 1, m13);
-  if (nmu == 1 && (scr.usebulk == yes || (scr.pseudosection == yes && variance == 2 && pt.pseudothis)))
+  if (nmu == 1 && (calcset.usebulk == yes || (calcset.pseudosection == yes && variance == 2 && pt.pseudothis)))
     bulkline(pt.phases);
   line1.clear();
   addtoline(" ", 10, line1);
@@ -397,7 +413,7 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show) {
   }
   for (int p = 1; p <= npure; ++p)
     if (phases[nss + p]) column(prec0[p].name, rowof(prec0[p].comp));
-  if (jacsingular) {
+  if (eqtab.jacsingular) {
     n = 0;
     return ar;
   }
@@ -417,9 +433,9 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show) {
   if (ch + cc < 0)
     for (int j = 1; j <= n; ++j) ar.coef[j] = -ar.coef[j];
   ar.text = reactiontext(ar.coef, ar.names, n);
-  if (show && scr.infolevel != 0) {
+  if (show && calcset.infolevel != 0) {
     putstr(0, "        " + ar.text, 1, m13);
-    if (scr.nmc < 1) putstr(0, "               %  " + ar.text, 1, mpx);
+    if (calcset.nmc < 1) putstr(0, "               %  " + ar.text, 1, mpx);
   }
   return ar;
 }

@@ -150,7 +150,7 @@ void logplane(int n) {
 int16 solutionexcess() {
   int16 k = 0;
   for (int16 p = 1; p <= nss; ++p)
-    if (phexcess[p] && !(scr.exbuff == yes && prec1[p].isfluid)) ++k;
+    if (phexcess[p] && !(calcset.exbuff == yes && prec1[p].isfluid)) ++k;
   return k;
 }
 
@@ -176,16 +176,16 @@ plane makeplane() {
   plane pl;
   const eqtables& q = eqtab;
   for (int i = 1; i <= rl.nem; ++i)
-    if (q.emin[i] && phexcess[q.emphase[i]] && !(scr.exbuff == yes && prec1[q.emphase[i]].isfluid))
+    if (q.emin[i] && phexcess[q.emphase[i]] && !(calcset.exbuff == yes && prec1[q.emphase[i]].isfluid))
       pl.pos[++pl.k] = static_cast<int16>(i);
-  pl.S = static_cast<int16>(scr.nproj - nprojexcess);
-  pl.ncol = static_cast<int16>(scr.nproj + pl.k + 1);
-  for (int a = 1; a <= scr.nproj; ++a)
+  pl.S = static_cast<int16>(calcset.nproj - nprojexcess);
+  pl.ncol = static_cast<int16>(calcset.nproj + pl.k + 1);
+  for (int a = 1; a <= calcset.nproj; ++a)
     for (int b = 1; b <= nbulk; ++b) pl.M[b][a] = projapex[a][b];
   for (int j = 1; j <= pl.k; ++j) {
     real comp[maxcomp + 1];
     phasecomp(q.emphase[pl.pos[j]], q.emxbase[pl.pos[j]], q.xvec.data(), comp);
-    bulkcolumn(pl, scr.nproj + j, comp);
+    bulkcolumn(pl, calcset.nproj + j, comp);
   }
   return pl;
 }
@@ -301,8 +301,8 @@ void listlines(const plane& pl, const projected& list, const assemblagereactiont
 
 void bulkrows(plane& pl) {
   heading(pl, "projcomp", 0, "bulk");
-  for (int i = 1; i <= scr.nbulks; ++i) {
-    const real f = scr.nbulks == 1 ? 0 : static_cast<real>(i - 1) / (scr.nbulks - 1);
+  for (int i = 1; i <= calcset.nbulks; ++i) {
+    const real f = calcset.nbulks == 1 ? 0 : static_cast<real>(i - 1) / (calcset.nbulks - 1);
     for (int b = 1; b <= nbulk; ++b) pl.M[b][pl.ncol] = (1 - f) * bulk1[b] + f * bulk2[b];
     emvector coef;
     realreaction(pl.M, nbulk, pl.ncol, coef);
@@ -326,11 +326,11 @@ void bulkrows(plane& pl) {
 
 void readprojplane() {
   setter();
-  promptcontrol("use projection plane specified in datafile", scr.setproject);
-  const int n = rl.ncomp - nphexcess - (scr.exbuff == yes ? 1 : 0);
+  promptcontrol("use projection plane specified in datafile", calcset.setproject);
+  const int n = rl.ncomp - nphexcess - (calcset.exbuff == yes ? 1 : 0);
   bool script = false;
-  if (scr.setproject == yes)
-    script = scr.projmode == 1 ? scr.nprojox == n : scr.nproj == n && scr.nprojox == nbulk;
+  if (calcset.setproject == yes)
+    script = scr.projmode == 1 ? scr.nprojox == n : calcset.nproj == n && scr.nprojox == nbulk;
   if (n > maxproj) bombout("readprojplane", "too big", yourfault);
   if (n < 1) bombout("readprojplane", "no projection plane", yourfault);
   if (script && scr.projmode == 1) script = oxidelistfromscript(n);
@@ -346,7 +346,7 @@ void readprojplane() {
   if (!script) {
     for (int a = 1; a <= maxproj; ++a) unitrow(a, 0);
     if (!askplane(n)) {
-      scr.project = no;
+      calcset.project = no;
       return;
     }
   }
@@ -356,7 +356,7 @@ void readprojplane() {
   // in excess, spans the bulk components.
   if (n + pure + solutionexcess() != nbulk) {
     putstr(0, "projection plane does not match the bulk components: no projection will be undertaken", 1, mcl);
-    scr.project = no;
+    calcset.project = no;
     return;
   }
   if (!script) logplane(n);
@@ -371,7 +371,7 @@ void readprojplane() {
       projapex[a][b] = static_cast<real>(prec0[p].comp[i]) / rl.cdiv[i];
     }
   }
-  scr.nproj = static_cast<int16>(n + nprojexcess);
+  calcset.nproj = static_cast<int16>(n + nprojexcess);
   putstr(0, std::string("projection plane ") + (script ? "(from script) " : ""), 1, m13);
   line = "      ";
   for (int b = 1; b <= nbulk; ++b) addtoline(rl.compname[componentof(b)], 8, line);
@@ -409,7 +409,7 @@ void printprojection(const bemvector& phases, const assemblagereactiontype& reac
     else
       listlines(pl, list, reaction, P, T);
   }
-  if (scr.nbulks > 0 && scr.projcomp == yes) bulkrows(pl);
+  if (calcset.nbulks > 0 && calcset.projcomp == yes) bulkrows(pl);
 }
 
 }  // namespace pg

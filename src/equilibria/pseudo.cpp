@@ -22,7 +22,7 @@ namespace {
 constexpr bitset m13 = mconsole | mout | mlog;
 
 // The lines of a minimisation run that is not verbose go to the log only.
-bitset tablemask(bitset m) { return scr.dogminflag == yes && scr.infolevel == 0 ? mlog : m; }
+bitset tablemask(bitset m) { return calcset.dogminflag == yes && calcset.infolevel == 0 ? mlog : m; }
 
 // What one call works on. C holds a column per phase of the assemblage
 // with a bulk component (the composition of one bulk atom of the phase);
@@ -60,11 +60,11 @@ void stepbulk(int i) {
   int nb = 0;
   for (int16 ci = 1; ci <= rl.ncomp; ++ci)
     if (inbulk[ci]) comp[++nb] = ci;
-  const real t = scr.nbulks == 1 ? 0 : static_cast<real>(i - 1) / (scr.nbulks - 1);
-  bulkx = scr.nbulks == 1 ? 0 : bulkxlo + (bulkxhi - bulkxlo) * t;
+  const real t = calcset.nbulks == 1 ? 0 : static_cast<real>(i - 1) / (calcset.nbulks - 1);
+  bulkx = calcset.nbulks == 1 ? 0 : bulkxlo + (bulkxhi - bulkxlo) * t;
   real atoms = 0;
   for (int ci = 1; ci <= nbulk; ++ci) {
-    bulkcur[ci] = scr.nbulks == 1 ? bulk1[ci] / 100 : ((1 - t) * bulk1[ci] + t * bulk2[ci]) / 100;
+    bulkcur[ci] = calcset.nbulks == 1 ? bulk1[ci] / 100 : ((1 - t) * bulk1[ci] + t * bulk2[ci]) / 100;
     atoms += rl.compatoms[comp[ci]] * bulkcur[ci];
   }
   if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
@@ -174,21 +174,21 @@ bool covariancepropagated() {
 void thermoheads(std::string& line) {
   if (scr.calcsv == yes)
     for (const char* s : {"G", "S", "V"}) addtoline(s, 11, line);
-  else if (scr.calcg == yes)
+  else if (calcset.calcg == yes)
     addtoline("G", 11, line);
 }
 
 void phasetotals(pseudowork& w, real P, real T) {
   if (scr.calcsv == yes)
     w.svgh = phasegsvh(w.phases, eqtab.xvec, P, T, xco2, xh2o);
-  else if (scr.calcg == yes)
+  else if (calcset.calcg == yes)
     w.g = phasegibbs(w.phases, eqtab.xvec, P, T, xco2, xh2o);
 }
 
 // The assemblage's totals over the phases of W from a; appends G (and S, V).
 void assemblagetotals(const pseudowork& w, std::string& line, int gdecimals) {
   gassemblage = sassemblage = vassemblage = hassemblage = 0;
-  if (scr.calcsv != yes && scr.calcg != yes) return;
+  if (scr.calcsv != yes && calcset.calcg != yes) return;
   const bool sv = scr.calcsv == yes;
   for (int j = 1; j <= w.C.n; ++j) {
     const int q = w.place[j];
@@ -216,7 +216,7 @@ void assemblagetotals(const pseudowork& w, std::string& line, int gdecimals) {
 // range), then each column's name and mode.
 void boxline(const pseudowork& w, real P, real T, int ncol, bool withbulkx) {
   std::string line = "{{" + realstring(3, true, P) + ", " + realstring(2, true, T - kelvin) + ", " +
-                     (withbulkx && scr.nbulks > 1 ? realstring(3, true, bulkx) : std::string("0")) + "}";
+                     (withbulkx && calcset.nbulks > 1 ? realstring(3, true, bulkx) : std::string("0")) + "}";
   for (int j = 1; j <= ncol; ++j) {
     line += ", {";
     const int q = w.place[j];
@@ -237,7 +237,7 @@ void rbirule(int before) { putstr(before, "% " + std::string(66, '='), 1, mlog);
 void columncoefficients(pseudowork& w, const assemblagereactiontype& rx) {
   strings names = rx.names;
   emvector coefs = rx.coef;
-  if (scr.exbuff == yes) {
+  if (calcset.exbuff == yes) {
     int k = 0;
     for (int e = 1; e <= w.C.n + 2 && e <= rx.n; ++e) {
       if (rx.names[e] == "H2O" || rx.names[e] == "CO2") continue;
@@ -296,7 +296,7 @@ bool univariantstatus(pseudowork& w, int i) {
 }
 
 void univariantrbi(const pseudowork& w, bool sideone) {
-  const bool eb = scr.exbuff == yes;
+  const bool eb = calcset.exbuff == yes;
   std::string line;
   if (sideone) {
     rbirule(1);
@@ -331,7 +331,7 @@ void univariantrbi(const pseudowork& w, bool sideone) {
 // The mode line of a side that holds the bulk, with its box, totals and
 // rbi lines.
 void univariantline(pseudowork& w, std::string first, bool sideone, real P, real T, bitset m) {
-  const int D = scr.calcg == yes ? 5 : 4;
+  const int D = calcset.calcg == yes ? 5 : 4;
   std::string line = std::move(first);
   for (int j = 1; j <= w.C.n; ++j) {
     if (excessmode(w, j)) continue;
@@ -344,7 +344,7 @@ void univariantline(pseudowork& w, std::string first, bool sideone, real P, real
   if (scr.modebox == yes) boxline(w, P, T, w.C.n, false);
   assemblagetotals(w, line, 5);
   putstr(0, line, 1, m);
-  if (scr.printbulkinfo == yes) univariantrbi(w, sideone);
+  if (calcset.printbulkinfo == yes) univariantrbi(w, sideone);
 }
 
 // One side: each column of sign `sign` left out in turn until the rest
@@ -355,7 +355,7 @@ void univariantside(pseudowork& w, int i, int sign, real P, real T, bitset m) {
     sideW(w, sign, t);
     if (w.nw != nbulk) {
       std::string line;
-      if (sign > 0 && scr.nbulks > 1)
+      if (sign > 0 && calcset.nbulks > 1)
         addwholetoline(6, line, i);
       else
         line = "    ";
@@ -365,7 +365,7 @@ void univariantside(pseudowork& w, int i, int sign, real P, real T, bitset m) {
     }
     if (!stepmodes(w, i, false)) continue;
     std::string first(8, ' ');
-    if (sign > 0 && scr.nbulks > 1) {
+    if (sign > 0 && calcset.nbulks > 1) {
       first.clear();
       addrealtoline(5, true, 8, first, bulkx);
     }
@@ -376,9 +376,9 @@ void univariantside(pseudowork& w, int i, int sign, real P, real T, bitset m) {
 
 bool univariant(pseudowork& w, const assemblagereactiontype& rx, real P, real T) {
   columncoefficients(w, rx);
-  const bitset m = tablemask(scr.printbulkinfo == yes ? mconsole | mout : m13);
+  const bitset m = tablemask(calcset.printbulkinfo == yes ? mconsole | mout : m13);
   bool any = false;
-  for (int i = 1; i <= scr.nbulks; ++i) {
+  for (int i = 1; i <= calcset.nbulks; ++i) {
     if (!univariantstatus(w, i)) continue;
     phasetotals(w, P, T);
     if (!any) {
@@ -424,7 +424,7 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
     putstr(1, line, 1, m);
   }
   std::string line(8, ' ');
-  if (scr.nbulks > 1) {
+  if (calcset.nbulks > 1) {
     line.clear();
     addrealtoline(5, true, 8, line, bulkx);
   }
@@ -438,17 +438,17 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
   if (scr.modebox == yes) boxline(w, P, T, ncol, true);
   phasetotals(w, P, T);
   assemblagetotals(w, line, 4);
-  if (scr.calcsv != yes && scr.calcg == yes && scr.dogminflag == yes) {
+  if (scr.calcsv != yes && calcset.calcg == yes && calcset.dogminflag == yes) {
     comparegmin(gassemblage, w.phases);
     if (nplist * ntlist == 1) storeequilibrium(w.phases, gassemblage, w.a, w.C.n);
   }
-  if (scr.calcsv != yes && scr.calcg == yes && scr.nbulks == 1)
+  if (scr.calcsv != yes && calcset.calcg == yes && calcset.nbulks == 1)
     putstr(0,
            "{" + realstring(2, true, P) + "," + realstring(1, true, T - kelvin) + "," +
                realstring(5, true, gassemblage) + "},",
            1, mpx);
   putstr(0, line, 1, m);
-  if (scr.calcsdnle == yes && covariancepropagated()) {
+  if (calcset.calcsdnle == yes && covariancepropagated()) {
     real sd[maxcomp + 2] = {};
     modederivs(w, i, sd);
     line = " sd ";
@@ -457,14 +457,14 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
   }
   q.nmode = w.C.n;
   for (int j = 1; j <= w.C.n; ++j) q.xvec[q.nx + j] = xsol[q.nx + j] = w.out[j];
-  if (scr.printbulkinfo == yes && scr.fractionation != yes) divariantrbi(w);
+  if (calcset.printbulkinfo == yes && scr.fractionation != yes) divariantrbi(w);
 }
 
 bool divariant(pseudowork& w, real P, real T) {
   clearW(w);
   for (int j = 1; j <= w.C.n; ++j) takeW(w, j);
   bool any = false;
-  for (int i = 1; i <= scr.nbulks; ++i) {
+  for (int i = 1; i <= calcset.nbulks; ++i) {
     if (!stepmodes(w, i, false)) continue;
     divariantstep(w, i, !any, P, T);
     any = true;

@@ -21,7 +21,7 @@ namespace {
 constexpr bitset m13 = mconsole | mout | mlog;
 constexpr char degree = static_cast<char>(0xA1);
 
-bitset resultmask() { return scr.dogminflag == yes && scr.infolevel == 0 ? mlog : m13; }
+bitset resultmask() { return calcset.dogminflag == yes && calcset.infolevel == 0 ? mlog : m13; }
 
 const sstring& phasename(int p) { return p <= nss ? prec1[p].name : prec0[p - nss].name; }
 
@@ -119,13 +119,13 @@ std::string activitylabel(int k) {
 }
 
 void heading(int block, const blocks& b, bitset m) {
-  std::string line = jacsingular ? " " : scr.calcsdnle == yes ? "  " : "";
+  std::string line = eqtab.jacsingular ? " " : calcset.calcsdnle == yes ? "  " : "";
   if (block == 1) {
     addtoline("P(kbar)", 8, line);
     addtoline(std::string("T(") + degree + "C)", 10, line);
     for (int k = 1; k <= nlna; ++k) addtoline(activitylabel(k), 10, line);
   } else {
-    line += std::string(scr.calcsdnle == yes ? 20 : 18, ' ');
+    line += std::string(calcset.calcsdnle == yes ? 20 : 18, ' ');
   }
   for (int c = b.first[block]; c <= b.last[block]; ++c) {
     if (scr.refitflag == yes)
@@ -138,9 +138,9 @@ void heading(int block, const blocks& b, bitset m) {
 
 void valuerow(int block, const blocks& b, real P, real T, bitset m) {
   std::string line;
-  if (jacsingular)
+  if (eqtab.jacsingular)
     line = block == 1 ? "#" : " ";
-  else if (scr.calcsdnle == yes)
+  else if (calcset.calcsdnle == yes)
     line = "  ";
   if (block == 1) {
     addrealtoline(4, true, 8, line, P);
@@ -152,7 +152,7 @@ void valuerow(int block, const blocks& b, real P, real T, bitset m) {
         addrealtoline(4, true, 10, line, lnaval[k]);
     }
   } else {
-    line += std::string(scr.calcsdnle == yes ? 20 : 18, ' ');
+    line += std::string(calcset.calcsdnle == yes ? 20 : 18, ' ');
   }
   for (int c = b.first[block]; c <= b.last[block]; ++c) {
     if (scr.refitflag == yes) {
@@ -188,7 +188,7 @@ void sitefractionlines() {
 void sdrow(int block, const blocks& b, bitset m) {
   const eqtables& q = eqtab;
   std::string line;
-  addtoline("sd", scr.usebulk == yes && scr.nbulks > 1 ? -7 : 2, line);
+  addtoline("sd", calcset.usebulk == yes && calcset.nbulks > 1 ? -7 : 2, line);
   if (block == 1) {
     if (q.xfree[1])
       addrealtoline(1, true, 8, line, xsd[1]);
@@ -343,10 +343,10 @@ void printassemblagehead(const pointstate& pt) {
       if (!pt.phases[p] && !phexcess[p]) absentnames += (absentnames.empty() ? "" : ",") + phasename(p);
     line1 += "or [" + absentnames;
     addtoline("]", -2, line1);
-    if (scr.dogminflag == yes) line1 += " #" + wholestring(nassem);
+    if (calcset.dogminflag == yes) line1 += " #" + wholestring(nassem);
   }
   putstr(0, line1, 1, m);
-  if (rankdeficit > 0 && scr.infolevel > 1) putstr(0, "composition matrix is rank deficient", 1, m);
+  if (rankdeficit > 0 && calcset.infolevel > 1) putstr(0, "composition matrix is rank deficient", 1, m);
   for (int l = 1; l <= scr.nnudge; ++l) {
     const nudgetype& nu = nudgerec[l];
     if (nu.amount == 0)
@@ -356,7 +356,7 @@ void printassemblagehead(const pointstate& pt) {
                     realstring(2, true, nu.base) + ")",
              1, m);
   }
-  if (scr.infolevel != 0) printpxheader(pt.phases);
+  if (calcset.infolevel != 0) printpxheader(pt.phases);
 }
 
 int modephasenumber(int m) {
@@ -377,21 +377,21 @@ void printresult(real P, real T, pointstate& pt, bool mcrun) {
     valuerow(block, b, P, T, m);
     pt.liqconverted = false;
     if (block == b.n) convertliquid(pt);
-    if (scr.calcsdnle == yes) sdrow(block, b, m);
+    if (calcset.calcsdnle == yes) sdrow(block, b, m);
   }
-  if (scr.usebulk == yes) dogmin(P, T, pt);
+  if (calcset.usebulk == yes) dogmin(P, T, pt);
   if (scr.printsf == yes) sitefractionlines();
-  if (scr.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases, mcrun);
+  if (calcset.printxyz == yes && scr.refitflag == no) restartlines(P, T, pt.phases, mcrun);
 }
 
 void printfailure(pointstate& pt) {
-  const bitset m = scr.dogminflag == yes && scr.infolevel == 0 ? mlog : mconsole | mlog;
+  const bitset m = calcset.dogminflag == yes && calcset.infolevel == 0 ? mlog : mconsole | mlog;
   if (++pt.ncodes % 80 == 0) {
     putstr(0, "", 1, m);
     pt.ncodes = 1;
   }
   putstr(0, wholestring(pt.code), 0, m);
-  if (scr.dogminflag == yes && nplist * ntlist == 1) failureelement(pt);
+  if (calcset.dogminflag == yes && nplist * ntlist == 1) failureelement(pt);
 }
 
 }  // namespace pg

@@ -30,51 +30,51 @@ const std::string bullet(1, static_cast<char>(0xA5));
 // Whether Gibbs energies are calculated and minimised.
 void gibbsquestions() {
   if (nss == 0 || fluidtype == several || fluidtype == h2oaq || fluidtype == h2oco2aq ||
-      scr.exbuff == yes)
-    scr.calcg = no;
-  else if (scr.dogminflag == yes)
-    scr.calcg = yes;
+      calcset.exbuff == yes)
+    calcset.calcg = no;
+  else if (calcset.dogminflag == yes)
+    calcset.calcg = yes;
   else
-    promptcontrol("calculate Gibbs energy of assemblages", scr.calcg);
-  if (scr.calcg == yes)
-    promptcontrol("find minimum Gibbs energy assemblage for a bulk composition", scr.dogminflag);
+    promptcontrol("calculate Gibbs energy of assemblages", calcset.calcg);
+  if (calcset.calcg == yes)
+    promptcontrol("find minimum Gibbs energy assemblage for a bulk composition", calcset.dogminflag);
   else
-    scr.dogminflag = no;
-  if (scr.dogminflag == yes || scr.autovar == ask) scr.autovar = no;
+    calcset.dogminflag = no;
+  if (calcset.dogminflag == yes || calcset.autovar == ask) calcset.autovar = no;
 }
 
 // Modes as unknowns, and mode isopleths.
 void modequestions() {
-  if (scr.pseudosection == no) {
-    scr.usebulk = no;
-    scr.setmodeiso = no;
-  } else if (scr.dogminflag == yes) {
-    scr.usebulk = variance > 2 ? yes : no;
-    scr.setmodeiso = no;
+  if (calcset.pseudosection == no) {
+    calcset.usebulk = no;
+    calcset.setmodeiso = no;
+  } else if (calcset.dogminflag == yes) {
+    calcset.usebulk = variance > 2 ? yes : no;
+    calcset.setmodeiso = no;
   } else if (variance > 2) {
-    scr.usebulk = yes;
-    promptcontrol("set mode isopleths", scr.setmodeiso);
-    if (scr.setmodeiso == yes)
-      promptcontrol("set modes to zero (to find edges/corners of fields)", scr.zeromodeiso);
+    calcset.usebulk = yes;
+    promptcontrol("set mode isopleths", calcset.setmodeiso);
+    if (calcset.setmodeiso == yes)
+      promptcontrol("set modes to zero (to find edges/corners of fields)", calcset.zeromodeiso);
   } else if (variance == 2) {
-    promptcontrol("set mode isopleths", scr.setmodeiso);
-    scr.usebulk = scr.setmodeiso;
-    if (scr.setmodeiso == yes)
-      promptcontrol("set modes to zero (to find edges/corners of fields)", scr.zeromodeiso);
+    promptcontrol("set mode isopleths", calcset.setmodeiso);
+    calcset.usebulk = calcset.setmodeiso;
+    if (calcset.setmodeiso == yes)
+      promptcontrol("set modes to zero (to find edges/corners of fields)", calcset.zeromodeiso);
   } else if (variance == 1) {
-    promptcontrol("calculate trivariant points on univariants", scr.setmodeiso);
-    scr.usebulk = scr.setmodeiso;
-    scr.zeromodeiso = scr.setmodeiso;
+    promptcontrol("calculate trivariant points on univariants", calcset.setmodeiso);
+    calcset.usebulk = calcset.setmodeiso;
+    calcset.zeromodeiso = calcset.setmodeiso;
   } else {
-    scr.usebulk = no;
-    scr.setmodeiso = no;
+    calcset.usebulk = no;
+    calcset.setmodeiso = no;
   }
 }
 
 // Compositional isopleths.
 void isoplethquestions() {
   if (nss <= 0) return;
-  if (scr.nmc <= 0 && scr.usebulk != yes && variance > 2) {
+  if (calcset.nmc <= 0 && calcset.usebulk != yes && variance > 2) {
     const int need = variance - 2;
     putstr(1,
            "you will have to set at least " + wholestring(need) +
@@ -89,13 +89,13 @@ void isoplethquestions() {
                    ", if you set fluid composition and nominate external buffering)",
                1, mcl);
     }
-    scr.setiso = yes;
+    calcset.setiso = yes;
     readisopleths();
-  } else if (scr.dogminflag == yes) {
-    scr.setiso = no;
-  } else if (scr.setiso == yes || scr.setiso == ask) {
+  } else if (calcset.dogminflag == yes) {
+    calcset.setiso = no;
+  } else if (calcset.setiso == yes || calcset.setiso == ask) {
     readisopleths();
-  } else if (scr.exbuff == yes) {
+  } else if (calcset.exbuff == yes) {
     if (variance == 1)
       variance = 2;
     else if (variance == 0)
@@ -129,28 +129,28 @@ void statesoforder() {
 
 // Projection of mineral compositions.
 void projectionquestions() {
-  if (scr.dogminflag == yes) {
-    scr.project = no;
+  if (calcset.dogminflag == yes) {
+    calcset.project = no;
   } else if (nss == 0) {
-    scr.project = no;
-    scr.setproject = no;
-  } else if (scr.project == no) {
-    scr.setproject = no;
-  } else if (scr.infolevel > 1) {
-    scr.project = no;
-    scr.setproject = no;
+    calcset.project = no;
+    calcset.setproject = no;
+  } else if (calcset.project == no) {
+    calcset.setproject = no;
+  } else if (calcset.infolevel > 1) {
+    calcset.project = no;
+    calcset.setproject = no;
   } else {
-    promptcontrol("project mineral compositions onto a compatibility diagram", scr.project);
+    promptcontrol("project mineral compositions onto a compatibility diagram", calcset.project);
   }
-  if (scr.project == yes && rl.ncomp - nphexcess > 4) {
+  if (calcset.project == yes && rl.ncomp - nphexcess > 4) {
     putstr(1, "projection not useful if the compatibility diagram has more than 4 apices-", 1, mcl);
     putstr(0,
            "you will need to project from at least " + wholestring(rl.ncomp - 4) + " phases, " +
                "instead of just " + wholestring(nphexcess),
            1, mcl);
-    scr.project = no;
+    calcset.project = no;
   }
-  if (scr.project == yes) readprojplane();
+  if (calcset.project == yes) readprojplane();
 }
 
 // The normalisers of the mode basis.
@@ -165,7 +165,7 @@ void modenormalisers() {
 }  // namespace
 
 void askinfolevel() {
-  int16& level = scr.infolevel;
+  int16& level = calcset.infolevel;
   if (level == -1) {
     if (!query("debug diagnostics"))
       level = 1;
@@ -202,8 +202,8 @@ void setupacts() {
     }
   }
   if (nnonunit == 0) return;
-  promptcontrol("standard default uncertainties on activities", scr.defsdaparams);
-  setdefsdaparams(scr.defsdaparams == yes);
+  promptcontrol("standard default uncertainties on activities", calcset.defsdaparams);
+  setdefsdaparams(calcset.defsdaparams == yes);
   calcdefsda();
   putstr(0, "non-unit activities :", 1, mcol);
   std::string line;
@@ -233,13 +233,13 @@ void printorderstate(int16 phase) {
 
 void setter() {
   bool out[maxcomp + 1] = {};
-  if (scr.calcg == yes) {
+  if (calcset.calcg == yes) {
     if (nlna > 0 || nmu > 0)
       bombout("setter", "mixing setting activities/mu and calcg not checked out yet", yourfault);
-    if (scr.exbuff == yes) bombout("setter", "mixing exbuff and calcg not possible", yourfault);
+    if (calcset.exbuff == yes) bombout("setter", "mixing exbuff and calcg not possible", yourfault);
   }
   for (int i = 1; i <= rl.ncomp; ++i)
-    if (scr.exbuff == yes && (rl.compname[i] == "H2O" || rl.compname[i] == "CO2")) out[i] = true;
+    if (calcset.exbuff == yes && (rl.compname[i] == "H2O" || rl.compname[i] == "CO2")) out[i] = true;
   for (int l = 1; l <= nlna; ++l) {
     int found = 0;
     for (int i = 1; i <= rl.ncomp && found == 0; ++i)
@@ -269,10 +269,10 @@ void setupcalculation() {
   gibbsquestions();
   readthermo(2);
   makeemc();
-  if (scr.calcg == yes || scr.dogminflag == yes)
-    scr.pseudosection = yes;
-  else if (nss == 0 || scr.pseudosection == ask)
-    scr.pseudosection = no;
+  if (calcset.calcg == yes || calcset.dogminflag == yes)
+    calcset.pseudosection = yes;
+  else if (nss == 0 || calcset.pseudosection == ask)
+    calcset.pseudosection = no;
   variancedialog();
   modequestions();
   niso = 0;
@@ -281,52 +281,52 @@ void setupcalculation() {
     for (int16 v = 1; v <= prec1[p].nvar; ++v) prec1[p].vars[v].iso = false;
   }
   for (int16 p = 1; p <= npure; ++p) prec0[p].modeiso = false;
-  if (scr.setmodeiso == yes)
+  if (calcset.setmodeiso == yes)
     readmodeiso();
   else
-    scr.zeromodeiso = no;
-  if (scr.usebulk == no || scr.calcsv == yes) scr.calcah2o = no;
+    calcset.zeromodeiso = no;
+  if (calcset.usebulk == no || scr.calcsv == yes) calcset.calcah2o = no;
   isoplethquestions();
   windowsetup();
-  promptcontrol("use steplength algorithm in nle (otherwise trust region)", scr.oldmethod);
-  if (scr.dogminflag == yes || nss == 0)
-    scr.calcsdnle = no;
+  promptcontrol("use steplength algorithm in nle (otherwise trust region)", calcset.oldmethod);
+  if (calcset.dogminflag == yes || nss == 0)
+    calcset.calcsdnle = no;
   else
-    promptcontrol("calculate uncertainties", scr.calcsdnle);
+    promptcontrol("calculate uncertainties", calcset.calcsdnle);
   readthermo(3);
   setupemtd();
   findssexcomp();
   statesoforder();
   setupacts();
   if (scr.setmu == yes) {
-    scr.calcmu = yes;
+    calcset.calcmu = yes;
     setupmu();
   }
   if (scr.seta == yes || scr.setlna == yes || scr.setloga == yes) setupactivities();
   projectionquestions();
   bulkx = 0;
-  if (scr.pseudosection == yes) {
+  if (calcset.pseudosection == yes) {
     readcomps();
   } else {
     setter();
-    scr.nbulks = 0;
+    calcset.nbulks = 0;
   }
-  if (scr.usebulk == yes) scr.pseudosection = no;
-  if (scr.project != yes)
-    scr.projcomp = no;
-  else if (scr.usebulk == yes || scr.pseudosection == yes)
-    promptcontrol("project bulk compositions onto the compatibility diagram", scr.projcomp);
+  if (calcset.usebulk == yes) calcset.pseudosection = no;
+  if (calcset.project != yes)
+    calcset.projcomp = no;
+  else if (calcset.usebulk == yes || calcset.pseudosection == yes)
+    promptcontrol("project bulk compositions onto the compatibility diagram", calcset.projcomp);
   else
-    scr.projcomp = no;
+    calcset.projcomp = no;
   nassem = nresults = nstored = 0;
-  if (scr.dogminflag == yes) setupgmin();
+  if (calcset.dogminflag == yes) setupgmin();
   modenormalisers();
 }
 
 void nlesetup() {
   setupcalculation();
   make();
-  if (scr.dogminflag == yes) printgmin();
+  if (calcset.dogminflag == yes) printgmin();
 }
 
 }  // namespace pg

@@ -90,10 +90,10 @@ int16 calcstatus(bool fractrun) {
       regular = regular && marked[i];
       if (i <= q.nx) ++nfree;
     }
-  if (scr.usebulk == yes) regular = true;
+  if (calcset.usebulk == yes) regular = true;
   // Without the bulk the reactions are the whole system: as many as the
   // unknowns the points will have free, or the equations are not square.
-  if (scr.usebulk != yes && rl.nreact != nfree) regular = false;
+  if (calcset.usebulk != yes && rl.nreact != nfree) regular = false;
   if (fractrun) return 0;
   return regular ? 0 : 2;
 }
@@ -103,9 +103,9 @@ bool cancalc(bool fractrun) {
   if (status == 0) return true;
   const char* message = status == 1 ? "  cannot calculate this equilibrium (no reactions)"
                                     : "  cannot calculate this equilibrium (degenerate?)";
-  if (scr.infolevel == 0 && scr.dogminflag == yes)
+  if (calcset.infolevel == 0 && calcset.dogminflag == yes)
     putstr(0, message, 1, mlog);
-  else if (scr.infolevel == 0)
+  else if (calcset.infolevel == 0)
     conwrite(status == 1 ? "#" : "@");
   else
     putstr(0, message, 1, m13);
@@ -136,11 +136,11 @@ void legalorder(const bemvector& phases) {
 
 // The bulk of the point, from its place in the bulk range.
 void setbulkpoint(int16 i) {
-  if (scr.nbulks == 1) {
-    bulkx = scr.onebulk == yes || scr.splitbulk == yes ? scr.onebulkx : 0;
+  if (calcset.nbulks == 1) {
+    bulkx = calcset.onebulk == yes || calcset.splitbulk == yes ? calcset.onebulkx : 0;
     for (int b = 1; b <= nbulk; ++b) bulkcur[b] = bulk1[b] / 100;
   } else {
-    const real f = static_cast<real>(i - 1) / (scr.nbulks - 1);
+    const real f = static_cast<real>(i - 1) / (calcset.nbulks - 1);
     ibulk = i;
     bulkx = bulkxlo + (bulkxhi - bulkxlo) * f;
     for (int b = 1; b <= nbulk; ++b) bulkcur[b] = ((1 - f) * bulk1[b] + f * bulk2[b]) / 100;
@@ -194,7 +194,7 @@ void setx(const combvector& tuple, const bemvector& phases) {
       q.xvec[i] = q.xfree[i] ? q.xguess[i] * q.xscale[i] + q.xoffset[i] : q.xguess[i];
     }
   }
-  if (scr.usebulk == yes) setmodes(tuple, j);
+  if (calcset.usebulk == yes) setmodes(tuple, j);
   for (int l = 1; l <= nlna; ++l) {
     lnaval[l] = lnalist[l][tuple[++j]];
     int em = 0;
@@ -278,7 +278,7 @@ void extract(driver& dv) {
   for (int i = 3; i <= q.nx + q.nmode; ++i)
     if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
   for (int i = 1; i <= q.nx; ++i) xsol[i] = q.xvec[i];
-  if (scr.usebulk == yes) extractmodes(dv.pt);
+  if (calcset.usebulk == yes) extractmodes(dv.pt);
 }
 
 // Whether a good point also gets its reaction, pseudosection and projection.
@@ -290,14 +290,14 @@ void extradecisions(driver& dv, int ibatch0) {
   dv.reaction.n = 0;
   dv.reaction.text.clear();
   if (!dv.eqgood) return;
-  if (scr.usebulk != yes)
+  if (calcset.usebulk != yes)
     dv.reactionwanted = (variance == 1 && (q.nonefixed || q.xco2onlyfixed) && q.nomodefixed) ||
                         (variance == 0 && q.onefixed && q.nomodefixed);
-  dv.showreaction = dv.reactionwanted && scr.infolevel != 0;
-  dv.doproject = scr.project == yes;
-  if (scr.nbulks == 0 || scr.pseudosection == no)
+  dv.showreaction = dv.reactionwanted && calcset.infolevel != 0;
+  dv.doproject = calcset.project == yes;
+  if (calcset.nbulks == 0 || calcset.pseudosection == no)
     dv.dopseudo = false;
-  else if (scr.exbuff == yes && variance == 2)
+  else if (calcset.exbuff == yes && variance == 2)
     dv.dopseudo = q.onefixed || q.xco2plusonefixed;
   else if (dv.fractrun && ibatch0 > 1)
     dv.dopseudo = false;
@@ -342,7 +342,7 @@ void gridpoint(driver& dv) {
 
 void goodpoint(driver& dv) {
   ++dv.pt.nsuccess;
-  if (scr.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
+  if (calcset.calcsdnle == yes && nlna == 0 && nmu == 0) propagatesd();
   ++nresults;
   printresult(dv.eqp, dv.eqt, dv.pt, dv.mc.run);
   if (dv.showreaction) pointreaction(dv);
@@ -368,7 +368,7 @@ void point(driver& dv, const combvector& tuple) {
   eqtab.nmode = dv.nmode;
   ++dv.npoint;
   ++igmin;
-  if (scr.dogminflag == yes && (igmin - 1) % ngmin + 1 > maxgrid)
+  if (calcset.dogminflag == yes && (igmin - 1) % ngmin + 1 > maxgrid)
     bombout("solve", "PT grid in dogmin too big", yourfault);
   setx(tuple, dv.pt.phases);
   {
@@ -383,7 +383,7 @@ void point(driver& dv, const combvector& tuple) {
     const eqtables& q = eqtab;
     bool in = !q.xfree[1] || inrange(findp, dv.eqp);
     if (in) in = !q.xfree[2] || inrange(findt, dv.eqt);
-    if (in && scr.c8 == yes && scr.usebulk == yes)
+    if (in && scr.c8 == yes && calcset.usebulk == yes)
       for (int i = q.nx + 1; i <= q.nx + q.nmode && in; ++i)
         if (q.xvec[i] < 0 || q.xvec[i] > 1) {
           in = false;
@@ -395,11 +395,11 @@ void point(driver& dv, const combvector& tuple) {
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
   dv.pt.pseudothis = false;
-  if (scr.batch == yes && (scr.mcdebug == yes || scr.infolevel == 0)) {
+  if (scr.batch == yes && (scr.mcdebug == yes || calcset.infolevel == 0)) {
     listpoint(dv);
     if (scr.mcdebug != yes) return;
   }
-  if (scr.dogminflag == yes && scr.infolevel == 0)
+  if (calcset.dogminflag == yes && calcset.infolevel == 0)
     gridpoint(dv);
   else if (dv.eqgood)
     goodpoint(dv);
@@ -439,9 +439,9 @@ void batch(driver& dv) {
   if (scr.mcdebug == yes && ibatch == 1)
     for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
   findspecialems();
-  if (scr.batch == yes && first && ibatch == 1 && (scr.infolevel == 0 || scr.mcdebug == yes)) printequil();
+  if (scr.batch == yes && first && ibatch == 1 && (calcset.infolevel == 0 || scr.mcdebug == yes)) printequil();
   dv.pt.fractstep = dv.fract.fractstep;
-  if (scr.infolevel > 0 || scr.dogminflag == yes) printassemblagehead(dv.pt);
+  if (calcset.infolevel > 0 || calcset.dogminflag == yes) printassemblagehead(dv.pt);
   allreactions();
   // Each batch starts afresh, also when its assemblage is refused below.
   dv.pt.nsuccess = 0;
@@ -453,11 +453,11 @@ void batch(driver& dv) {
   batchactivities(phases);
   if (scr.rmath == yes) printreactionlists();
   const eqtables& q = eqtab;
-  if (scr.infolevel > 1 || scr.usebulk == yes || scr.project == yes || scr.calcmu == yes)
+  if (calcset.infolevel > 1 || calcset.usebulk == yes || calcset.project == yes || calcset.calcmu == yes)
     dv.pt.fullinfo = true;
   else
-    dv.pt.fullinfo = scr.pseudosection != yes && q.onefixed && variance != 0;
-  if (scr.infolevel > 0) putstr(0, "", 1, mconsole | mlog);
+    dv.pt.fullinfo = calcset.pseudosection != yes && q.onefixed && variance != 0;
+  if (calcset.infolevel > 0) putstr(0, "", 1, mconsole | mlog);
   const loopcounts L = setuploops();
   ++nassem;
   igmin = 0;
@@ -478,7 +478,7 @@ void batches(driver& dv) {
   const int16 nbatches = scr.batch == yes ? scr.nbatch : 1;
   for (ibatch = 1;; ++ibatch) {
     batch(dv);
-    if (scr.infolevel != 0 && dv.pt.nsuccess == 0)
+    if (calcset.infolevel != 0 && dv.pt.nsuccess == 0)
       putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
     if (dv.fractrun && dv.lastgood) {
       if (ibatch == 1)  // the modes of batch 1 are the rbi proportions
@@ -496,7 +496,7 @@ void batches(driver& dv) {
 // path until its last step or a boundary within the step, and past a
 // failed point only when later batches ran.
 bool moreiterations(const driver& dv) {
-  if (dv.mc.run) return dv.it.number() < scr.mcitmax && nmcdone != nmcwant;
+  if (dv.mc.run) return dv.it.number() < calcset.mcitmax && nmcdone != nmcwant;
   if (!dv.fractrun) return false;
   if (dv.it.low > nfractstep || dv.fract.fractstop) return false;
   return ibatch > 1 || dv.lastgood;
@@ -511,7 +511,7 @@ void endofrun(driver& dv) {
     putstr(0, "{}};", 1, mpx);
     dv.lists.open = false;
   }
-  if (dv.mc.run && scr.infolevel == 0) {
+  if (dv.mc.run && calcset.infolevel == 0) {
     putstr(0, wholestring(nmcdone), 1, mout);
     putstr(0, wholestring(dv.mc.nlists), 1, mpx);
   }
@@ -630,8 +630,8 @@ void solve(const bemvector& phases) {
   dv.fractrun = scr.fractionation == yes;
   if (scr.batch == yes) setupbatch(phases);
   if (dv.fractrun) setupfract(dv.fract);
-  if (scr.nmc < 1)
-    scr.mcitmax = 1;
+  if (calcset.nmc < 1)
+    calcset.mcitmax = 1;
   else
     setupmontecarlo(dv.mc);
   for (;;) {

@@ -83,9 +83,9 @@ bool lusolve(const eqmatrix& A0, real (*X)[maxem + 1], int16 n) {
 }
 
 void propagatesd() {
-  const eqtables& q = eqtab;
+  const eqproblem& q = eqtab;
   const int nall = q.nx + q.nmode;
-  if (!lusolve(rawjac, dxdh, neqrows)) {
+  if (!lusolve(q.rawjac, dxdh, q.neqrows)) {
     // No derivatives: free unknowns are marked unknown (-1), none exact.
     for (int i = 1; i <= nall; ++i) {
       xsd[i] = q.xfree[i] ? -1 : 0;

@@ -26,7 +26,7 @@ int16 scriptvariance(int16 a) {
     putstr(0, bullet + " variance too low: reset to " + whole(a), 1, mcl);
     v = a;
   }
-  std::string line = scr.dogminflag == yes ? "max variance of equilibria " : "required equilibria are ";
+  std::string line = calcset.dogminflag == yes ? "max variance of equilibria " : "required equilibria are ";
   switch (asgiven) {
     case 0: line += "invariant"; break;
     case 1: line += "univariant"; break;
@@ -40,7 +40,7 @@ int16 scriptvariance(int16 a) {
 // The variance asked at the console; sets minvar when the minimum is asked.
 int16 askedvariance(int16 a, bool& minasked) {
   std::string prompt;
-  if (scr.dogminflag == yes)
+  if (calcset.dogminflag == yes)
     prompt = "max variance of equilibria to be looked at";
   else if (nmu > 0)
     prompt = "variance of required equilibrium";
@@ -57,12 +57,12 @@ int16 askedvariance(int16 a, bool& minasked) {
       if (v < a) {
         putstr(0, "variance too low: reset to " + whole(a), 1, mcl);
         v = a;
-      } else if (v > a + 2 && scr.dogminflag != yes) {
+      } else if (v > a + 2 && calcset.dogminflag != yes) {
         putstr(0, bullet + " variance looks awry: reset to " + whole(a), 1, mcl);
         v = a;
       }
     }
-    if (scr.dogminflag == yes) {
+    if (calcset.dogminflag == yes) {
       sstring w2;
       promptword("min variance of equilibria to be looked at", w2);
       const valuetype k2 = whatis(w2);
@@ -70,7 +70,7 @@ int16 askedvariance(int16 a, bool& minasked) {
       if (minvar > v) minvar = v;
       minasked = true;
     }
-  } else if (scr.dogminflag == yes) {
+  } else if (calcset.dogminflag == yes) {
     putstr(0, bullet + " garbage info for variance: set to 2", 1, mcl);
     v = 2;
   } else if (kind == anemptystring) {
@@ -97,8 +97,8 @@ void windowdialog(int16 v) {
     checkTlowhigh(tlow, thigh, mustbedifferent);
     checkPlowhigh(plow, phigh, mustbedifferent);
   } else if (v == 1) {
-    promptcontrol("calculate T at  P (rather than P at T)", scr.calctatp);
-    const bool tatp = scr.calctatp == yes;
+    promptcontrol("calculate T at  P (rather than P at T)", calcset.calctatp);
+    const bool tatp = calcset.calctatp == yes;
     PTwindow("", tatp ? "P range over which T of reactions to be calculated" : "P window within which reactions expected to lie",
              tatp ? "T window within which reactions expected to lie" : "T range over which P of reactions to be calculated",
              tatp);
@@ -118,7 +118,7 @@ void windowdialog(int16 v) {
 
 void variancedialog() {
   const int16 a = calcautovar();
-  if (nlastph > 0 && a < 0 && scr.autovar == yes && scr.pseudosection == yes)
+  if (nlastph > 0 && a < 0 && calcset.autovar == yes && calcset.pseudosection == yes)
     bombout("nlesetup", "negative variance - something wrong", yourfault);
   int16 v;
   bool minasked = false;
@@ -126,12 +126,12 @@ void variancedialog() {
     v = 1;
   } else if (scr.batch == yes) {
     v = a;
-  } else if (scr.autovar == yes && scr.pseudosection == yes) {
+  } else if (calcset.autovar == yes && calcset.pseudosection == yes) {
     v = a;
     putstr(1, "using autovar (from script), with var = " + whole(a), 1, mcl);
   } else {
-    promptcontrol("use the variance specified in the datafile", scr.setvariance);
-    v = scr.setvariance == yes ? scriptvariance(a) : askedvariance(a, minasked);
+    promptcontrol("use the variance specified in the datafile", calcset.setvariance);
+    v = calcset.setvariance == yes ? scriptvariance(a) : askedvariance(a, minasked);
   }
   variance = v;
   maxvar = v;
@@ -177,7 +177,7 @@ void windowsetup() {
       listT();
     else
       listP();
-  } else if (v == 2 || scr.usebulk == yes) {
+  } else if (v == 2 || calcset.usebulk == yes) {
     listT();
     listP();
   } else {

@@ -122,7 +122,7 @@ real xpreactiondg(int16 s, real P, real T, real xco2br) {
     row[tdemxco2] = xco2br;
     row[tdemxh2o] = 1 - xco2br;
     real g;
-    gemrow(row, t.name.view(), g, P, T);
+    gemrow(row, t.name.view(), g, P, T, cmode);
     dg += e.rcoef[j] * g;
   }
   return dg;

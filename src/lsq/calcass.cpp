@@ -224,8 +224,6 @@ bool solvebracket(int16 s, int16 br, int16 mode, bool solvep) {
 
 void calcass(int16 s, int16 mode, bool print) {
   const modeguard guard(nlecalc);
-  const controlboolean usebulk0 = scr.usebulk, pseudo0 = scr.pseudosection;
-  scr.usebulk = scr.pseudosection = no;
   xprec& e = lsq.xp[s];
   // the solution phases and the pure phases of positive activity
   bemvector phases{};
@@ -233,7 +231,7 @@ void calcass(int16 s, int16 mode, bool print) {
   for (int16 p = 1; p <= npure; ++p) phases[nss + p] = prec0[p].a > 0;
   const asswindow w = calcasswindow(e);
   setscaling(w);
-  makecrossrefs(phases);
+  makecrossrefs(phases, false);  // its own problem: no mass balance
   findspecialems();
   allreactions();
   if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
@@ -258,8 +256,6 @@ void calcass(int16 s, int16 mode, bool print) {
       if (print) putstr(0, notconvergedline(mode, solvep, b.pkbar, b.tk, w), 1, mout | mlog);
     }
   }
-  scr.usebulk = usebulk0;
-  scr.pseudosection = pseudo0;
 }
 
 }  // namespace pg

@@ -117,10 +117,11 @@ int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols) {
   return eliminate(e);
 }
 
-int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols) {
-  // Reactions are checked against the composition matrix and stored in r.
+int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols, const int16 (*comp)[maxem + 1],
+                int16 (*rows)[maxem + 1], int16 maxrows, int16& nreact) {
+  // Reactions are checked against the composition matrix and stored in rows.
   checksize("nullspace", nrows, ncols, maxcomp, maxem);
-  if (c == nullptr || r == nullptr)
+  if (comp == nullptr || rows == nullptr)
     bombout("nullspace", "composition or reaction matrix not allocated", myfault);
   copyin(m, nrows, ncols);
   elimination e{"nullspace", nrows, ncols, true, {}, {}};
@@ -167,21 +168,25 @@ int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols) {
     nz[++nnz] = f;
     for (int i = 1; i <= nrows; ++i) {
       std::int64_t sum = 0;
-      for (int t = 1; t <= nnz; ++t) sum += static_cast<std::int64_t>(c[i][nz[t]]) * x[nz[t]];
+      for (int t = 1; t <= nnz; ++t) sum += static_cast<std::int64_t>(comp[i][nz[t]]) * x[nz[t]];
       if (sum != 0) bombout("nullspace", "reaction doesn't balance", myfault);
     }
-    if (rl.nreact >= maxreact)
-      bombout("nullspace", "more than " + wholestring(maxreact) +
+    if (nreact >= maxrows)
+      bombout("nullspace", "more than " + wholestring(maxrows) +
                                " reactions: the reaction matrix is full", myfault);
     for (int j = 1; j <= ncols; ++j)
       if (x[j] > 32767 || x[j] < -32768)
         bombout("nullspace", "reaction coefficient " + wholestring(static_cast<real>(x[j])) +
                                  " is beyond the 16-bit range", yourfault);
-    ++rl.nreact;
-    for (int j = 1; j <= ncols; ++j) r[rl.nreact][j] = static_cast<int16>(x[j]);
-    for (int j = ncols + 1; j <= maxem; ++j) r[rl.nreact][j] = 0;
+    ++nreact;
+    for (int j = 1; j <= ncols; ++j) rows[nreact][j] = static_cast<int16>(x[j]);
+    for (int j = ncols + 1; j <= maxem; ++j) rows[nreact][j] = 0;
   }
   return rank;
+}
+
+int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols) {
+  return nullspace(m, nrows, ncols, c, r, maxreact, rl.nreact);
 }
 
 }  // namespace pg

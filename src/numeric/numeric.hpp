@@ -52,6 +52,10 @@ int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols);
 // c. Appends one balanced reaction to r per non-pivot column (nreact grows by
 // ncols minus the rank) and returns the rank.
 int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols);
+// The same for another list: checked against comp (components by
+// end-members), appended to rows[nreact + 1..] (at most maxrows).
+int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols, const int16 (*comp)[maxem + 1],
+                int16 (*rows)[maxem + 1], int16 maxrows, int16& nreact);
 
 // ---- singular value decomposition -----------------------------------------------------------
 constexpr int maxsvdrows = 440, maxsvdcols = 220;
@@ -61,6 +65,8 @@ extern real svdu[maxsvdrows + 1][maxsvdcols + 1];
 extern real svdw[maxsvdcols + 1];
 extern real svdv[maxsvdcols + 1][maxsvdcols + 1];
 void svd(int16 m, int16 n);
+// The same on the caller's work space, for up to maxeq rows and columns.
+void svd(eqmatrix& u, eqvector& w, eqmatrix& v, int16 m, int16 n);
 // The same with a different cap on the splitting tests made for one singular
 // value (svd makes at most 31); lets the tests reach the non-convergence report.
 void svdcapped(int16 m, int16 n, int maxtests);

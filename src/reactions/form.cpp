@@ -382,7 +382,7 @@ void judge(const int32* v, const bemvector& chosen) {
       if (newindr(chosen)) {
         newlnk();
         const rockwindowtest t = inrockwindow();
-        ch = !t.in ? '0' : t.sd > scr.maxsd ? ':' : 'X';
+        ch = !t.in ? '0' : t.sd > calcset.maxsd ? ':' : 'X';
       }
       if (ch == 'X')
         ++gen.nfound;

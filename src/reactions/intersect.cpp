@@ -4,6 +4,7 @@
 #include "common/io.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
+#include "thermo/thermo.hpp"
 
 namespace pg {
 
@@ -66,27 +67,6 @@ void purgereactions(bool maketexts) {
   if (ilna > 0) rl.emname[ilna] = own;
 }
 
-void makertext(int16 k) {
-  // the names, an activity variable's label in place of its end-member's name
-  static sstring names[maxem + 1];
-  for (int e = 1; e <= rl.nem; ++e) names[e] = rl.emname[e];
-  for (int v = 1; v <= nlna; ++v)
-    for (int e = 1; e <= rl.nem; ++e)
-      if (rl.emname[e] == lnaname[v]) names[e] = lnalabel[v];
-  std::string text = wholestring(k) + ")  ";
-  for (int side = -1; side <= 1; side += 2) {
-    if (side > 0) addtoline(" = ", 0, text);
-    bool first = true;
-    for (int e = 1; e <= rl.nem; ++e) {
-      const int v = r[k][e] * side;
-      if (v <= 0) continue;
-      if (!first) addtoline(" + ", 0, text);
-      first = false;
-      if (v != 1) addwholetoline(0, text, v);
-      addtoline(names[e], 0, text);
-    }
-  }
-  rtext[k] = text;
-}
+void makertext(int16 k) { rtext[k] = reactionrowtext(k, r[k], rl.emname, rl.nem); }
 
 }  // namespace pg

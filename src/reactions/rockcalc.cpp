@@ -180,13 +180,13 @@ void window(const rockstate& st) {
   nxlist = 0;
   curt = (tlow + thigh) / 2;
   curp = (plow + phigh) / 2;
-  promptcontrol("independent set of reactions for rereading (put into log)", scr.oisr);
-  promptcontrol("use independent set of reactions in script", scr.setisr);
+  promptcontrol("independent set of reactions for rereading (put into log)", calcset.oisr);
+  promptcontrol("use independent set of reactions in script", calcset.setisr);
 }
 
 // The script's reaction set, when it has a coefficient for every end-member.
 bool scriptset() {
-  if (scr.setisr != yes || scr.nisrem != rl.nem) return false;
+  if (calcset.setisr != yes || scr.nisrem != rl.nem) return false;
   rl.nreact = scr.nisr;
   for (int i = 1; i <= rl.nreact; ++i)
     for (int k = 1; k <= maxem; ++k) r[i][k] = k <= rl.nem ? isrcoef[i][k] : 0;
@@ -197,10 +197,10 @@ bool scriptset() {
 }
 
 void generatedset() {
-  promptcontrol("show thermo covariances and correlations", scr.printcov);
-  promptreal("max allowed sd(avP)", scr.maxsd);
-  if (scr.maxsd < 0.05L || scr.maxsd > 20) {
-    scr.maxsd = 20;
+  promptcontrol("show thermo covariances and correlations", calcset.printcov);
+  promptreal("max allowed sd(avP)", calcset.maxsd);
+  if (calcset.maxsd < 0.05L || calcset.maxsd > 20) {
+    calcset.maxsd = 20;
     putstr(0, "max sd(avP) reset to 20 kbar", 1, mcol);
   }
   if (scr.progress == yes)
@@ -239,7 +239,7 @@ void onepass(rockstate& st) {
   window(st);
   setupfluid();
   if (!scriptset()) generatedset();
-  if (scr.oisr == yes) logreactionset();
+  if (calcset.oisr == yes) logreactionset();
   if (rl.nreact == 0) {
     putstr(1, "** no reactions", 1, mcol);
     return;

@@ -196,7 +196,7 @@ void printrockdata() {
   static rockdata d;
   fillrockdata(d, true);
   activityblocks();
-  const bool matrices = scr.printcov == yes || scr.infolevel > 1;
+  const bool matrices = calcset.printcov == yes || calcset.infolevel > 1;
   if (matrices) endmembercovariance();
   reactiontable(d);
   if (!matrices) return;

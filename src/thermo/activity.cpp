@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <memory>
+
 #include "common/eqtables.hpp"
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phases.hpp"
+#include "thermo/thermo.hpp"
 
 namespace pg {
 
@@ -104,7 +108,9 @@ void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, 
   phaseactivities(phase, x, a, P, T, sda);
 }
 
-bool findlegalq(int16 phase, bool solveq, bool& wasillegal) {
+bool findlegalq(int16 phase, bool solveq, bool& wasillegal) { return findlegalq(phase, solveq, wasillegal, calcq); }
+
+bool findlegalq(int16 phase, bool solveq, bool& wasillegal, bool (*solve)(int16 phase, real P, real T)) {
   wasillegal = false;
   ptype1& ph = prec1[phase];
   if (!ph.isq) bombout("findlegalq", "not an odd phase", yourfault);
@@ -120,11 +126,11 @@ bool findlegalq(int16 phase, bool solveq, bool& wasillegal) {
   if (solveq) {
     for (int n = 1;; ++n) {
       if (ok) {
-        ok = calcq(phase, curp, curt);
+        ok = solve(phase, curp, curt);
       } else {
         randomorder();
         ok = sfpositive(phase);
-        if (ok) ok = calcq(phase, curp, curt);
+        if (ok) ok = solve(phase, curp, curt);
       }
       if (ok || n > 200) break;
     }
@@ -138,9 +144,8 @@ bool findlegalq(int16 phase, bool solveq, bool& wasillegal) {
   return ok;
 }
 
-void setupq(int16 phase, real P, real T) {
+void setupq(eqproblem& q, int16 phase, real P, real T) {
   const ptype1& ph = prec1[phase];
-  eqtables& q = eqtab;
   for (int k = 0; k <= maxem; ++k) {
     q.emin[k] = false;
     q.emphase[k] = q.emxbase[k] = 0;
@@ -171,7 +176,7 @@ void setupq(int16 phase, real P, real T) {
   // The mode unknowns that would follow are not free; the table ends at maxeq.
   const int last = q.nx + nph < maxeq ? q.nx + nph : maxeq;
   for (int i = q.nx + 1; i <= last; ++i) q.xfree[i] = false;
-  if (rl.nreact != nq) bombout("calcq", "no of reactions not equal to no of Qs", yourfault);
+  if (q.list.nreact != nq) bombout("calcq", "no of reactions not equal to no of Qs", yourfault);
 
   // Limit rows: column k + 2 holds variable k's coefficient, column nx + 1 the constant.
   q.nvarlim = 0;
@@ -211,41 +216,62 @@ void setupq(int16 phase, real P, real T) {
 
 namespace {
 
-// What calcq overwrites of the caller's state: the settings it changes, the
-// counts, and the first nend places of the run list (names, compositions,
-// data rows, activities) and of the reactions (which fill whole rows, at
-// most one per end-member). Exchanged with the live state before the
-// one-phase problem is built, and exchanged back afterwards, so that the
-// caller's state returns exactly.
-struct qsaved {
-  calcmodetype mode = tablecalc;
-  controlboolean usebulk = no, pseudosection = no;
-  int16 ncx = 0, ncomp = 0, nem = 0, nemx = 0, nreact = 0;
+// The problem of a phase's state of order: its tables and, as its
+// end-member list, the phase's end-members with their data rows,
+// compositions, activities and independent reactions. It lives on the heap
+// for the call (the solver's work arrays make it large) and is filled
+// before it is read, so none of it is cleared.
+struct orderproblem : eqproblem {
   sstring emname[maxssem + 1];
-  int16 c[maxcomp + 1][maxssem + 1];
+  real tdrows[maxssem + 1][maxtd + 1];
+  int16 comp[maxcomp + 1][maxem + 1];
+  real actpower[maxssem + 1];
+  real act[maxssem + 1], idealact[maxssem + 1], actcoef[maxssem + 1];
   int16 r[maxssem + 1][maxem + 1];
-  real td[maxssem + 1][maxtd + 1];
-  real act[maxssem + 1], sdact[maxssem + 1];
+  int16 nreact;
+  int16 rdiv[maxssem + 1];
+  real lnk[maxssem + 1];
+  lstring rtext[maxssem + 1];
+  intmatrix work;
 };
 
-void exchange(qsaved& k, int n) {
-  using std::swap;
-  swap(k.mode, cmode);
-  swap(k.usebulk, scr.usebulk);
-  swap(k.pseudosection, scr.pseudosection);
-  swap(k.ncx, rl.ncx);
-  swap(k.ncomp, rl.ncomp);
-  swap(k.nem, rl.nem);
-  swap(k.nemx, rl.nemx);
-  swap(k.nreact, rl.nreact);
-  for (int j = 1; j <= n; ++j) {
-    swap(k.emname[j], rl.emname[j]);
-    swap(k.act[j], rl.act[j]);
-    swap(k.sdact[j], rl.sdact[j]);
-    for (int i = 1; i <= maxcomp; ++i) swap(k.c[i][j], c[i][j]);
-    std::swap_ranges(&td[j][1], &td[j][1] + maxtd, &k.td[j][1]);
-    std::swap_ranges(&r[j][1], &r[j][1] + maxem, &k.r[j][1]);
+// The phase's end-members as the list, over the components of the
+// calculation before any is projected away, with their site counts (which
+// size the reactions); then their independent reactions.
+void orderlist(orderproblem& q, int16 phase) {
+  const ptype1& ph = prec1[phase];
+  for (int16 j = 1; j <= ph.nend; ++j) {
+    const emrec& e = ph.em[j];
+    q.emname[j] = e.name;
+    for (int i = 1; i <= ncomp0; ++i) q.comp[i][j] = e.comp[i];
+    settdrow(q.tdrows[j], e.tdv, e.nmk > 0, phase, j);
+    q.actpower[j] = e.nsite < 1 ? 1 : e.nsite;
   }
+  reactionset set;
+  set.nem = ph.nend;
+  set.ncomp = ncomp0;
+  set.emname = q.emname;
+  set.c = q.comp;
+  set.cdiv = rl.cdiv;
+  set.actpower = q.actpower;
+  set.r = q.r;
+  set.maxreact = maxssem;
+  set.nreact = &q.nreact;
+  set.rdiv = q.rdiv;
+  set.rtext = q.rtext;
+  set.work = &q.work;
+  formreactionset(set);
+  eqlist& L = q.list;
+  L.nem = ph.nend;
+  L.nreact = q.nreact;
+  L.emname = q.emname;
+  L.td = q.tdrows;
+  L.act = q.act;
+  L.idealact = q.idealact;
+  L.actcoef = q.actcoef;
+  L.r = q.r;
+  L.rdiv = q.rdiv;
+  L.lnk = q.lnk;
 }
 
 }  // namespace
@@ -253,36 +279,35 @@ void exchange(qsaved& k, int n) {
 bool calcq(int16 phase, real P, real T) {
   ptype1& ph = prec1[phase];
   if (!ph.isq) bombout("calcq", "not an OD phase", yourfault);
-  if (ordersolver.reactions == nullptr || ordersolver.solve == nullptr)
-    bombout("calcq", "no equation solver installed", myfault);
-  static qsaved saved;
-  exchange(saved, ph.nend);
-  cmode = nlecalc;
-  scr.usebulk = no;
-  scr.pseudosection = no;
-  curp = P;
-  curt = T;
-  rl.ncx = ncx0;
-  rl.ncomp = ncomp0;
-  // The run list becomes the phase's end-members, with their site counts
-  // (which size the reactions) before the reactions are found.
-  for (int16 j = 1; j <= ph.nend; ++j) {
-    const emrec& e = ph.em[j];
-    setemrow(j, e.name, e.comp, e.tdv, e.nmk > 0, phase, j);
-    rl.actpower[j] = e.nsite < 1 ? 1 : e.nsite;
-  }
-  rl.nem = rl.nemx = ph.nend;
-  ordersolver.reactions();
-  setupq(phase, P, T);
-  const bool ok = ordersolver.solve() == 0;
+  const std::unique_ptr<orderproblem> problem(new orderproblem);
+  orderproblem& q = *problem;
+  orderlist(q, phase);
+  setupq(q, phase, P, T);
+  q.usebulk = false;
+  q.balance = nullptr;
+  q.mode = nlecalc;
+  q.opt = solveroptions();
+  const nleresult res = nle(q, nlefunc, sitefractionlimit);
+  if (res.raiseinfolevel) calcset.infolevel = 1;
+  const bool ok = res.code == 0;
   if (ok) {
-    eqtables& q = eqtab;
     for (int i = 3; i <= q.nx; ++i)
       if (q.xfree[i]) q.xvec[i] = (q.xvec[i] - q.xoffset[i]) / q.xscale[i];
     for (int k = 1; k <= ph.nvar; ++k) ph.vars[k].val = q.xvec[k + 2];
   }
-  exchange(saved, ph.nend);
   return ok;
+}
+
+nleoptions solveroptions() {
+  nleoptions o;
+  o.trustregion = calcset.oldmethod != yes;
+  o.infolevel = calcset.infolevel;
+  o.fdaccess = scr.fdaccess;
+  o.quietfailures = calcset.dogminflag == yes;
+  o.keepgoing = calcset.mcitmax > 1.01L;
+  o.batch = ibatch;
+  o.mcdone = nmcdone;
+  return o;
 }
 
 void setdefsdaparams(bool usedefaults) {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "common/pgglobal.hpp"
+#include "numeric/nle.hpp"
 
 namespace pg {
-struct eqtables;
 struct varrec;
 }  // namespace pg
 
@@ -29,31 +29,24 @@ void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, 
 // brings its order variables to equilibrium at curp, curt (calcq). False when
 // no legal state was found after 201 tries.
 bool findlegalq(int16 phase, bool solveq, bool& wasillegal);
+// The same with the state of order solved by `solve` in place of calcq.
+bool findlegalq(int16 phase, bool solveq, bool& wasillegal, bool (*solve)(int16 phase, real P, real T));
 
-// Equilibrium state of order of the phase at P, T: the phase's end-members
-// become the run list, their independent reactions the equations, its order
-// variables the unknowns (P, T and the other variables held), solved by the
-// equation solver of the phase-diagram calculation. On success the phase's
-// variable values hold the result. The caller's run list, reactions and
-// settings are as before; actpower, rdiv and the equilibrium tables (eqtab)
-// keep the one-phase problem.
+// Equilibrium state of order of the phase at P, T: a problem of its own,
+// whose end-member list is the phase's end-members, whose equations are
+// their independent reactions and whose unknowns are the phase's order
+// variables (P, T and the other variables held), solved by the equation
+// solver. On success the phase's variable values hold the result; nothing
+// else of the program's state changes (the reactions are listed as the
+// run's are, with incnler).
 bool calcq(int16 phase, real P, real T);
 
-// The reaction engine and the equation solver lie above thermo: calcq
-// reaches them through these services, which the phase-diagram code
-// installs at start-up (installordersolver).
-struct orderservices {
-  bool (*reactions)() = nullptr;  // independent reactions among end-members 1..nem into r
-  int16 (*solve)() = nullptr;     // the equations of eqtab solved; the result code (0 converged)
-};
-inline orderservices ordersolver;
-
-// The one-phase problem in eqtab (P and T held at unknowns 1 and 2, the
-// phase's variables from 3, only the order variables free, in solver units;
-// its limit rows and the site fractions they leave to watch). Stops when the
-// reactions in r are not as many as the order variables, or a table would
-// overflow.
-void setupq(int16 phase, real P, real T);
+// The one-phase problem in q's tables (P and T held at unknowns 1 and 2,
+// the phase's variables from 3, only the order variables free, in solver
+// units; its limit rows and the site fractions they leave to watch). Stops
+// when the reactions of q's list are not as many as the order variables,
+// or a table would overflow.
+void setupq(eqproblem& q, int16 phase, real P, real T);
 
 // Parameters of the default uncertainty model (defsdafactor, defsdafloor,
 // defsdarel, declared with the a-x reader).

@@ -58,7 +58,7 @@ real dhsolute(real P, real T, real fco2, real fh2o, real I, real zz) {
   real B = 15902100000.0L * s;
   real sqI = std::sqrt(I);
   real dh = -A * zz * sqI / (1 + 4.5e-10L * B * sqI);
-  if (scr.infolevel == 5) {
+  if (calcset.infolevel == 5) {
     std::string line;
     addtoline("xco2 = ", 0, line);
     addrealtoline(4, false, 0, line, xc);

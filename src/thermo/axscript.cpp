@@ -70,8 +70,8 @@ int resolve(std::string_view phname, int kind, std::string_view param, const std
 }
 
 void montecarlolines() {
-  if (scr.nmc < 1 || nss < 1) return;
-  for (int l = 1; l <= scr.nmc; ++l) {
+  if (calcset.nmc < 1 || nss < 1) return;
+  for (int l = 1; l <= calcset.nmc; ++l) {
     mctype& mc = mcrec[l];
     int phase;
     mc.index = static_cast<int16>(resolve(mc.phname[1].view(), mc.kind, mc.param.view(),
@@ -243,10 +243,10 @@ bool preparecontraction(ptype1& ph) {
 // reads or writes the parameter.
 void dropmc(const ptype1& ph) {
   int named = 0;
-  for (int l = 1; l <= scr.nmc; ++l)
+  for (int l = 1; l <= calcset.nmc; ++l)
     if (mcrec[l].phname[1] == ph.name) ++named;
   if (named >= 49) bombout("read", "boilover in kp decrease", yourfault);
-  for (int l = 1; l <= scr.nmc;) {
+  for (int l = 1; l <= calcset.nmc;) {
     const mctype& mc = mcrec[l];
     if (mc.phname[1] != ph.name) {
       ++l;
@@ -268,8 +268,8 @@ void dropmc(const ptype1& ph) {
            "mc line " + axwhole(l) + " on " + mc.param + " of " + ph.name +
                " dropped: its parameter goes with a zero starting guess",
            1, mconsole | mout | mlog);
-    for (int k = l; k < scr.nmc; ++k) mcrec[k] = mcrec[k + 1];
-    --scr.nmc;
+    for (int k = l; k < calcset.nmc; ++k) mcrec[k] = mcrec[k + 1];
+    --calcset.nmc;
   }
 }
 
@@ -311,7 +311,7 @@ void contractphases() {
     if (!preparecontraction(ph)) continue;
     contractphase(p);
     if (scr.nbatch >= 2) ph.contracted = false;
-    if (scr.nmc >= 1) dropmc(ph);
+    if (calcset.nmc >= 1) dropmc(ph);
   }
 }
 
@@ -321,7 +321,7 @@ namespace {
 int whichss[maxem + 1];  // solution-phase number of each which entry, 0 for a single phase
 
 int whichof(int ss) {
-  for (int w = 1; w <= scr.nwhich; ++w)
+  for (int w = 1; w <= calcset.nwhich; ++w)
     if (whichss[w] == ss) return w;
   return 0;
 }
@@ -402,16 +402,16 @@ void boilbatch(int b, int nss0, int nwhich0) {
       continue;
     }
     copy.name = src.name + "-" + axwhole(k);
-    if (scr.nwhich + 1 > maxem) bombout("read", "number of whichstrings", yourfault);
-    ++scr.nwhich;
-    whichname[scr.nwhich] = copy.name;
-    whichorig[scr.nwhich] = true;
-    whichsame[scr.nwhich] = 0;
-    whichss[scr.nwhich] = static_cast<int16>(nss);
-    for (int bb = 1; bb <= scr.nbatch; ++bb) batchrec[bb].in[scr.nwhich] = false;
-    br.in[scr.nwhich] = true;
+    if (calcset.nwhich + 1 > maxem) bombout("read", "number of whichstrings", yourfault);
+    ++calcset.nwhich;
+    whichname[calcset.nwhich] = copy.name;
+    whichorig[calcset.nwhich] = true;
+    whichsame[calcset.nwhich] = 0;
+    whichss[calcset.nwhich] = static_cast<int16>(nss);
+    for (int bb = 1; bb <= scr.nbatch; ++bb) batchrec[bb].in[calcset.nwhich] = false;
+    br.in[calcset.nwhich] = true;
     br.in[ws] = false;
-    for (int m = 1; m <= scr.nmc; ++m)
+    for (int m = 1; m <= calcset.nmc; ++m)
       for (int q = 1; q <= mcrec[m].nphname; ++q)
         if (mcrec[m].phname[q] == src.name) {
           addphname(mcrec[m].phname, mcrec[m].nphname, copy.name, "number of mcphase");
@@ -428,12 +428,12 @@ void boilbatch(int b, int nss0, int nwhich0) {
           }
       }
     if (br.bulkgiven) {
-      if (br.nmodes >= 1 && br.modephase1 == ws) br.modephase1 = static_cast<int16>(scr.nwhich);
-      if (br.nmodes >= 2 && br.modephase2 == ws) br.modephase2 = static_cast<int16>(scr.nwhich);
+      if (br.nmodes >= 1 && br.modephase1 == ws) br.modephase1 = static_cast<int16>(calcset.nwhich);
+      if (br.nmodes >= 2 && br.modephase2 == ws) br.modephase2 = static_cast<int16>(calcset.nwhich);
     }
     if (br.isoset)
       for (int i = 1; i <= br.niso; ++i)
-        if (br.isophase[i] == ws) br.isophase[i] = static_cast<int16>(scr.nwhich);
+        if (br.isophase[i] == ws) br.isophase[i] = static_cast<int16>(calcset.nwhich);
   }
 }
 
@@ -444,13 +444,13 @@ void batchsummary(int nwhich0) {
     std::string line;
     addwholetoline(2, line, batchorder[b]);
     addtoline(" : ", 0, line);
-    for (int w = 1; w <= scr.nwhich;) {
+    for (int w = 1; w <= calcset.nwhich;) {
       if (w == nwhich0 + 1) addtoline("     -  ", 0, line);
       // a group: an entry as written with the entries its samecoding line added
       int size = 1;
       if (w <= nwhich0 && whichorig[w] && whichsame[w] > 1) size = whichsame[w];
       bool any = false;
-      for (int g = w; g < w + size && g <= scr.nwhich; ++g)
+      for (int g = w; g < w + size && g <= calcset.nwhich; ++g)
         if (br.in[g]) {
           addtoline(whichname[g].view(), 6, line);
           any = true;
@@ -467,7 +467,7 @@ void batchsummary(int nwhich0) {
 
 void mcsummary() {
   conwrite("\nsummary of mc info\n\n" + blanks(37) + "     value     range\n");
-  for (int l = 1; l <= scr.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& mc = mcrec[l];
     std::string line;
     addwholetoline(2, line, l);
@@ -501,7 +501,7 @@ void mcsummary() {
 
 void batchphases() {
   if (scr.batch != yes) return;
-  for (int w = 1; w <= scr.nwhich; ++w) {
+  for (int w = 1; w <= calcset.nwhich; ++w) {
     const int s = findss(whichname[w].view());
     whichss[w] = static_cast<int16>(s);
     if (s == 0) {
@@ -510,7 +510,7 @@ void batchphases() {
       if (!single) bombout("read", "name fubar with " + whichname[w], yourfault);
     }
   }
-  const int nss0 = nss, nwhich0 = scr.nwhich;
+  const int nss0 = nss, nwhich0 = calcset.nwhich;
   for (int b = 1; b <= scr.nbatch; ++b)
     if (batchrec[b].zerocount >= 1) boilbatch(b, nss0, nwhich0);
   for (int k = 1; k <= scr.nbxyzguess; ++k) {
@@ -527,7 +527,7 @@ void batchphases() {
     blk.n = static_cast<int16>(m);
   }
   if (scr.batchdebug == yes) batchsummary(nwhich0);
-  if (scr.nmc >= 1) mcsummary();
+  if (calcset.nmc >= 1) mcsummary();
 }
 
 }  // namespace pg

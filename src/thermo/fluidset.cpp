@@ -270,8 +270,8 @@ void inexcess() {
   // The names in excess: from the script, or typed.
   static excessnames names;
   names.n = 0;
-  promptcontrol("use in excess phases specified in datafile", scr.inexcessflag);
-  if (scr.inexcessflag == yes) {
+  promptcontrol("use in excess phases specified in datafile", calcset.inexcessflag);
+  if (calcset.inexcessflag == yes) {
     if (scr.ninexcess <= 0) {
       putstr(0, "no phases in excess (from script)", 1, mclo);
     } else {

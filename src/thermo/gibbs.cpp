@@ -290,9 +290,9 @@ real gordterm(const real* row, bool newform, real P, real T) {
 }
 
 // Gcrd = -RT ln(1 + x(H2O) f(H2O)/K1 + x(CO2) f(CO2)/K2) (kJ): hydration of cordierite by the fluid.
-real gcrdterm(special sp, bool newform, real xco2, real xh2o, real P, const tvalues& t) {
+real gcrdterm(special sp, bool newform, real xco2, real xh2o, real P, const tvalues& t, calcmodetype mode) {
   if (sp != special::crd && sp != special::fcrd) return 0;
-  if (cmode == nlecalc || (cmode == refitcalc && !xpcrd)) return 0;
+  if (mode == nlecalc || (mode == refitcalc && !xpcrd)) return 0;
   const real T = t.T, RT = R * T;
   real s = 1;
   if (xh2o > 0) {
@@ -314,14 +314,14 @@ real gcrdterm(special sp, bool newform, real xco2, real xh2o, real P, const tval
 }
 
 // Gaq = aqcp [350.42 (T/T') ln(1.81799456/Vw) + 0.09086 T - 27.091 - 15.8 P] + 0.03354 T + Gdh (kJ).
-real gaqterm(const real* row, real xco2, real xh2o, real P, real T) {
+real gaqterm(const real* row, real xco2, real xh2o, real P, real T, calcmodetype mode) {
   const real aqcp = row[tdaqcp];
   if (aqcp == 0) return 0;
   real Tp = T < 500 ? T : 500;  // T' = min(T, 500 K)
   real Vw, RTlnf;
   h2oeos(Vw, RTlnf, P, T);
   real Gaq = aqcp * (350.42L * (T / Tp) * std::log(1.81799456L / Vw) + 0.09086L * T - 27.091L - 15.8L * P);
-  if (cmode != refitcalc) {
+  if (mode != refitcalc) {
     Gaq += 0.03354L * T;
     // Gdh = R ln(10) T DH, the Debye-Hueckel term of a solute (0.019144612724 = R ln 10)
     if (row[tddhfactor1] != 0 && row[tdionicstrength] > 0)
@@ -333,7 +333,7 @@ real gaqterm(const real* row, real xco2, real xh2o, real P, real T) {
 
 }  // namespace
 
-void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
+void gemrow(const real* row, std::string_view name, real& G, real P, real T, calcmodetype mode) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);  // dataset names are padded
   const real H = row[tdenthalpy], S = row[tdentropy];
   if (std::fabs(S) < 1e-8L) {
@@ -350,8 +350,8 @@ void gemrow(const real* row, std::string_view name, real& G, real P, real T) {
   const fluidterm f = gfterm(sp, P, T);
   const real Gmix = gmixterm(sp, emxco2, emxh2o, f.V, P, T);
   const real Gord = gordterm(row, newform, P, T);
-  const real Gcrd = gcrdterm(sp, newform, emxco2, emxh2o, P, t);
-  const real Gaq = gaqterm(row, emxco2, emxh2o, P, T);
+  const real Gcrd = gcrdterm(sp, newform, emxco2, emxh2o, P, t, mode);
+  const real Gaq = gaqterm(row, emxco2, emxh2o, P, T, mode);
   G = H - T * S + Gcp + Gv + f.Gf + Gmix + Gord + Gcrd + Gaq;
 }
 
@@ -367,10 +367,9 @@ bool fluideosamong(int16 nem) {
   return false;
 }
 
-void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(), G, P, T); }
+void gem(int16 em, real& G, real P, real T) { gemrow(td[em], rl.emname[em].view(), G, P, T, cmode); }
 
-void calcgem(int16 em, real& G, real P, real T) {
-  const real* row = td[em];
+void calcgemrow(const real* row, std::string_view name, real& G, real P, real T, calcmodetype mode) {
   if (row[tdmakeem] != 0 && dsmode > 2) {
     int32 ph = static_cast<int32>(row[tdmakephase]);  // whole numbers held as reals
     int32 k = static_cast<int32>(row[tdmakeem]);
@@ -393,12 +392,14 @@ void calcgem(int16 em, real& G, real P, real T) {
     G = row[tdenthalpy] - T * row[tdentropy] + P * row[tdvolume];
     for (int i = 0; i < nmk; ++i) {
       real g;
-      gem(mkidx[i], g, P, T);
+      gemrow(td[mkidx[i]], rl.emname[mkidx[i]].view(), g, P, T, mode);
       G += mkcoef[i] * g / mkdiv;
     }
     return;
   }
-  gem(em, G, P, T);
+  gemrow(row, name, G, P, T, mode);
 }
+
+void calcgem(int16 em, real& G, real P, real T) { calcgemrow(td[em], rl.emname[em].view(), G, P, T, cmode); }
 
 }  // namespace pg

@@ -234,7 +234,10 @@ void setemrow(int16 k, const sstring& name, const icvector& comp, const tdvector
               int16 em) {
   rl.emname[k] = name;
   for (int i = 1; i <= rl.ncomp; ++i) c[i][k] = comp[i];
-  real* row = td[k];
+  settdrow(td[k], tdv, made, phase, em);
+}
+
+void settdrow(real* row, const tdvector& tdv, bool made, int16 phase, int16 em) {
   if (made && dsmode >= 3) {
     for (int t = 1; t <= maxtd; ++t) row[t] = t <= tdvolume ? tdv[t] : 0;
     row[tdmakephase] = phase;
@@ -327,8 +330,8 @@ void extractem() {
       rl.sdact[k] = prec0[p].sda;
     }
     if (nss == 0) {
-      promptcontrol("standard default uncertainties on activities", scr.defsdaparams);
-      setdefsdaparams(scr.defsdaparams == yes);
+      promptcontrol("standard default uncertainties on activities", calcset.defsdaparams);
+      setdefsdaparams(calcset.defsdaparams == yes);
       calcdefsda();
     }
   }

@@ -50,6 +50,8 @@ void inexcess();
 // Gibbs energy follows; any other keeps its terms up to the ordering terms.
 void setemrow(int16 k, const sstring& name, const icvector& comp, const tdvector& tdv, bool made, int16 phase,
               int16 em);
+// The data row of such an end-member (row[1..maxtd]).
+void settdrow(real* row, const tdvector& tdv, bool made, int16 phase, int16 em);
 
 // Looks a phase name up in list[1..nph]; unless silent, a missing name may be
 // corrected once at the console.

@@ -43,29 +43,40 @@ void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0) {
   dGdT = (st - s0) / dT;
 }
 
-void calcdg0all(int16 n, real P, real T, dg0result* out) {
+void calcdg0list(const eqlist& L, calcmodetype mode, real P, real T, dg0result* out) {
   if (T <= 0) bombout("calcdg0", "T <= 0 !", myfault);
   // Each end-member of some reaction once, at the three points of calcdg0.
-  static real g0[maxem + 1], gp[maxem + 1], gt[maxem + 1];
-  for (int16 i = 1; i <= rl.nem; ++i) {
+  real g0[maxem + 1], gp[maxem + 1], gt[maxem + 1];
+  for (int16 i = 1; i <= L.nem; ++i) {
     bool used = false;
-    for (int16 k = 1; k <= n && !used; ++k) used = r[k][i] != 0;
+    for (int16 k = 1; k <= L.nreact && !used; ++k) used = L.r[k][i] != 0;
     if (!used) continue;
-    calcgem(i, g0[i], P, T);
-    calcgem(i, gp[i], P + dP, T);
-    calcgem(i, gt[i], P, T + dT);
+    const std::string_view name = L.emname[i].view();
+    calcgemrow(L.td[i], name, g0[i], P, T, mode);
+    calcgemrow(L.td[i], name, gp[i], P + dP, T, mode);
+    calcgemrow(L.td[i], name, gt[i], P, T + dT, mode);
   }
-  for (int16 k = 1; k <= n; ++k) {
-    const int16* nu = r[k];
+  for (int16 k = 1; k <= L.nreact; ++k) {
+    const int16* nu = L.r[k];
     real s0 = 0, sp = 0, st = 0;
-    for (int16 i = 1; i <= rl.nem; ++i)
+    for (int16 i = 1; i <= L.nem; ++i)
       if (nu[i] != 0) s0 += nu[i] * g0[i];
-    for (int16 i = 1; i <= rl.nem; ++i)
+    for (int16 i = 1; i <= L.nem; ++i)
       if (nu[i] != 0) sp += nu[i] * gp[i];
-    for (int16 i = 1; i <= rl.nem; ++i)
+    for (int16 i = 1; i <= L.nem; ++i)
       if (nu[i] != 0) st += nu[i] * gt[i];
     out[k] = dg0result{s0, (sp - s0) / dP, (st - s0) / dT};
   }
+}
+
+void calcdg0all(int16 n, real P, real T, dg0result* out) {
+  eqlist L;
+  L.nem = rl.nem;
+  L.nreact = n;
+  L.emname = rl.emname;
+  L.td = td;
+  L.r = r;
+  calcdg0list(L, cmode, P, T, out);
 }
 
 // ln K = sum nu_i ln a_i, plus nu ln x for H2O and CO2 of a mixed fluid.

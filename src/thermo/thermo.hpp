@@ -5,7 +5,11 @@
 
 #include <string_view>
 
+#include <string>
+
+#include "common/eqtables.hpp"
 #include "common/pgglobal.hpp"
+#include "numeric/numeric.hpp"
 
 namespace pg {
 
@@ -57,11 +61,16 @@ real findbwq(int16 n, real T, real dH, real W, real f);
 real braggwilliams(real P, real T, real dh, real dhv, real w, real wv, int16 n, real f);
 
 // ---- end-members ----------------------------------------------------------------------------------
-// Apparent Gibbs energy (kJ) of a td row whose end-member has the given name.
-void gemrow(const real* row, std::string_view name, real& G, real P, real T);
-// Gibbs energy (kJ) of run end-member em (row em of td, name emname[em]).
+// Apparent Gibbs energy (kJ) of a td row whose end-member has the given
+// name, in calculation mode `mode` (the hydration of cordierite and the
+// aqueous terms depend on it).
+void gemrow(const real* row, std::string_view name, real& G, real P, real T, calcmodetype mode);
+// As gemrow, with a made end-member built from its constituents (their
+// rows in td): every caller of a run's end-member uses it.
+void calcgemrow(const real* row, std::string_view name, real& G, real P, real T, calcmodetype mode);
+// gemrow and calcgemrow of run end-member em (row em of td, name
+// emname[em]) in the mode of the calculation (cmode).
 void gem(int16 em, real& G, real P, real T);
-// As gem, with made end-members built from their constituents: every caller uses it.
 void calcgem(int16 em, real& G, real P, real T);
 // Whether the end-member of this (dataset) name is the fluid H2O or CO2, whose
 // Gibbs energy comes from their equations of state: they divide by P, so
@@ -75,10 +84,44 @@ void calcdg0(int16 rxn, real& dGdP, real& dGdT, real P, real T, real& dG0);
 // calcdg0 of reactions 1..n at once, each end-member's Gibbs energies taken
 // once: the same numbers, out[1..n].
 struct dg0result {
-  real dG0 = 0, dGdP = 0, dGdT = 0;
+  real dG0, dGdP, dGdT;
 };
 void calcdg0all(int16 n, real P, real T, dg0result* out);
+// The same for the reactions of list L (its end-members' rows and names),
+// in calculation mode `mode`.
+void calcdg0list(const eqlist& L, calcmodetype mode, real P, real T, dg0result* out);
 void calclnk(int16 rxn, real& lnK, real P, real T, real xCO2, real xH2O);
 void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG);
+
+// ---- an independent set of reactions among the end-members of a list -------------------------
+// Where the set is found from and put: the end-members' names, their
+// compositions over the components (c[component][end-member]) with the
+// components' divisors, the power n of each activity a = x^n; the reactions
+// (at most maxreact), their count, sizes and texts, and the work matrix of
+// the null space.
+struct reactionset {
+  int16 nem = 0, ncomp = 0;
+  const sstring* emname = nullptr;
+  const int16 (*c)[maxem + 1] = nullptr;
+  const int32* cdiv = nullptr;
+  const real* actpower = nullptr;
+  int16 (*r)[maxem + 1] = nullptr;
+  int16 maxreact = 0;
+  int16* nreact = nullptr;
+  int16* rdiv = nullptr;
+  lstring* rtext = nullptr;
+  intmatrix* work = nullptr;
+};
+// One independent set from the null space of the compositions, with the
+// size of each reaction (half the sum of |nu| n, at least 1) in rdiv;
+// "** no reactions" with the compositions when there is none (not in a
+// minimisation run); with incnler the reactions' texts on the
+// initial-tables file and, with smath, the names, compositions, divisors
+// and reactions as lists on the drawing-program file. True when there is
+// at least one reaction.
+bool formreactionset(const reactionset& s);
+// "k)  2A + B = C" of reaction row `row` among nem end-members, an activity
+// variable's label in place of its end-member's name.
+std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, int16 nem);
 
 }  // namespace pg

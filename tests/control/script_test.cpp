@@ -3,6 +3,7 @@
 // question whether to use the same script again.
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 #include "common/settings.hpp"
 #include "thermo/dataset.hpp"
@@ -164,36 +165,36 @@ struct switchcase {
 
 TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   const switchcase cases[] = {
-      {"allphases", &scr.allphases, ask},       {"fluidpresent", &scr.fluidpresent, no},
-      {"fluidexcess", &scr.fluidexcess, no},    {"defsdaparams", &scr.defsdaparams, yes},
-      {"usedefsda", &scr.usedefsda, yes},       {"printcov", &scr.printcov, yes},
-      {"printcor", &scr.printcor, no},          {"latex", &scr.latexflag, no},
-      {"redebug", &scr.redebug, no},            {"calctatp", &scr.calctatp, ask},
-      {"rmath", &scr.rmath, no},                {"gmath", &scr.gmath, no},
-      {"cmath", &scr.cmath, no},                {"txmath", &scr.txmath, no},
-      {"ptmath", &scr.txmath, no},              {"smath", &scr.smath, no},
-      {"xinsmath", &scr.xinsmath, no},          {"tabsmath", &scr.tabsmath, no},
-      {"plotix", &scr.plotixout, yes},          {"noeinfo", &scr.noeinfo, yes},
-      {"nlerehelp", &scr.nlerehelp, no},        {"exbuff", &scr.exbuff, no},
-      {"fifi", &scr.fifi, no},                  {"calcsdnle", &scr.calcsdnle, no},
-      {"project", &scr.project, no},            {"pseudosection", &scr.pseudosection, no},
-      {"pseudo", &scr.pseudosection, no},       {"modebox", &scr.modebox, no},
-      {"splitbulk", &scr.splitbulk, yes},       {"c8", &scr.c8, no},
-      {"oblique", &scr.oblique, no},            {"projcomp", &scr.projcomp, ask},
-      {"refit", &scr.refitflag, no},            {"calcsv", &scr.calcsv, no},
-      {"dogmin", &scr.dogminflag, no},          {"calcah2o", &scr.calcah2o, no},
-      {"calcmu", &scr.calcmu, no},              {"calcmuo", &scr.calcmuo, no},
-      {"usecalcq", &scr.usecalcq, no},          {"mcdebug", &scr.mcdebug, no},
-      {"batchdebug", &scr.batchdebug, no},      {"mcoutcurrentway", &scr.mcoutcurrentway, yes},
-      {"fractdebug", &scr.fractdebug, no},      {"autovar", &scr.autovar, no},
-      {"oldmethod", &scr.oldmethod, yes},       {"printguessform", &scr.printxyz, no},
-      {"printxyz", &scr.printxyz, no},          {"printmode", &scr.printmode, no},
-      {"printsf", &scr.printsf, no},            {"printbulkinfo", &scr.printbulkinfo, no},
-      {"incthermo", &scr.incthermo, no},        {"incax", &scr.incax, yes},
-      {"incnler", &scr.incnler, no},            {"progress", &scr.progress, no},
-      {"justrelu", &scr.justrelu, no},          {"oisr", &scr.oisr, no},
-      {"dataok", &scr.dataok, ask},             {"avpdebug", &scr.avpdebug, no},
-      {"makeinfo", &scr.makeinfo, no},          {"doallr", &scr.doallr, ask},
+      {"allphases", &scriptvalues.allphases, ask},       {"fluidpresent", &scriptvalues.fluidpresent, no},
+      {"fluidexcess", &scriptvalues.fluidexcess, no},    {"defsdaparams", &scriptvalues.defsdaparams, yes},
+      {"usedefsda", &scriptvalues.usedefsda, yes},       {"printcov", &scriptvalues.printcov, yes},
+      {"printcor", &scriptvalues.printcor, no},          {"latex", &scriptvalues.latexflag, no},
+      {"redebug", &scriptvalues.redebug, no},            {"calctatp", &scriptvalues.calctatp, ask},
+      {"rmath", &scriptvalues.rmath, no},                {"gmath", &scriptvalues.gmath, no},
+      {"cmath", &scriptvalues.cmath, no},                {"txmath", &scriptvalues.txmath, no},
+      {"ptmath", &scriptvalues.txmath, no},              {"smath", &scriptvalues.smath, no},
+      {"xinsmath", &scriptvalues.xinsmath, no},          {"tabsmath", &scriptvalues.tabsmath, no},
+      {"plotix", &scriptvalues.plotixout, yes},          {"noeinfo", &scriptvalues.noeinfo, yes},
+      {"nlerehelp", &scriptvalues.nlerehelp, no},        {"exbuff", &scriptvalues.exbuff, no},
+      {"fifi", &scriptvalues.fifi, no},                  {"calcsdnle", &scriptvalues.calcsdnle, no},
+      {"project", &scriptvalues.project, no},            {"pseudosection", &scriptvalues.pseudosection, no},
+      {"pseudo", &scriptvalues.pseudosection, no},       {"modebox", &scriptvalues.modebox, no},
+      {"splitbulk", &scriptvalues.splitbulk, yes},       {"c8", &scriptvalues.c8, no},
+      {"oblique", &scriptvalues.oblique, no},            {"projcomp", &scriptvalues.projcomp, ask},
+      {"refit", &scriptvalues.refitflag, no},            {"calcsv", &scriptvalues.calcsv, no},
+      {"dogmin", &scriptvalues.dogminflag, no},          {"calcah2o", &scriptvalues.calcah2o, no},
+      {"calcmu", &scriptvalues.calcmu, no},              {"calcmuo", &scriptvalues.calcmuo, no},
+      {"usecalcq", &scriptvalues.usecalcq, no},          {"mcdebug", &scriptvalues.mcdebug, no},
+      {"batchdebug", &scriptvalues.batchdebug, no},      {"mcoutcurrentway", &scriptvalues.mcoutcurrentway, yes},
+      {"fractdebug", &scriptvalues.fractdebug, no},      {"autovar", &scriptvalues.autovar, no},
+      {"oldmethod", &scriptvalues.oldmethod, yes},       {"printguessform", &scriptvalues.printxyz, no},
+      {"printxyz", &scriptvalues.printxyz, no},          {"printmode", &scriptvalues.printmode, no},
+      {"printsf", &scriptvalues.printsf, no},            {"printbulkinfo", &scriptvalues.printbulkinfo, no},
+      {"incthermo", &scriptvalues.incthermo, no},        {"incax", &scriptvalues.incax, yes},
+      {"incnler", &scriptvalues.incnler, no},            {"progress", &scriptvalues.progress, no},
+      {"justrelu", &scriptvalues.justrelu, no},          {"oisr", &scriptvalues.oisr, no},
+      {"dataok", &scriptvalues.dataok, ask},             {"avpdebug", &scriptvalues.avpdebug, no},
+      {"makeinfo", &scriptvalues.makeinfo, no},          {"doallr", &scriptvalues.doallr, ask},
   };
   // Each keyword on its own moves its switch away from the default.
   for (const switchcase& c : cases) {
@@ -273,6 +274,29 @@ TEST_F(ScriptReader, ResetGivesTheDefaultBlockWhole) {
   dsmode = 3;
   setscriptdefaults();
   EXPECT_TRUE(scr == scriptsettings{});
+}
+
+// Outside the script reader the settings are read-only: scr is a const
+// view, so a write through it does not compile. The calculation's own
+// copy of what it decides starts from the script's values when the script
+// is read, and what a calculation decides there leaves the script's values
+// alone.
+static_assert(std::is_const_v<std::remove_reference_t<decltype(scr)>>);
+static_assert(!std::is_assignable_v<decltype((scr.usebulk)), controlboolean>);
+static_assert(!std::is_assignable_v<decltype((scr.infolevel)), int16>);
+
+TEST_F(ScriptReader, TheCalculationStartsFromTheScriptsValues) {
+  calcset.usebulk = yes;
+  calcset.infolevel = 4;
+  EXPECT_EQ(run("infolevel 0\noldmethod no\n"), "");
+  EXPECT_TRUE(calcset == static_cast<const calcsettings&>(scr));
+  EXPECT_EQ(calcset.usebulk, no);
+  EXPECT_EQ(calcset.infolevel, 0);
+  EXPECT_EQ(calcset.oldmethod, no);
+  calcset.infolevel = 1;  // a start that failed at level 0 raises the calculation's level
+  calcset.usebulk = yes;
+  EXPECT_EQ(scr.infolevel, 0);
+  EXPECT_EQ(scr.usebulk, no);
 }
 
 TEST_F(ScriptReader, Like6FollowsTheDatasetMode) {

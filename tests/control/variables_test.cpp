@@ -51,8 +51,8 @@ TEST_F(ValueLists, TemperaturesFromTheWindowAndAnInterval) {
   // The script's interval, used in a P-T diagram.
   tlow = 673;
   thigh = 1073;
-  scr.setTinterval = yes;
-  scr.tinterval = 50;
+  scriptvalues.setTinterval = yes;
+  scriptvalues.tinterval = 50;
   listT();
   EXPECT_EQ(ntlist, 9);
   EXPECT_EQ(console(),
@@ -98,8 +98,8 @@ TEST_F(ValueLists, Pressures) {
 
   plow = 1;
   phigh = 2;
-  scr.setPinterval = yes;
-  scr.pinterval = 0.5L;
+  scriptvalues.setPinterval = yes;
+  scriptvalues.pinterval = 0.5L;
   tdec = 3;
   variance = 2;  // T decimals are kept when they are more
   listP();
@@ -221,7 +221,7 @@ TEST_F(ValueLists, RangesOfTheScriptVariables) {
   EXPECT_EQ(lnahigh, 0.0L);
   EXPECT_EQ(xh2o, 1.0L);
 
-  scr.setloga = yes;
+  scriptvalues.setloga = yes;
   lnaname[2] = "q";
   feed("-3 -1\n1\n");
   logarange(2, 2);
@@ -292,7 +292,7 @@ TEST_F(ScriptVariables, ActivityVariablesAreSinglePhasesHeldInExcess) {
   lnaval[2] = 10;
   lnaname[3] = "ky";
   lnaval[3] = 10;
-  scr.setlna = yes;
+  scriptvalues.setlna = yes;
   fluidtype = h2o;
   feed("-3 -1\n1\n");
   setupactivities();

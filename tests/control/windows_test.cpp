@@ -92,19 +92,19 @@ TEST_F(ControlWindows, OrderAndBoundTestsOfTheOtherChecks) {
 }
 
 TEST_F(ControlWindows, DiagramType) {
-  scr.calctype = 4;
+  scriptvalues.calctype = 4;
   askdiagramtype();
   EXPECT_EQ(diagrammode, tlnacalc);
   cmode = rockcalc;
-  scr.calctype = 3;
+  scriptvalues.calctype = 3;
   askdiagramtype();
   EXPECT_EQ(diagrammode, ptcalc);
   cmode = phasecalc;
-  scr.calctype = 7;
+  scriptvalues.calctype = 7;
   feed("9\n");
   askdiagramtype();
   EXPECT_EQ(diagrammode, ptcalc);  // a code outside 1..7 counts as 1
-  scr.calctype = -1;
+  scriptvalues.calctype = -1;
   feed("2\n");
   askdiagramtype();
   EXPECT_EQ(diagrammode, txcalc);
@@ -122,7 +122,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   ih2o = 1;
   ico2 = 2;
   fluidtype = co2;
-  scr.setfluid = yes;
+  scriptvalues.setfluid = yes;
   xco2 = 0.6L;
   xh2o = 0.6L;
   feed("0.3\n");
@@ -130,7 +130,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   EXPECT_EQ(fluidtype, ih2oco2);
   EXPECT_NEAR(static_cast<double>(xh2o), 0.7, 1e-15);
 
-  scr.setfluid = yes;
+  scriptvalues.setfluid = yes;
   xco2 = 0.25L;
   xh2o = 0.75L;
   setupfluid();
@@ -138,7 +138,7 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
   // Fluid absent with H2O alone: a(H2O) must be positive.
   ico2 = 0;
   fluidtype = absent;
-  scr.setfluid = no;
+  scriptvalues.setfluid = no;
   feed("-1\n0\n0.5\n");
   setupfluid();
   EXPECT_EQ(xh2o, 0.5L);
@@ -153,10 +153,10 @@ TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {
 
   // Nothing to ask for: values from the script that are not valid stop the run.
   icrd = 0;
-  scr.setfluid = no;
+  scriptvalues.setfluid = no;
   setupfluid();
   EXPECT_EQ(xco2, 0.0L);
-  scr.setfluid = yes;
+  scriptvalues.setfluid = yes;
   xco2 = xh2o = 0.8L;
   EXPECT_EQ(stopwhat(setupfluid),
             "setupfluid : x(CO2), x(H2O) from script not valid, and no H2O, CO2 or crd to ask them for");
@@ -268,8 +268,8 @@ TEST_F(ControlWindows, NameLookups) {
 }
 
 TEST_F(ControlWindows, PTWindowFromTheScript) {
-  scr.setTwindow = yes;
-  scr.setPwindow = yes;
+  scriptvalues.setTwindow = yes;
+  scriptvalues.setPwindow = yes;
   tlow = 673;
   thigh = 1073;
   plow = phigh = 2;
@@ -277,8 +277,8 @@ TEST_F(ControlWindows, PTWindowFromTheScript) {
   plow = phigh = 0.001L;
   tlow = thigh = 873;
   PTwindow("", "p?", "t?", false);
-  scr.setPwindow = no;
-  scr.setTwindow = ask;
+  scriptvalues.setPwindow = no;
+  scriptvalues.setTwindow = ask;
   feed("y\n\n");
   PTwindow("", "p?", "t?", false);
   EXPECT_EQ(plow, 0.1L);  // the default P window
@@ -318,10 +318,10 @@ TEST_F(ControlWindows, PTWindowAskedInOneLine) {
 }
 
 TEST_F(ControlWindows, PTDiagramCalculatingTAtP) {
-  scr.setTwindow = yes;
+  scriptvalues.setTwindow = yes;
   tlow = 673;
   thigh = 1073;
-  scr.calctatp = yes;
+  calcset.calctatp = yes;
   feed("2 10\n2\n");
   try {
     diagramwindowsetup(true);

@@ -69,7 +69,7 @@ TEST_F(Batches, EachBatchLoaded) {
     EXPECT_EQ(variance, c.variance) << c.b;
     EXPECT_EQ(maxvar, c.maxvar) << c.b;
     EXPECT_EQ(calcvariable, c.solvefor) << c.b;
-    EXPECT_EQ(scr.usebulk == yes, c.usebulk) << c.b;
+    EXPECT_EQ(calcset.usebulk == yes, c.usebulk) << c.b;
     for (int p = 1; p <= 3; ++p) EXPECT_EQ(ph[p], batchrec[c.b].in[p]) << c.b << " " << p;
     EXPECT_EQ(nplist, batchrec[c.b].np) << c.b;
     EXPECT_EQ(tlist[1], batchrec[c.b].t[1]) << c.b;
@@ -79,7 +79,7 @@ TEST_F(Batches, EachBatchLoaded) {
   EXPECT_EQ(prec0[1].modeisonum, 1);
   EXPECT_NEAR(isovalue[1][1], 0.4L, 1e-15);
   EXPECT_EQ(nbulk, 2);
-  EXPECT_EQ(scr.nbulks, 1);
+  EXPECT_EQ(calcset.nbulks, 1);
   EXPECT_EQ(bulk1[1], 26);
   EXPECT_EQ(bulk1[2], 74);
   EXPECT_EQ(plist[3], 12);

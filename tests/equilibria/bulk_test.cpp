@@ -90,7 +90,7 @@ TEST_P(Bulk, Case) {
   EXPECT_EQ(qsetup(bulkscript + c.lines, c.answers), c.stop);
   const std::string out = console();
   if (c.stop == "no stop") {
-    EXPECT_EQ(scr.nbulks, c.nbulks);
+    EXPECT_EQ(calcset.nbulks, c.nbulks);
     EXPECT_EQ(vec(bulk1), c.first);
     EXPECT_EQ(vec(bulk2), c.second);
     EXPECT_NEAR(bulkxlo, c.xlo, 1e-12L);
@@ -150,7 +150,7 @@ TEST_F(QTest, WaterInExcessIsAddedBackToTheBulk) {
   ASSERT_EQ(rl.ncomp, 4);
   EXPECT_EQ(rl.compname[1], "H2O");
   EXPECT_TRUE(h2oco2excess);
-  scr.nbulks = 1;  // as the script left it
+  calcset.nbulks = 1;  // as the script left it
   console();
   ASSERT_EQ(stopwhat([] { readcomps(); }), "no stop");
   EXPECT_EQ(nbulk, 4);

@@ -5,6 +5,7 @@
 // p_en = 1 - x - Q, p_fs = x - Q, p_od = 2Q, G_od = (G_en + G_fs)/2 - 4 + 0.01P,
 // found here by golden-section search.
 #include <cmath>
+#include <vector>
 
 #include "tests/equilibria/opx_fixture.hpp"
 
@@ -62,19 +63,21 @@ TEST_F(StateOfOrder, SolvedAtTheMinimumOfG) {
 TEST_F(StateOfOrder, BothMethodsFromSeveralStarts) {
   for (controlboolean method : {yes, no})
     for (real Q0 : {0.1L, -0.3L, 0.35L}) {
-      scr.oldmethod = method;
+      calcset.oldmethod = method;
       EXPECT_NEAR(solveq(0.4L, Q0, 8, 873), 0.137523L, 1e-6L) << method << " " << (double)Q0;
     }
 }
 
-TEST_F(StateOfOrder, CallerStateIsPutBack) {
+TEST_F(StateOfOrder, NothingOfTheCallerChanges) {
   const runlistcopy before = saverunlist();
   static real top[maxem + 1][maxtd + 1];
   for (int k = firstappended; k <= maxem; ++k) std::copy(&td[k][1], &td[k][1] + maxtd, &top[k][1]);
   const calcmodetype mode = cmode;
-  scr.usebulk = yes;
-  scr.pseudosection = ask;
+  calcset.usebulk = yes;
+  calcset.pseudosection = ask;
   rdiv[1] = 99;
+  curp = 5;
+  curt = 700;
   solveq(0.4L, 0.1L, 8, 873);
   const runlistcopy after = saverunlist();
   EXPECT_TRUE(after.list == before.list);
@@ -85,37 +88,72 @@ TEST_F(StateOfOrder, CallerStateIsPutBack) {
   for (int k = firstappended; k <= maxem; ++k)
     for (int t = 1; t <= maxtd; ++t) EXPECT_EQ(td[k][t], top[k][t]) << k << " " << t;
   EXPECT_EQ(cmode, mode);
-  EXPECT_EQ(scr.usebulk, yes);
-  EXPECT_EQ(scr.pseudosection, ask);
-  // What stays as the one-phase problem left it: its reaction's size
-  // (2 od = en + fs, half of 2 + 2), its layout and its solution.
-  EXPECT_EQ(rdiv[1], 2);
-  const eqtables& q = eqtab;
-  EXPECT_EQ(q.nx, 4);
-  EXPECT_EQ(q.nmode, 0);
-  EXPECT_TRUE(q.emin[1]);
-  EXPECT_FALSE(q.emin[4]);
-  EXPECT_EQ(q.emphase[1], 1);
-  EXPECT_EQ(q.emxbase[1], 3);
-  EXPECT_FALSE(q.xfree[1] || q.xfree[2] || q.xfree[3]);
-  EXPECT_TRUE(q.xfree[4]);
-  EXPECT_EQ(q.xvec[1], 8);
-  EXPECT_EQ(q.xvec[2], 873);
-  EXPECT_NEAR(q.xvec[4], 0.137523L, 1e-6L);
-  EXPECT_EQ(curp, 8);
-  EXPECT_EQ(curt, 873);
+  EXPECT_EQ(calcset.usebulk, yes);
+  EXPECT_EQ(calcset.pseudosection, ask);
+  // The one-phase problem is its own: the run's reaction sizes and its P
+  // and T are as they were.
+  EXPECT_EQ(rdiv[1], 99);
+  EXPECT_EQ(curp, 5);
+  EXPECT_EQ(curt, 700);
+}
+
+// The bytes of an object, or of n rows of a table.
+template <class T>
+std::vector<unsigned char> bytesof(const T& v, std::size_t n = 1) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&v);
+  return std::vector<unsigned char>(p, p + n * sizeof(T));
+}
+
+TEST_F(StateOfOrder, InTheMiddleOfAPointTheRunsTablesStay) {
+  // The point of ox, liq and q at 8 kbar, 873 K, laid out and solved: every
+  // table of its problem and of the run list is copied byte for byte, a
+  // state of order of ox is solved (from another composition, at another
+  // P and T), and each copy is compared.
+  layout();
+  ASSERT_EQ(resolve(8, 873, start()), 0);
+  const eqvector solved = eqtab.xvec;
+  const auto problem = bytesof(eqtab);
+  const auto list = bytesof(rl);
+  const auto crows = bytesof(c[0], maxcomp + 1), rrows = bytesof(r[0], maxreact + 1);
+  const auto tdrows = bytesof(td[0], maxem + 1), covrows = bytesof(cov[0], maxem + 1);
+  const auto sizes = bytesof(rdiv), lnks = bytesof(lnk), texts = bytesof(rtext);
+  const auto ideal = bytesof(idealact), coef = bytesof(actcoef);
+  const auto settings = bytesof(scr), decided = bytesof(calcset);
+  const real p0 = curp, t0 = curt;
+  const calcmodetype mode = cmode;
+  EXPECT_NEAR(solveq(0.3L, 0.05L, 6, 1000), qofmin(0.3L, 6, 1000), 1e-6L);
+  EXPECT_TRUE(bytesof(eqtab) == problem);
+  EXPECT_TRUE(bytesof(rl) == list);
+  EXPECT_TRUE(bytesof(c[0], maxcomp + 1) == crows);
+  EXPECT_TRUE(bytesof(r[0], maxreact + 1) == rrows);
+  EXPECT_TRUE(bytesof(td[0], maxem + 1) == tdrows);
+  EXPECT_TRUE(bytesof(cov[0], maxem + 1) == covrows);
+  EXPECT_TRUE(bytesof(rdiv) == sizes);
+  EXPECT_TRUE(bytesof(lnk) == lnks);
+  EXPECT_TRUE(bytesof(rtext) == texts);
+  EXPECT_TRUE(bytesof(idealact) == ideal);
+  EXPECT_TRUE(bytesof(actcoef) == coef);
+  EXPECT_TRUE(bytesof(scr) == settings);
+  EXPECT_TRUE(bytesof(calcset) == decided);
+  EXPECT_EQ(curp, p0);
+  EXPECT_EQ(curt, t0);
+  EXPECT_EQ(cmode, mode);
+  // The point solved again from its start reaches the same bytes.
+  prec1[1].vars[1].val = 0.4L;
+  ASSERT_EQ(resolve(8, 873, start()), 0);
+  EXPECT_TRUE(bytesof(eqtab.xvec) == bytesof(solved));
 }
 
 int solvercalls = 0;
+bool neverconverges(int16, real, real) {
+  ++solvercalls;
+  return false;
+}
 
 TEST_F(StateOfOrder, SolverThatNeverConvergesIsTriedFromEveryLegalStart) {
   // From the legal start, then after each failure from a random Q drawn in
   // its range, 201 passes in all; a drawn Q is tried only when the site
   // fractions are positive (|Q| < 0.4 at x = 0.4).
-  ordersolver.solve = [] {
-    ++solvercalls;
-    return static_cast<int16>(2);
-  };
   varrec& Q = prec1[1].vars[2];
   for (real range : {0.3L, 1.0L}) {
     Q.lo = -range;
@@ -128,7 +166,7 @@ TEST_F(StateOfOrder, SolverThatNeverConvergesIsTriedFromEveryLegalStart) {
     solvercalls = 0;
     seedrandom(true);
     bool wasillegal = true;
-    EXPECT_FALSE(findlegalq(1, true, wasillegal));
+    EXPECT_FALSE(findlegalq(1, true, wasillegal, neverconverges));
     EXPECT_FALSE(wasillegal);
     EXPECT_EQ(solvercalls, 1 + legal) << (double)range;
     if (range < 0.4L) {
@@ -143,8 +181,6 @@ TEST_F(StateOfOrder, StopsOfTheOnePhaseProblem) {
   EXPECT_EQ(stopof([] { calcq(1, 8, 873); }), "calcq : no of reactions not equal to no of Qs");
   prec1[1].vars[1].isq = false;
   EXPECT_EQ(stopof([] { calcq(2, 8, 873); }), "calcq : not an OD phase");
-  ordersolver = orderservices{};
-  EXPECT_EQ(stopof([] { calcq(1, 8, 873); }), "calcq : no equation solver installed");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_P(Dialog, Case) {
   }
   EXPECT_EQ(setup(c.answers), c.stop);
   const std::string out = console();
-  EXPECT_EQ(scr.infolevel, c.infolevel);
+  EXPECT_EQ(calcset.infolevel, c.infolevel);
   EXPECT_EQ(variance, c.variance);
   EXPECT_EQ(phaselist(false), c.phases);
   EXPECT_EQ(phaselist(true), c.excess);

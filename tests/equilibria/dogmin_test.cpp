@@ -18,7 +18,7 @@ class AssemblageTable : public GMTest {
     ASSERT_EQ(gmsetup("which ss pa\npseudosection yes\nsetvariance yes 3\nsetmodeiso no\n"
                       "setTwindow yes 600 600\nsetPwindow yes 10 10\nsetbulk yes 26 74\n"),
               "no stop");
-    ASSERT_EQ(scr.usebulk, yes);
+    ASSERT_EQ(calcset.usebulk, yes);
     pt_.phases = phaseset({SS});
     makecrossrefs(pt_.phases);
     ASSERT_EQ(eqtab.nmode, 1);
@@ -41,15 +41,15 @@ TEST_F(AssemblageTable, GibbsEnergyAndTheMarkOfAModeOutsideItsRange) {
   dogmin(10, 873, pt_);
   EXPECT_NEAR(gassemblage, -684.780385L, 1e-6);
   EXPECT_EQ(console(), "\n    mode        ss          G\n             1.000 -684.78039\n");
-  scr.c8 = yes;
+  scriptvalues.c8 = yes;
   xsol[eqtab.nx + 1] = 1.2L;
   dogmin(10, 873, pt_);
   EXPECT_EQ(console(), "\n\xA5   mode        ss          G\n             1.200 -684.78039\n");
 }
 
 TEST_F(AssemblageTable, EntropyAndVolumeLeaveTheGridAlone) {
-  scr.calcsv = yes;
-  scr.dogminflag = yes;
+  scriptvalues.calcsv = yes;
+  calcset.dogminflag = yes;
   nplist = ntlist = 1;
   setupgmin();
   igmin = 1;
@@ -65,7 +65,7 @@ TEST_F(AssemblageTable, EntropyAndVolumeLeaveTheGridAlone) {
 
 TEST_F(AssemblageTable, ListElementOfARunOfOnePoint) {
   // One entry per phase of the calculation, the absent last one "0".
-  scr.dogminflag = yes;
+  calcset.dogminflag = yes;
   nplist = ntlist = 1;
   setupgmin();
   igmin = 1;

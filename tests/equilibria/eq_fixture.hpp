@@ -33,10 +33,19 @@
 #include "tests/common/keep.hpp"
 #include "tests/common/stops.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
+#include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 
 namespace pg::eqtest {
+
+// The equations of the run's problem at x, with the options that a solve of
+// it takes from the settings.
+inline bool runequations(const eqvector& x, eqmatrix& jac, eqvector& e) {
+  eqtab.opt = solveroptions();
+  userunlist(eqtab);
+  return nlefunc(eqtab, x, jac, e);
+}
 
 // A dataset of the four-line form (line 3: the form) whose entries have H, S
 // and V only (no heat capacity, kappa0 = 0), then `extra` (nextra entries),
@@ -183,12 +192,12 @@ class EqTest : public ::testing::Test {
   }
   testutil::runfolder run_;
   // The globals that the set-up and the tests change, put back afterwards.
-  testutil::keep<decltype(cmode), decltype(diagrammode), decltype(prefs), decltype(scr), decltype(variance),
+  testutil::keep<decltype(cmode), decltype(diagrammode), decltype(prefs), decltype(scriptvalues), decltype(calcset), decltype(variance),
                  decltype(maxvar), decltype(minvar), decltype(nlastph), decltype(nss), decltype(npure),
                  decltype(nph), decltype(nlna), decltype(nmu), decltype(fluidtype), decltype(eqtab), decltype(rl),
                  decltype(calcvariable), decltype(othervariable), decltype(pdec), decltype(tdec),
                  decltype(nphexcess), decltype(nphexcesso), decltype(ibatch), decltype(nmcdone)>
-      keep_{cmode, diagrammode, prefs, scr, variance, maxvar, minvar, nlastph, nss, npure, nph, nlna, nmu,
+      keep_{cmode, diagrammode, prefs, scriptvalues, calcset, variance, maxvar, minvar, nlastph, nss, npure, nph, nlna, nmu,
             fluidtype, eqtab, rl, calcvariable, othervariable, pdec, tdec, nphexcess, nphexcesso, ibatch, nmcdone};
   testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh), decltype(curp), decltype(curt),
                  decltype(pscale), decltype(poffset), decltype(tscale), decltype(toffset), decltype(nplist),

@@ -27,14 +27,14 @@ class Fractionation : public OpxTest {
     ASSERT_EQ(rl.ncomp, 3);
     rl.compatoms[1] = 3;
     rl.compatoms[2] = rl.compatoms[3] = 2;
-    scr.rbi = yes;
+    scriptvalues.rbi = yes;
     fractname = "liq";
     porosity = 0.01L;
     fractp = 8;
     fractt = 1173;
     fractdp = 0;
     fractdt = 20;
-    scr.nbatch = 2;
+    scriptvalues.nbatch = 2;
     for (int b = 1; b <= 2; ++b) batchrec[b] = batchtype{};
     for (int p = 1; p <= 3; ++p) batchrec[1].in[p] = batchrec[2].in[p] = true;
     for (int k = 1; k <= 3; ++k) batchrec[1].present[k] = true;
@@ -59,7 +59,7 @@ class Fractionation : public OpxTest {
     tlist[1] = t1_;
   }
   static void rbi(real fox, real fliq, real fq, std::array<real, 3> ox, std::array<real, 3> liq) {
-    scr.nrbiprop = 3;
+    calcset.nrbiprop = 3;
     rbiprop[0][1] = fox;
     rbiprop[0][2] = fliq;
     rbiprop[0][3] = fq;
@@ -253,7 +253,7 @@ TEST_F(Fractionation, BoundaryJudgedOnTheStepsVariable) {
               setupfract(fs);
             }),
             "setupfract : bad name \"melt\"");
-  scr.rbi = no;
+  scriptvalues.rbi = no;
   EXPECT_EQ(stopof([] {
               fractstate fs;
               setupfract(fs);

@@ -181,9 +181,9 @@ TEST_F(Gmin, GridOfMoreThan400PointsSwitchesMinimisationOff) {
   for (const auto& [np, nt] : {std::pair{20, 20}, std::pair{21, 20}, std::pair{201, 201}}) {
     nplist = static_cast<int16>(np);
     ntlist = static_cast<int16>(nt);
-    scr.dogminflag = yes;
+    calcset.dogminflag = yes;
     setupgmin();
-    EXPECT_EQ(scr.dogminflag, np == 20 ? yes : no) << np;
+    EXPECT_EQ(calcset.dogminflag, np == 20 ? yes : no) << np;
     EXPECT_EQ(gmin != nullptr, np == 20) << np;
     if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
   }

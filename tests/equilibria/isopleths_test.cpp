@@ -30,7 +30,7 @@ TEST_F(QTest, ModeIsoplethFromTheScriptHoldsTheModeOfItsPhase) {
   EXPECT_EQ(variance, 1);
   EXPECT_TRUE(prec1[G].modeiso);
   EXPECT_TRUE(phexcesso[G]);
-  EXPECT_EQ(scr.usebulk, yes);
+  EXPECT_EQ(calcset.usebulk, yes);
   EXPECT_NE(channel(3).find("equilibia now effectively univariant (eg a line in PT)\n"), std::string::npos);
   makecrossrefs(phaseset({G, EN, COR, Q}));
   const eqtables& q = eqtab;
@@ -100,7 +100,7 @@ TEST_P(ModeIsopleths, Case) {
   }
   EXPECT_EQ(prec1[G].modeiso, niso == 1);
   if (niso == 0) {
-    EXPECT_EQ(scr.usebulk, no);  // variance 2 without a mode isopleth: no modes
+    EXPECT_EQ(calcset.usebulk, no);  // variance 2 without a mode isopleth: no modes
   }
   if (c.console.empty()) return;
   if (c.console[0] == '!')
@@ -133,11 +133,11 @@ TEST_F(QTest, VarianceAfterTheCompositionalIsopleths) {
     prec1[G].vars[1].iso = false;
     niso = c.modes;
     variance = c.variance;
-    scr.pseudosection = c.pseudosection ? yes : no;
-    scr.exbuff = c.exbuff ? yes : no;
-    scr.setiso = yes;
-    scr.setisoname = "x(g)";
-    scr.setisolow = scr.setisohigh = 0.25L;
+    calcset.pseudosection = c.pseudosection ? yes : no;
+    calcset.exbuff = c.exbuff ? yes : no;
+    calcset.setiso = yes;
+    scriptvalues.setisoname = "x(g)";
+    scriptvalues.setisolow = scriptvalues.setisohigh = 0.25L;
     const std::string stop = stopwhat([] { readisopleths(); });
     EXPECT_EQ(stop == "no stop" ? wholestring(variance) : stop, c.result)
         << c.modes << " modes, variance " << c.variance << ", pseudosection " << c.pseudosection << ", exbuff "
@@ -148,9 +148,9 @@ TEST_F(QTest, VarianceAfterTheCompositionalIsopleths) {
   prec1[G].vars[1].iso = false;
   niso = 0;
   variance = 4;
-  scr.pseudosection = yes;
-  scr.exbuff = no;
-  scr.setiso = ask;
+  calcset.pseudosection = yes;
+  calcset.exbuff = no;
+  calcset.setiso = ask;
   feed("n\n");
   EXPECT_EQ(stopwhat([] { readisopleths(); }), "readisopleths : variance must be 0<->2");
 }
@@ -173,7 +173,7 @@ TEST_F(QTest, VarianceNoteInTheLog) {
   };
   for (const auto& c : cases) {
     variance = c.variance;
-    scr.exbuff = c.exbuff ? yes : no;
+    calcset.exbuff = c.exbuff ? yes : no;
     // (a stop closes the files: those cases come last)
     const bool stops = std::string(c.line).starts_with("readisopleths");
     const std::string before = stops ? "" : channel(3);
@@ -207,7 +207,7 @@ TEST_F(QTest, FluidIsoplethBecomesTheListOfXCO2) {
   EXPECT_EQ(xco2, 0.5L);
   EXPECT_EQ(xdec, 4);
   EXPECT_EQ(variance, 2);
-  EXPECT_EQ(scr.exbuff, no);
+  EXPECT_EQ(calcset.exbuff, no);
 }
 
 // Two compositional variables on the mw-hp system without mgp: phase-rule

@@ -4,6 +4,7 @@
 // positive and the solver checks it along each step. The residuals, given
 // through the seam, pull x and y to 0.8 each, beyond s3 = 0.
 #include "tests/equilibria/eq_fixture.hpp"
+#include "thermo/activity.hpp"
 
 namespace pg::eqtest {
 namespace {
@@ -14,7 +15,7 @@ const char* const t2 =
     "  3  s1 1 1 0 1 1 x  s2 1 1 0 1 1 y  s3 2 1 1 1 -1 x 1 0 1 -1 y\n"
     "  pc 1 1 s3 1  wu 1 1 s1 1  mgh 1 1 s2 1\n";
 
-bool towards08(const eqvector& x, eqmatrix& J, eqvector& e) {
+bool towards08(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   e[1] = x[3] - 0.8L;
   e[2] = x[4] - 0.8L;
   J[1][1] = J[2][2] = 1;
@@ -22,27 +23,64 @@ bool towards08(const eqvector& x, eqmatrix& J, eqvector& e) {
   return true;
 }
 
-TEST_F(EqTest, TheSolverStaysInsideAWatchedSiteFraction) {
-  write("pg-ax.txt", axfile(t2));
-  ASSERT_EQ(setup("t2 mgp\n\n\n2 10\n400 800\n100\n2\n"), "no stop");
-  bemvector ph{};
-  ph[1] = true;
-  makecrossrefs(ph);
+class T2Test : public EqTest {
+ protected:
+  // The layout of t2 alone, P and T held.
+  void layout() {
+    write("pg-ax.txt", axfile(t2));
+    ASSERT_EQ(setup("t2 mgp\n\n\n2 10\n400 800\n100\n2\n"), "no stop");
+    bemvector ph{};
+    ph[1] = true;
+    makecrossrefs(ph);
+    eqtab.xfree[1] = eqtab.xfree[2] = false;
+  }
+};
+
+TEST_F(T2Test, TheSolverStaysInsideAWatchedSiteFraction) {
+  layout();
   ASSERT_EQ(eqtab.nx, 4);
   ASSERT_EQ(eqtab.nsfcheck, 1);
   EXPECT_EQ(eqtab.sfchecksf[1], 3);
-  eqtab.xfree[1] = eqtab.xfree[2] = false;
   eqtab.xvec[1] = 6;
   eqtab.xvec[2] = 873;
   eqtab.xvec[3] = eqtab.xvec[4] = 0.2L;
-  scr.infolevel = 0;
+  eqtab.opt = nleoptions{};
+  eqtab.opt.infolevel = 0;
   // Each step stops just short of s3 = 0 (at 0.99 of the estimated zero)
   // without meeting the slope condition: three such steps end with code 6.
-  EXPECT_EQ(nle(towards08), 6);
+  EXPECT_EQ(nle(eqtab, towards08, sitefractionlimit).code, 6);
   const real s3 = 1 - eqtab.xvec[3] - eqtab.xvec[4];
   EXPECT_GT(s3, 0);
   EXPECT_LT(s3, 1e-3L);
   EXPECT_NEAR(eqtab.xvec[3], eqtab.xvec[4], 1e-15L);
+}
+
+TEST_F(T2Test, ANegativeWatchedSiteFraction) {
+  // At x = y = 0.6 (inside their ranges) s3 = 1 - x - y = -0.2: the
+  // equations cannot be evaluated. At level 0 (or in a minimisation) that
+  // is a quiet failure marked "*"; above it the site fractions are shown
+  // and the run stops.
+  layout();
+  allreactions();
+  eqvector x{};
+  x[1] = 6;
+  x[2] = 873;
+  x[3] = x[4] = 0.6L;
+  eqmatrix jac{};
+  eqvector e{};
+  console();
+  calcset.infolevel = 0;
+  EXPECT_FALSE(runequations(x, jac, e));
+  EXPECT_EQ(console(), "*** NOT OK\n");
+  calcset.infolevel = 1;
+  calcset.dogminflag = yes;
+  EXPECT_FALSE(runequations(x, jac, e));
+  EXPECT_EQ(console(), "*** NOT OK\n");
+  calcset.dogminflag = no;
+  EXPECT_EQ(stopwhat([&] { runequations(x, jac, e); }), "calca : negative sf term");
+  const std::string out = console();
+  EXPECT_NE(out.find("sf = "), std::string::npos) << out;
+  EXPECT_NE(out.find("sorry - try changing starting guesses!"), std::string::npos) << out;
 }
 
 }  // namespace

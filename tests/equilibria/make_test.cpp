@@ -23,7 +23,7 @@ class Enumeration : public EqTest {
   // Set-up of the fixture, then the enumeration at the given variance.
   std::string enumerate(int16 v, int16 level = 1) {
     EXPECT_EQ(setup(univariantanswers), "no stop");
-    scr.infolevel = level;
+    calcset.infolevel = level;
     variance = maxvar = minvar = v;
     seen.clear();
     console();
@@ -67,7 +67,7 @@ TEST_F(Enumeration, CandidateLinesAtInformationLevel2) {
 
 TEST_F(Enumeration, AnAssemblageWithoutThePhaseInExcessIsExcluded) {
   ASSERT_EQ(setup(univariantanswers), "no stop");
-  scr.infolevel = 2;
+  calcset.infolevel = 2;
   variance = maxvar = 2;
   phexcesso[3] = true;  // mgp
   nphexcesso = 1;
@@ -103,7 +103,7 @@ TEST_F(Enumeration, RankDeficitAndTheBulkConstraint) {
   ASSERT_EQ(setup(univariantanswers), "no stop");
   bemvector fem{};
   fem[4] = true;
-  scr.nbulks = 1;
+  calcset.nbulks = 1;
   const struct {
     real feo;
     bool ok;
@@ -129,7 +129,7 @@ TEST_F(Enumeration, RankDeficitAndTheBulkConstraint) {
                 "this equation must apply\n"
                 "    - MgO + FeO = 0\n");
   }
-  scr.nbulks = 0;
+  calcset.nbulks = 0;
 }
 
 }  // namespace

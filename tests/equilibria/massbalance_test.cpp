@@ -29,7 +29,7 @@ class Balance : public QTest {
   void SetUp() override {
     QTest::SetUp();
     ASSERT_EQ(qsetup(bulkrun), "no stop");
-    ASSERT_EQ(scr.usebulk, yes);
+    ASSERT_EQ(calcset.usebulk, yes);
     all_ = phaseset({G, EN, COR, Q});
     makecrossrefs(all_);
     ASSERT_TRUE(calcrankp(all_).ok);
@@ -71,9 +71,9 @@ TEST_F(Balance, ResidualsAndJacobianAgainstIndependentValuesAndDifferences) {
   const real x = 0.3L;
   eqvector e{};
   eqmatrix jac{};
-  ASSERT_TRUE(nlefunc(point(x, v), jac, e));
-  EXPECT_EQ(neqrows, 5);
-  EXPECT_EQ(neqcols, 5);
+  ASSERT_TRUE(runequations(point(x, v), jac, e));
+  EXPECT_EQ(eqtab.neqrows, 5);
+  EXPECT_EQ(eqtab.neqcols, 5);
   const real S = v[1] + v[2] + v[3] + v[4];
   const real en[5] = {0, 0.2L, 0, 0.2L, 0}, cor[5] = {0, 0, 0.2L, 0, 0}, qz[5] = {0, 1.0L / 3, 0, 0, 0};
   for (int c = 1; c <= 4; ++c) {
@@ -90,15 +90,15 @@ TEST_F(Balance, ResidualsAndJacobianAgainstIndependentValuesAndDifferences) {
     um[i] -= h;
     eqvector ep{}, em{};
     eqmatrix jp{}, jm{};
-    ASSERT_TRUE(nlefunc(up, jp, ep));
-    ASSERT_TRUE(nlefunc(um, jm, em));
-    ASSERT_TRUE(nlefunc(u0, jac, e));
+    ASSERT_TRUE(runequations(up, jp, ep));
+    ASSERT_TRUE(runequations(um, jm, em));
+    ASSERT_TRUE(runequations(u0, jac, e));
     for (int row = 1; row <= 5; ++row) {
       const real fd = (ep[row] - em[row]) / (2 * h);
       EXPECT_NEAR(jac[row][k], fd, 1e-6L * std::fabs(fd) + 1e-12L) << "row " << row << ", column " << k;
-      // rawjac: by the unscaled unknown; a reaction row without its size.
+      // eqtab.rawjac: by the unscaled unknown; a reaction row without its size.
       const real raw = jac[row][k] * q.xscale[i] * (row == 1 ? rdiv[1] : 1);
-      EXPECT_NEAR(rawjac[row][k], raw, 1e-12L * (1 + std::fabs(raw))) << "row " << row << ", column " << k;
+      EXPECT_NEAR(eqtab.rawjac[row][k], raw, 1e-12L * (1 + std::fabs(raw))) << "row " << row << ", column " << k;
     }
   }
 }

@@ -45,7 +45,7 @@ class Equations : public EqTest {
     p.x[2] = pfree ? 850 : (850 - 598.0L) / 550 + dT;
     p.x[3] = 0.3L + dx;
     p.x[4] = 0.2L + dy;
-    p.ok = nlefunc(p.x, p.jac, p.e);
+    p.ok = runequations(p.x, p.jac, p.e);
     return p;
   }
 };
@@ -64,8 +64,8 @@ TEST_F(Equations, ResidualsAndJacobianAgainstIndependentValues) {
   EXPECT_DOUBLE_EQ(static_cast<double>(eqtab.xscale[2]), 1.0 / 550);  // padded window 598..1148 K
   const point p = evaluate(false);
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(neqrows, 3);
-  EXPECT_EQ(neqcols, 3);
+  EXPECT_EQ(eqtab.neqrows, 3);
+  EXPECT_EQ(eqtab.neqcols, 3);
   const real e[3] = {-0.2156926L, 2.154081L, -0.4327016L};
   const real jac[3][3] = {{5.129046L, 4.720057L, 0},
                           {-2.426160L, -11.01347L, 35.33620L},
@@ -76,13 +76,41 @@ TEST_F(Equations, ResidualsAndJacobianAgainstIndependentValues) {
     EXPECT_NEAR(p.e[rw], e[i], 1e-6L * std::fabs(e[i])) << "reaction " << i + 1;
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(p.jac[rw][k + 1], jac[i][k], 1e-6L * std::fabs(jac[i][k]) + 1e-12L) << i << "," << k;
-      EXPECT_NEAR(rawjac[rw][k + 1], p.jac[rw][k + 1] * rdiv[rw] * scale[k], 1e-12L);
+      EXPECT_NEAR(eqtab.rawjac[rw][k + 1], p.jac[rw][k + 1] * rdiv[rw] * scale[k], 1e-12L);
     }
   }
   const point q = evaluate(true);
   ASSERT_TRUE(q.ok);
   const real pcol[3] = {1.031140L, -0.9744600L, 1.848640L};
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(q.jac[rows[i]][1], pcol[i], 1e-6L * std::fabs(pcol[i]));
+}
+
+TEST_F(Equations, TheTraceOfLevelFourShowsTheResidualsAndLnK) {
+  // At level 4 the equations write ln K of each reaction and, in their
+  // Jacobian report, the residuals times the reaction sizes (1 here), in
+  // the order of the reactions: the independent values above. The ln K
+  // line comes before the reaction rows are formed, so it shows those of
+  // the evaluation before: the point is evaluated twice.
+  univariant();
+  const int rows[3] = {rowof(em("mgp")), rowof(em("feh")), rowof(em("mgh"))};
+  const real eof[3] = {-0.2156926L, 2.154081L, -0.4327016L};
+  real e[4] = {};
+  for (int i = 0; i < 3; ++i) e[rows[i]] = eof[i];
+  calcset.infolevel = 4;
+  ASSERT_TRUE(evaluate(false).ok);
+  console();
+  ASSERT_TRUE(evaluate(false).ok);
+  const std::string out = console();
+  std::string line = "  ";
+  for (int rx = 1; rx <= 3; ++rx) addrealtoline(4, false, 10, line, e[rx]);
+  EXPECT_NE(out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << out.substr(0, 2000);
+  // ln K = sum nu ln a: pc = mgp has ln(1/a(pc)), a(pc) = 0.7 exp(W 0.09/RT),
+  // W = 12 - 0.004 850 + 0.06 6 = 8.96 kJ.
+  const real lnkmgp = -(std::log(0.7L) + 8.96L * 0.09L / (0.0083144L * 850));
+  std::string lnk;
+  addrealtoline(4, true, 10, lnk, lnkmgp);
+  EXPECT_NE(out.find("ln k"), std::string::npos);
+  EXPECT_NE(out.find(lnk), std::string::npos) << lnk;
 }
 
 TEST_F(Equations, JacobianMatchesCentralDifferencesOfTheResiduals) {
@@ -121,9 +149,9 @@ TEST_F(Equations, RangeTestOfTheFreeUnknowns) {
   x[2] = 1;
   x[3] = 0.3L;
   x[4] = 0.2L;
-  EXPECT_TRUE(nlefunc(x, jac, e));
+  EXPECT_TRUE(runequations(x, jac, e));
   x[2] = 1.0000001L;
-  EXPECT_FALSE(nlefunc(x, jac, e));
+  EXPECT_FALSE(runequations(x, jac, e));
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ class OpxTest : public EqTest {
     scriptsuffix = "r";
     write("pg-ds6r.txt", fixturefile("opx/pg-ds6r.txt"));
     write("pg-axr.txt", fixturefile("opx/pg-axr.txt"));
-    installordersolver();
   }
   // The set-up of the fixture with the script lines given (after the a-x
   // file line), no questions asked.
@@ -103,7 +102,6 @@ class OpxTest : public EqTest {
     x[5] = 0.5L;
     return x;
   }
-  testutil::keep<decltype(ordersolver)> keepsolver_{ordersolver};
 };
 
 // The independent root of the point at 8 kbar, 873 K (nested bracketing).

@@ -54,7 +54,7 @@ TEST_F(Plotix, LabelKindAndBeginLine) {
       {true, 3, true, 0, 0, "u<k>", "  invariant", "begin  end"},
   };
   for (const headcase& c : cases) {
-    scr.exbuff = c.exbuff ? yes : no;
+    calcset.exbuff = c.exbuff ? yes : no;
     eqtab.ixco2 = c.ixco2;
     eqtab.xco2fixed = c.xco2fixed;
     variance = c.variance;
@@ -69,7 +69,7 @@ TEST_F(Plotix, LabelKindAndBeginLine) {
 
 TEST_F(Plotix, ModesAndTheColourOfTheLastHeldMode) {
   // Modes g, en, cor, q; cor held: its colour goes on the begin line.
-  scr.usebulk = yes;
+  calcset.usebulk = yes;
   makecrossrefs(all_);
   const int nx = eqtab.nx;
   eqtab.xfree[nx + 3] = false;
@@ -86,8 +86,8 @@ TEST_F(Plotix, ModesAndTheColourOfTheLastHeldMode) {
   printpxheader(all_);
   EXPECT_EQ(px(), "\n% ------------------------------\nu<k>   g en  - cor q  univariant\n\nbegin  end  \n\n");
   // The comment block of smath names the free modes not in excess, then the held ones.
-  scr.smath = yes;
-  scr.plotixout = no;
+  scriptvalues.smath = yes;
+  scriptvalues.plotixout = no;
   mark();
   printpxheader(all_);
   EXPECT_EQ(px(), "(*------------------------------*)\n(*  g en (cor q)  *) \n\n");
@@ -97,7 +97,7 @@ TEST_F(Plotix, ModesAndTheColourOfTheLastHeldMode) {
 // S 0.5 kJ/K, V 4.5 kJ/kbar, G -10 kJ, H -5 kJ; density 64.65775/(10 x 4.5)
 // = 1.43684; the plain row that shows them.
 void settotals() {
-  scr.calcsv = yes;
+  scriptvalues.calcsv = yes;
   sassemblage = 0.5L;
   vassemblage = 4.5L;
   gassemblage = -10;
@@ -113,7 +113,7 @@ TEST_F(Plotix, PlainRows) {
   vassemblage = 0;
   EXPECT_EQ(stopwhat([&] { printrowpx(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
   EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "no stop");  // no smath: no field written
-  scr.smath = yes;
+  scriptvalues.smath = yes;
   EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
 }
 
@@ -160,25 +160,25 @@ TEST_F(Plotix, PlainRowFields) {
        [](pointstate&) {
          nlna = 1;
          lnaval[1] = -1.2L;
-         scr.seta = yes;
+         scriptvalues.seta = yes;
        },
        "4.000 759.75  % x(g) = 0.2    0.30119\n"},
       {"water_activity",
        [](pointstate& p) {
-         scr.calcah2o = yes;
-         scr.calcmuo = yes;
+         calcset.calcah2o = yes;
+         scriptvalues.calcmuo = yes;
          p.ah2o = 0.81234L;
        },
        "4.000 759.75  % x(g) = 0.2 0.8123\n"},
       {"mu_of_oxygen",
        [](pointstate& p) {
-         scr.calcmuo = yes;
+         scriptvalues.calcmuo = yes;
          p.muo = -250.1254L;
        },
        "4.000 759.75  % x(g) = 0.2 -250.125\n"},
       {"unknowns_only",
        [](pointstate&) {
-         scr.xinsmath = yes;
+         scriptvalues.xinsmath = yes;
          eqtab.nx = 4;
          eqtab.xvec[4] = 0.123456L;
        },
@@ -186,9 +186,11 @@ TEST_F(Plotix, PlainRowFields) {
   };
   const eqtables layout = eqtab;
   const scriptsettings settings = scr;
+  const calcsettings calculation = calcset;
   for (const auto& c : cases) {
     eqtab = layout;
-    scr = settings;
+    scriptvalues = settings;
+    calcset = calculation;
     bulkx = 0;
     pdec = tdec = 1;
     nlna = 0;
@@ -202,22 +204,22 @@ TEST_F(Plotix, PlainRowFields) {
 }
 
 TEST_F(Plotix, ListRows) {
-  scr.plotixout = no;
-  scr.txmath = yes;
+  scriptvalues.plotixout = no;
+  scriptvalues.txmath = yes;
   variance = 2;
   printrowmath(4, 1032.75L, pt_);
   // At variance 2 the list row takes the form of the lines with its own variance.
   EXPECT_EQ(px(), "{2,  1, 4.00, 759.8,  {\"g\", \"en\", \"cor\"}},\n");
-  scr.txmath = no;
-  scr.smath = yes;
-  scr.tabsmath = yes;
+  scriptvalues.txmath = no;
+  scriptvalues.smath = yes;
+  scriptvalues.tabsmath = yes;
   mark();
   printrowmath(4, 1032.75L, pt_);
   EXPECT_EQ(px(), "4.000\t759.75\t0.2\n");
 }
 
 TEST_F(Plotix, ListRowsWithModes) {
-  scr.usebulk = yes;
+  calcset.usebulk = yes;
   makecrossrefs(all_);
   const int nx = eqtab.nx;
   eqtab.xfree[nx + 3] = false;  // cor held
@@ -226,10 +228,10 @@ TEST_F(Plotix, ListRowsWithModes) {
   const real modes[] = {0, 0.4L, 0.25L, 0.1L, 0.25L};
   for (int m = 1; m <= 4; ++m) xsol[nx + m] = modes[m];
   phexcess0[Q] = true;
-  scr.plotixout = no;
-  scr.txmath = yes;
-  scr.modebox = yes;
-  scr.nbulks = 1;
+  scriptvalues.plotixout = no;
+  scriptvalues.txmath = yes;
+  scriptvalues.modebox = yes;
+  calcset.nbulks = 1;
   variance = 1;
   printrowmath(4, 1032.75L, pt_);
   EXPECT_EQ(px(),
@@ -240,9 +242,9 @@ TEST_F(Plotix, ListRowsWithModes) {
 TEST_F(Plotix, LongRowOfUnknownsIsSplit) {
   // Unknowns 3..42: new lines before unknowns 18 and 38 keep every line
   // well within the line length.
-  scr.plotixout = no;
-  scr.smath = yes;
-  scr.xinsmath = yes;
+  scriptvalues.plotixout = no;
+  scriptvalues.smath = yes;
+  scriptvalues.xinsmath = yes;
   eqtab.nx = 42;
   for (int i = 3; i <= 42; ++i) eqtab.xvec[i] = 0.123456L;
   printrowmath(4, 1032.75L, pt_);
@@ -256,10 +258,10 @@ TEST_F(Plotix, LongRowOfUnknownsIsSplit) {
 }
 
 TEST_F(Plotix, BannersAndNudgeLines) {
-  scr.batch = yes;
+  scriptvalues.batch = yes;
   ibatch = 2;
   batchorder[2] = 7;
-  scr.nnudge = 2;
+  scriptvalues.nnudge = 2;
   nudgerec[1].param = "W(py,alm)";
   nudgerec[1].amount = 0;
   nudgerec[1].base = 2.25L;
@@ -270,9 +272,9 @@ TEST_F(Plotix, BannersAndNudgeLines) {
   EXPECT_EQ(console(),
             "<== 7 ==============================================>\nphases : g en cor (q) \n"
             "> W(py,alm) not nudged (is 2.250)\n> nudge a by 1.50 (was -0.50)\n");
-  scr.batch = no;
-  scr.nnudge = 0;
-  scr.fractionation = yes;
+  scriptvalues.batch = no;
+  scriptvalues.nnudge = 0;
+  scriptvalues.fractionation = yes;
   pt_.fractstep = 3;
   printassemblagehead(pt_);
   EXPECT_TRUE(console().starts_with("<--2----------------------------------------------->\nphases : "));
@@ -297,7 +299,7 @@ TEST_F(Plotix, MoreStuffWritesTheRowOutsideMinimisation) {
   printmorestuff(4, 1032.75L, pt_);
   EXPECT_EQ(px(), totalsrow);
   mark();
-  scr.dogminflag = yes;
+  calcset.dogminflag = yes;
   printmorestuff(4, 1032.75L, pt_);
   EXPECT_EQ(px(), "");
 }

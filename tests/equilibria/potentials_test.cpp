@@ -81,7 +81,7 @@ TEST_F(Potentials, BulkOfTheAssemblageWithOneChemicalPotential) {
   prec0[2].name = "mux";
   prec0[2].comp = icvector{};
   for (int k = 1; k <= 3; ++k) inbulk[k] = true;
-  scr.usebulk = yes;
+  calcset.usebulk = yes;
   rl.compatoms[1] = 3;
   rl.compatoms[2] = rl.compatoms[3] = 2;
   pointstate pt;
@@ -96,7 +96,7 @@ TEST_F(Potentials, BulkOfTheAssemblageWithOneChemicalPotential) {
   const std::string out = console();
   EXPECT_NE(out.find("\n  bulk     SiO2      MgO      FeO\n" + values + "\n"), std::string::npos) << out;
   // Without the bulk in the equations, no bulk line.
-  scr.usebulk = no;
+  calcset.usebulk = no;
   printpotentials(pt, 8, 873);
   EXPECT_EQ(console().find("bulk"), std::string::npos);
   npure = 1;
@@ -115,8 +115,8 @@ TEST_F(Potentials, LiquidInSpecies) {
   // reduction never needs: mol% fo 100(1 - y), fa 100y; wt% by the masses.
   real saved[maxconvrow + 1][maxconvcol + 1];
   std::copy(&convliqmat[0][0], &convliqmat[0][0] + (maxconvrow + 1) * (maxconvcol + 1), &saved[0][0]);
-  scr.nconvliqrow = 3;
-  scr.nconvliqcol = 3;
+  scriptvalues.nconvliqrow = 3;
+  scriptvalues.nconvliqcol = 3;
   const real rows[4][4] = {{}, {0, 1, 2, 0}, {0, 1, 0, 2}, {0, 1, 0, 0}};
   for (int s = 1; s <= 3; ++s)
     for (int k = 1; k <= 3; ++k) convliqmat[s][k] = rows[s][k];
@@ -141,7 +141,7 @@ TEST_F(Potentials, LiquidInSpecies) {
   // Only q as a species: after its one pass MgO and FeO are left over (a
   // component that no unused row takes ends the reduction as complete, but
   // here every row is used): the residual line, then the stop.
-  scr.nconvliqrow = 1;
+  scriptvalues.nconvliqrow = 1;
   convliqmat[1][2] = 0;
   EXPECT_EQ(stopwhat([&] { calcwt(x, species); }), "calcwt : couldn't make mol%");
   EXPECT_NE(console().find("residual mol = {   MgO    0.97} {   FeO    1.03} \n"), std::string::npos);
@@ -181,8 +181,9 @@ class ByHand : public ::testing::Test {
   void SetUp() override {
     thermotest::ensuretables();
     eqtab = eqtables{};
-    scr = scriptsettings{};
-    jacsingular = false;
+    scriptvalues = scriptsettings{};
+    calcset = scr;
+    eqtab.jacsingular = false;
   }
   // Components MgO and, as named, a second one; single phases with their
   // compositions.
@@ -197,10 +198,10 @@ class ByHand : public ::testing::Test {
     prec0[p].comp[1] = mgo;
     prec0[p].comp[2] = other;
   }
-  testutil::keep<decltype(eqtab), decltype(rl), decltype(scr), decltype(nss), decltype(npure), decltype(nph),
-                 decltype(jacsingular), decltype(outchannels), decltype(dsmode), decltype(isds6),
+  testutil::keep<decltype(eqtab), decltype(rl), decltype(scriptvalues), decltype(calcset), decltype(nss), decltype(npure), decltype(nph),
+                 decltype(outchannels), decltype(dsmode), decltype(isds6),
                  decltype(variance), decltype(cmode)>
-      keep_{eqtab, rl, scr, nss, npure, nph, jacsingular, outchannels, dsmode, isds6, variance, cmode};
+      keep_{eqtab, rl, scriptvalues, calcset, nss, npure, nph, outchannels, dsmode, isds6, variance, cmode};
 };
 
 TEST_F(ByHand, ReactionOfTheAssemblage) {
@@ -215,7 +216,7 @@ TEST_F(ByHand, ReactionOfTheAssemblage) {
   rl.nem = 3;
   bemvector ph{};
   ph[1] = ph[2] = ph[3] = true;
-  scr.infolevel = 1;
+  calcset.infolevel = 1;
   outchannels = mconsole;
   ::testing::internal::CaptureStdout();
   assemblagereactiontype ar = assemblagereaction(ph);
@@ -229,7 +230,7 @@ TEST_F(ByHand, ReactionOfTheAssemblage) {
     EXPECT_NEAR(sum, 0, 1e-15L) << k;
   }
   // A singular last Jacobian: no reaction, nothing written.
-  jacsingular = true;
+  eqtab.jacsingular = true;
   ::testing::internal::CaptureStdout();
   ar = assemblagereaction(ph);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

@@ -52,7 +52,7 @@ class Plane : public QTest, public ::testing::WithParamInterface<planecase> {};
 
 std::string apices() {
   std::string s;
-  for (int a = 1; a <= scr.nproj - nprojexcess; ++a) {
+  for (int a = 1; a <= calcset.nproj - nprojexcess; ++a) {
     s += (a > 1 ? ";" : "") + projname[a].str();
     for (int b = 1; b <= nbulk; ++b) {
       const real v = projapex[a][b];
@@ -74,12 +74,12 @@ TEST_P(Plane, Case) {
   const std::string out = console();
   EXPECT_NE(out.find(c.console), std::string::npos) << out;
   if (c.stop != "no stop") return;
-  EXPECT_EQ(scr.project == yes, c.project);
+  EXPECT_EQ(calcset.project == yes, c.project);
   if (!c.project) return;
   EXPECT_EQ(apices(), c.apices);
   // q in excess follows the apices.
   EXPECT_EQ(nprojexcess, 1);
-  EXPECT_EQ(scr.nproj, 4);
+  EXPECT_EQ(calcset.nproj, 4);
   EXPECT_EQ(projname[4], "q");
   EXPECT_EQ(projapex[4][1], 1);
 }
@@ -104,8 +104,8 @@ TEST_F(QTest, PlaneThatDoesNotSpanTheBulkIsAbandoned) {
   // With external buffering one apex fewer is asked for: 2 apices and q
   // cannot span four bulk components.
   ASSERT_EQ(qsetup(planescript + "setproject p 2 4 3\n"), "no stop");
-  scr.exbuff = yes;
-  scr.setproject = no;
+  calcset.exbuff = yes;
+  calcset.setproject = no;
   console();
   feed("0\n2 3\n");
   ASSERT_EQ(stopwhat([] { readprojplane(); }), "no stop");
@@ -114,7 +114,7 @@ TEST_F(QTest, PlaneThatDoesNotSpanTheBulkIsAbandoned) {
             std::string::npos);
   EXPECT_NE(channel(3).find("projection plane does not match the bulk components: no projection will be undertaken\n"),
             std::string::npos);
-  EXPECT_EQ(scr.project, no);
+  EXPECT_EQ(calcset.project, no);
 }
 
 // ---- projecting a point -------------------------------------------------------------------------
@@ -134,7 +134,7 @@ class Projection : public QTest {
 
 TEST_F(Projection, TableOfThePhasesAndTheirMarkers) {
   const assemblagereactiontype none;
-  scr.cmath = no;
+  scriptvalues.cmath = no;
   mark();
   printprojection(phaseset({G, EN, COR, Q}), none, 4, 1032.75L);
   EXPECT_EQ(console(),
@@ -154,8 +154,8 @@ TEST_F(Projection, TableOfThePhasesAndTheirMarkers) {
   // the row stays unscaled with "  #", and the list keeps the values.
   for (int a = 1; a <= 3; ++a)
     for (int b = 1; b <= 4; ++b) projapex[a][b] = -1e7L * projapex[a][b];
-  scr.cmath = yes;
-  scr.plotixout = no;
+  scriptvalues.cmath = yes;
+  scriptvalues.plotixout = no;
   niso = 0;
   printprojection(phaseset({G}), none, 4, 1032.75L);
   EXPECT_EQ(lastline(console()), "g    " + std::string(24, ' ') + "   3.000  -1.000  #\n");
@@ -164,12 +164,12 @@ TEST_F(Projection, TableOfThePhasesAndTheirMarkers) {
 }
 
 TEST_F(Projection, ListFormWithTheReactionOfAUnivariant) {
-  scr.cmath = yes;
-  scr.plotixout = no;
+  scriptvalues.cmath = yes;
+  scriptvalues.plotixout = no;
   niso = 0;
   variance = 1;
   eqtab.nxfixed = 0;
-  scr.nnudge = 2;
+  scriptvalues.nnudge = 2;
   nudgerec[1].param = "W(py,alm)";
   nudgerec[1].amount = 1.5L;
   nudgerec[1].base = 2.25L;
@@ -194,14 +194,14 @@ TEST_F(Projection, ListFormWithTheReactionOfAUnivariant) {
             "          {\"cor\",   1.000000,         0,         0,            0}} },\n");
   // The reaction not worked out: empty braces.
   mark();
-  scr.nnudge = 0;
+  scriptvalues.nnudge = 0;
   printprojection(phaseset({G, EN, COR, Q}), assemblagereactiontype{}, 4, 1032.75L);
   EXPECT_NE(px().find("{{4.000, 759.75}, \n {}, {}, \n"), std::string::npos) << px();
 }
 
 TEST_F(Projection, ListFormWithNoPhaseToProject) {
-  scr.cmath = yes;
-  scr.plotixout = no;
+  scriptvalues.cmath = yes;
+  scriptvalues.plotixout = no;
   const assemblagereactiontype none;
   niso = 0;
   mark();
@@ -222,9 +222,9 @@ TEST_F(Projection, BulkCompositions) {
     bulk1[b] = first[b];
     bulk2[b] = second[b];
   }
-  scr.nbulks = 3;
-  scr.projcomp = yes;
-  scr.cmath = no;
+  calcset.nbulks = 3;
+  calcset.projcomp = yes;
+  scriptvalues.cmath = no;
   bulkxlo = 0;
   bulkxhi = 1;
   printprojection(phaseset({Q}), assemblagereactiontype{}, 4, 1032.75L);
@@ -237,7 +237,7 @@ TEST_F(Projection, BulkCompositions) {
   // Pure SiO2: nothing on the apices, so nothing to scale by.
   bulk1[1] = 100;
   bulk1[2] = bulk1[3] = bulk1[4] = 0;
-  scr.nbulks = 1;
+  calcset.nbulks = 1;
   printprojection(phaseset({Q}), assemblagereactiontype{}, 4, 1032.75L);
   EXPECT_EQ(lastline(console()), "       0" + std::string(24, ' ') + " 100.000  -1.000  #\n");
 }

@@ -48,7 +48,7 @@ TEST_F(Pseudo, DivariantAlongABulkRange) {
   // -705.13204, and ss 0.0230548, pa 0.976945 with G -735.88564.
   const bemvector ph = phaseset({SS, PA});
   at(ph);
-  scr.nbulks = 3;
+  calcset.nbulks = 3;
   bulk1[1] = 16;
   bulk1[2] = 84;
   bulk2[1] = 33;
@@ -69,7 +69,7 @@ TEST_F(Pseudo, CasesThatWriteNothingOrStop) {
   // so the step fails; four phases in two components are invariant; ss
   // alone is trivariant.
   at(phaseset({SS, PA}));
-  scr.nbulks = 1;
+  calcset.nbulks = 1;
   bulk1[1] = bulk1[2] = 0;
   EXPECT_FALSE(makepseudo(phaseset({SS, PA}), none_, 10, 873));
   bulk1[1] = 26;
@@ -89,8 +89,8 @@ TEST_F(Pseudo, UnivariantOnBothSidesOfItsReaction) {
   // ss 0.507205, G -710.55914.
   const bemvector ph = phaseset({SS, PA, QZ4});
   at(ph);
-  scr.nbulks = 1;
-  scr.printbulkinfo = yes;
+  calcset.nbulks = 1;
+  calcset.printbulkinfo = yes;
   assemblagereactiontype rx;
   rx.n = 3;
   rx.names[1] = "ss";
@@ -126,8 +126,8 @@ TEST_F(Pseudo, UncertaintyOfTheProportions) {
   // (a singular Jacobian marks the sd of a free unknown -1) no sd line.
   const bemvector ph = phaseset({SS, PA});
   at(ph);
-  scr.nbulks = 1;
-  scr.calcsdnle = yes;
+  calcset.nbulks = 1;
+  calcset.calcsdnle = yes;
   xsd[3] = 0.1L;
   xsd[4] = 0.02L;
   xcov[3][3] = 1e-2L;

@@ -124,7 +124,7 @@ TEST_F(Writers, AnAssemblageThatCannotBeCalculated) {
       {phases({1}), 0, "#"},
   };
   for (const auto& c : cases) {
-    scr.infolevel = c.infolevel;
+    calcset.infolevel = c.infolevel;
     const int16 before = nassem;
     solve(c.phases);
     const std::string out = console();

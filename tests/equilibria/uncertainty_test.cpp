@@ -45,8 +45,8 @@ TEST_F(Uncertainty, SteplengthReachesTheSameRootInFiveIterations) {
   // From x(ox) 0.4, Q(ox) 0.137523, x(liq) 0.5 the steplength method takes
   // five iterations (an independent simulation of the method gives five);
   // at information level 2 each writes one summary line led by its number.
-  scr.oldmethod = yes;
-  scr.infolevel = 2;
+  calcset.oldmethod = yes;
+  calcset.infolevel = 2;
   outchannels = mconsole;
   EXPECT_EQ(resolve(8, 873, start()), 0);
   const std::string out = console();
@@ -113,19 +113,17 @@ class SmallSystem : public ::testing::Test {
         r[i][m] = i == m ? 1 : 0;
         cov[i][m] = 0;
       }
-    neqrows = neqcols = 2;
+    eqtab.neqrows = eqtab.neqcols = 2;
     for (int i = 1; i <= maxeq; ++i)
       for (int j = 1; j <= maxeq; ++j) xcov[i][j] = 9;
   }
   static void jacobian(real a11, real a12, real a21, real a22) {
-    rawjac[1][1] = a11;
-    rawjac[1][2] = a12;
-    rawjac[2][1] = a21;
-    rawjac[2][2] = a22;
+    eqtab.rawjac[1][1] = a11;
+    eqtab.rawjac[1][2] = a12;
+    eqtab.rawjac[2][1] = a21;
+    eqtab.rawjac[2][2] = a22;
   }
-  testutil::keep<decltype(eqtab), decltype(rl), decltype(rawjac), decltype(neqrows), decltype(neqcols),
-                 decltype(xsd), decltype(xcov)>
-      keep_{eqtab, rl, rawjac, neqrows, neqcols, xsd, xcov};
+  testutil::keep<decltype(eqtab), decltype(rl), decltype(xsd), decltype(xcov)> keep_{eqtab, rl, xsd, xcov};
 };
 
 TEST_F(SmallSystem, HeldUnknownAndCorrelation) {
@@ -168,7 +166,7 @@ TEST_F(SmallSystem, NoVarianceAndNoDerivatives) {
   cov[1][1] = cov[2][2] = 1;
   for (int rows : {2, 0}) {
     jacobian(1, 2, 2, 4);
-    neqrows = neqcols = static_cast<int16>(rows);
+    eqtab.neqrows = eqtab.neqcols = static_cast<int16>(rows);
     for (int i = 1; i <= 3; ++i) xcov[i][i] = 9;
     propagatesd();
     EXPECT_EQ(xsd[1], -1);

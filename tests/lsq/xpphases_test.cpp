@@ -127,8 +127,6 @@ const std::string xpox =
     "0\n1 ox univariant\n1 1.0 ox order\nen fs\n-1 1\n0 8.0 600 0 0.4 0.1\n1 8.0 800 0 0.4 0.1\n-1\n0\n";
 
 TEST_F(XpPhasesTest, StateOfOrderSolvedAtEachBracket) {
-  testutil::keep<decltype(ordersolver)> keepsolver{ordersolver};
-  installordersolver();
   ::testing::internal::CaptureStdout();
   const std::string stop = readinputs(xpox, emox, axox);
   ::testing::internal::GetCapturedStdout();

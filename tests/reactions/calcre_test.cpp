@@ -145,7 +145,7 @@ TEST_F(ReactionTest, AveragePressureIndependentSetWithinMaxsd) {
     ASSERT_EQ(rl.compname[1].view(), "SiO2");
     window(723, 823, 1, 10);
     curt = 773;
-    scr.maxsd = t.maxsd;
+    calcset.maxsd = t.maxsd;
     bool done = false;
     calcre(done);
     EXPECT_EQ(done, t.kept == 2) << t.maxsd;

@@ -109,7 +109,7 @@ TEST_F(ReactionTest, ActivityAxisUsesLogOrLn) {
     bool in;
   };
   for (const caseof& t : {caseof{yes, 0.019144654296L, true}, caseof{no, R, false}}) {
-    scr.setloga = t.log;
+    scriptvalues.setloga = t.log;
     const windowtest w = inPTXwindow(1);
     EXPECT_EQ(w.in, t.in);
     EXPECT_EQ(w.signs[1], 28.717L - 2000 * t.k < 0);
@@ -117,7 +117,7 @@ TEST_F(ReactionTest, ActivityAxisUsesLogOrLn) {
     // the row keeps the value set last: corner 4, a = -2
     EXPECT_EQ(td[3][tdentropy], -t.k * -2);
   }
-  scr.setloga = no;
+  scriptvalues.setloga = no;
 }
 
 // Average pressure: reaction nreact = 1, A = B with variances 0.5 each, so sd

@@ -35,7 +35,7 @@ TEST_F(ReactionTest, AllReactionsSizes) {
 
 TEST_F(ReactionTest, AllReactionsNoneAmongIndependentEndMembers) {
   setlist({"SiO2", "Al2O3"}, {{"cor", {0, 1}}, {"q", {1, 0}}});
-  scr.smath = scr.incnler = yes;
+  scriptvalues.smath = scriptvalues.incnler = yes;
   EXPECT_FALSE(allreactions());
   EXPECT_EQ(rl.nreact, 0);
   const std::string block = "\n** no reactions\n\ncor      0   1\nq        1   0\n";
@@ -43,7 +43,7 @@ TEST_F(ReactionTest, AllReactionsNoneAmongIndependentEndMembers) {
   EXPECT_EQ(channel(o), block);
   EXPECT_EQ(channel(lg), block);
   EXPECT_EQ(channel(it) + channel(px), "");
-  scr.dogminflag = yes;
+  calcset.dogminflag = yes;
   EXPECT_FALSE(allreactions());
   EXPECT_EQ(console(), "");
 }
@@ -59,8 +59,8 @@ TEST_F(ReactionTest, AllReactionsListings) {
   const caseof cases[] = {{no, yes, false, false}, {yes, no, true, false}, {yes, yes, true, true}};
   for (const caseof& t : cases) {
     setlist({"SiO2", "Al2O3"}, {{"ky", {1, 1}}, {"cor", {0, 1}}, {"q", {1, 0}}});
-    scr.incnler = t.incnler;
-    scr.smath = t.smath;
+    scriptvalues.incnler = t.incnler;
+    scriptvalues.smath = t.smath;
     ASSERT_TRUE(allreactions());
     EXPECT_EQ(row(1), (std::vector<int>{-1, 1, 1}));
     EXPECT_EQ(channel(it), t.texts ? "\n1)  ky = cor + q\n" : "");

@@ -19,10 +19,10 @@ namespace {
 // sill = ky, cor + q = ky.
 class RockTest : public ReactionTest {
  protected:
-  testutil::keep<decltype(scr), decltype(incompleteset), decltype(fluidtype), decltype(ntlist), decltype(nplist),
+  testutil::keep<decltype(scriptvalues), decltype(calcset), decltype(incompleteset), decltype(fluidtype), decltype(ntlist), decltype(nplist),
                  decltype(nxlist), decltype(curp), decltype(curt), decltype(tlow), decltype(thigh), decltype(plow),
                  decltype(phigh), decltype(avmode), decltype(minprogress), decltype(rockname)>
-      keep_{scr, incompleteset, fluidtype, ntlist, nplist, nxlist, curp, curt, tlow, thigh, plow, phigh, avmode,
+      keep_{scriptvalues, calcset, incompleteset, fluidtype, ntlist, nplist, nxlist, curp, curt, tlow, thigh, plow, phigh, avmode,
             minprogress, rockname};
   void SetUp() override {
     ReactionTest::SetUp();
@@ -154,7 +154,7 @@ TEST_F(RockTest, CovariancesOfTheReactions) {
   };
   const caseof cases[] = {{no, 2, 1, 1 + static_cast<real>(0.64f) + 0.25L}, {yes, 0.001L, 0.001L, 0.001L}};
   for (const caseof& t : cases) {
-    scr.justrelu = t.justrelu;
+    scriptvalues.justrelu = t.justrelu;
     covmatrix covh, covlnk;
     reactioncov(covh, covlnk);
     EXPECT_EQ(covh[1][1], t.h11);
@@ -342,8 +342,8 @@ TEST_F(RockTest, MatricesAndAPressureOutsideTheWindow) {
   };
   const caseof cases[] = {{no, 1, false}, {no, 2, true}, {yes, 1, true}};
   for (const caseof& t : cases) {
-    scr.printcov = t.printcov;
-    scr.infolevel = t.infolevel;
+    calcset.printcov = t.printcov;
+    calcset.infolevel = t.infolevel;
     printrockdata();
     const std::string out = channel(2);
     EXPECT_EQ(out.find("Covariance matrix: enthalpy of end-members") != std::string::npos, t.matrices) << t.infolevel;
@@ -360,7 +360,7 @@ TEST_F(RockTest, AnExcludedEndMemberIsListedOnce) {
   readrunlist(rockcalc, "ky sill cor q");
   nexclem = 1;
   exclem[1] = 2;
-  scr.calctype = 1;
+  scriptvalues.calctype = 1;
   feed(
       "n\nq q\ny\n500\n1 10\n10\n"  // pass 1: exclude q twice
       "y\ny\nn\nq\ny\ny\n10\n"  // pass 2: keep the changes, exclude q again, keep the window
@@ -385,10 +385,10 @@ TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   setthermo(1, -2594.0L, 0.0830L, 4.414L);
   setthermo(2, -2586.4433L, 0.0955L, 4.986L);
   cmode = rockcalc;
-  scr.dataok = yes;
-  scr.setisr = yes;
-  scr.nisr = 1;
-  scr.nisrem = 3;
+  scriptvalues.dataok = yes;
+  calcset.setisr = yes;
+  scriptvalues.nisr = 1;
+  scriptvalues.nisrem = 3;
   isrcoef[1][1] = 1;
   isrcoef[1][2] = -1;
   isrcoef[1][3] = 0;

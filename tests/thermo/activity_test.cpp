@@ -2,6 +2,7 @@
 // states of order, the state-of-order problem handed to the solver, and the
 // default uncertainties of activities.
 #include <cmath>
+#include <memory>
 
 #include "ax_fixture.hpp"
 #include "thermo_fixture.hpp"
@@ -35,7 +36,7 @@ TEST_F(Activity, SymmetricBinaryWithUncertainties) {
   const real P = 10, T = 873, x = 0.4L, RT = R * T, W = 8, sdW = 6, sdx = 0.01L, h = 0.001L;
   struct mode { controlboolean justrelu; bool withw; };
   for (mode m : {mode{no, true}, mode{yes, false}, mode{ask, false}}) {
-    scr.justrelu = m.justrelu;
+    scriptvalues.justrelu = m.justrelu;
     activities(P, T);
     // Independent formulas: RT ln gamma_py = W x^2, RT ln gamma_alm = W (1 - x)^2.
     // sd(a) = a sqrt((dA/dx sdx / A)^2 + (sdW p_other^2 / RT)^2), dA/dx by the
@@ -52,7 +53,7 @@ TEST_F(Activity, SymmetricBinaryWithUncertainties) {
     EXPECT_NEAR(sda_[2], aalm * std::sqrt(std::pow(dalm / Aalm, 2) + qalm), 1e-14);
   }
   // The rounded values the phase choice shows: py a = 0.258, sd 0.0364; alm 0.095, 0.0292.
-  scr.justrelu = no;
+  scriptvalues.justrelu = no;
   activities(P, T);
   EXPECT_EQ(realstring(3, true, a_[1]), "0.258");
   EXPECT_EQ(realstring(4, true, sda_[1]), "0.0364");
@@ -63,7 +64,7 @@ TEST_F(Activity, SymmetricBinaryWithUncertainties) {
 TEST_F(Activity, InteractionEnergyDependsOnPAndT) {
   // W = 2.5 - 0.01 T + 0.1 P, with sd 0.7
   ASSERT_EQ(read(garnetbinary("0.3", "2.5 -0.01 0.1 sd 0.7")), "no stop");
-  scr.justrelu = no;
+  scriptvalues.justrelu = no;
   const real P = 12, T = 700, x = 0.3L, RT = R * T;
   activities(P, T);
   const real W = 2.5L - 0.01L * T + 0.1L * P;
@@ -98,7 +99,7 @@ TEST_F(Activity, IdealVanLaarAbsentAndExactVariables) {
       "en 1 1 xMg 2\n"
       "fs 1 1 xFe 2 exclude\n";
   ASSERT_EQ(read(file), "no stop");
-  scr.justrelu = no;
+  scriptvalues.justrelu = no;
   const real P = 5, T = 900, RT = R * T;
   activities(P, T);
   // Van Laar: phi_ab = 0.75*1/(0.75*1 + 0.25*2) = 0.6, phi_an = 0.4;
@@ -125,7 +126,7 @@ TEST_F(Activity, ZeroIdealActivityGivesFiniteUncertainty) {
   // At x = 1 xMgM = 0, so a_py = 0; its sd comes from the perturbed point
   // only, where the factor (1 - 1.001)^3 is left out: A_k = 1.
   ASSERT_EQ(read(garnetbinary("0.4", "8 0 0")), "no stop");
-  scr.justrelu = yes;
+  scriptvalues.justrelu = yes;
   x_.fill(0);
   x_[1] = 1;
   phaseactivities(1, x_, a_, 10, 873, sda_);
@@ -167,13 +168,6 @@ TEST_F(Activity, LegalStatesOfOrder) {
   EXPECT_GE(o.vars[2].val, o.vars[2].lo);
   EXPECT_LE(o.vars[2].val, o.vars[2].hi);
   EXPECT_EQ(o.vars[1].val, 0.2L);  // only order variables are drawn
-  // solving the state of order needs the equation solver, which the
-  // phase-diagram code installs at start-up: without it, a clear stop
-  testutil::keep<decltype(ordersolver)> keepsolver{ordersolver};
-  ordersolver = orderservices{};
-  curp = 10;
-  curt = 900;
-  EXPECT_EQ(stopof([&] { findlegalq(1, true, was); }), "calcq : no equation solver installed");
 
   ASSERT_EQ(read(garnetbinary()), "no stop");
   EXPECT_EQ(stopof([&] { findlegalq(1, false, was); }), "findlegalq : not an odd phase");
@@ -183,16 +177,16 @@ TEST_F(Activity, LegalStatesOfOrder) {
 TEST_F(Activity, StateOfOrderProblemStaysInsideItsTables) {
   ASSERT_EQ(read(odphase), "no stop");
   const ptype1& o = prec1[1];
-  testutil::keep<decltype(eqtab), decltype(rl)> keep{eqtab, rl};
-  eqtables& q = eqtab;
+  const auto problem = std::make_unique<eqproblem>();
+  eqproblem& q = *problem;
   // guard values after the last unknown: only 3..nx are the phase's variables
   for (int i = 0; i <= maxeq; ++i) {
     q.xfree[i] = true;
     q.acclo[i] = inaccessible;
   }
   nph = 200;  // nx + nph far beyond the 74 unknowns of the table
-  rl.nreact = 1;
-  setupq(1, 10, 900);
+  q.list.nreact = 1;
+  setupq(q, 1, 10, 900);
   EXPECT_EQ(q.nx, 4);
   EXPECT_EQ(q.nxfixed, 2);  // 3 end-members less 1 order variable
   EXPECT_EQ(q.xvec[1], 10);
@@ -216,8 +210,8 @@ TEST_F(Activity, StateOfOrderProblemStaysInsideItsTables) {
   EXPECT_EQ(q.varlimnum[1][1], 0);
   EXPECT_EQ(q.varlimden[1][1], 1);
   // one order variable wants one reaction
-  rl.nreact = 2;
-  EXPECT_EQ(stopof([] { setupq(1, 10, 900); }), "calcq : no of reactions not equal to no of Qs");
+  q.list.nreact = 2;
+  EXPECT_EQ(stopof([&] { setupq(q, 1, 10, 900); }), "calcq : no of reactions not equal to no of Qs");
   nph = 0;
 }
 
@@ -255,8 +249,8 @@ TEST_F(Activity, DefaultUncertaintiesOfActivities) {
   };
   for (const row& r : rows) {
     cmode = r.mode;
-    scr.justrelu = r.relu;
-    scr.usedefsda = yes;
+    scriptvalues.justrelu = r.relu;
+    scriptvalues.usedefsda = yes;
     setdefsdaparams(true);
     rl.nem = 1;
     rl.emname[1] = "e";
@@ -269,7 +263,7 @@ TEST_F(Activity, DefaultUncertaintiesOfActivities) {
   }
   // asked not to use the standard parameters: a note, and the standard values all the same
   cmode = rockcalc;
-  scr.justrelu = no;
+  scriptvalues.justrelu = no;
   ::testing::internal::CaptureStdout();
   setdefsdaparams(false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -278,7 +272,7 @@ TEST_F(Activity, DefaultUncertaintiesOfActivities) {
   EXPECT_EQ(defsdafloor, 0.01L);
   EXPECT_EQ(defsdarel, 0.05L);
   // usedefsda no: the given sd stays (a negative one becomes 0)
-  scr.usedefsda = no;
+  scriptvalues.usedefsda = no;
   setdefsdaparams(true);
   rl.nem = 2;
   rl.act[1] = 0.5L;
@@ -290,7 +284,7 @@ TEST_F(Activity, DefaultUncertaintiesOfActivities) {
   EXPECT_EQ(rl.sdact[1], static_cast<real>(0.001f));
   EXPECT_EQ(rl.sdact[2], 0);
   // an activity of 0 has no default: the run stops naming it
-  scr.usedefsda = yes;
+  scriptvalues.usedefsda = yes;
   rl.nem = 1;
   rl.emname[1] = "py";
   rl.act[1] = 0;

@@ -18,7 +18,7 @@ class ThermoAqueous : public testutil::ConsoleTest {
     outchannels = mconsole | mlog;
     isds6 = false;
   }
-  testutil::keep<decltype(isds6), decltype(scr.infolevel)> keep_{isds6, scr.infolevel};
+  testutil::keep<decltype(isds6), decltype(calcset.infolevel)> keep_{isds6, calcset.infolevel};
 };
 
 TEST_F(ThermoAqueous, SolventAndTraceLine) {
@@ -33,7 +33,7 @@ TEST_F(ThermoAqueous, SolventAndTraceLine) {
   // x(CO2) 0.25 and x(H2O) 0.5 are normalised to 1/3 and 2/3 (4 significant
   // digits in the line); I with 5 decimals; one line, no empty line before it
   // (the log has it whole, the console cut to the page width)
-  scr.infolevel = 5;
+  calcset.infolevel = 5;
   real dh = dhsolute(P, T, 0.25L, 0.5L, 0.1L, 1);
   std::string out = log();
   EXPECT_EQ(console(), out.substr(0, 78) + "#\n");
@@ -45,7 +45,7 @@ TEST_F(ThermoAqueous, SolventAndTraceLine) {
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
   // the term is the same for the same normalised solvent, and linear in the charge product
-  scr.infolevel = 1;
+  calcset.infolevel = 1;
   EXPECT_EQ(dhsolute(P, T, 0.5L, 1.0L, 0.1L, 1), dh);
   EXPECT_NEAR(dhsolute(P, T, 0.5L, 1.0L, 0.1L, 4), 4 * dh, 1e-15);
   EXPECT_LT(dh, 0);
@@ -57,7 +57,7 @@ TEST_F(ThermoAqueous, NoDebyeHueckelTermWithoutIonicStrengthOrFactor) {
   dsmode = 4;
   cmode = tablecalc;
   fluidtype = notset;
-  scr.infolevel = 5;
+  calcset.infolevel = 5;
   const real P = 5, T = 773.15L;
   setrow(1, "aqx", {-100, 0.05, 0});
   td[1][tdaqcp] = 0.02;

@@ -134,17 +134,17 @@ TEST_F(AxComp, Countox) {
   makeemc();
   for (int i = 1; i <= rl.ncomp; ++i) inbulk[i] = true;
   const icvector& m = prec1[1].em[3].comp;  // 1.5 SiO2, 1 MgO
-  scr.like6 = no;
+  scriptvalues.like6 = no;
   EXPECT_NEAR(static_cast<double>(countox(1, 3, m)), 2.5, 1e-18);
   inbulk[3] = false;  // MgO projected out of the bulk
   EXPECT_NEAR(static_cast<double>(countox(1, 3, m)), 1.5, 1e-18);
   // with like6 every component counts with its atoms: 1.5 * 2 + 1 * 5
-  scr.like6 = yes;
+  scriptvalues.like6 = yes;
   EXPECT_NEAR(static_cast<double>(countox(1, 3, m)), 8.0, 1e-18);
 
   prec0[1].name = "gph";
   EXPECT_NEAR(static_cast<double>(countox(1, 0, prec0[1].comp)), 2.0, 1e-18);  // 1 SiO2 * 2
-  scr.like6 = no;
+  scriptvalues.like6 = no;
   EXPECT_EQ(stopwhat([] { countox(1, 0, prec0[1].comp); }), "countox : special");
   prec1[1].isfluid = true;
   EXPECT_EQ(stopwhat([] { countox(1, 3, prec1[1].em[3].comp); }), "countox : special");

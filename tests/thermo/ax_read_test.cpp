@@ -65,7 +65,7 @@ TEST_F(AxRead, SinglePhasesOfEveryKind) {
 }
 
 TEST_F(AxRead, ChargedCompoundAndModeGuess) {
-  scr.nmodeguess = 2;
+  scriptvalues.nmodeguess = 2;
   modeguessname[1] = "salt";
   modeguessval[1] = 0.25L;
   modeguessname[2] = "q";

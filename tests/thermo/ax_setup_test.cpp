@@ -110,7 +110,7 @@ TEST_F(AxSetup, ContractionRemovesAZeroVariable) {
 }
 
 TEST_F(AxSetup, ContractionKeptOffInBatchRuns) {
-  scr.nbatch = 2;
+  scriptvalues.nbatch = 2;
   ASSERT_EQ(read(ternary("0", "0.3")), "no stop");
   EXPECT_FALSE(prec1[1].contracted);
   EXPECT_EQ(prec1[1].nend, 2);
@@ -245,13 +245,13 @@ void mcline(int l, const char* phase, int kind, const char* param, int term, rea
 TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
   // The index stays in the a-x model's numbering; the value is where the
   // contraction moved the parameter.
-  scr.nmc = 3;
+  calcset.nmc = 3;
   mcline(1, "sp", 1, "W(py,gr)", 1, 9.9L);    // pair removed with gr: dropped
   mcline(2, "sp", 1, "W(gr,alm)", 2, 0.5L);   // removed too
   mcline(3, "sp", 3, "DQF(alm)", 1, 1.25L);   // alm moves from 3 to 2
   std::string file = ternary("0", "0.3");
   ASSERT_EQ(read(file), "no stop");
-  ASSERT_EQ(scr.nmc, 1);
+  ASSERT_EQ(calcset.nmc, 1);
   EXPECT_EQ(mcrec[1].param.view(), "DQF(alm)");
   EXPECT_EQ(mcrec[1].index, 3);
   const ptype1& ph = prec1[1];
@@ -259,16 +259,16 @@ TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
   EXPECT_TRUE(ph.em[2].dqfmc[1]);
   EXPECT_FALSE(ph.em[2].dqfmc[2]);
 
-  scr.nmc = 2;
+  calcset.nmc = 2;
   mcline(1, "sp", 1, "W(gr,alm)", 3, 0.5L);
   mcline(2, "sp", 1, "W(py,alm)", 2, -0.003L);  // pair 2 of 3 becomes pair 1 of 1
   ASSERT_EQ(read(file), "no stop");
-  ASSERT_EQ(scr.nmc, 1);
+  ASSERT_EQ(calcset.nmc, 1);
   EXPECT_EQ(mcrec[1].index, 2);
   EXPECT_EQ(prec1[1].wb[1], -0.003L);
 
   // without contraction the index is the position among the W names
-  scr.nmc = 1;
+  calcset.nmc = 1;
   mcline(1, "sp", 1, "W(gr,alm)", 3, 0.5L);
   ASSERT_EQ(read(ternary("0.1", "0.3")), "no stop");
   EXPECT_EQ(mcrec[1].index, 3);
@@ -287,7 +287,7 @@ TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
       {"sp", "a(py)", 2, 4, "read : finding kp in mc: bad abc code (2)"},
   };
   for (const row& r : rows) {
-    scr.nmc = 1;
+    calcset.nmc = 1;
     mcline(1, r.phase, r.kind, r.param, r.term, 1);
     EXPECT_EQ(read(ternary("0.1", "0.3")), r.stop) << r.param;
   }
@@ -296,7 +296,7 @@ TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
 TEST_F(AxSetup, NudgeOfADqfTermReachesMadeEndMembers) {
   // fo is made of 2/3 fa and 1/3 fo: a nudge of 1 on DQF(fa), term a, adds 1
   // to fa and 2 * 1 / 3 to fo
-  scr.nnudge = 1;
+  scriptvalues.nnudge = 1;
   nudgerec[1] = nudgetype{};
   nudgerec[1].phase = "ol";
   nudgerec[1].kind = 3;
@@ -322,7 +322,7 @@ TEST_F(AxSetup, StartingGuessesFromTheScript) {
     xyzlo[k] = lo;
     xyzhi[k] = hi;
   };
-  scr.nxyz = 3;
+  scriptvalues.nxyz = 3;
   xyz(1, "q(other)", 0.5L, 0, 0, 1);
   xyz(2, "y(sp)", 0.15L, 0.02L, 0, 1);
   xyz(3, "x(sp)", 0.25L, 0, 0.1L, 0.9L);
@@ -340,7 +340,7 @@ TEST_F(AxSetup, StartingGuessesFromTheScript) {
   xyz(2, "x(sp)", 0.25L, 0, 0, 1);
   xyz(3, "y(sp)", 0.15L, 0, 0, 1);
   EXPECT_EQ(read(ternary("0.1", "0.3")), "setupphases : xyzguess: wrong no of vars");
-  scr.nxyz = 2;
+  scriptvalues.nxyz = 2;
   xyz(1, "y(sp)", 0.15L, 0, 0, 1);
   xyz(2, "z(sp)", 0.25L, 0, 0, 1);
   EXPECT_EQ(read(ternary("0.1", "0.3")),
@@ -348,12 +348,12 @@ TEST_F(AxSetup, StartingGuessesFromTheScript) {
 }
 
 TEST_F(AxSetup, SamecodingPhasesAndColours) {
-  scr.nsamecoding = 1;
+  scriptvalues.nsamecoding = 1;
   samecodename[1][1] = "sp";
   samecodename[1][2] = "sp2";
   samecodename[1][3] = "nowhere";
   nsamecodeitem[1] = 3;
-  scr.nxyz = 2;
+  scriptvalues.nxyz = 2;
   xyzname[1] = "y(sp2)";
   xyzval[1] = 0.1L;
   xyzname[2] = "x(sp2)";
@@ -361,7 +361,7 @@ TEST_F(AxSetup, SamecodingPhasesAndColours) {
   xyzhi[1] = xyzhi[2] = 1;
   xyzlo[1] = xyzlo[2] = 0;
   xyzsd[1] = xyzsd[2] = 0;
-  scr.nrgb = 1;
+  scriptvalues.nrgb = 1;
   rgbname[1] = "sp2";
   rgbval[1][1] = 10;
   rgbval[1][2] = 20;
@@ -388,13 +388,13 @@ TEST_F(AxSetup, SamecodingPhasesAndColours) {
 // Three batches of the phase sp: y = 0 twice (one boiled phase sp-1 without
 // y, shared), then x = 0 (a second one, sp-2, without x).
 void threebatches() {
-  scr.batch = yes;
-  scr.nwhich = 1;
+  scriptvalues.batch = yes;
+  calcset.nwhich = 1;
   whichname[1] = "sp";
   whichorig[1] = true;
   whichsame[1] = 0;
-  scr.nbatch = 3;
-  scr.nbxyzguess = 3;
+  scriptvalues.nbatch = 3;
+  scriptvalues.nbxyzguess = 3;
   const real vals[4][2] = {{0, 0}, {0, 0.2L}, {0, 0.3L}, {0.3L, 0}};
   for (int b = 1; b <= 3; ++b) {
     batchrec[b] = batchtype{};
@@ -421,7 +421,7 @@ TEST_F(AxSetup, BoiledPhasesOfBatches) {
   EXPECT_EQ(prec1[3].name.view(), "sp-2");
   EXPECT_EQ(prec1[3].vars[1].name.view(), "y(sp)");
   EXPECT_EQ(prec1[3].em[2].name.view(), "gr");
-  ASSERT_EQ(scr.nwhich, 3);
+  ASSERT_EQ(calcset.nwhich, 3);
   EXPECT_EQ(whichname[2].view(), "sp-1");
   EXPECT_EQ(whichname[3].view(), "sp-2");
   const bool in[4][4] = {{}, {false, false, true, false}, {false, false, true, false},
@@ -440,17 +440,17 @@ TEST_F(AxSetup, BoiledPhasesOfBatches) {
     batchrec[b].in[1] = true;
     batchrec[b].in[2] = batchrec[b].in[3] = false;
   }
-  scr.nwhich = 1;
+  calcset.nwhich = 1;
   EXPECT_EQ(read(ternary("0.1", "0.3")), "read : can't find first var y(sp)");
-  scr.nwhich = 1;
+  calcset.nwhich = 1;
   whichname[1] = "spx";
   EXPECT_EQ(read(ternary("0.1", "0.3")), "read : name fubar with spx");
 }
 
 TEST_F(AxSetup, BatchAndMonteCarloSummaries) {
   threebatches();
-  scr.batchdebug = yes;
-  scr.nmc = 1;
+  scriptvalues.batchdebug = yes;
+  calcset.nmc = 1;
   mcline(1, "sp", 1, "W(py,alm)", 1, 3.5L);
   mcrec[1].val2 = 0.5L;
   ::testing::internal::CaptureStdout();

@@ -267,6 +267,14 @@ TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
   cmode = nlecalc;
   EXPECT_EQ(gof(2, P, T), gof(3, P, T));
   cmode = tablecalc;
+  // The mode is an argument of a row's G, whatever the calculation's mode.
+  real gcrd = 0;
+  gemrow(td[2], "crd", gcrd, P, T, nlecalc);
+  EXPECT_EQ(gcrd, gof(3, P, T));
+  cmode = nlecalc;
+  gemrow(td[2], "crd", gcrd, P, T, tablecalc);
+  EXPECT_NEAR(gcrd - gof(3, P, T), -RT * std::log(1 + fh2o / k1), 1e-4);
+  cmode = tablecalc;
 
   // Aqueous density term above 500 K: aqcp [350.42 (T/500) ln(1.81799456/Vw) + 0.09086 T
   // - 27.091 - 15.8 P] + 0.03354 T; no Debye-Hueckel term at zero ionic strength
@@ -278,6 +286,10 @@ TEST(ThermoGibbs, MixingHydrationAndAqueousTermsFollowFluidState) {
   real gaq = 0.02L * (350.42L * (T / 500) * std::log(1.81799456L / vw) + 0.09086L * T - 27.091L - 15.8L * P) +
              0.03354L * T;
   EXPECT_NEAR(gof(4, P, T) - gof(5, P, T), gaq, 1e-3);
+  // In a refit the term is without 0.03354 T (and without Debye-Hueckel).
+  real grefit = 0;
+  gemrow(td[4], "aqx", grefit, P, T, refitcalc);
+  EXPECT_NEAR(grefit - gof(5, P, T), gaq - 0.03354L * T, 1e-3);
   isds6 = false;
   fluidtype = notset;
 }

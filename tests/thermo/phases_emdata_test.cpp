@@ -252,8 +252,8 @@ TEST_F(EmData, MadeEndMemberFromTwoConstituents) {
     dsrows[k][tdsmax] = dsrows[k][tdvmax] = dsrows[k][tdlandaut] = 0;
     dsrows[k][tdsfn] = dsrows[k][tdsffac] = 0;
   }
-  gemrow(dsrows[2], "q", g1, P, T);
-  gemrow(dsrows[3], "q2", g2, P, T);
+  gemrow(dsrows[2], "q", g1, P, T, cmode);
+  gemrow(dsrows[3], "q2", g2, P, T, cmode);
   const real own = fm.tdv[tdenthalpy] - T * fm.tdv[tdentropy] + P * fm.tdv[tdvolume];
   EXPECT_NEAR(G, own + 0.5L * g1 + 0.5L * g2, 1e-9);
 }

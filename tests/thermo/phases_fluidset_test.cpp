@@ -32,15 +32,15 @@ class InExcess : public ::testing::Test {
     nlna = nmu = 0;
     nexcess = 0;
     firstappended = maxem + 1;
-    scr.inexcessflag = yes;
-    scr.ninexcess = 0;
+    calcset.inexcessflag = yes;
+    scriptvalues.ninexcess = 0;
   }
   void TearDown() override {
     std::fclose(std::fopen(answers().c_str(), "w"));
     std::remove(answers().c_str());
   }
-  testutil::keep<decltype(diagrammode), decltype(fluidtype), decltype(scr.inexcessflag)> keep_{diagrammode, fluidtype,
-                                                                                         scr.inexcessflag};
+  testutil::keep<decltype(diagrammode), decltype(fluidtype), decltype(calcset.inexcessflag)> keep_{diagrammode, fluidtype,
+                                                                                         calcset.inexcessflag};
   static std::string answers() {
     return (std::filesystem::temp_directory_path() / ("pg-inexcess-" + std::to_string(::getpid()) + ".txt"))
         .string();
@@ -74,7 +74,7 @@ class InExcess : public ::testing::Test {
     }
   }
   void excessnames(std::vector<const char*> names) {
-    scr.ninexcess = static_cast<int16>(names.size());
+    scriptvalues.ninexcess = static_cast<int16>(names.size());
     for (int k = 1; k <= scr.ninexcess; ++k) inexcessname[k] = names[k - 1];
   }
   static std::vector<std::string> names() {
@@ -127,8 +127,8 @@ TEST_F(InExcess, FluidInExcessPutsCO2BeforeH2O) {
   setlist({{"H2O", 1}, {"CO2", 1}, {"SiO2", 1}, {"CaO", 1}},
           {{"H2O", {1, 0, 0, 0}}, {"cc", {0, 1, 0, 1}}, {"wo", {0, 0, 1, 1}}, {"q", {0, 0, 1, 0}},
            {"CO2", {0, 1, 0, 0}}, {"port", {1, 0, 0, 1}}});
-  scr.fluidpresent = yes;
-  scr.fluidexcess = yes;
+  scriptvalues.fluidpresent = yes;
+  scriptvalues.fluidexcess = yes;
   inexcess();
   EXPECT_EQ(fluidtype, co2);
   EXPECT_EQ(nexcess, 2);
@@ -142,7 +142,7 @@ TEST_F(InExcess, FluidInExcessPutsCO2BeforeH2O) {
   // without the fluid in excess, and with as many names as components, nothing moves
   SetUp();
   setlist({{"H2O", 1}, {"MgO", 1}}, {{"H2O", {1, 0}}, {"per", {0, 1}}, {"br", {1, 1}}});
-  scr.fluidpresent = yes;
+  scriptvalues.fluidpresent = yes;
   feed("n\n");  // fluid in excess?
   excessnames({"per", "br"});
   inexcess();
@@ -168,7 +168,7 @@ TEST_F(InExcess, NamesTypedAndReplaced) {
   // typed: "zz q *"; zz is replaced by "ww", still unknown, and dropped
   setlist({{"SiO2", 1}, {"MgO", 1}, {"FeO", 1}},
           {{"q", {1, 0, 0}}, {"fo", {1, 2, 0}}, {"fa", {1, 0, 2}}, {"per", {0, 1, 0}}});
-  scr.inexcessflag = ask;
+  calcset.inexcessflag = ask;
   feed("n\nzz q *\nww\n");
   inexcess();
   EXPECT_EQ(nexcess, 1);
@@ -244,7 +244,7 @@ TEST_F(InExcess, ActivityAxis) {
   setlist({{"SiO2", 1}, {"MgO", 1}, {"FeO", 1}},
           {{"q", {1, 0, 0}}, {"fo", {1, 2, 0}}, {"fa", {1, 0, 2}}, {"per", {0, 1, 0}}});
   diagrammode = plnacalc;
-  scr.fluidpresent = yes;
+  scriptvalues.fluidpresent = yes;
   feed("q\n");
   inexcess();
   EXPECT_EQ(fluidtype, absent);  // no H2O or CO2 in the list
@@ -269,7 +269,7 @@ TEST_F(InExcess, ActivityAxis) {
     SetUp();
     setlist({{"SiO2", 1}, {"H2O", 1}, {"CO2", 1}}, r.ems);
     diagrammode = r.mode;
-    scr.fluidpresent = yes;
+    scriptvalues.fluidpresent = yes;
     feed(r.answers);
     EXPECT_EQ(stopof([] { inexcess(); }), r.stop) << r.mode;
   }

@@ -202,7 +202,7 @@ TEST_F(PhasesFiles, ChoiceOfPhases) {
 TEST_F(PhasesFiles, FluidsAreHiddenInPxDiagramsButCanBeChosen) {
   cmode = phasecalc;
   diagrammode = pxcalc;
-  scr.allphases = no;
+  scriptvalues.allphases = no;
   feed("g H2O\n10\n600\n");
   readinputs(phasesax());
   ASSERT_EQ(run([] { extractem(); }), "no stop");

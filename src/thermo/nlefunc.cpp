@@ -1,17 +1,17 @@
-// The equations of one equilibrium, one per independent reaction:
+// The equations of one equilibrium, one per independent reaction of its
+// end-member list:
 //   e_r = (dG0_r(P, T) + RT sum_j nu_rj ln a_j) / rdiv_r = 0,
 // with their Jacobian by the free unknowns in solver units (u = x * xscale +
-// xoffset): de_r/du = (dG0_r/dx + sum_j nu_rj d(RT ln a_j)/dx) / (rdiv_r xscale).
+// xoffset): de_r/du = (dG0_r/dx + sum_j nu_rj d(RT ln a_j)/dx) / (rdiv_r xscale);
+// the mass-balance rows follow from the problem's balance function.
 // P in kbar, T in K, energies in kJ.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/io.hpp"
-#include "common/settings.hpp"
-#include "equilibria/equilibria.hpp"
-#include "equilibria/massbalance.hpp"
-#include "reactions/reactions.hpp"
 #include "thermo/dataset.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
@@ -23,14 +23,10 @@ namespace {
 constexpr real R = gasconstant;
 constexpr bitset m13 = mconsole | mout | mlog;
 
-struct derivatives {
-  emvector dP{}, dT{};
-  dRTlnadxtype dX{};
-};
+using derivatives = eqderivatives;
 
 // Every free unknown inside 0..1 (strictly at an inaccessible end).
-bool inrange01(const eqvector& x) {
-  const eqtables& q = eqtab;
+bool inrange01(const eqtables& q, const eqvector& x) {
   for (int i = 1; i <= q.nx + q.nmode; ++i) {
     if (!q.xfree[i]) continue;
     const bool lo = q.acclo[i] == inaccessible ? x[i] > 0 : x[i] >= 0;
@@ -40,8 +36,7 @@ bool inrange01(const eqvector& x) {
   return true;
 }
 
-void reportoutside(const eqvector& x) {
-  const eqtables& q = eqtab;
+void reportoutside(const eqtables& q, const eqvector& x) {
   std::string line;
   for (int i = 1; i <= q.nx + q.nmode; ++i) addtoline(q.xname[i], 10, line);
   putstr(2, "FAILED in nlefunc, at which stage x was:", 1, m13);
@@ -54,19 +49,18 @@ void reportoutside(const eqvector& x) {
 }
 
 // Every site fraction of every solution phase above 0.
-bool sfcheckall(const eqvector& x) {
-  const eqtables& q = eqtab;
+bool sfcheckall(const eqproblem& q, const eqvector& x) {
   bool ok = true;
-  for (int k = 1; k <= rl.nem; ++k) {
+  for (int k = 1; k <= q.list.nem; ++k) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
     for (int s = 1; s <= ph.nsf; ++s) {
       if (calcterm(ph.sf[s], x, q.emxbase[k]) > 0) continue;
       ok = false;
-      if (scr.infolevel == 0 || scr.dogminflag == yes) continue;
+      if (q.opt.infolevel == 0 || q.opt.quietfailures) continue;
       real sf[maxsf + 1];
       for (int t = 1; t <= ph.nsf; ++t) sf[t] = calcterm(ph.sf[t], x, q.emxbase[k]);
-      sitefractionreport(ph, x, sf, "      ", 1, 6);
+      sitefractionreport(q, ph, x, sf, "      ", 1, 6);
       putstr(1, "sorry - try changing starting guesses!", 1, m13);
       bombout("calca", "negative sf term", yourfault);
     }
@@ -76,9 +70,9 @@ bool sfcheckall(const eqvector& x) {
 }
 
 // ---- traces of information level 4 -------------------------------------------------------------
-std::string emnamesline(std::string_view head) {
+std::string emnamesline(const eqlist& L, std::string_view head) {
   std::string line(head);
-  for (int k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k], 10, line);
+  for (int k = 1; k <= L.nem; ++k) addtoline(L.emname[k], 10, line);
   return line;
 }
 
@@ -86,17 +80,19 @@ const char* fdlabel(int j) { return j == 1 ? "dP " : j == 2 ? "dT " : j == 3 ? "
 
 // One pass of finite differences of RT ln a by each unknown 1..nx; with
 // compare, 1 - fd/analytic (or "-" where the analytic value is tiny).
-void fdlines(const eqvector& x0, const derivatives& d, const emvector& act0, bool compare) {
-  const eqtables& q = eqtab;
-  static derivatives dummy;
+void fdlines(const eqproblem& q, const eqvector& x0, const derivatives& d, const emvector& act0, bool compare) {
+  const eqlist& L = q.list;
+  // calca's derivatives are not asked for; a trace of the highest level only
+  const auto unused = std::make_unique<derivatives>();
+  derivatives& none = *unused;
   for (int j = 1; j <= q.nx; ++j) {
     eqvector x = x0;
     const real h = j == 1 ? 0.001L : j == 2 ? 0.01L : 1e-7L;
     x[j] += h;
-    calca(x, false, false, x[1], x[2], dummy.dP, dummy.dT, dummy.dX);
+    calca(q, x, false, false, x[1], x[2], none.dP, none.dT, none.dX);
     std::string line = fdlabel(j);
-    for (int k = 1; k <= rl.nem; ++k) {
-      real fd = (rl.act[k] / act0[k] - 1) * R * x[2] / h;
+    for (int k = 1; k <= L.nem; ++k) {
+      real fd = (L.act[k] / act0[k] - 1) * R * x[2] / h;
       if (j == 2) {
         if (!(act0[k] > 0)) bombout("fdcheck1", "ln<=0", compare ? yourfault : myfault);
         fd += R * std::log(act0[k]);
@@ -115,41 +111,42 @@ void fdlines(const eqvector& x0, const derivatives& d, const emvector& act0, boo
   }
 }
 
-void fdcheck1(const eqvector& x, const derivatives& d) {
-  const eqtables& q = eqtab;
+void fdcheck1(const eqproblem& q, const eqvector& x, const derivatives& d) {
+  const eqlist& L = q.list;
   putstr(0, "", 1, m13);
-  putstr(0, emnamesline("   "), 1, m13);
+  putstr(0, emnamesline(L, "   "), 1, m13);
   std::string line = "dP ";
-  for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, d.dP[k]);
+  for (int k = 1; k <= L.nem; ++k) addrealtoline(4, false, 10, line, d.dP[k]);
   putstr(0, line, 1, m13);
   line = "dT ";
-  for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, d.dT[k]);
+  for (int k = 1; k <= L.nem; ++k) addrealtoline(4, false, 10, line, d.dT[k]);
   putstr(0, line, 1, m13);
   for (int j = 3; j <= q.nx; ++j) {
     line = j == 3 ? "dx " : "   ";
-    for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, d.dX[k][j]);
+    for (int k = 1; k <= L.nem; ++k) addrealtoline(4, false, 10, line, d.dX[k][j]);
     putstr(0, line, 1, m13);
   }
   putstr(0, "", 1, m13);
-  const emvector act0 = rl.act;
-  putstr(0, emnamesline("fd "), 1, m13);
-  fdlines(x, d, act0, false);
+  emvector act0{};
+  std::copy(L.act, L.act + L.nem + 1, act0.begin());
+  putstr(0, emnamesline(L, "fd "), 1, m13);
+  fdlines(q, x, d, act0, false);
   putstr(0, "", 1, m13);
-  rl.act = act0;
+  std::copy(act0.begin(), act0.begin() + L.nem + 1, L.act);
   putstr(0, "difference with fd ", 1, m13);
-  putstr(0, emnamesline("   "), 1, m13);
-  fdlines(x, d, act0, true);
+  putstr(0, emnamesline(L, "   "), 1, m13);
+  fdlines(q, x, d, act0, true);
   putstr(0, "", 1, m13);
-  rl.act = act0;
+  std::copy(act0.begin(), act0.begin() + L.nem + 1, L.act);
 }
 
-void printlnk() {
-  putstr(1, emnamesline("a"), 1, m13);
+void printlnk(const eqlist& L) {
+  putstr(1, emnamesline(L, "a"), 1, m13);
   std::string line = " ";
-  for (int k = 1; k <= rl.nem; ++k) addrealtoline(4, false, 10, line, rl.act[k]);
+  for (int k = 1; k <= L.nem; ++k) addrealtoline(4, false, 10, line, L.act[k]);
   putstr(0, line, 2, m13);
   line = "ln k";
-  for (int rx = 1; rx <= rl.nreact; ++rx) addrealtoline(4, true, 10, line, lnk[rx]);
+  for (int rx = 1; rx <= L.nreact; ++rx) addrealtoline(4, true, 10, line, L.lnk[rx]);
   putstr(0, line, 1, m13);
 }
 
@@ -159,9 +156,9 @@ std::string bulkname(int b) {
   return "";
 }
 
-void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
-  const eqtables& q = eqtab;
-  const int rows = std::min<int>(neqrows, maxeq);  // a report of too many rows shows those held
+void printjac(const eqproblem& q, const eqvector& x, const eqmatrix& jac, const eqvector& e) {
+  const eqlist& L = q.list;
+  const int rows = std::min<int>(q.neqrows, maxeq);  // a report of too many rows shows those held
   std::string line = "x ";
   addtoline(q.xname[1], 8, line);
   addtoline(q.xname[2], 8, line);
@@ -181,10 +178,10 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
     putstr(0, line, 1, m13);
   }
   line = "e ";
-  for (int rx = 1; rx <= rl.nreact; ++rx) addwholetoline(10, line, rx);
+  for (int rx = 1; rx <= L.nreact; ++rx) addwholetoline(10, line, rx);
   putstr(1, line, 1, m13);
   line = "  ";
-  for (int rx = 1; rx <= rl.nreact; ++rx) addrealtoline(4, false, 10, line, rdiv[rx] * e[rx]);
+  for (int rx = 1; rx <= L.nreact; ++rx) addrealtoline(4, false, 10, line, L.rdiv[rx] * e[rx]);
   putstr(0, line, 1, m13);
   if (q.nmode > 0) {
     line = "  ";
@@ -192,7 +189,7 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
       if (inbulk[i]) addtoline(rl.compname[i], 10, line);
     putstr(0, line, 1, m13);
     line = "  ";
-    for (int rw = rl.nreact + 1; rw <= rows; ++rw) addrealtoline(4, false, 10, line, e[rw]);
+    for (int rw = L.nreact + 1; rw <= rows; ++rw) addrealtoline(4, false, 10, line, e[rw]);
     putstr(0, line, 1, m13);
   }
   real f = 0;
@@ -207,11 +204,11 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
   for (int rw = 1; rw <= rows; ++rw) {
     line.clear();
     addtoline(rw == 1 ? "jac" : "", -5, line);
-    if (rw <= rl.nreact)
-      addwholetoline(7, line, rdiv[rw]);
+    if (rw <= L.nreact)
+      addwholetoline(7, line, L.rdiv[rw]);
     else
-      addtoline(bulkname(rw - rl.nreact), 7, line);
-    for (int col = 1; col <= std::min<int>(neqcols, maxeq); ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
+      addtoline(bulkname(rw - L.nreact), 7, line);
+    for (int col = 1; col <= std::min<int>(q.neqcols, maxeq); ++col) addrealtoline(4, false, 10, line, jac[rw][col]);
     putstr(0, line, 1, m13);
   }
   putstr(0, "", 1, m13);
@@ -219,9 +216,9 @@ void printjac(const eqvector& x, const eqmatrix& jac, const eqvector& e) {
 
 // The x(CO2) and x(H2O) at which each end-member's Gibbs energy is
 // taken: the proportions of CO2 and H2O in an aqueous phase, else 0.
-void fluidfractions(const eqvector& x) {
-  const eqtables& q = eqtab;
-  for (int k = 1; k <= rl.nem; ++k) {
+void fluidfractions(const eqproblem& q, const eqvector& x) {
+  const eqlist& L = q.list;
+  for (int k = 1; k <= L.nem; ++k) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
     real zc = 0, zw = 0;
@@ -230,49 +227,49 @@ void fluidfractions(const eqvector& x) {
       if (ph.ih2oem > 0) zw = calcterm(ph.p[ph.ih2oem], x, q.emxbase[k]);
     }
     for (int v = 0; v < ph.nend; ++v) {
-      td[k + v][tdemxco2] = zc;
-      td[k + v][tdemxh2o] = zw;
+      L.td[k + v][tdemxco2] = zc;
+      L.td[k + v][tdemxh2o] = zw;
     }
   }
 }
 
 // The reaction rows and their Jacobian.
-int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
-  const eqtables& q = eqtab;
+int16 reactionrows(eqproblem& q, const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
+  const eqlist& L = q.list;
   const real P = x[1], T = x[2];
   int16 ncol = 0;
-  static dg0result dg[maxreact + 1];
-  calcdg0all(rl.nreact, P, T, dg);
-  for (int16 rx = 1; rx <= rl.nreact; ++rx) {
-    const int16* nu = r[rx];
+  dg0result dg[maxreact + 1];
+  calcdg0list(L, q.mode, P, T, dg);
+  for (int16 rx = 1; rx <= L.nreact; ++rx) {
+    const int16* nu = L.r[rx];
     const real dGdP = dg[rx].dGdP, dGdT = dg[rx].dGdT, dG0 = dg[rx].dG0;
     real lk = 0;
-    for (int j = 1; j <= rl.nem; ++j)
-      if (nu[j] != 0) lk += nu[j] * std::log(rl.act[j]);
-    lnk[rx] = lk;
-    e[rx] = (dG0 + R * T * lk) / rdiv[rx];
+    for (int j = 1; j <= L.nem; ++j)
+      if (nu[j] != 0) lk += nu[j] * std::log(L.act[j]);
+    L.lnk[rx] = lk;
+    e[rx] = (dG0 + R * T * lk) / L.rdiv[rx];
     ncol = 0;
     auto put = [&](int i, real g) {
       ++ncol;
-      rawjac[rx][ncol] = g;
-      jac[rx][ncol] = g / (rdiv[rx] * q.xscale[i]);
+      q.rawjac[rx][ncol] = g;
+      jac[rx][ncol] = g / (L.rdiv[rx] * q.xscale[i]);
     };
     if (q.xfree[1]) {
       real g = dGdP;
-      for (int j = 1; j <= rl.nem; ++j)
+      for (int j = 1; j <= L.nem; ++j)
         if (nu[j] != 0) g += nu[j] * d.dP[j];
       put(1, g);
     }
     if (q.xfree[2]) {
       real g = dGdT;
-      for (int j = 1; j <= rl.nem; ++j)
+      for (int j = 1; j <= L.nem; ++j)
         if (nu[j] != 0) g += nu[j] * d.dT[j];
       put(2, g);
     }
     for (int i = 3; i <= q.nx; ++i) {
       if (!q.xfree[i]) continue;
       real g = 0;
-      for (int j = 1; j <= rl.nem; ++j)
+      for (int j = 1; j <= L.nem; ++j)
         if (nu[j] != 0) g += nu[j] * d.dX[j][i];
       put(i, g);
     }
@@ -282,52 +279,53 @@ int16 reactionrows(const eqvector& x, const derivatives& d, eqmatrix& jac, eqvec
 
 }  // namespace
 
-bool nlefunc(const eqvector& xs, eqmatrix& jac, eqvector& e) {
-  const eqtables& q = eqtab;
+bool nlefunc(eqproblem& q, const eqvector& xs, eqmatrix& jac, eqvector& e) {
   const int nall = q.nx + q.nmode;
-  const bool inside = inrange01(xs);
+  const bool inside = inrange01(q, xs);
   eqvector x = xs;
   for (int i = 1; i <= nall; ++i)
     if (q.xfree[i]) x[i] = (x[i] - q.xoffset[i]) / q.xscale[i];
   if (!inside) {
-    reportoutside(x);
+    reportoutside(q, x);
     return false;
   }
-  static derivatives d;
-  for (int k = 1; k <= rl.nem; ++k) {
+  const eqlist& L = q.list;
+  derivatives& d = q.deriv;
+  for (int k = 1; k <= L.nem; ++k) {
     d.dP[k] = d.dT[k] = 0;
     for (int i = 1; i <= nall; ++i) d.dX[k][i] = 0;
   }
-  bool good = sfcheckall(x);
+  bool good = sfcheckall(q, x);
   if (!good) {
     conwrite("** NOT OK\n");
   } else {
-    calca(x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
-    if (scr.infolevel > 3) fdcheck1(x, d);
-    if (scr.infolevel == 4) printlnk();
-    for (int k = 1; k <= rl.nem && good; ++k) good = rl.act[k] > 0;
+    calca(q, x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
+    if (q.opt.infolevel > 3) fdcheck1(q, x, d);
+    if (q.opt.infolevel == 4) printlnk(L);
+    for (int k = 1; k <= L.nem && good; ++k) good = L.act[k] > 0;
   }
   if (good) {
     // Only the block that the system uses is cleared: its rows and the
     // columns of the free unknowns.
-    const int rows = std::min(std::max(rl.nreact + (scr.usebulk == yes ? nbulk : 0), nall), maxeq);
+    const int rows = std::min(std::max(L.nreact + (q.usebulk ? nbulk : 0), nall), maxeq);
     for (int rw = 1; rw <= rows; ++rw)
-      for (int col = 1; col <= nall; ++col) jac[rw][col] = rawjac[rw][col] = 0;
-    fluidfractions(x);
-    const int16 ncolx = reactionrows(x, d, jac, e);
-    if (scr.usebulk != yes) {
-      neqrows = neqcols = ncolx;
+      for (int col = 1; col <= nall; ++col) jac[rw][col] = q.rawjac[rw][col] = 0;
+    fluidfractions(q, x);
+    const int16 ncolx = reactionrows(q, x, d, jac, e);
+    if (!q.usebulk) {
+      q.neqrows = q.neqcols = ncolx;
     } else {
-      const balance b = massbalancerows(x, ncolx, jac, e);
+      if (q.balance == nullptr) bombout("nlefunc", "mass balance without its rows", myfault);
+      const balance b = q.balance(q, x, ncolx, jac, e);
       if (b == balance::nonsquare) {
-        scr.infolevel = 4;
-        printjac(x, jac, e);
+        // the system as it stands, whatever the information level, then the stop
+        printjac(q, x, jac, e);
         bombout("nlefunc", "non-square jacobian", myfault);
       }
       good = b == balance::ok;
     }
   }
-  if (scr.infolevel == 4) printjac(x, jac, e);
+  if (q.opt.infolevel == 4) printjac(q, x, jac, e);
   return good;
 }
 

@@ -1,21 +1,18 @@
-// The equation solver of one equilibrium: Newton steps from the singular
-// value decomposition of the Jacobian, limited so that the unknowns stay in
-// 0..1 (solver units), the limit rows stay non-negative and the watched site
-// fractions stay positive, with a line search that brackets and interpolates
-// with cubics until f = 1/2 sum e^2 decreases enough and its slope flattens
-// (the steplength method); the trust-region method is in trustregion.cpp.
-// The iteration table and the reports of each
-// call go to the console, main output and log at information levels 2 to 4.
+// The equation solver of one equilibrium problem: Newton steps from the
+// singular value decomposition of the Jacobian, limited so that the unknowns
+// stay in 0..1 (solver units), the limit rows stay non-negative and the
+// watched site fractions stay positive (through the limit function given),
+// with a line search that brackets and interpolates with cubics until
+// f = 1/2 sum e^2 decreases enough and its slope flattens (the steplength
+// method); the trust-region method is in trustregion.cpp. The iteration
+// table and the reports of each call go to the console, main output and log
+// at the problem's information levels 2 to 4.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
-#include "common/settings.hpp"
-#include "equilibria/nlestate.hpp"
+#include "numeric/nlestate.hpp"
 #include "numeric/numeric.hpp"
-#include "reactions/reactions.hpp"
-#include "thermo/activity.hpp"
-#include "thermo/expr.hpp"
-#include "thermo/phaserec.hpp"
 
 namespace pg {
 
@@ -26,11 +23,8 @@ namespace {
 constexpr bitset m13 = mconsole | mout | mlog;
 constexpr char bulletc = static_cast<char>(0xA5);
 
-// Scratch of the Jacobian checks.
-eqmatrix scratchJ, fdJ;
-
-real own(int i, const eqvector& x) {
-  return eqtab.xfree[i] ? (x[i] - eqtab.xoffset[i]) / eqtab.xscale[i] : x[i];
+real own(const eqtables& t, int i, const eqvector& x) {
+  return t.xfree[i] ? (x[i] - t.xoffset[i]) / t.xscale[i] : x[i];
 }
 
 real half2(const eqvector& e, int n) {
@@ -39,18 +33,11 @@ real half2(const eqvector& e, int n) {
   return sum / 2;
 }
 
-std::string expform(real x) {
-  if (x == 0) return "0";
-  const DecForm form{FloatDecimal, 10};
-  return decimaltotext(form, realtodecimal(form, x));
-}
-
 // ---- the iteration table ---------------------------------------------------------------------
 // Appends the free unknowns (names or values in own units, T in degrees C,
 // modes per root of the bulk atoms) to line1 and writes it, in several lines
 // when they do not fit.
-void printfree(int width, bool names) {
-  const eqtables& q = eqtab;
+void printfree(const eqtables& q, int width, bool names) {
   const int n = (240 - width) / 12;
   auto add = [&](int i) {
     if (!q.xfree[i]) return;
@@ -58,7 +45,7 @@ void printfree(int width, bool names) {
       addtoline(q.xname[i], 12, line1);
       return;
     }
-    real v = own(i, q.xvec);
+    real v = own(q, i, q.xvec);
     if (i == 2) v -= kelvin;
     if (i > q.nx) v /= std::sqrt(q.bulkatoms);
     addrealtoline(6, false, 12, line1, v);
@@ -79,13 +66,13 @@ void printfree(int width, bool names) {
   for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) add(i);
   putstr(0, line1, 1, m13);
 }
-void printnlex(int width) { printfree(width, false); }
-void printnlenames(int width) { printfree(width, true); }
+void printnlex(const nlestate& s, int width) { printfree(s.q, width, false); }
+void printnlenames(const nlestate& s, int width) { printfree(s.q, width, true); }
 
 }  // namespace
 
-void printnleheader() {
-  putstr(0, il() > 2 ? std::string(58, '-') : std::string(), 1, m13);
+void printnleheader(nlestate& s) {
+  putstr(0, s.il() > 2 ? std::string(58, '-') : std::string(), 1, m13);
   if (s.method == 1) {
     line1.clear();
     addtoline(std::string(1, bulletc) + "       f", 10, line1);
@@ -97,17 +84,17 @@ void printnleheader() {
     putstr(0, line1, 1, m13);
     return;
   }
-  if (il() > 1 && s.counter <= 1 && s.linecount <= 1) {
+  if (s.il() > 1 && s.counter <= 1 && s.linecount <= 1) {
     line1 = "starting guesses:";
-    printnlenames(17);
+    printnlenames(s, 17);
     line1 = std::string(17, ' ');
-    printnlex(17);
+    printnlex(s, 17);
     putstr(0, "", 1, m13);
   }
   line1 = std::string(1, bulletc);
-  if (il() == 2) {
+  if (s.il() == 2) {
     addtoline(" ", 6, line1);
-  } else if (il() == 3) {
+  } else if (s.il() == 3) {
     addwholetoline(4, line1, s.counter);
   } else {
     addwholetoline(2, line1, s.counter);
@@ -115,26 +102,26 @@ void printnleheader() {
   }
   addtoline("f", 7, line1);
   addtoline("slope", 10, line1);
-  addtoline("step", il() == 2 ? 10 : 14, line1);
+  addtoline("step", s.il() == 2 ? 10 : 14, line1);
   addtoline("maxe", 13, line1);
   addtoline("maxdx", 10, line1);
-  if (il() == 2 || (il() == 3 && s.counter == 1))
-    printnlenames(il() == 2 ? 54 : 58);
+  if (s.il() == 2 || (s.il() == 3 && s.counter == 1))
+    printnlenames(s, s.il() == 2 ? 54 : 58);
   else
     putstr(0, line1, 1, m13);
 }
 
 namespace {
 
-void printstepline(char c1, char c2, real step, real slope, real f) {
+void printstepline(nlestate& s, char c1, char c2, real step, real slope, real f) {
   ++s.linecount;
-  if (il() > 3) printnleheader();
-  line1 = jacsingular ? "@" : " ";
-  if (il() == 2) addwholetoline(-2, line1, s.counter);
-  line1 += il() > 2 ? c1 : ' ';
+  if (s.il() > 3) printnleheader(s);
+  line1 = s.q.jacsingular ? "@" : " ";
+  if (s.il() == 2) addwholetoline(-2, line1, s.counter);
+  line1 += s.il() > 2 ? c1 : ' ';
   addrealtoline(4, false, 10, line1, f);
   addrealtoline(4, false, 10, line1, slope);
-  if (il() == 2)
+  if (s.il() == 2)
     addtoline(step == 1 ? std::string("1") : realstring(4, false, step), 10, line1);
   else
     addtoline(step == 1 ? std::string("1") : realstring(8, false, step), 14, line1);
@@ -144,8 +131,8 @@ void printstepline(char c1, char c2, real step, real slope, real f) {
     addtoline("", 10, line1);
   else
     addrealtoline(4, false, 10, line1, s.maxdx);
-  if (il() == 2)
-    printnlex(54);
+  if (s.il() == 2)
+    printnlex(s, 54);
   else
     putstr(0, line1, 1, m13);
 }
@@ -163,11 +150,11 @@ char accmark(acctype a) {
 // ---- evaluation of a trial point and the step limit ---------------------------------------------
 }  // namespace
 
-bool fn(real& f, real& slope, int tag, real step) {
+bool fn(nlestate& s, real& f, real& slope, int tag, real step) {
   if (!(step > 0)) bombout("fn", "called with step <= 0", myfault);
-  s.trial = eqtab.xvec;
-  for (int k = 1; k <= s.nfree; ++k) s.trial[s.idx[k]] = eqtab.xvec[s.idx[k]] - step * s.d[k];
-  if (s.func(s.trial, s.J, s.e)) {
+  s.trial = s.q.xvec;
+  for (int k = 1; k <= s.nfree; ++k) s.trial[s.idx[k]] = s.q.xvec[s.idx[k]] - step * s.d[k];
+  if (s.evaluate(s.trial, s.J, s.e)) {
     f = half2(s.e, s.nfree);
     slope = 0;
     real maxe = 0, maxdx = 0;
@@ -186,7 +173,7 @@ bool fn(real& f, real& slope, int tag, real step) {
     s.dxconverge = s.dxstop && maxe < 1e-4L;
     return s.esize || s.fsize || s.dxstop;
   }
-  if (scr.mcitmax > 1.01L || il() == 0 || scr.dogminflag == yes) {
+  if (s.q.opt.keepgoing || s.il() == 0 || s.q.opt.quietfailures) {
     f = 1;
     slope = 0;
     s.maxe = s.maxdx = 1;
@@ -195,111 +182,8 @@ bool fn(real& f, real& slope, int tag, real step) {
   bombout("fn", "not ok (" + wholestring(tag) + ")", myfault);
 }
 
-namespace {
-
-// The report of a zero factor of the worst site fraction, then the stop.
-[[noreturn]] void crasher(int q, real zero, real slim, real slim0, const eqvector& x, const eqvector& dx,
-                          const eqvector& xt, const xtermtype& factor) {
-  const eqtables& t = eqtab;
-  const ptype1& ph = prec1[t.sfcheckph[q]];
-  const int b = t.sfcheckx[q];
-  std::string out = "\n\n" + std::string(35, '-') + "\n";
-  std::string line = "crasher with ";
-  addtoline(ph.name, 10, line);
-  line += ", sf term = ";
-  addwholetoline(5, line, t.sfchecksf[q]);
-  out += line + "\n";
-  if (s.rowseen) {
-    line = "t1,t2 = ";
-    addtoline(expform(s.rowvalue), 20, line);
-    addtoline(expform(s.rowrate), 20, line);
-    addtoline(expform(zero), 20, line);
-    out += line + "\n";
-  }
-  std::string l0 = "   ", l1 = "x  ", l2 = "1-x", l3 = "d  ", l4 = "sx ";
-  for (int k = 1; k <= factor.nf; ++k) {
-    const int i = b + factor.fvar[k] - 1;
-    addtoline(t.xname[i], 20, l0);
-    addrealtoline(6, false, 20, l1, x[i]);
-    addrealtoline(6, false, 20, l2, 1 - x[i]);
-    addrealtoline(6, false, 20, l3, dx[i]);
-    addrealtoline(6, false, 20, l4, xt[i]);
-  }
-  l1 += ", slim = " + realstring(6, false, slim) + "  " + realstring(6, false, slim0);
-  out += l0 + "\n" + l1 + "\n" + l2 + "\n" + l3 + "\n" + l4 + "\n\n";
-  out += "I am terribly sorry about this -\nbut someone has miscoded something.\nSo there is nothing else for it...\n\n";
-  conwrite(out);
-  bombout("findlimit", "zero site-fraction factor", myfault);
-}
-
-// Rate of change of watched site fraction q along the step at the trial
-// point xt: sum over the factors L of each summand of (P/L) dL, P the
-// product of the summand's factors.
-real sfrate(int q, real slim, real slim0, const eqvector& x, const eqvector& dx, const eqvector& xt) {
-  const eqtables& t = eqtab;
-  const termtype& sf = prec1[t.sfcheckph[q]].sf[t.sfchecksf[q]];
-  const int b = t.sfcheckx[q];
-  real dsf = 0;
-  for (int a = 1; a <= sf.n; ++a) {
-    const sxtermtype& term = sf.sx[a];
-    real L[maxxt + 1];
-    real P = 1;
-    for (int m = 1; m <= term.n; ++m) {
-      const xtermtype& fac = term.x[m];
-      real v = static_cast<real>(fac.cnum) / fac.cden;
-      for (int k = 1; k <= fac.nf; ++k) v += static_cast<real>(fac.fnum[k]) / fac.fden[k] * xt[b + fac.fvar[k] - 1];
-      L[m] = v;
-      P *= v;
-    }
-    for (int m = 1; m <= term.n; ++m) {
-      const xtermtype& fac = term.x[m];
-      if (L[m] == 0) crasher(q, L[m], slim, slim0, x, dx, xt, fac);
-      if (fac.nf < 1) continue;
-      for (int k = 1; k <= fac.nf; ++k)
-        dsf += static_cast<real>(fac.fnum[k]) / fac.fden[k] * (P / L[m]) * dx[b + fac.fvar[k] - 1];
-    }
-  }
-  return dsf;
-}
-
-// Passes that shorten the step until every watched site fraction stays positive.
-void sitefractionpasses(real& slim, const eqvector& x, const eqvector& dx) {
-  const eqtables& t = eqtab;
-  const real slim0 = slim;
-  eqvector xt{};
-  int worst = 0;
-  for (int pass = 1;; ++pass) {
-    if (pass > 50) bombout("findlimit", "too many iterations handling site fractions", yourfault);
-    for (int i = 1; i <= t.nx; ++i) xt[i] = x[i] - 0.999999999L * slim * dx[i];
-    real minsf = 100;
-    for (int q = 1; q <= t.nsfcheck; ++q) {
-      const real v = calcterm(prec1[t.sfcheckph[q]].sf[t.sfchecksf[q]], xt, t.sfcheckx[q]);
-      if (v < minsf) {
-        minsf = v;
-        if (v < 0) worst = q;
-      }
-    }
-    const bool good = pass == 1 ? !(minsf < 0) : minsf > 0;
-    if (good) return;
-    const real dsf = sfrate(worst, slim, slim0, x, dx, xt);
-    if (dsf == 0) {  // no estimate of where the site fraction vanishes
-      slim /= 2;
-      continue;
-    }
-    const real tnew = slim + minsf / dsf;
-    if (tnew < 0 || tnew > slim0)
-      slim /= 2;
-    else if (minsf / dsf > 0)
-      slim *= 0.9L;
-    else
-      slim = 0.99L * tnew;
-  }
-}
-
-}  // namespace
-
-void findlimit(real& slim, acctype& acc) {
-  const eqtables& t = eqtab;
+void findlimit(nlestate& s, real& slim, acctype& acc) {
+  const eqtables& t = s.q;
   const real eps2 = 2 * macheps;
   slim = 1e20L;
   for (int k = 1; k <= s.nfree; ++k) {
@@ -315,10 +199,10 @@ void findlimit(real& slim, acctype& acc) {
   }
   eqvector x{}, dx{};
   for (int k = 1, i = 1; i <= t.nx; ++i) {
-    x[i] = own(i, t.xvec);
+    x[i] = own(t, i, t.xvec);
     if (t.xfree[i]) dx[i] = s.d[k++] / t.xscale[i];
   }
-  s.rowseen = false;
+  s.row.seen = false;
   for (int rw = 1; rw <= t.nvarlim; ++rw) {
     bool counts = false;
     for (int j = 1; j <= t.nx && !counts; ++j) counts = t.xfree[j] && t.varlimnum[rw][j] != 0;
@@ -329,9 +213,9 @@ void findlimit(real& slim, acctype& acc) {
       sr += cj * x[j];
       tr += cj * dx[j];
     }
-    s.rowseen = true;
-    s.rowvalue = sr;
-    s.rowrate = tr;
+    s.row.seen = true;
+    s.row.value = sr;
+    s.row.rate = tr;
     if (tr < -5 * macheps) continue;
     if (tr < 5 * macheps) {
       slim = 0;
@@ -341,7 +225,8 @@ void findlimit(real& slim, acctype& acc) {
     }
   }
   if (slim > 0 && t.nsfcheck > 0) {
-    sitefractionpasses(slim, x, dx);
+    if (s.limits == nullptr) bombout("findlimit", "site fractions to watch but no limit function", myfault);
+    s.limits(s.q, slim, x, dx, s.row);
     acc = inaccessible;
   }
 }
@@ -351,22 +236,25 @@ namespace {
 // ---- the Jacobian checks of fdaccess ------------------------------------------------------------
 // Forward differences of the residuals by each free unknown (step h) into F;
 // the unknowns, activities and residuals are as before afterwards.
-void forwarddifferences(real h, eqmatrix& F) {
-  const eqvector x0 = eqtab.xvec, e0 = s.e;
-  const emvector act0 = rl.act;
+void forwarddifferences(nlestate& s, real h, eqmatrix& F) {
+  const eqvector x0 = s.q.xvec, e0 = s.e;
+  // the activities that the equations write, put back afterwards
+  const eqlist& L = s.q.list;
+  emvector act0{};
+  if (L.act != nullptr) std::copy(L.act, L.act + L.nem + 1, act0.begin());
   eqvector e1{};
   for (int k = 1; k <= s.nfree; ++k) {
     eqvector x = x0;
     x[s.idx[k]] += h;
-    s.func(x, scratchJ, e1);
+    s.evaluate(x, s.q.work.fdwork, e1);
     for (int j = 1; j <= s.nfree; ++j) F[j][k] = (e1[j] - e0[j]) / h;
   }
-  eqtab.xvec = x0;
-  rl.act = act0;
+  s.q.xvec = x0;
+  if (L.act != nullptr) std::copy(act0.begin(), act0.begin() + L.nem + 1, L.act);
   s.e = e0;
 }
 
-void matrixlines(const eqmatrix& M) {
+void matrixlines(const nlestate& s, const eqmatrix& M) {
   for (int j = 1; j <= s.nfree; ++j) {
     std::string line;
     for (int k = 1; k <= s.nfree; ++k) addrealtoline(4, false, 10, line, M[j][k]);
@@ -374,18 +262,19 @@ void matrixlines(const eqmatrix& M) {
   }
 }
 
-void comparejacobian() {
-  const eqtables& t = eqtab;
-  forwarddifferences(1e-7L, fdJ);
+void comparejacobian(nlestate& s) {
+  const eqtables& t = s.q;
+  eqmatrix& fdJ = s.q.work.fdJ;
+  forwarddifferences(s, 1e-7L, fdJ);
   putstr(2, "x", 1, m13);
   std::string names, values;
   for (int i = 1; i <= t.nx; ++i) {
     if (!t.xfree[i]) continue;
     addtoline(t.xname[i], 10, names);
     if (i == 2)
-      addrealtoline(1, true, 10, values, own(i, t.xvec) - kelvin);
+      addrealtoline(1, true, 10, values, own(t, i, t.xvec) - kelvin);
     else
-      addrealtoline(4, false, 10, values, own(i, t.xvec));
+      addrealtoline(4, false, 10, values, own(t, i, t.xvec));
   }
   putstr(0, names, 1, m13);
   putstr(0, values, 1, m13);
@@ -393,7 +282,7 @@ void comparejacobian() {
   for (int i = t.nx + 1; i <= t.nx + t.nmode; ++i) {
     if (!t.xfree[i]) continue;
     addtoline(t.xname[i], 10, names);
-    addrealtoline(4, false, 10, values, own(i, t.xvec));
+    addrealtoline(4, false, 10, values, own(t, i, t.xvec));
   }
   putstr(0, names, 1, m13);
   putstr(0, values, 1, m13);
@@ -401,9 +290,9 @@ void comparejacobian() {
   for (int j = 1; j <= s.nfree; ++j) addrealtoline(6, true, 12, e, s.e[j]);
   conwrite(e + "\n\n");
   putstr(1, "analytical jacobian", 1, m13);
-  matrixlines(s.J);
+  matrixlines(s, s.J);
   putstr(0, "fd jacobian", 1, m13);
-  matrixlines(fdJ);
+  matrixlines(s, fdJ);
   putstr(0, "% difference", 1, m13);
   for (int j = 1; j <= s.nfree; ++j) {
     std::string line;
@@ -420,13 +309,13 @@ void comparejacobian() {
   putstr(0, "", 1, m13);
 }
 
-void checkjacobian() {
-  if (scr.fdaccess != 0) comparejacobian();
-  if (scr.fdaccess == 2) forwarddifferences(1e-8L, s.J);
+void checkjacobian(nlestate& s) {
+  if (s.q.opt.fdaccess != 0) comparejacobian(s);
+  if (s.q.opt.fdaccess == 2) forwarddifferences(s, 1e-8L, s.J);
 }
 
-void checkstep() {
-  const eqtables& t = eqtab;
+void checkstep(const nlestate& s) {
+  const eqtables& t = s.q;
   std::string line = "  ";
   for (int k = 1; k <= s.nfree; ++k) addtoline(t.xname[s.idx[k]], 10, line);
   putstr(1, line, 1, m13);
@@ -447,15 +336,17 @@ void checkstep() {
 
 // ---- the steplength method -----------------------------------------------------------------------
 // The Newton direction d = V diag(1/w) U^T e over the singular values kept.
-void newtondirection() {
+void newtondirection(nlestate& s) {
   const int n = s.nfree;
+  eqmatrix &svdu = s.q.work.U, &svdv = s.q.work.V;
+  eqvector& svdw = s.q.work.w;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) svdu[i][j] = s.J[i][j];
-  svd(static_cast<int16>(n), static_cast<int16>(n));
+  svd(svdu, svdw, svdv, static_cast<int16>(n), static_cast<int16>(n));
   for (int k = 1; k <= n; ++k) s.d[k] = 0;
   // A Jacobian that is zero throughout gives no direction.
   if (!(svdw[n] > 0)) {
-    jacsingular = true;
+    s.q.jacsingular = true;
     return;
   }
   int first = n;
@@ -465,7 +356,7 @@ void newtondirection() {
       break;
     }
   if (n == 1) first = 1;
-  jacsingular = first > 1;
+  s.q.jacsingular = first > 1;
   for (int j = first; j <= n; ++j) {
     real ute = 0;
     for (int i = 1; i <= n; ++i) ute += svdu[i][j] * s.e[i];
@@ -478,16 +369,16 @@ struct iterstart {
   real f0 = 0, slope0 = 0, slim = 0;
 };
 
-iterstart startup(int16& fail) {
+iterstart startup(nlestate& s, int16& fail) {
   iterstart st;
   s.maxdx = 0;
-  if (!s.func(eqtab.xvec, s.J, s.e)) bombout("startup", "bad start to iteration", yourfault);
-  checkjacobian();
+  if (!s.evaluate(s.q.xvec, s.J, s.e)) bombout("startup", "bad start to iteration", yourfault);
+  checkjacobian(s);
   st.f0 = half2(s.e, s.nfree);
-  newtondirection();
-  if (il() == 4) checkstep();
+  newtondirection(s);
+  if (s.il() == 4) checkstep(s);
   st.slope0 = -2 * st.f0;
-  findlimit(st.slim, s.acc);
+  findlimit(s, st.slim, s.acc);
   fail = st.slim < 1e-8L ? 5 : 0;
   return st;
 }
@@ -526,7 +417,7 @@ judged judge(const trialpoint& p, real f0, real slope0, real sigma) {
 }
 
 // Cubic interpolation inside [a, b]; returns the chosen point.
-trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& last, int16& fail) {
+trialpoint interval(nlestate& s, trialpoint a, trialpoint b, real f0, real slope0, judged& last, int16& fail) {
   trialpoint c;
   for (int count = 1;; ++count) {
     const cubicroots t = cubicstep(a.step, a.f, a.slope, b.step, b.f, b.slope);
@@ -542,12 +433,12 @@ trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& la
     const real hi = a.step + (a.f > b.f ? 0.9L : 0.5L) * W;
     m = std::min(std::max(m, lo), hi);
     c.step = m;
-    s.done = fn(c.f, c.slope, 5, m);
+    s.done = fn(s, c.f, c.slope, 5, m);
     last = judge(c, f0, slope0, 0.2L);
     bool accept = s.done || (last.cond1 && last.cond2);
     const bool toomany = count == 10;
     if (toomany) accept = last.cond1;
-    if (il() > 2) {
+    if (s.il() > 2) {
       char mark = ' ';
       if (c.slope < 0 && c.f > f0)
         mark = bulletc;
@@ -559,7 +450,7 @@ trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& la
         mark = 'f';
       else if (s.done)
         mark = '*';
-      printstepline('b', mark, m, c.slope, c.f);
+      printstepline(s, 'b', mark, m, c.slope, c.f);
     }
     if (accept || toomany) {
       if (!accept) fail = 3;
@@ -575,15 +466,15 @@ trialpoint interval(trialpoint a, trialpoint b, real f0, real slope0, judged& la
 // Beyond the first trial, towards the step limit. Returns true when
 // a point was accepted (in chosen); false with fail 2, or to interpolate
 // between a and b.
-bool extrapolate(trialpoint& a, trialpoint& b, real f0, real slope0, real slim, judged& last,
+bool extrapolate(nlestate& s, trialpoint& a, trialpoint& b, real f0, real slope0, real slim, judged& last,
                  trialpoint& chosen, int16& fail) {
   bool accept = false, bracketed = false, toomany = false;
   if (s.acc == inaccessible) {
     b.step = a.step;
     for (int count = 1; !accept && !bracketed && !toomany; ++count) {
       b.step = std::min(b.step + 0.9L * (slim - b.step), 5 * b.step);
-      s.done = fn(b.f, b.slope, 4, b.step);
-      if (il() > 2) printstepline('i', ' ', b.step, b.slope, b.f);
+      s.done = fn(s, b.f, b.slope, 4, b.step);
+      if (s.il() > 2) printstepline(s, 'i', ' ', b.step, b.slope, b.f);
       last = judge(b, f0, slope0, 0.2L);
       accept = s.done || (last.cond1 && last.cond2);
       bracketed = b.slope >= 0;
@@ -597,8 +488,8 @@ bool extrapolate(trialpoint& a, trialpoint& b, real f0, real slope0, real slim, 
     }
   } else {
     b.step = (s.acc == xaccessible ? 0.99999L : 0.9999999999L) * slim;
-    s.done = fn(b.f, b.slope, 2, b.step);
-    if (il() > 2) printstepline('a', ' ', b.step, b.slope, b.f);
+    s.done = fn(s, b.f, b.slope, 2, b.step);
+    if (s.il() > 2) printstepline(s, 'a', ' ', b.step, b.slope, b.f);
     last = judge(b, f0, slope0, 0.2L);
     accept = s.done || (last.cond1 && last.cond2);
     bracketed = b.slope >= 0;
@@ -613,21 +504,22 @@ bool extrapolate(trialpoint& a, trialpoint& b, real f0, real slope0, real slim, 
 }
 
 // One iteration of the steplength method; returns done.
-bool steplength(real& step, int16& fail) {
+bool steplength(nlestate& s, real& step, int16& fail) {
+  const int il = s.il();
   s.linecount = 0;
-  if (il() == 3) printnleheader();
-  iterstart st = startup(fail);
+  if (il == 3) printnleheader(s);
+  iterstart st = startup(s, fail);
   if (st.slim > 50) {
     st.slim = 50;
     s.acc = mulimit;
   }
   if (fail != 0) return s.done;
   const real f0 = st.f0, slope0 = st.slope0;
-  if (il() > 2) printstepline('0', ' ', 0, slope0, f0);
+  if (il > 2) printstepline(s, '0', ' ', 0, slope0, f0);
   trialpoint a, b, chosen;
   a.step = st.slim > 1 ? 1 : 0.9L * st.slim;
-  s.done = fn(a.f, a.slope, 1, a.step);
-  if (il() > 2) printstepline('s', accmark(s.acc), a.step, a.slope, a.f);
+  s.done = fn(s, a.f, a.slope, 1, a.step);
+  if (il > 2) printstepline(s, 's', accmark(s.acc), a.step, a.slope, a.f);
   judged last = judge(a, f0, slope0, 0.5L);
   if (!last.cond1) last = judge(a, f0, slope0, 0.2L);
   const bool accept = s.done || (last.cond1 && last.cond2);
@@ -637,9 +529,9 @@ bool steplength(real& step, int16& fail) {
   } else if (bracketed) {
     b = a;
     a = trialpoint{0, f0, slope0};
-    chosen = interval(a, b, f0, slope0, last, fail);
-  } else if (!extrapolate(a, b, f0, slope0, st.slim, last, chosen, fail) && fail == 0) {
-    chosen = interval(a, b, f0, slope0, last, fail);
+    chosen = interval(s, a, b, f0, slope0, last, fail);
+  } else if (!extrapolate(s, a, b, f0, slope0, st.slim, last, chosen, fail) && fail == 0) {
+    chosen = interval(s, a, b, f0, slope0, last, fail);
   }
   step = chosen.step;
   s.slope = chosen.slope;
@@ -650,22 +542,36 @@ bool steplength(real& step, int16& fail) {
   } else if (++s.notgood >= 3) {
     fail = 4;
   }
-  if (il() == 2) printstepline('*', good ? ' ' : '#', step, s.slope, s.f);
+  if (il == 2) printstepline(s, '*', good ? ' ' : '#', step, s.slope, s.f);
   return s.done;
 }
 
+}  // namespace
+
+void takefree(nlestate& s) {
+  const eqtables& t = s.q;
+  s.nfree = 0;
+  for (int i = 1; i <= t.nx + t.nmode; ++i)
+    if (t.xfree[i]) {
+      s.idx[++s.nfree] = static_cast<int16>(i);
+      s.w[s.nfree] = 1 / t.xtyp[i];
+    }
+}
+
+namespace {
+
 // ---- start, loop and reports --------------------------------------------------------------------
 // The residuals cannot be evaluated at the start.
-void startfailure() {
-  const eqtables& t = eqtab;
-  if (scr.dogminflag == yes) {
+void startfailure(nlestate& s) {
+  const eqtables& t = s.q;
+  if (s.q.opt.quietfailures) {
     conwrite("solver could not start\n");
     return;
   }
   std::string names, values;
   for (int i = 1; i <= t.nx; ++i) {
     addtoline(t.xname[i], 10, names);
-    const real v = own(i, t.xvec);
+    const real v = own(t, i, t.xvec);
     if (i == 1)
       addrealtoline(1, true, 10, values, v);
     else if (i == 2)
@@ -673,38 +579,32 @@ void startfailure() {
     else
       addrealtoline(4, true, 10, values, v);
   }
-  if (il() == 0) {
+  if (s.il() == 0) {
     std::string head = "illegal start ";
-    addwholetoline(3, head, ibatch);
-    addwholetoline(3, head, nmcdone);
+    addwholetoline(3, head, s.q.opt.batch);
+    addwholetoline(3, head, s.q.opt.mcdone);
     conwrite("\n" + head + "\n" + names + "\n" + values + "\n");
-    scr.infolevel = 1;
+    s.raiseinfolevel = true;
     return;
   }
   conwrite("\n" + names + "\n" + values + "\n");
   bombout("nle", "illegal start", yourfault);
 }
 
-bool nlestart(eqfunction func) {
-  const eqtables& t = eqtab;
-  s.func = func;
-  s.method = scr.oldmethod == yes ? 0 : 1;
+bool nlestart(nlestate& s) {
+  const eqtables& t = s.q;
+  s.method = s.q.opt.trustregion ? 1 : 0;
   s.maxit = s.method == 0 ? 25 : 100;
-  s.nfree = 0;
-  for (int i = 1; i <= t.nx + t.nmode; ++i)
-    if (t.xfree[i]) {
-      s.idx[++s.nfree] = static_cast<int16>(i);
-      s.w[s.nfree] = 1 / t.xtyp[i];
-    }
+  takefree(s);
   s.counter = s.linecount = 0;
-  if (il() == 2) printnleheader();
+  if (s.il() == 2) printnleheader(s);
   s.maxe = s.maxdx = 1;
   s.notgood = 0;
   s.done = false;
   s.esize = s.fsize = s.dxconverge = s.dxstop = s.overit = false;
   s.acc = inaccessible;
-  if (!s.func(t.xvec, s.J, s.e)) {
-    startfailure();
+  if (!s.evaluate(t.xvec, s.J, s.e)) {
+    startfailure(s);
     return false;
   }
   s.f = half2(s.e, s.nfree);
@@ -718,7 +618,7 @@ bool nlestart(eqfunction func) {
   return true;
 }
 
-int16 resultcode(int16 fail) {
+int16 resultcode(const nlestate& s, int16 fail) {
   if (s.esize || s.fsize || s.dxconverge) return 0;
   if (s.dxstop) return 1;
   if (s.overit) return 2;
@@ -726,8 +626,8 @@ int16 resultcode(int16 fail) {
   return 10;
 }
 
-void report(int16 code, int16 fail) {
-  const eqtables& t = eqtab;
+void report(const nlestate& s, int16 code, int16 fail) {
+  const eqtables& t = s.q;
   if (code == 0) {
     const char* why = s.esize   ? "size of max residual (esize)"
                       : s.fsize ? "size of sum of squares of residual (fsize)"
@@ -756,7 +656,7 @@ void report(int16 code, int16 fail) {
   std::string names, values;
   for (int i = 1; i <= t.nx; ++i) {
     addtoline(t.xname[i], 10, names);
-    addrealtoline(4, false, 10, values, own(i, t.xvec) - (i == 2 ? kelvin : 0));
+    addrealtoline(4, false, 10, values, own(t, i, t.xvec) - (i == 2 ? kelvin : 0));
   }
   putstr(0, names, 1, m13);
   putstr(0, values, 1, m13);
@@ -764,7 +664,7 @@ void report(int16 code, int16 fail) {
     names = values = std::string(20, ' ');
     for (int i = t.nx + 1; i <= t.nx + t.nmode; ++i) {
       addtoline(t.xname[i], 10, names);
-      addrealtoline(4, false, 10, values, own(i, t.xvec) / std::sqrt(t.bulkatoms));
+      addrealtoline(4, false, 10, values, own(t, i, t.xvec) / std::sqrt(t.bulkatoms));
     }
     putstr(0, names, 1, m13);
     putstr(0, values, 1, m13);
@@ -802,9 +702,10 @@ cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real
   return t;
 }
 
-int16 nle(eqfunction f) {
-  if (!nlestart(f)) return 9;
-  eqtables& t = eqtab;
+nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits) {
+  nlestate s(q, f, limits);
+  if (!nlestart(s)) return nleresult{9, s.raiseinfolevel};
+  eqtables& t = q;
   int16 fail = 0;
   for (bool finished = false; !finished && !s.overit;) {
     ++s.counter;
@@ -813,24 +714,19 @@ int16 nle(eqfunction f) {
     fail = 0;
     bool done;
     if (s.method == 0) {
-      done = steplength(step, fail);
+      done = steplength(s, step, fail);
     } else {
-      done = trustregion(s.delta, fail);
+      done = trustregion(s, s.delta, fail);
       step = 1;
     }
     finished = fail > 0 || done;
     if (fail == 0)
       for (int k = 1; k <= s.nfree; ++k) t.xvec[s.idx[k]] -= step * s.d[k];
-    if (il() == 3) printnlex(54);
+    if (s.il() == 3) printnlex(s, 54);
   }
-  const int16 code = resultcode(fail);
-  if (il() >= 2) report(code, fail);
-  return code;
-}
-
-void installordersolver() {
-  ordersolver.reactions = [] { return allreactions(); };
-  ordersolver.solve = [] { return nle(); };
+  const int16 code = resultcode(s, fail);
+  if (s.il() >= 2) report(s, code, fail);
+  return nleresult{code, false};
 }
 
 }  // namespace pg

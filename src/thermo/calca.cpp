@@ -10,11 +10,12 @@
 #include <cmath>
 
 #include "common/io.hpp"
-#include "equilibria/equilibria.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
+#include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
 
 namespace pg {
@@ -25,6 +26,7 @@ constexpr real R = gasconstant;
 
 // The working values of one phase at one call.
 struct phasework {
+  const eqproblem* q = nullptr;  // the problem, whose list takes the activities
   const ptype1* ph = nullptr;
   int16 n = 0, nv = 0, b = 0;
   real sf[maxsf + 1], dsf[maxsf + 1][maxssvar + 1];
@@ -146,7 +148,7 @@ void vanlaarfractions(phasework& w, bool dotp, bool dox, real P, real T) {
 [[noreturn]] void negativesf(const phasework& w, const eqvector& x, int16 v, int t, int f) {
   const ptype1& ph = *w.ph;
   constexpr bitset m = mconsole | mout | mlog;
-  sitefractionreport(ph, x, w.sf, "    ", 2, 5);
+  sitefractionreport(*w.q, ph, x, w.sf, "    ", 2, 5);
   putstr(0,
          "phase = " + ph.name + ", end-member = " + ph.em[v].name + ", tmf term no = " + wholestring(t) +
              ", sf term no = " + wholestring(f) + ", sf = " + realstring(4, true, w.sf[f]),
@@ -221,19 +223,20 @@ void excess(const phasework& w, int16 v, bool solute, bool dotp, bool dox, real 
 // derivatives of RT ln a.
 void endmember(const phasework& w, const eqvector& x, int16 v, int16 k, bool dotp, bool dox, real P, real T,
                emvector& dP, emvector& dT, dRTlnadxtype& dX) {
+  const eqlist& list = w.q->list;
   const ptype1& ph = *w.ph;
   const bool solute = ph.isaq && ph.em[v].tdv[tdaqcp] != 0;
   const real aid = idealactivity(w, x, v);
   excessparts ex;
   ex.gT = R * std::log(aid);
   if (ph.axmodel != ideal) excess(w, v, solute, dotp, dox, P, T, ex);
-  idealact[k] = aid;
+  list.idealact[k] = aid;
   if (ph.axmodel == ideal) {
-    rl.act[k] = aid;
-    actcoef[k] = 0;
+    list.act[k] = aid;
+    list.actcoef[k] = 0;
   } else {
-    actcoef[k] = std::exp(ex.G / (R * T));
-    rl.act[k] = aid * actcoef[k];
+    list.actcoef[k] = std::exp(ex.G / (R * T));
+    list.act[k] = aid * list.actcoef[k];
   }
   if (dox)
     for (int c = 1; c <= w.nv; ++c) {
@@ -288,14 +291,14 @@ void phaseacts(phasework& w, const eqvector& x, int16 k0, bool dotp, bool dox, r
 
 }  // namespace
 
-void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std::string_view lead, int before,
-                        int decimals) {
+void sitefractionreport(const eqtables& q, const ptype1& ph, const eqvector& x, const real* sf,
+                        std::string_view lead, int before, int decimals) {
   constexpr bitset m = mconsole | mout | mlog;
   std::string line(lead);
-  for (int i = 3; i <= eqtab.nx; ++i) addtoline(eqtab.xname[i], 12, line);
+  for (int i = 3; i <= q.nx; ++i) addtoline(q.xname[i], 12, line);
   putstr(before, line, 1, m);
   line = "x =  ";
-  for (int i = 3; i <= eqtab.nx; ++i) addrealtoline(5, true, 12, line, x[i]);
+  for (int i = 3; i <= q.nx; ++i) addrealtoline(5, true, 12, line, x[i]);
   putstr(0, line, 1, m);
   line = "     ";
   for (int s = 1; s <= ph.nsf; ++s) addtoline(ph.sfname[s], 12, line);
@@ -305,17 +308,18 @@ void sitefractionreport(const ptype1& ph, const eqvector& x, const real* sf, std
   putstr(0, line, 1, m);
 }
 
-void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
+void calca(const eqproblem& q, const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP,
            emvector& dRTlnadT, dRTlnadxtype& dRTlnadx) {
-  static phasework w;
+  phasework w;
+  w.q = &q;
   trapnote note("", P, T);
-  for (int16 k = 1; k <= rl.nem; ++k) {
-    if (!eqtab.emin[k]) continue;
-    w.ph = &prec1[eqtab.emphase[k]];
+  for (int16 k = 1; k <= q.list.nem; ++k) {
+    if (!q.emin[k]) continue;
+    w.ph = &prec1[q.emphase[k]];
     note.say("while computing the activities of ", w.ph->name.view());
     w.n = w.ph->nend;
     w.nv = w.ph->nvar;
-    w.b = eqtab.emxbase[k];
+    w.b = q.emxbase[k];
     phaseacts(w, x, k, dotp, dox, P, T, dRTlnadP, dRTlnadT, dRTlnadx);
   }
 }
