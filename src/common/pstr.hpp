@@ -28,12 +28,12 @@ class pstr {
   // An empty view may carry a null pointer, which memmove must never get.
   void assign(std::string_view s) {
     n_ = static_cast<std::uint8_t>(s.size() < N ? s.size() : N);
-    if (n_ != 0) std::memmove(d_, s.data(), n_);
+    if (n_ != 0) std::char_traits<char>::move(d_, s.data(), n_);
   }
   pstr& operator+=(std::string_view s) {
     std::size_t k = s.size();
     if (n_ + k > N) k = N - n_;
-    if (k != 0) std::memmove(d_ + n_, s.data(), k);
+    if (k != 0) std::char_traits<char>::move(d_ + n_, s.data(), k);
     n_ = static_cast<std::uint8_t>(n_ + k);
     return *this;
   }

@@ -41,7 +41,9 @@ struct svdrun {
   UM& svdu;
   WV& svdw;
   VM& svdv;
-  svdstate st;  // each entry written before it is read
+  svdstate st;  // each entry written before it is read, so left uninitialised
+
+  svdrun(UM& u, WV& w, VM& v) : svdu(u), svdw(w), svdv(v) {}
 
   // Householder reduction to bidiagonal form: diagonal in svdw, super-diagonal in
   // e. Each reflection is scaled by the sum of absolute values of the part it
