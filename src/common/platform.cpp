@@ -29,10 +29,26 @@ char pendingtemp[1024] = "";
 // The trap note in force (see trapnote).
 trapnote::state note{};
 
-void copynote(std::string_view text) {
-  const std::size_t n = std::min(text.size(), std::size_t{200});
-  if (n != 0) std::memcpy(note.text, text.data(), n);
-  note.text[n] = '\0';
+// The longest text a note keeps (the rest of its buffer holds the end).
+constexpr std::size_t notecap = 200;
+static_assert(notecap < sizeof note.text);
+
+// Appends text, or the decimal digits of u, to [p, end), cut at end. Both
+// run in the trap handler: no heap, no stdio.
+void appendtext(char*& p, char* end, std::string_view text) {
+  for (char ch : text) {
+    if (p == end) return;
+    *p++ = ch;
+  }
+}
+void appendwhole(char*& p, char* end, unsigned long long u) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0);
+  while (n > 0 && p < end) *p++ = digits[--n];
 }
 
 // Appends v to [p, end) in a short decimal form using only integer and
@@ -42,17 +58,8 @@ void appendnumber(char*& p, char* end, long double v) {
   auto put = [&](char ch) {
     if (p < end) *p++ = ch;
   };
-  auto putint = [&](unsigned long long u) {
-    char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u > 0);
-    while (n > 0) put(digits[--n]);
-  };
   if (v != v) {
-    put('n'), put('a'), put('n');
+    appendtext(p, end, "nan");
     return;
   }
   if (v < 0) {
@@ -60,7 +67,7 @@ void appendnumber(char*& p, char* end, long double v) {
     v = -v;
   }
   if (v > 1e4930L) {
-    put('i'), put('n'), put('f');
+    appendtext(p, end, "inf");
     return;
   }
   if (v == 0) {
@@ -69,16 +76,16 @@ void appendnumber(char*& p, char* end, long double v) {
   }
   if (v >= 1e-3L && v < 1e12L) {
     const auto milli = static_cast<unsigned long long>(v * 1000 + 0.5L);
-    putint(milli / 1000);
-    unsigned frac = static_cast<unsigned>(milli % 1000);
+    appendwhole(p, end, milli / 1000);
+    const auto frac = static_cast<unsigned>(milli % 1000);
     if (frac != 0) {
+      // three decimals less their trailing zeros
+      char decimals[3] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
+                          static_cast<char>('0' + frac % 10)};
+      std::size_t n = 3;
+      while (decimals[n - 1] == '0') --n;
       put('.');
-      int digits = 3;
-      while (frac % 10 == 0) frac /= 10, --digits;
-      const char d0 = static_cast<char>('0' + frac / 100), d1 = static_cast<char>('0' + frac / 10 % 10);
-      if (digits == 3) put(d0), put(d1), put(static_cast<char>('0' + frac % 10));
-      if (digits == 2) put(static_cast<char>('0' + frac / 10)), put(static_cast<char>('0' + frac % 10));
-      if (digits == 1) put(static_cast<char>('0' + frac));
+      appendtext(p, end, std::string_view(decimals, n));
     }
     return;
   }
@@ -94,7 +101,7 @@ void appendnumber(char*& p, char* end, long double v) {
   put(static_cast<char>('0' + m % 10));
   put('e');
   put(e < 0 ? '-' : '+');
-  putint(static_cast<unsigned long long>(e < 0 ? -e : e));
+  appendwhole(p, end, static_cast<unsigned long long>(e < 0 ? -e : e));
 }
 
 // The note's line into buf (with its line end), returning its length; 0 when
@@ -103,13 +110,13 @@ std::size_t formatnote(char* buf, std::size_t size) {
   if (note.text[0] == '\0' || size < 2) return 0;
   char* p = buf;
   char* end = buf + size - 1;
-  for (const char* q = note.text; *q != '\0' && p < end; ++q) *p++ = *q;
+  appendtext(p, end, note.text);
   if (note.haspt) {
-    for (const char* q = " at P = "; *q != '\0' && p < end; ++q) *p++ = *q;
+    appendtext(p, end, " at P = ");
     appendnumber(p, end, note.p);
-    for (const char* q = " kbar, T = "; *q != '\0' && p < end; ++q) *p++ = *q;
+    appendtext(p, end, " kbar, T = ");
     appendnumber(p, end, note.t);
-    for (const char* q = " K"; *q != '\0' && p < end; ++q) *p++ = *q;
+    appendtext(p, end, " K");
   }
   *p++ = '\n';
   return static_cast<std::size_t>(p - buf);
@@ -140,22 +147,20 @@ const char* codereason(int code, int err) {
 }  // namespace
 
 trapnote::trapnote(std::string_view text) : saved_(note) {
-  copynote(text);
+  say(text, {});
   note.haspt = false;
 }
 trapnote::trapnote(std::string_view text, long double p, long double t) : saved_(note) {
-  copynote(text);
-  note.haspt = true;
-  note.p = p;
-  note.t = t;
+  say(text, {});
+  at(p, t);
 }
 trapnote::~trapnote() { note = saved_; }
 void trapnote::say(std::string_view lead, std::string_view subject) {
-  const std::size_t cap = sizeof note.text - 8;
-  const std::size_t n = std::min(lead.size(), cap), m = std::min(subject.size(), cap - n);
-  if (n != 0) std::memcpy(note.text, lead.data(), n);
-  if (m != 0) std::memcpy(note.text + n, subject.data(), m);
-  note.text[n + m] = '\0';
+  char* p = note.text;
+  char* const end = note.text + notecap;
+  appendtext(p, end, lead);
+  appendtext(p, end, subject);
+  *p = '\0';
 }
 
 void trapnote::at(long double p, long double t) {
@@ -165,24 +170,19 @@ void trapnote::at(long double p, long double t) {
 }
 
 notetext& notetext::operator<<(std::string_view s) {
-  const std::size_t k = std::min(s.size(), sizeof s_ - n_);
-  if (k != 0) std::memcpy(s_ + n_, s.data(), k);
-  n_ += k;
+  char* p = s_ + n_;
+  appendtext(p, s_ + sizeof s_, s);
+  n_ = static_cast<std::size_t>(p - s_);
   return *this;
 }
 
 notetext& notetext::operator<<(long n) {
-  char digits[24];
-  int k = 0;
-  unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-  do {
-    digits[k++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u > 0);
-  if (n < 0) digits[k++] = '-';
-  char text[24];
-  for (int i = 0; i < k; ++i) text[i] = digits[k - 1 - i];
-  return *this << std::string_view(text, static_cast<std::size_t>(k));
+  char* p = s_ + n_;
+  char* const end = s_ + sizeof s_;
+  if (n < 0 && p < end) *p++ = '-';
+  appendwhole(p, end, n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n));
+  n_ = static_cast<std::size_t>(p - s_);
+  return *this;
 }
 
 std::string trapnoteline() {

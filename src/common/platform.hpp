@@ -44,11 +44,11 @@ enum runtimecode : int {
 [[noreturn]] void runtimeerror(int code, std::string_view context);
 
 // What the program is computing, for the report of a floating-point trap:
-// one line ("while computing the activity of mo in ss", optionally followed
+// one line ("while computing the activities of ss", optionally followed
 // by " at P = 8 kbar, T = 873 K") written before "Runtime error N". A note
 // is set for its scope and the one it replaced comes back at its end, so
-// notes nest; set them at coarse points (a step, a phase, a point), never
-// in the inner loops. The text is kept in a fixed buffer, cut at 200 bytes,
+// notes nest; set them at coarse points (a step, a phase, a point, one
+// evaluation of the activities), never per Gibbs energy or per term. The text is kept in a fixed buffer, cut at 200 bytes,
 // so that the trap handler needs neither the heap nor stdio.
 class trapnote {
  public:

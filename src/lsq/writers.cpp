@@ -31,7 +31,7 @@ std::string fieldw(std::string_view file, const tdrec& t, std::string_view what,
   const trapnote note(notetext() << "while writing the " << file << ": " << what << " of " << t.name.view());
   return decimals < 0 ? iw(x, width) : rw(x, width, decimals);
 }
-constexpr std::string_view emfilename = "refined end-member file", dsfilename = "refined dataset";
+constexpr std::string_view emfilename = "refined end-member file", refineddataset = "refined dataset";
 std::string emw(const tdrec& t, std::string_view what, real x, int width, int decimals) {
   return fieldw(emfilename, t, what, x, width, decimals);
 }
@@ -39,10 +39,10 @@ std::string emi(const tdrec& t, std::string_view what, real x, int width) {
   return fieldw(emfilename, t, what, x, width, -1);
 }
 std::string dsw(const tdrec& t, std::string_view what, real x, int width, int decimals) {
-  return fieldw(dsfilename, t, what, x, width, decimals);
+  return fieldw(refineddataset, t, what, x, width, decimals);
 }
 std::string dsi(const tdrec& t, std::string_view what, real x, int width) {
-  return fieldw(dsfilename, t, what, x, width, -1);
+  return fieldw(refineddataset, t, what, x, width, -1);
 }
 
 bool lastcharis(const sstring& name, char ch) { return !name.empty() && name[name.size() - 1] == ch; }
@@ -123,7 +123,7 @@ real scalevalue() {
 void writecovariance(textfile& f) {
   int count = 0;
   for (int16 i = 1; i <= lsq.ntda; ++i) {
-    const trapnote note(notetext() << "while writing the " << dsfilename << ": covariances of "
+    const trapnote note(notetext() << "while writing the " << refineddataset << ": covariances of "
                                    << lsq.tda[i].name.view());
     for (int16 j = i; j <= lsq.ntda; ++j) {
       const real v = lsq.sigfit2 * lsq.xx[i][j];

@@ -377,7 +377,6 @@ void judge(const int32* v, const bemvector& chosen) {
   switch (cmode) {
     case tablecalc: break;
     case rockcalc: {
-      const trapnote note(reactionnote(v));
       char ch = '-';
       if (newindr(chosen)) {
         newlnk();
@@ -392,7 +391,6 @@ void judge(const int32* v, const bemvector& chosen) {
       break;
     }
     case phasecalc: {
-      const trapnote note(reactionnote(v));
       const windowtest t = inPTXwindow(rl.nreact);
       if (t.in) {
         progresschar('X');
@@ -466,6 +464,7 @@ void re(int16 k, const bemvector& subcomps, const bemvector& subems, bemvector& 
   const bemvector candidate = chosen;
   for (int e = 1; e <= maxem; ++e) chosen[e] = e <= rl.nemx && v[e] != 0;
   if (nreactset < maxreactset) reactset[++nreactset] = setof(chosen, rl.nemx);
+  const trapnote note(reactionnote(v));
   if (cmode == tablecalc || cmode == phasecalc) newlnk();
   judge(v, candidate);
 }

@@ -71,11 +71,18 @@ const char* paramname(int p) {
   }
 }
 
+// A dataset name without the blanks that pad it.
+std::string_view unpadded(const sstring& name) {
+  std::string_view v = name.view();
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
 // Names the next numbers for the report of one that cannot be read.
 void expect(std::string_view item, int16 j) {
   rd.what = item;
   rd.what += " of ";
-  rd.what += entrylabel(j);
+  rd.what += unpadded(dsname[j]);
 }
 
 // Reads sites and formula pairs of entry j into run end-member k.
@@ -162,13 +169,6 @@ void readformulae() {
     rd.readln();
     rd.skiplines(more);
   }
-}
-
-// A dataset name without the blanks that pad it.
-std::string_view unpadded(const sstring& name) {
-  std::string_view v = name.view();
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return v;
 }
 
 void readthermodata() {
