@@ -61,8 +61,9 @@ bool intword(std::string_view word, int16& i) {
 
 bool wholein(real x, int lo, int hi, int16& i) {
   i = 0;
-  if (!(x >= lo && x <= hi) || x != std::nearbyint(x)) return false;
-  i = static_cast<int16>(x);
+  const real whole = std::nearbyint(x);  // halves to the even one
+  if (!(whole >= lo && whole <= hi)) return false;
+  i = static_cast<int16>(whole);
   return true;
 }
 

@@ -62,8 +62,9 @@ bool integers(const line& l, int start, int count, irrvector& v, int16& got);
 bool realword(std::string_view word, real& x);
 // One integer word into i; false when it is none.
 bool intword(std::string_view word, int16& i);
-// A number that goes into a 16-bit field: true, with i, when x is a whole
-// number from lo to hi; a value that is not is refused, never rounded or wrapped.
+// A count or code that goes into a 16-bit field: x rounded to the nearest
+// whole number (halves to the even one); true, with i, when that lies from
+// lo to hi. A value outside the field is refused, never wrapped.
 bool wholein(real x, int lo, int hi, int16& i);
 
 // Counts one more line of a list whose count is -1 until its first line;

@@ -502,7 +502,7 @@ void kwfract(line& l) {
   int16 got;
   int16 steps = 0;
   const bool read = l.flag != no && l.after() >= 8 && reals(l, l.last + 1, 7, v, got);
-  // The number of steps is a whole number of its 16-bit field; the starting T
+  // The number of steps, rounded, lies in its 16-bit field; the starting T
   // (the T of the batches of the path) is above -273 C.
   if (read && (!wholein(v[7], -32767, 32767, steps) || !(v[4] + kelvin > 0))) l.fail = bunginfo;
   if (read && l.fail == notfail && whichpos(l.word(l.last + 1)) > 0) {

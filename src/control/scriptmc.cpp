@@ -81,7 +81,7 @@ void kwmcit(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info");
-  // The count of iterations wanted is a whole number of its 16-bit field.
+  // The count of results wanted, rounded, lies in its 16-bit field.
   int16 count;
   if (!wholein(v[2], 0, 32767, count)) {
     l.fail = bunginfo;

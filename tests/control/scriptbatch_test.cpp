@@ -23,7 +23,7 @@ TEST_F(ScriptBatches, BatchLinesFillTheirRecordsAndAreListed) {
       "batchxyzguess x(a) 0.5\n"
       "batchxyzguess y(a) 0 range 0 0.2\n"
       "batch a b 1 2 1 5 10 600 1 1 0 0\n"
-      "batch c 0 1 3 7 400 500 600 2 1 0 1 a 3 0.25\n");
+      "batch c 0 1 3 7 400 500 600 2 1 0 1 a 2.5 0.25\n");
   // Number, the phases under the which names, guess block, "b" for a block
   // with a zero guess, no bulk, and the isopleth count.
   EXPECT_EQ(out, "\nbatches\n"
@@ -43,7 +43,7 @@ TEST_F(ScriptBatches, BatchLinesFillTheirRecordsAndAreListed) {
   EXPECT_EQ(b2.t[3], 873.0L);
   EXPECT_FALSE(b2.calct);
   EXPECT_EQ(b2.isophase[1], 1);
-  EXPECT_EQ(b2.isocode[1], 3);
+  EXPECT_EQ(b2.isocode[1], 2);  // rounded, halves to the even one
   EXPECT_EQ(b2.isovalue[1], 0.25L);
   EXPECT_EQ(bxyzguess[1].n, 2);
   EXPECT_EQ(bxyzguess[1].hi[2], 0.2L);
@@ -118,10 +118,10 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
       // temperatures at or below 0 K (273 apart from the C written)
       {head + "batch a 1 1 1 5 -600 1 1 0 0\n", "in batch, T of -600 is at or below -273\xA1" "C"},
       {head + "batch a 1 1 2 5 600 -273 1 1 0 0\n", "in batch, T of -273 is at or below -273\xA1" "C"},
-      // an isopleth code goes into a 16-bit field, whole
+      // an isopleth code, rounded, goes into a 16-bit field
       {head + "batch a 1 1 1 5 600 1 1 0 1 a 1e30 0.5\n",
        "in batch, isopleth code not a whole number from -32767 to 32767"},
-      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1.5 0.5\n",
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a 32767.5 0.5\n",
        "in batch, isopleth code not a whole number from -32767 to 32767"},
       {head + hundred, "too many batch"},
       {"batchxyzguess\n", "in bxyzguess, not enough info in a line (1)"},
@@ -171,6 +171,8 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   EXPECT_EQ(run(head + batch1 + "filter x\n"), "stop: reading scripts : no flitter info");
   EXPECT_EQ(run(head + batch1 + "filter 1 1e30 0 1\n"),
             "stop: reading scripts : in flitter, code not a whole number from -32767 to 32767");
+  EXPECT_EQ(run(head + batch1 + "filter 1 40000 0 1\n"),
+            "stop: reading scripts : in flitter, code not a whole number from -32767 to 32767");
   // Thirty filters of three numbers each: more than the 40 values of one read.
   std::string thirty = "filter 30";
   for (int k = 1; k <= 30; ++k) thirty += " \\\n1 " + std::to_string(k) + " 100";
@@ -180,6 +182,11 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   EXPECT_EQ(console(), "\nflittering on\n\n\n\nflittering on\n\n\n"
                        "no of batches =  2; no of filters =  2; no of mc =-1; infolevel =  1\n"
                        "\nflittering on\n\n\n");
+  // A code is rounded, halves to the even one.
+  for (const auto& [code, want] : {std::pair{"3.5", 4}, {"2.5", 2}, {"-0.5", 0}, {"1.6", 2}}) {
+    EXPECT_EQ(run(head + batch1 + "filter 1 " + code + " 0 1\n").rfind("\nbatches\n", 0), 0u) << code;
+    EXPECT_EQ(batchrec[1].filters[1][1].code, want) << code;
+  }
 }
 
 TEST_F(ScriptBatches, SelectionAndRequestsRenumberTheBatches) {
@@ -256,15 +263,17 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   EXPECT_EQ(scr.mcitmax, 10.0L);
   EXPECT_EQ(nmcwant, 4);
 
-  // The count of iterations wanted is a whole number from 0 to 32767; any
-  // other is a script problem and the line is dropped (1 iteration of 1).
+  // The count of results wanted is rounded (halves to the even one) and must
+  // then lie from 0 to 32767; any other is a script problem and the line is
+  // dropped (1 iteration of 1).
   const struct {
     const char* line;
     bool ok;
     int16 count;
-  } counts[] = {{"mcit 2 0\n", true, 0},        {"mcit 2 32767\n", true, 32767}, {"mcit 2 32768\n", false, 1},
-                {"mcit 2 -1\n", false, 1},      {"mcit 2 3.5\n", false, 1},      {"mcit 2 1e30\n", false, 1},
-                {"mcit 2 -2147483648\n", false, 1}};
+  } counts[] = {{"mcit 2 0\n", true, 0},         {"mcit 2 32767\n", true, 32767}, {"mcit 2 32768\n", false, 1},
+                {"mcit 2 -1\n", false, 1},       {"mcit 2 1e30\n", false, 1},     {"mcit 2 -2147483648\n", false, 1},
+                {"mcit 2 2.5\n", true, 2},       {"mcit 2 3.5\n", true, 4},       {"mcit 2 -0.4\n", true, 0},
+                {"mcit 2 32767.4\n", true, 32767}, {"mcit 2 32767.5\n", false, 1}, {"mcit 2 2.51\n", true, 3}};
   for (const auto& c : counts) {
     EXPECT_EQ(run(c.line), c.ok ? "" : problem("mcit", bung)) << c.line;
     EXPECT_EQ(nmcwant, c.count) << c.line;

@@ -286,8 +286,13 @@ TEST_F(ScriptLists, FractionationPath) {
   EXPECT_EQ(fractt, 773.0L);
   EXPECT_EQ(nfractstep, 2);
   EXPECT_EQ(scr.nrbiprop, 1);    // the fractionated phase leaves the rbi data
-  // The number of steps goes into a 16-bit field, whole: any other fails the line as a problem.
-  for (const char* steps : {"2.5", "1e30", "32768"}) {
+  // The number of steps is rounded, halves to the even one.
+  for (const auto& [steps, want] : {std::pair{"2.5", 2}, {"3.5", 4}, {"2.4", 2}}) {
+    EXPECT_EQ(run(std::string("which a b\nfract a 0.1 0 5 500 0.5 10 ") + steps + "\n"), "") << steps;
+    EXPECT_EQ(nfractstep, want) << steps;
+  }
+  // Rounded, it goes into a 16-bit field: any other fails the line as a problem.
+  for (const char* steps : {"32767.5", "1e30", "32768"}) {
     EXPECT_EQ(run(std::string("which a b\nfract a 0.1 0 5 500 0.5 10 ") + steps + "\n"), problem("fract", bung))
         << steps;
     EXPECT_EQ(scr.fractionation, no) << steps;
