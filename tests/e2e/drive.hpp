@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -131,6 +133,17 @@ inline outcome runprogram(const fs::path& dir, const std::string& input, const s
   waitpid(pid, &ws, 0);
   o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   return o;
+}
+
+// A fresh folder under /tmp holding the named shared fixture files (under
+// their own names) and the given files.
+inline fs::path freshfolder(const std::vector<std::string>& fixtures, const std::map<std::string, std::string>& files) {
+  char tmpl[] = "/tmp/pg-twice-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
+  const fs::path dir(tmpl);
+  for (const std::string& f : fixtures) fs::copy_file(fs::path(PG_FIXTURES_DIR) / f, dir / fs::path(f).filename());
+  for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
+  return dir;
 }
 
 // The shared fixture files that a case names, as paths under the fixtures folder.

@@ -28,16 +28,6 @@ namespace {
 
 using namespace e2e;
 
-// A fresh folder with the named shared fixtures and the given files.
-fs::path folder(const std::vector<std::string>& fixtures, const std::map<std::string, std::string>& files) {
-  char tmpl[] = "/tmp/pg-history-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
-  const fs::path dir(tmpl);
-  for (const std::string& f : fixtures) fs::copy_file(fs::path(PG_FIXTURES_DIR) / f, dir / fs::path(f).filename());
-  for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
-  return dir;
-}
-
 // ---- two scripts in one run ---------------------------------------------------------------------
 const char* const manybatches =
     "axfile axgm\nsetexcess\nwhich pa ss pb pc\n"
@@ -78,8 +68,8 @@ struct secondpart {
 
 // Script "a" first (answers `firstanswers`, its lines counted), then script "c".
 secondpart twocalculations(const std::string& firstscript, const std::string& firstanswers) {
-  const fs::path dir = folder({"pg-ds6gm.txt", "pg-axgm.txt"},
-                              {{"pg-prefs.txt", "dataset 6gm\n"}, {"pg-a.txt", firstscript}, {"pg-c.txt", fewerbatches}});
+  const fs::path dir = freshfolder({"pg-ds6gm.txt", "pg-axgm.txt"},
+                                   {{"pg-prefs.txt", "dataset 6gm\n"}, {"pg-a.txt", firstscript}, {"pg-c.txt", fewerbatches}});
   std::map<std::string, std::uintmax_t> sizes;
   const std::string input = "1\na\n" + firstanswers + "y\nn\nc\nn\n\n";
   const int firstlines = 2 + static_cast<int>(std::count(firstanswers.begin(), firstanswers.end(), '\n'));
@@ -144,10 +134,10 @@ std::string lines(const std::string& log, const std::string& from, const std::st
 }
 
 std::string refitlog(const std::string& second) {
-  const fs::path dir = folder({"ds-emr.txt", "ds-scr6r.txt"},
-                              {{"ds-prefs.txt", "pgdssuffix 6r\nemsuffix r\naxsuffix r\nxpsuffix r\ninfolevel 3\n"},
-                               {"ds-axr.txt", axfile},
-                               {"ds-xpr.txt", std::string(calorimetry) + second + binaryloop}});
+  const fs::path dir = freshfolder({"ds-emr.txt", "ds-scr6r.txt"},
+                                   {{"ds-prefs.txt", "pgdssuffix 6r\nemsuffix r\naxsuffix r\nxpsuffix r\ninfolevel 3\n"},
+                                    {"ds-axr.txt", axfile},
+                                    {"ds-xpr.txt", std::string(calorimetry) + second + binaryloop}});
   const outcome o = runprogram(dir, "refit\n1\n", "", 0, [] {});
   EXPECT_EQ(o.status, 0) << o.out << o.err;
   const std::string log = readfile(dir / "pg-log.txt");

@@ -3,6 +3,7 @@
 // 0, the steplength method.
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -421,7 +422,18 @@ TEST_F(Solver, InterpolationBetweenTheEndsOfTheLengthSearch) {
   //      end's 0.001: the lower end is taken and evaluated again, h 0.1,
   //      v 2, f = 0.2^2 / 2;
   //   E: stationary points 0.0615 and 0.2671, neither between the ends:
-  //      the upper end, whose f is the lower, is evaluated again.
+  //      the upper end, whose f is the lower, is evaluated again;
+  //   F: minimum 0.104541158397431 below the window [0.115, 0.175] (f rises
+  //      to the upper end): its end hb + 0.1W = 0.115 is taken, f = 0.185^2 / 2;
+  //   G: minimum 0.199068652667751 above [0.115, 0.175]: its end
+  //      hb + 0.5W = 0.175 is taken, f = 0.125^2 / 2;
+  //   H: minimum 0.247465013137642 above [0.175, 0.235] (f falls to the
+  //      upper end): its end h - 0.1W = 0.235 is taken, f = 0.065^2 / 2.
+  // The stationary points, in Python with the ends' numbers as Fractions:
+  //   W = h - hb; p = dfdhb W; A = 3(f - fb) - (2 dfdhb + dfdh) W;
+  //   B = (dfdhb + dfdh) W - 2(f - fb); D = 4A^2 - 12pB;
+  //   t = (-2A -+ sqrt(D)) / (6B), the root in 40-digit Decimal; s = hb + W t,
+  //   a minimum where 2A + 6Bt > 0. Each row has one of them between the ends.
   struct row {
     solver::pathpointof lower, upper;
     real h, v, f;
@@ -433,17 +445,22 @@ TEST_F(Solver, InterpolationBetweenTheEndsOfTheLengthSearch) {
       {{0.1L, 2, 0.02L, -0.5L}, {0.25L, 0.2L, 0.019L, 0.1L}, 0.175L, 0.3L / 0.175L - 1, 0.0078125L},
       {{0.1L, 2, 0.001L, -0.2L}, {0.25L, 0.2L, 0.03L, 0.5L}, 0.1L, 2, 0.02L},
       {{0.1L, 2, 0.05L, -0.2L}, {0.25L, 0.2L, 0.01L, -0.1L}, 0.25L, 0.2L, 0.00125L},
+      {{0.1L, 2, 0.02L, -0.1L}, {0.25L, 0.2L, 0.1L, 0.1L}, 0.115L, 0.3L / 0.115L - 1, 0.0171125L},
+      {{0.1L, 2, 0.02L, -0.01L}, {0.25L, 0.2L, 0.021L, 1}, 0.175L, 0.3L / 0.175L - 1, 0.0078125L},
+      {{0.1L, 2, 0.02L, -0.1L}, {0.25L, 0.2L, 0.001L, 0.01L}, 0.235L, 0.3L / 0.235L - 1, 0.0021125L},
   };
+  char name = 'A';
   for (const row& w : rows) {
+    SCOPED_TRACE(std::string("row ") + name++);
     unknowns(0.5L, 500, false, inaccessible);
     eqmatrix J{};
     eqvector e{};
     J[1][1] = 1;
     e[1] = 0.3L;
     const solver::pathpointof got = solver::interpolatefor(q, linear, J, e, w.lower, w.upper);
-    EXPECT_NEAR(got.h, w.h, 1e-12L) << (double)w.h;
-    EXPECT_NEAR(got.v, w.v, 1e-9L) << (double)w.h;
-    EXPECT_NEAR(got.f, w.f, 1e-12L) << (double)w.h;
+    EXPECT_NEAR(got.h, w.h, 1e-12L);
+    EXPECT_NEAR(got.v, w.v, 1e-9L);
+    EXPECT_NEAR(got.f, w.f, 1e-12L);
     EXPECT_EQ(q.xvec[1], 0.5L);  // the point itself is not moved
   }
 }
