@@ -385,16 +385,36 @@ TEST_F(DiagramTest, CrossingsOfACurvedReaction) {
   }
 }
 
+// Two straight reactions near a grid point. A = B: dH -1.148, dS -0.001,
+// dV 0.05 and C = D: dH 0.048, dS 0.001, dV 0.15 meet where -1.148 + 0.001 T
+// + 0.05 P = 0 = 0.048 - 0.001 T + 0.15 P: P = 1.1/0.2 = 5.5 kbar, T = (1.148
+// - 0.275)/0.001 = 873 K, on the T grid by 50 K. A's P falls with T (6.5 at
+// 823 K), C's rises (5.17 at 823 K).
+class GridPointTest : public DiagramTest {
+ protected:
+  // A = B and C = D (its dH given) in one intersection, tabulated over n
+  // points of T from t0 by 50 K in the window t0-t1, 1-10 kbar.
+  void twolines(real dHC, int n, real t0, real t1) {
+    members(4);
+    setthermo(1, 0, 0.1L, 1);
+    setthermo(2, -1.148L, 0.099L, 1.05L);
+    setthermo(3, 0, 0.1L, 1);
+    setthermo(4, dHC, 0.101L, 1.15L);
+    reactions({{-1, 1}, {0, 0, -1, 1}});
+    pgrid(n, t0, 50);
+    window(t0, t1, 1, 10);
+    curt = 873;
+    curp = 5.5L;
+    oneintersection();
+    ptxtable();
+  }
+};
+
 // Two reactions that meet on a grid point give that point once, whichever
 // way rounding orders their stored values there, also when it is the first
 // or the last point of the grid (the window's ends, in the window), where
 // only one interval lies beside it.
-//
-// A = B: dH -1.148, dS -0.001, dV 0.05 and C = D: dH 0.048, dS 0.001,
-// dV 0.15 meet where -1.148 + 0.001 T + 0.05 P = 0 = 0.048 - 0.001 T + 0.15 P:
-// P = 1.1/0.2 = 5.5 kbar, T = (1.148 - 0.275)/0.001 = 873 K, on the T grid by
-// 50 K. A's P falls with T (6.5 at 823 K), C's rises (5.17 at 823 K).
-TEST_F(DiagramTest, MeetingOnAGridPoint) {
+TEST_F(GridPointTest, MeetingOnAGridPoint) {
   struct meetingcase {
     real t0, t1;  // the grid and the window
     int g;        // 873 K is grid point g
@@ -405,19 +425,7 @@ TEST_F(DiagramTest, MeetingOnAGridPoint) {
                                {673, 1073, 5, below}, {673, 873, 5, above},  {673, 873, 5, below}};
   const std::string deg(1, degreechar);
   for (const meetingcase& c : cases) {
-    members(4);
-    setthermo(1, 0, 0.1L, 1);
-    setthermo(2, -1.148L, 0.099L, 1.05L);
-    setthermo(3, 0, 0.1L, 1);
-    setthermo(4, 0.048L, 0.101L, 1.15L);
-    reactions({{-1, 1}, {0, 0, -1, 1}});
-    const int n = static_cast<int>((c.t1 - c.t0) / 50) + 1;
-    pgrid(n, c.t0, 50);
-    window(c.t0, c.t1, 1, 10);
-    curt = 873;
-    curp = 5.5L;
-    oneintersection();
-    ptxtable();
+    twolines(0.048L, static_cast<int>((c.t1 - c.t0) / 50) + 1, c.t0, c.t1);
     ptxsol1[1][c.g] = 5.5L;
     ptxsol1[2][c.g] = 5.5L + c.cside;
     drain();
@@ -434,21 +442,10 @@ TEST_F(DiagramTest, MeetingOnAGridPoint) {
 // A = B at T = 873.6 K (600.6 C), P = 5.488 kbar (-1.148 + 0.8736 + 0.2744 =
 // 0 = 0.0504 - 0.8736 + 0.8232), between the grid points 873 and 923 K; with
 // A's P at 873 K outside the widened window it is not found.
-TEST_F(DiagramTest, CrossingAfterAGapNotSeen) {
+TEST_F(GridPointTest, CrossingAfterAGapNotSeen) {
   const std::string deg(1, degreechar);
   for (const bool gap : {false, true}) {
-    members(4);
-    setthermo(1, 0, 0.1L, 1);
-    setthermo(2, -1.148L, 0.099L, 1.05L);
-    setthermo(3, 0, 0.1L, 1);
-    setthermo(4, 0.0504L, 0.101L, 1.15L);
-    reactions({{-1, 1}, {0, 0, -1, 1}});
-    pgrid(9, 673, 50);
-    window(673, 1073, 1, 10);
-    curt = 873;
-    curp = 5.5L;
-    oneintersection();
-    ptxtable();
+    twolines(0.0504L, 9, 673, 1073);
     if (gap) ptxsol1[1][5] = 1e21L;
     drain();
     ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
