@@ -6,7 +6,9 @@
 // repeated chord intersection between the two grid points around it, and
 // the point is printed with its heading, the order of its reactions around
 // it when it is stable, and in P-T diagrams its uncertainty.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -29,6 +31,11 @@ struct crossentry {
   int16 pos = 0, sol = 1;
 };
 
+// A point of an intersection: the other variable and the calculated one.
+struct xypoint {
+  real x = 0, y = 0;
+};
+
 // The scan and refinement state of one intersection.
 struct scanstate {
   int16 n = 0;                      // its reactions
@@ -39,11 +46,65 @@ struct scanstate {
   bool mark[maxintreact + 1][3][maxlist + 1];
   crossentry list[maxintreact + 1];
   int16 nlist = 0;
+  std::vector<xypoint> printed;  // the points printed for the intersection so far
 
   real value(int16 j, int16 s, int16 g) const { return s == 1 ? ptxsol1[rxn[j]][g] : ptxsol2[rxn[j]][g]; }
   bool anymark(int16 j, int16 g) const { return mark[j][1][g] || mark[j][2][g]; }
   void add(int16 j, int16 s) { list[++nlist] = {j, s}; }
+  // A point printed before within xnear in the other variable and ynear in the calculated one.
+  bool printedbefore(real x, real y, real xnear, real ynear) const {
+    for (const xypoint& p : printed)
+      if (std::fabs(x - p.x) <= xnear && std::fabs(y - p.y) <= ynear) return true;
+    return false;
+  }
 };
+
+// The chords of two solutions over the grid interval [g - 1, g]: the other
+// variable at its ends, x1 and x2, and the values of A and of B there.
+struct chords {
+  real x1 = 0, x2 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
+};
+
+chords setupptx(const scanstate& st, crossentry a, crossentry b, int16 g) {
+  const int16 g0 = static_cast<int16>(g - 1);
+  return {gridvalue(g0),     gridvalue(g),       st.value(a.pos, a.sol, g0),
+          st.value(a.pos, a.sol, g), st.value(b.pos, b.sol, g0), st.value(b.pos, b.sol, g)};
+}
+
+// Where the two chords meet; false when the bracket is empty or they are parallel.
+bool lineintersect(const chords& k, real& x, real& y) {
+  const real dx = k.x2 - k.x1;
+  if (!(std::fabs(dx) > 1e-10L * std::fabs(k.x2))) return false;
+  const real gA = (k.A2 - k.A1) / dx, gB = (k.B2 - k.B1) / dx;
+  if (std::fabs(gA - gB) < 1e-10L) return false;
+  const real cA = (k.x2 * k.A1 - k.x1 * k.A2) / dx, cB = (k.x2 * k.B1 - k.x1 * k.B2) / dx;
+  x = (cA - cB) / (gB - gA);
+  y = cA + gA * x;
+  return true;
+}
+
+// Rounding in the other variable over a bracket: the scale below which
+// lineintersect takes two ends for one.
+real roundingof(const chords& k) { return 1e-10L * std::max(std::fabs(k.x1), std::fabs(k.x2)); }
+
+// The end of the bracket at which chords meeting at x meet the grid (1 or 2;
+// 0 for neither): x within rounding of that end, and the two values there
+// agreeing within tolcalc. Only rounding can put x there, or order the two
+// values at that grid point.
+int meetingend(const chords& k, real x, real tolcalc) {
+  const real near = roundingof(k);
+  if (std::fabs(x - k.x1) <= near && std::fabs(k.A1 - k.B1) <= tolcalc) return 1;
+  if (std::fabs(x - k.x2) <= near && std::fabs(k.A2 - k.B2) <= tolcalc) return 2;
+  return 0;
+}
+
+// The chords of solution si of position i and sm of position m over [g - 1, g]
+// meet at the end given (1 or 2).
+bool meetat(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g, int end, real tolcalc) {
+  const chords k = setupptx(st, {i, si}, {m, sm}, g);
+  real x, y;
+  return lineintersect(k, x, y) && meetingend(k, x, tolcalc) == end;
+}
 
 // Solution si of position i and sm of position m lie in strictly opposite
 // order at g - 1 and at g.
@@ -55,8 +116,12 @@ bool crossbetween(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int
 
 // The walk over the grid for one pair of solutions: a change of their order
 // between consecutive in-window points is a crossing, marked at the later
-// point; a gap, or a crossing, starts the comparison afresh.
-bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm) {
+// point; a gap, or a crossing, starts the comparison afresh. A pair that
+// meets on an inner grid point is seen in one of the intervals beside it,
+// whichever way rounding orders it there; on the first or last grid point,
+// the window's ends, only one interval is left, so a meeting there is a
+// crossing in that interval.
+bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolcalc) {
   bool found = false, started = false, mabove = false;
   for (int16 g = 1; g <= st.npts; ++g) {
     if (!st.inw[i][si][g] || !st.inw[m][sm][g]) {
@@ -64,7 +129,7 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm) {
       continue;
     }
     const bool above = st.value(m, sm, g) > st.value(i, si, g);
-    if (started && above != mabove) {
+    if (started && (above != mabove || (g == st.npts && meetat(st, i, m, si, sm, g, 2, tolcalc)))) {
       st.mark[i][si][g] = st.mark[m][sm][g] = true;
       found = true;
       started = false;
@@ -72,11 +137,14 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm) {
     }
     started = true;
     mabove = above;
+    if (g == 1 && st.npts > 1 && st.inw[i][si][2] && st.inw[m][sm][2] && meetat(st, i, m, si, sm, 2, 1, tolcalc))
+      mabove = !(st.value(m, sm, 2) > st.value(i, si, 2));  // the order at point 2 then counts as changed
   }
   return found;
 }
 
 bool findcrossings(scanstate& st) {
+  const real tolcalc = setlim().calc;
   for (int16 j = 1; j <= st.n; ++j)
     for (int16 g = 1; g <= st.npts; ++g) {
       st.inw[j][1][g] = inrange(ptxfind, st.value(j, 1, g));
@@ -88,7 +156,7 @@ bool findcrossings(scanstate& st) {
     for (int16 m = static_cast<int16>(i + 1); m <= st.n; ++m)
       for (int16 si = 1; si <= 2; ++si)
         for (int16 sm = 1; sm <= 2; ++sm)
-          if (crossingstep(st, i, m, si, sm)) found = true;
+          if (crossingstep(st, i, m, si, sm, tolcalc)) found = true;
   return found;
 }
 
@@ -143,38 +211,42 @@ int16 crossinglist(scanstate& st) {
   return g;
 }
 
-// The chords of the two refined reactions over [x1, x2].
-struct chords {
-  real x1 = 0, x2 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
-};
+enum class refineend { converged, repeated, outside, divide, maxiter };
 
-chords setupptx(const scanstate& st, int16 g) {
-  const crossentry a = st.list[1], b = st.list[2];
-  const int16 g0 = static_cast<int16>(g - 1);
-  return {gridvalue(g0),     gridvalue(g),       st.value(a.pos, a.sol, g0),
-          st.value(a.pos, a.sol, g), st.value(b.pos, b.sol, g0), st.value(b.pos, b.sol, g)};
-}
-
-// Where the two chords meet; false when the bracket is empty or they are parallel.
-bool lineintersect(const chords& k, real& x, real& y) {
-  const real dx = k.x2 - k.x1;
-  if (!(std::fabs(dx) > 1e-10L * std::fabs(k.x2))) return false;
-  const real gA = (k.A2 - k.A1) / dx, gB = (k.B2 - k.B1) / dx;
-  if (std::fabs(gA - gB) < 1e-10L) return false;
-  const real cA = (k.x2 * k.A1 - k.x1 * k.A2) / dx, cB = (k.x2 * k.B1 - k.x1 * k.B2) / dx;
-  x = (cA - cB) / (gB - gA);
-  y = cA + gA * x;
+// Where the first chords meet, when that settles the point: at an end of
+// the bracket, which is then the point (a crossing on a grid value, that
+// the iterations would shrink the bracket onto and lose), or at a point
+// already printed for the intersection (a crossing on a grid value seen
+// again from the interval on its other side).
+bool firstmeeting(const scanstate& st, const chords& k, real tolcalc, refineend& e, real& x, real& y) {
+  real cx, cy;
+  if (!lineintersect(k, cx, cy)) return false;
+  const int end = meetingend(k, cx, tolcalc);
+  if (end == 1) {
+    cx = k.x1;
+    cy = k.A1;
+  } else if (end == 2) {
+    cx = k.x2;
+    cy = k.A2;
+  }
+  if (st.printedbefore(cx, cy, roundingof(k), tolcalc)) {
+    e = refineend::repeated;
+    return true;
+  }
+  if (end == 0) return false;
+  e = refineend::converged;
+  x = cx;
+  y = cy;
   return true;
 }
-
-enum class refineend { converged, outside, divide, maxiter };
 
 // Repeated chord intersection of the first two reactions of the list: each
 // point is put on both reactions again, and replaces the end of the bracket
 // on its side of the crossing.
 refineend refine(const scanstate& st, int16 g, real& x, real& y) {
   const tolerances tol = setlim();
-  chords k = setupptx(st, g);
+  chords k = setupptx(st, st.list[1], st.list[2], g);
+  if (refineend e; firstmeeting(st, k, tol.calc, e, x, y)) return e;
   const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
   const int16 ra = st.rxn[st.list[1].pos], rb = st.rxn[st.list[2].pos];
   real xprev = 1e10L, yprev = 1e10L;
@@ -200,14 +272,15 @@ refineend refine(const scanstate& st, int16 g, real& x, real& y) {
 }
 
 // The next crossing of the intersection refined to a point; false when no
-// marked crossing is left. A refinement that fails is reported and gives a
-// point outside every window.
+// marked crossing is left. A point printed before, or a refinement that
+// fails (reported), gives a point outside every window.
 bool calcptx(scanstate& st, real& x, real& y) {
   const int16 g = crossinglist(st);
   if (g == 0) return false;
   const refineend e = refine(st, g, x, y);
   if (e == refineend::converged) return true;
   x = y = far;
+  if (e == refineend::repeated) return true;
   std::string s = "finding the intersection : ";
   switch (e) {
     case refineend::outside: s += "iteration went outside bracket - it shouldn't !!"; break;
@@ -316,6 +389,7 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
   if (st.n > maxintreact)
     bombout("intersections", "too many reactions in intersection" + maxstring(maxintreact), myfault);
   for (int16 j = 1; j <= st.n; ++j) st.rxn[j] = intreact[k][j];
+  st.printed.clear();
   enlargewindow(calcvariable);
   if (!findcrossings(st)) {
     restorewindow(calcvariable);
@@ -328,6 +402,7 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
     restorewindow(calcvariable);
     if (!ok || !inrange(otherfind(), x) || !inrange(ptxfind, y)) continue;
     ++count;
+    st.printed.push_back({x, y});
     const ptxpoint p = setiptx(x, y);
     invariantpoint pt{k, x, y, assemblagestable(k, x, y)};
     printheader(pt);
@@ -411,6 +486,7 @@ void intersections() {
   static bool involved[maxreact + 1];
   for (int i = 1; i <= rl.nreact; ++i) involved[i] = false;
   static scanstate st;
+  st.printed.reserve(maxlist);
   st.npts = gridsize("setupptx");
   int count = 0;
   for (int16 k = 1; k <= nint; ++k) searchintersection(st, k, involved, count);

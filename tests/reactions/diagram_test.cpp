@@ -1,9 +1,9 @@
 // The end-member phase diagram on small run lists set in the tables: the
 // window widened for a search and put back, points of each kind of diagram,
 // the activity table, the columns and uncertainty point of the univariant
-// table, invariant points where one pair of reactions crosses twice, the
-// limit on the reactions of an intersection, and the stability tests on
-// end-members numbered above 60.
+// table, invariant points where one pair of reactions crosses twice or
+// meets on a grid point, a crossing after a gap, the limit on the reactions
+// of an intersection, and the stability tests on end-members numbered above 60.
 #include <cmath>
 
 #include "reactions/diagram.hpp"
@@ -69,6 +69,31 @@ class DiagramTest : public ReactionTest {
     const real dH = pmax - (-823 * dS + 0.1L * ((823 - Tr) - 823 * std::log(823 / Tr)));
     setthermo(1, 0, 0.05L - dS, 2);
     setthermo(2, dH, 0.05L, 1, 0.1L);
+  }
+  // Every reaction in one intersection, of all the end-members.
+  static void oneintersection() {
+    longint2 all;
+    BClear2(all);
+    for (int e = 1; e <= rl.nem; ++e) BSet2(all, e);
+    for (int k = 1; k <= rl.nreact; ++k) {
+      BClear2(reactset[k]);
+      for (int e = 1; e <= rl.nem; ++e)
+        if (r[k][e] != 0) BSet2(reactset[k], e);
+    }
+    nint = 1;
+    nrint[1] = rl.nreact;
+    for (int k = 1; k <= rl.nreact; ++k) intreact[1][k] = static_cast<int16>(k);
+    intset[1] = all;
+  }
+  // The invariant points that intersections() prints, as "P = ..." and "T = ..." of each.
+  static std::vector<std::string> points(const std::string& out) {
+    std::vector<std::string> got;
+    for (const std::string& line : lineswith(out, "(cor = ")) {
+      got.push_back(line.substr(0, line.find(" (sd")));
+      const std::size_t t = line.find("T = ");
+      got.push_back(line.substr(t, line.find(" (sd", t) - t));
+    }
+    return got;
   }
   // The lines of a text that contain `what`.
   static std::vector<std::string> lineswith(const std::string& text, const std::string& what) {
@@ -350,30 +375,87 @@ TEST_F(DiagramTest, CrossingsOfACurvedReaction) {
     }
     curt = 823;
     curp = (plow + phigh) / 2;
-    longint2 all;
-    BClear2(all);
-    for (int e = 1; e <= rl.nem; ++e) BSet2(all, e);
-    for (int k = 1; k <= rl.nreact; ++k) {
-      BClear2(reactset[k]);
-      for (int e = 1; e <= rl.nem; ++e)
-        if (r[k][e] != 0) BSet2(reactset[k], e);
-    }
-    nint = 1;
-    nrint[1] = rl.nreact;
-    for (int k = 1; k <= rl.nreact; ++k) intreact[1][k] = static_cast<int16>(k);
-    intset[1] = all;
+    oneintersection();
     ptxtable();
     drain();
     ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
     const std::string out = channel(o);
-    std::vector<std::string> got;
-    for (const std::string& line : lineswith(out, "(cor = ")) {
-      got.push_back(line.substr(0, line.find(" (sd")));
-      const std::size_t t = line.find("T = ");
-      got.push_back(line.substr(t, line.find(" (sd", t) - t));
-    }
-    EXPECT_EQ(got, c.points) << out;
+    EXPECT_EQ(points(out), c.points) << out;
     EXPECT_EQ(lineswith(out, "stable intersection 1").size(), c.points.size() / 2);
+  }
+}
+
+// Two straight reactions near a grid point. A = B: dH -1.148, dS -0.001,
+// dV 0.05 and C = D: dH 0.048, dS 0.001, dV 0.15 meet where -1.148 + 0.001 T
+// + 0.05 P = 0 = 0.048 - 0.001 T + 0.15 P: P = 1.1/0.2 = 5.5 kbar, T = (1.148
+// - 0.275)/0.001 = 873 K, on the T grid by 50 K. A's P falls with T (6.5 at
+// 823 K), C's rises (5.17 at 823 K).
+class GridPointTest : public DiagramTest {
+ protected:
+  // A = B and C = D (its dH given) in one intersection, tabulated over n
+  // points of T from t0 by 50 K in the window t0-t1, 1-10 kbar.
+  void twolines(real dHC, int n, real t0, real t1) {
+    members(4);
+    setthermo(1, 0, 0.1L, 1);
+    setthermo(2, -1.148L, 0.099L, 1.05L);
+    setthermo(3, 0, 0.1L, 1);
+    setthermo(4, dHC, 0.101L, 1.15L);
+    reactions({{-1, 1}, {0, 0, -1, 1}});
+    pgrid(n, t0, 50);
+    window(t0, t1, 1, 10);
+    curt = 873;
+    curp = 5.5L;
+    oneintersection();
+    ptxtable();
+  }
+};
+
+// Two reactions that meet on a grid point give that point once, whichever
+// way rounding orders their stored values there, also when it is the first
+// or the last point of the grid (the window's ends, in the window), where
+// only one interval lies beside it.
+TEST_F(GridPointTest, MeetingOnAGridPoint) {
+  struct meetingcase {
+    real t0, t1;  // the grid and the window
+    int g;        // 873 K is grid point g
+    real cside;   // C's stored P at 873 K less A's: above (as beyond it) or below (as before it)
+  };
+  const real above = 5.5e-15L, below = -5.5e-15L;
+  const meetingcase cases[] = {{873, 1073, 1, above}, {873, 1073, 1, below}, {673, 1073, 5, above},
+                               {673, 1073, 5, below}, {673, 873, 5, above},  {673, 873, 5, below}};
+  const std::string deg(1, degreechar);
+  for (const meetingcase& c : cases) {
+    twolines(0.048L, static_cast<int>((c.t1 - c.t0) / 50) + 1, c.t0, c.t1);
+    ptxsol1[1][c.g] = 5.5L;
+    ptxsol1[2][c.g] = 5.5L + c.cside;
+    drain();
+    ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
+    const std::string out = channel(o);
+    EXPECT_EQ(points(out), (std::vector<std::string>{"P = 5.5 kbar", "T = 600 " + deg + "C"}))
+        << c.t0 << "-" << c.t1 << " K, " << (c.cside > 0 ? "above" : "below") << "\n" << out;
+    EXPECT_EQ(out.find("finding the intersection"), std::string::npos) << out;
+  }
+}
+
+// A crossing between a gap and the first point in the window after it is
+// not seen: the comparison starts afresh there. C = D with dH 0.0504 meets
+// A = B at T = 873.6 K (600.6 C), P = 5.488 kbar (-1.148 + 0.8736 + 0.2744 =
+// 0 = 0.0504 - 0.8736 + 0.8232), between the grid points 873 and 923 K; with
+// A's P at 873 K outside the widened window it is not found.
+TEST_F(GridPointTest, CrossingAfterAGapNotSeen) {
+  const std::string deg(1, degreechar);
+  for (const bool gap : {false, true}) {
+    twolines(0.0504L, 9, 673, 1073);
+    if (gap) ptxsol1[1][5] = 1e21L;
+    drain();
+    ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
+    const std::string out = channel(o);
+    if (gap) {
+      EXPECT_TRUE(points(out).empty()) << out;
+      EXPECT_NE(out.find("\nsorry, none in the window\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(points(out), (std::vector<std::string>{"P = 5.5 kbar", "T = 601 " + deg + "C"})) << out;
+    }
   }
 }
 
