@@ -37,6 +37,8 @@ constexpr int maxbatchbulk = 100;
 constexpr int maxmc = 100;         // mc, mcrange, mcfunc, mccorr lines each
 constexpr int maxmcterm = 20;
 constexpr int maxmcname = 20;
+// The reach of a run's iteration counter: 32767 ten-thousands and 9999.
+constexpr int32 maxiteration = 32767 * 10000 + 9999;
 
 // ---- what a calculation decides ----------------------------------------------------------------
 // The settings that a calculation's set-up dialog and run may decide

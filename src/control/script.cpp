@@ -463,6 +463,17 @@ void readall() {
   int count;
   const keyword* vocab = vocabulary(count);
   int16 problems = 0;
+  // A line the reader cannot use, under "Script problems".
+  auto report = [&problems](std::string_view keyword, failtype fail) {
+    if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
+    std::string text = "\"" + std::string(keyword) + "\"";
+    switch (fail) {
+      case unrecognised: text += " unrecognised"; break;
+      case defaultused: text += " not followed by any info (default used)"; break;
+      default: text += " followed by incorrect info"; break;
+    }
+    putstr(0, text, 1, mconsole | mout | mlog);
+  };
   strings words;
   if (!datafile.eof()) {
     for (;;) {
@@ -486,21 +497,13 @@ void readall() {
             kw->run(l);
           else
             *kw->sw = flag;
-          if (l.fail != notfail) {
-            if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-            std::string report = "\"" + words[1].str() + "\"";
-            switch (l.fail) {
-              case unrecognised: report += " unrecognised"; break;
-              case defaultused: report += " not followed by any info (default used)"; break;
-              default: report += " followed by incorrect info"; break;
-            }
-            putstr(0, report, 1, mconsole | mout | mlog);
-          }
+          if (l.fail != notfail) report(words[1].view(), l.fail);
         }
       }
       if (finished || datafile.eof()) break;
     }
   }
+  if (const failtype fail = mcitrule(); fail != notfail) report("mcit", fail);
   if (problems > 0) putstr(0, "", 1, mconsole | mout | mlog);
   datafile.close();
   datafileopen = false;

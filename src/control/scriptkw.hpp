@@ -124,6 +124,10 @@ void batchrules();
 
 // Monte Carlo.
 void kwmcit(line& l);
+// The iteration count of mcit once the whole script is read: a count beyond
+// the iteration counter's reach in a run whose results are not counted is
+// dropped (1 iteration of 1) and reported as the line's problem.
+failtype mcitrule();
 void kwmcrange(line& l);
 void kwmcfunc(line& l);
 void kwmc(line& l);

@@ -91,6 +91,17 @@ void kwmcit(line& l) {
   nmcwant = count;
 }
 
+failtype mcitrule() {
+  // Results count only in a batch run at infolevel 0 or with mcdebug (which
+  // sets its own 5 iterations); elsewhere a Monte Carlo run does every
+  // iteration asked for, and its counter reaches no further than maxiteration.
+  const bool counted = scr.batch == yes && (scr.infolevel == 0 || scr.mcdebug == yes);
+  if (counted || scr.nmc < 1 || !(scr.mcitmax > maxiteration)) return notfail;
+  scr.mcitmax = 1;
+  nmcwant = 1;
+  return bunginfo;
+}
+
 void kwmcrange(line& l) {
   if (l.flag == no || l.after() < 3) return;
   rrvector v;

@@ -182,4 +182,18 @@ bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz) {
   return phases;
 }
 
+void checkfilters(int16 b, int n) {
+  const batchtype& R = batchrec[b];
+  for (int e = 1; e <= R.npt; ++e)
+    for (int f = 1; f <= R.nfilter[e]; ++f) {
+      const int16 code = R.filters[e][f].code;
+      if (code >= 1 && code <= n) continue;
+      const std::string codes = n >= 3 ? "1 (P), 2 (T) or 3 to " + wholestring(n) + " (its unknowns)" : "1 (P) or 2 (T)";
+      bombout("dobatch",
+              "filter code " + wholestring(code) + " at point " + wholestring(e) + " of batch " +
+                  wholestring(batchorder[b]) + " tests no value of the point: a code is " + codes,
+              yourfault);
+    }
+}
+
 }  // namespace pg

@@ -390,6 +390,9 @@ void setupbatch(const bemvector& phases);
 // lists, variance) and returns its phases; first: the run's first
 // iteration. fractxyz: the restart lines asked for by the fractionation.
 bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz);
+// Stops the run when a filter of batch b tests no value of its points: a
+// code names value 1 (P), 2 (T) or one of the unknowns 3 to n = nx + nmode.
+void checkfilters(int16 b, int n);
 
 // The state of the Monte Carlo parameters over the iterations of one
 // assemblage: the number of random quantities, per mc line the solution

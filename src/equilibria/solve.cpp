@@ -149,6 +149,8 @@ void setbulkpoint(int16 i) {
   for (int i0 = 1, b = 0; i0 <= rl.ncomp; ++i0)
     if (inbulk[i0]) atoms += bulkcur[++b] * rl.compatoms[i0];
   if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
+  // The modes are scaled by the root of the atoms.
+  if (!(atoms > 0)) bombout("setx", "the bulk composition has no atoms in the components of the run", yourfault);
   eqtab.bulkatoms = atoms;
 }
 
@@ -436,6 +438,7 @@ void batch(driver& dv) {
   const bemvector& phases = dv.pt.phases;
   makecrossrefs(phases);
   dv.nmode = eqtab.nmode;
+  if (scr.batch == yes) checkfilters(ibatch, eqtab.nx + eqtab.nmode);
   if (scr.mcdebug == yes && ibatch == 1)
     for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
   findspecialems();
@@ -494,8 +497,10 @@ void batches(driver& dv) {
 // Whether another iteration follows: a Monte Carlo run until its
 // iterations or its accepted ones are done; a fractionation run along its
 // path until its last step or a boundary within the step, and past a
-// failed point only when later batches ran.
+// failed point only when later batches ran. No run goes past the reach of
+// its iteration counter.
 bool moreiterations(const driver& dv) {
+  if (dv.it.number() >= maxiteration) return false;
   if (dv.mc.run) return dv.it.number() < calcset.mcitmax && nmcdone != nmcwant;
   if (!dv.fractrun) return false;
   if (dv.it.low > nfractstep || dv.fract.fractstop) return false;

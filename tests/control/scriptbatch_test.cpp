@@ -280,6 +280,38 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
     EXPECT_EQ(scr.mcitmax, c.ok ? 2.0L : 1.0L) << c.line;
   }
 
+  // The iteration count, once the whole script is read: where no result is
+  // counted (results count only in a batch run at infolevel 0 or with
+  // mcdebug) a Monte Carlo run does every iteration asked for, so a count
+  // beyond the counter's 327,679,999 is a problem and the default holds.
+  const std::string batchrun = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n"
+                               "batch a 1 1 1 5 600 1 1 0 0\nmc a W(x,y)a 1 2\n";
+  const struct {
+    std::string script;
+    bool ok;
+    real mcitmax;
+  } iterations[] = {
+      {batchrun + "mcit 327679999 2\n", true, 327679999},
+      {batchrun + "mcit 327679999.2 2\n", false, 1},  // 327,680,000 iterations
+      {batchrun + "mcit 1e30 2\ninfolevel 2\n", false, 1},
+      {"infolevel 0\nmcit 1e30 2\n" + batchrun, true, 1e30L},
+      {batchrun + "mcit 1e30 2\ninfolevel 0\n", true, 1e30L},
+      {batchrun + "mcit 1e30 2\nmcdebug\n", true, 5},
+      // no batch: no result is listed at any level
+      {"infolevel 0\nmcit 1e30 2\nmc a W(x,y)a 1 2\n", false, 1},
+      // no mc line: the count is not used
+      {"which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a 1 1 1 5 600 1 1 0 0\nmcit 1e30 2\n",
+       true, 1e30L},
+  };
+  for (const auto& c : iterations) {
+    const std::string report = run(c.script);
+    EXPECT_EQ(report.find("Script problems\n\"mcit\" followed by incorrect info\n\n") != std::string::npos, !c.ok)
+        << c.script << report;
+    EXPECT_EQ(scr.mcitmax, c.mcitmax) << c.script;
+    EXPECT_EQ(nmcwant, c.ok ? (c.mcitmax == 5 ? 3 : 2) : 1) << c.script;
+  }
+  console();
+
   struct stopcase {
     const char* script;
     const char* stop;

@@ -156,4 +156,24 @@ inline std::vector<std::string> sharedfixtures(const fs::path& cased) {
   return v;
 }
 
+// The case's files in dir: its own, then the shared fixtures it names.
+inline void copycase(const fs::path& cased, const fs::path& dir) {
+  if (fs::exists(cased / "files")) fs::copy(cased / "files", dir, fs::copy_options::recursive);
+  for (const std::string& name : sharedfixtures(cased)) {
+    const fs::path from = fs::path(PG_FIXTURES_DIR) / name;
+    fs::copy_file(from, dir / from.filename());
+  }
+}
+
+// Replaces line n (1-based) of the file, or keeps lines 1..n only.
+inline void changefile(const fs::path& p, int n, const std::string& text, bool cut) {
+  std::istringstream in(readfile(p));
+  std::string out, line;
+  for (int k = 1; std::getline(in, line); ++k) {
+    if (cut && k > n) break;
+    out += (k == n && !cut ? text : line) + "\n";
+  }
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << out;
+}
+
 }  // namespace e2e
