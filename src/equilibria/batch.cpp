@@ -142,8 +142,32 @@ void setupbatch(const bemvector& phases) {
   ncomp0 = rl.ncomp;
 }
 
+namespace {
+
+// A compositional isopleth names a variable of a solution phase: its phase
+// must be one, and its code one of that phase's variables, or the run stops
+// before the batch is loaded (the code indexes the phase's variables).
+void checkisopleths(int16 b) {
+  const batchtype& R = batchrec[b];
+  for (int i = 1; i <= R.niso; ++i) {
+    const int16 p = R.isophase[i], code = R.isocode[i];
+    const std::string where = " of batch " + wholestring(batchorder[b]);
+    if (p < 1 || p > nss)
+      bombout("dobatch", "isopleth" + where + " on " + prec0[p - nss].name + ", which is not a solution phase",
+              yourfault);
+    if (code < 1 || code > prec1[p].nvar)
+      bombout("dobatch",
+              "isopleth code " + wholestring(code) + where + " names no variable of " + prec1[p].name +
+                  ": a code is 1 to " + wholestring(prec1[p].nvar),
+              yourfault);
+  }
+}
+
+}  // namespace
+
 bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz) {
   batchtype& R = batchrec[b];
+  checkisopleths(b);
   calcset.usebulk = no;
   for (int p = 1; p <= nss; ++p) {
     prec1[p].modeiso = false;

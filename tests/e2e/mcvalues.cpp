@@ -1,4 +1,5 @@
-// Filter codes and iteration counts of a Monte Carlo batch run, tried on the
+// Filter codes and iteration counts of a Monte Carlo batch run (and, last,
+// the isopleth codes of a plain batch run), tried on the
 // files of the case mc_batch_lists, whose script (pg-c.txt) reads:
 //    4 "infolevel 0"   5 "mcit 1 2"   ...   16 "batch ss pa 2 1 1 8 600 1 1 0 0"
 //   17 "filter 0"   18 "batch ss pb 2 1 1 10 700 1 2 0 0"   19 "filter 1 3 0.40 0.50"
@@ -39,8 +40,8 @@ struct mcrun {
   std::string px;  // the drawing-program file
 };
 
-mcrun runcase(std::initializer_list<edit> edits) {
-  const fs::path cased = fs::path(PG_CASES_DIR) / "mc_batch_lists";
+mcrun runcase(std::initializer_list<edit> edits, const char* name = "mc_batch_lists") {
+  const fs::path cased = fs::path(PG_CASES_DIR) / name;
   char tmpl[] = "/tmp/pg-mcvalues-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
   const fs::path dir(tmpl);
@@ -122,6 +123,45 @@ TEST(FilterCodesAtLevel1, ABadCodeOnBatch2StopsBeforeItsFirstPoint) {
   EXPECT_LT(batch1, stop);
   EXPECT_EQ(m.o.out.find("phases : ss pb"), std::string::npos) << m.o.out;
 }
+
+// Compositional isopleth codes, on the case batch_two, whose first batch
+// (line 10, "batch ss pa 2 1 1 8 600 1 1 0 0") becomes one with an isopleth:
+// a code names a variable of the phase, and ss has two, y (1) and z (2).
+struct isorow {
+  const char* name;
+  const char* batch;
+  const char* stop;  // the stop's message, when it stops
+};
+
+const isorow isorows[] = {
+    {"code_2_z", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 2 0.002", nullptr},
+    {"code_0", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 0 0.002",
+     "isopleth code 0 of batch 1 names no variable of ss: a code is 1 to 2"},
+    {"code_3", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 3 0.002",
+     "isopleth code 3 of batch 1 names no variable of ss: a code is 1 to 2"},
+    {"code_500", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 500 0.002",
+     "isopleth code 500 of batch 1 names no variable of ss: a code is 1 to 2"},
+    {"pure_phase", "batch ss pa 2 1 1 8 600 1 1 0 1 pa 1 0.002",
+     "isopleth of batch 1 on pa, which is not a solution phase"},
+};
+
+class IsoplethCodes : public ::testing::TestWithParam<isorow> {};
+
+TEST_P(IsoplethCodes, NameAVariableOfASolutionPhaseOrStopTheRun) {
+  const isorow& r = GetParam();
+  const mcrun m = runcase({{10, r.batch}}, "batch_two");
+  if (r.stop == nullptr) {
+    EXPECT_EQ(m.o.status, 0) << m.o.out;
+    EXPECT_EQ(m.o.out.find("BOMBED"), std::string::npos) << m.o.out;
+  } else {
+    EXPECT_EQ(m.o.status, 1);
+    EXPECT_NE(m.o.out.find(std::string(" BOMBED in dobatch : ") + r.stop + "\n"), std::string::npos) << m.o.out;
+    EXPECT_EQ(m.o.out.find("phases : ss pa"), std::string::npos) << m.o.out;  // before the batch's first point
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, IsoplethCodes, ::testing::ValuesIn(isorows),
+                         [](const ::testing::TestParamInfo<isorow>& i) { return std::string(i.param.name); });
 
 struct mcitrow {
   const char* name;
