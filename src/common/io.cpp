@@ -76,6 +76,8 @@ void addwholetoline(int width, std::string& line, real x) {
 // ---- error routine ---------------------------------------------------------------
 
 [[noreturn]] void bombout(std::string_view procname, std::string_view message, faulttype fault) {
+  // A stop while a data file is read word by word says first where the reader stood.
+  if (const std::string place = readplaceline(message); !place.empty()) contextline(place);
   std::string block = "\n\n BOMBED in ";
   block.append(procname);
   block.append(" : ");

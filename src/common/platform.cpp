@@ -28,6 +28,9 @@ bool stdinskiplf = false;
 char pendingtemp[1024] = "";
 // The trap note in force (see trapnote).
 trapnote::state note{};
+// The read place in force (see readplace).
+const textfile* placefile = nullptr;
+long placeline = 0;
 
 // The longest text a note keeps (the rest of its buffer holds the end).
 constexpr std::size_t notecap = 200;
@@ -237,9 +240,35 @@ void closeoutputsquietly() {
   runtimeerror(code, std::string_view());
 }
 
-[[noreturn]] void runtimeerror(int code, std::string_view context) {
+void contextline(std::string_view line) {
   std::fflush(stdout);
-  if (!context.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(context.size()), context.data());
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
+}
+
+std::string lineplace(const std::string& file, long line) { return file + " line " + std::to_string(line); }
+
+readplace::readplace(const textfile& f) : savedfile_(placefile), savedline_(placeline) {
+  placefile = &f;
+  placeline = 0;
+}
+readplace::~readplace() {
+  placefile = savedfile_;
+  placeline = savedline_;
+}
+void readplaceat(long line) { placeline = line; }
+
+std::string readplaceline(std::string_view message) {
+  if (placefile == nullptr || placeline <= 0) return std::string();
+  std::string s = lineplace(placefile->name(), placeline);
+  s += ": ";
+  s += message;
+  return s;
+}
+
+[[noreturn]] void runtimeerror(int code, std::string_view context) {
+  if (!context.empty()) contextline(context);
+  std::fflush(stdout);
   std::fprintf(stderr, "Runtime error %d\n", code);
   std::fflush(stderr);
   closeoutputsquietly();

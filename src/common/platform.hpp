@@ -43,6 +43,13 @@ enum runtimecode : int {
 // `pg-ds5jd.txt line 14: "-3935,00" is not a number (H of jd)`.
 [[noreturn]] void runtimeerror(int code, std::string_view context);
 
+// A context line on standard error (standard output flushed first): the
+// line of every report that says what failed and where.
+void contextline(std::string_view line);
+// Where in a data file: "pg-ds5jd.txt line 14", the head of the context line
+// of a report about a line of a file.
+std::string lineplace(const std::string& file, long line);
+
 // What the program is computing, for the report of a floating-point trap:
 // one line ("while computing the activities of ss", optionally followed
 // by " at P = 8 kbar, T = 873 K") written before "Runtime error N". A note
@@ -144,6 +151,28 @@ class textfile {
   bool writing_ = false;
   long lineno_ = 0;
 };
+
+// The place of a reader that takes a data file word by word (the a-x file),
+// for the stops of the error routine while it reads: such a stop is preceded
+// by the context line `pg-axex.txt line 12: ` + the stop's message. A place
+// is in force for its scope and the one it replaced comes back at its end;
+// it starts at line 0 (no context line) until readplaceat names a line.
+class readplace {
+ public:
+  explicit readplace(const textfile& f);
+  ~readplace();
+  readplace(const readplace&) = delete;
+  readplace& operator=(const readplace&) = delete;
+
+ private:
+  const textfile* savedfile_;
+  long savedline_;
+};
+// The line the reader of the place in force stands at from now on.
+void readplaceat(long line);
+// The context line of a stop with `message` at the place in force; "" when
+// no place names a line.
+std::string readplaceline(std::string_view message);
 
 // The console: standard output (buffered, flushed before every read) and
 // standard input.

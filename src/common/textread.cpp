@@ -104,7 +104,7 @@ int16 textreader::readint() {
 
 void textreader::badnumber(int code, std::string_view word, std::string_view kind) const {
   // At the end of the file the line is the one after the last.
-  std::string s = f->name() + " line " + std::to_string(f->lineno() + (word.empty() ? 1 : 0)) + ": ";
+  std::string s = lineplace(f->name(), f->lineno() + (word.empty() ? 1 : 0)) + ": ";
   if (!word.empty()) {
     s += '"';
     s += word;

@@ -34,7 +34,7 @@ void nonemptyline(textreader& rd, strings& words, int16& n) {
 std::string xpnumber(int16 s) { return "experiment " + wholestring(s); }
 
 // Where a line of the experiments file is, for a stop: "ds-xpr.txt line 22".
-std::string fileline(const textreader& rd) { return rd.f->name() + " line " + wholestring(rd.f->lineno()); }
+std::string fileline(const textreader& rd) { return lineplace(rd.f->name(), rd.f->lineno()); }
 
 // A temperature (K) or pressure (kbar) at or beyond 1e6 is no experiment's.
 constexpr real ptlimit = 1e6L;

@@ -91,17 +91,32 @@ struct tokenstate {
   valuetype prevv = anemptystring;
   long lookline = 0;  // the file's lines of the look-ahead and of the word just taken
   long prevline = 0;
+  long endline = 0;   // the line that ended the input: the "*" line, or the one after the last
   bool ended = false;
 };
 tokenstate ts;
+
+// The line of each solution phase's name, for the stops of the checks made
+// once a phase, or the whole file, has been read.
+struct phaseline {
+  sstring name;
+  long line = 0;
+};
+phaseline phaselines[maxss + 1];
+int nphaselines = 0;
 
 // Reads lines until one has a word; false at the end of the file or at a
 // line whose first word begins with "*".
 bool readwordline() {
   while (!datafile.eof()) {
     readwords(datafile, ts.w, ts.nw, true);
-    if (ts.nw > 0) return ts.w[1][0] != '*';
+    if (ts.nw > 0 && ts.w[1][0] != '*') return true;
+    if (ts.nw > 0) {
+      ts.endline = datafile.lineno();
+      return false;
+    }
   }
+  ts.endline = datafile.lineno() + 1;
   return false;
 }
 
@@ -116,15 +131,18 @@ void advance() {
   } else {
     ts.ended = true;
     ts.look.clear();
+    ts.lookline = ts.endline;
   }
   ts.lookv = whatis(ts.look.view());
 }
 
-// Takes the look-ahead word.
+// Takes the look-ahead word. A stop from here on names the word's line (at
+// the end of the input, the line that ended it).
 void nextaxword(std::string_view context) {
   ts.prev = ts.look;
   ts.prevv = ts.lookv;
   ts.prevline = ts.lookline;
+  readplaceat(ts.prevline);
   if (ts.prev.empty())
     bombout("reading", "unexpected end of input: " + std::string(context), yourfault);
   advance();
@@ -160,10 +178,18 @@ void takerational(const std::string& ctx, int16& p, int16& q) {
 
 bool lookis(const char* word) { return ts.look.view() == word; }
 
+// The look-ahead integer, not taken; a stop names its line.
+int16 peekinteger(const std::string& ctx) {
+  readplaceat(ts.lookline);
+  const int16 i = getinteger(ts.lookv, ts.look.view(), ctx);
+  readplaceat(ts.prevline);
+  return i;
+}
+
 // The option code of the look-ahead: its value when an integer, the infocode
 // of a word, 0 otherwise.
 int16 peekcode(const std::string& ctx) {
-  if (ts.lookv == aninteger) return getinteger(ts.lookv, ts.look.view(), ctx);
+  if (ts.lookv == aninteger) return peekinteger(ctx);
   if (ts.lookv == astring) return infocode(ts.look.view());
   return 0;
 }
@@ -282,6 +308,7 @@ void fixedactivity(ptype0& ph, const sstring& name) {
 }
 
 void singlephase(const sstring& name) {
+  long nameline = ts.prevline;  // of the dataset name, for the checks at the end
   ++npure;
   ptype0& ph = prec0[npure];
   std::memset(static_cast<void*>(&ph), 0, sizeof ph);
@@ -314,9 +341,13 @@ void singlephase(const sstring& name) {
     } else {
       // one-end-member phase: its count, then optionally the dataset end-member
       takeinteger("no of end-members of " + name);
-      if (ts.lookv == anemptystring) bombout("read", "unexpected end of input", yourfault);
+      if (ts.lookv == anemptystring) {
+        readplaceat(ts.lookline);
+        bombout("read", "unexpected end of input", yourfault);
+      }
       if (ts.lookv == astring) {
         ph.dsemname = takename("name for end-member of " + name);
+        nameline = ts.prevline;
         if (ts.lookv == areal || lookis("1")) fixedactivity(ph, name);
       }
       options = true;
@@ -348,6 +379,7 @@ void singlephase(const sstring& name) {
   ph.setxa = 2.0L / 3.0L;
   ph.setxb = 1.0L / 6.0L;
   ph.modeg = modeguessfor(ph.name);
+  readplaceat(nameline);
   if (ph.nmk == 0) {
     checkdsname(ph.dsemname.view());
     if (endscharged(ph.dsemname.view()))
@@ -457,6 +489,7 @@ void strictsyntaxchecks(const ptype1& ph) {
 // Steps at the end of each solution phase: default uncertainties of W, strict
 // syntax, the list of interaction terms.
 void endofsolutionphase(ptype1& ph) {
+  placeatphase(ph.name);
   real nbar = 0;
   for (int j = 1; j <= ph.nend; ++j) nbar += ph.em[j].nsite;
   nbar /= ph.nend;
@@ -484,6 +517,7 @@ void solutionphase(const sstring& name) {
   if (nss > maxss) bombout("setup phases", "too many ss phases" + axmaxstring(maxss), yourfault);
   ptype1& ph = prec1[nss];
   ph.name = name;
+  phaselines[++nphaselines] = {name, ts.prevline};
   const int n = takeinteger("no of end-members in " + name);
   ph.nvar = static_cast<int16>(n - 1);
   if (n * (n - 1) / 2 >= 106) bombout("setup phases", "phase too big for auto gammas", yourfault);
@@ -627,6 +661,7 @@ void solutionphase(const sstring& name) {
     emrec& e = ph.em[j];
     e.absent = false;
     e.name = takename("end-member name in " + name);
+    const long nameline = ts.prevline;
     emnames[j] = e.name;
     e.tmfconst = takereal("normalisation constant in tmf for " + e.name);
     // The factor of the ideal activity; its logarithm is taken.
@@ -703,6 +738,7 @@ void solutionphase(const sstring& name) {
           bombout("setup phases", "wrong code in info for " + e.name, yourfault);
       }
     }
+    readplaceat(nameline);
     if (e.nmk >= 1) {
       chargechecks(e.nmk, e.mkdiv, e.mkname, e.mkcoef, true, e.tdv);
     } else {
@@ -734,6 +770,7 @@ void initialise() {
     }
   }
   ts = tokenstate{};
+  nphaselines = 0;
 }
 
 void phaseloop() {
@@ -748,8 +785,7 @@ void phaseloop() {
     else
       putstr(0, name + "  ", nph % 16 == 0 ? 1 : 0, mconsole | mlog);
     bool single = true;
-    if (ts.lookv == aninteger)
-      single = getinteger(ts.lookv, ts.look.view(), "no of end-members in " + name) == 1;
+    if (ts.lookv == aninteger) single = peekinteger("no of end-members in " + name) == 1;
     if (single) {
       if (cmode == refitcalc) bombout("setup phases", "inappropriate ax info", yourfault);
       singlephase(name);
@@ -762,6 +798,13 @@ void phaseloop() {
 }
 
 }  // namespace
+
+void placeatphase(const sstring& name) {
+  long line = 0;
+  for (int k = 1; k <= nphaselines && line == 0; ++k)
+    if (phaselines[k].name == name) line = phaselines[k].line;
+  readplaceat(line);
+}
 
 void setupphases() {
   initialise();
@@ -778,7 +821,14 @@ void setupphases() {
   }
   datafileopen = true;
 
-  if (!readwordline()) bombout("setup phases", "not enough in file", yourfault);
+  // A stop while the file is read, or while its models are checked, names
+  // the line; the steps that match the script's names against the models
+  // name none (readplaceat 0).
+  const readplace place(datafile);
+  if (!readwordline()) {
+    readplaceat(ts.endline);
+    bombout("setup phases", "not enough in file", yourfault);
+  }
   ts.pos = 1;
   ts.look = ts.w[1];
   ts.lookline = datafile.lineno();
@@ -786,9 +836,11 @@ void setupphases() {
 
   phaseloop();
 
+  readplaceat(0);
   dqfcompletion();
   resolvescriptnames();
   contractphases();
+  readplaceat(0);
   batchphases();
   derivatives();
   limitsandscaling();

@@ -309,7 +309,9 @@ void contractphases() {
     ptype1& ph = prec1[p];
     ph.contracted = false;
     if (!preparecontraction(ph)) continue;
+    placeatphase(ph.name);
     contractphase(p);
+    readplaceat(0);
     if (scr.nbatch >= 2) ph.contracted = false;
     if (calcset.nmc >= 1) dropmc(ph);
   }

@@ -230,6 +230,7 @@ void checkdiffsize(const termtype& t, int nvar, const sstring& name, const sstri
 void derivatives() {
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
+    placeatphase(ph.name);
     for (int i = 1; i <= ph.nsf; ++i) {
       checkdiffsize(ph.sf[i], ph.nvar, ph.sfname[i], ph.name);
       diffterm(ph.sf[i], ph.nvar, ph.dsfdx[i]);
@@ -245,6 +246,7 @@ void derivatives() {
 void limitsandscaling() {
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
+    placeatphase(ph.name);
     for (int v = 1; v <= ph.nvar; ++v) {
       varrec& x = ph.vars[v];
       const trapnote note(notetext() << "while setting up the range of " << x.name.view() << " in " << ph.name.view());
@@ -311,6 +313,7 @@ void limitsandscaling() {
 void fluidphases() {
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
+    placeatphase(ph.name);
     const std::string_view name = ph.name.view();
     ph.isfluid = name.substr(0, 5) == "fluid";
     ph.isaq = !ph.isfluid && name.substr(0, 2) == "aq";
@@ -328,6 +331,7 @@ void fluidphases() {
   fluidtype = notset;
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
+    placeatphase(ph.name);
     for (int j = 1; j <= ph.nend; ++j) {
       emrec& e = ph.em[j];
       e.fluidpos = 0;
@@ -378,6 +382,7 @@ void fluidphases() {
 void limitrows() {
   for (int p = 1; p <= nss; ++p) {
     ptype1& ph = prec1[p];
+    placeatphase(ph.name);
     ph.nvl = 0;
     ph.allsfcovered = true;
     for (int i = 1; i <= ph.nsf; ++i) {
@@ -398,6 +403,7 @@ void sfatstartingguesses() {
   for (int p = 1; p <= nss; ++p) {
     const ptype1& ph = prec1[p];
     if (ph.isq || sfpositive(p)) continue;
+    placeatphase(ph.name);
     std::array<real, maxssvar + 1> x{};
     for (int v = 1; v <= ph.nvar; ++v) x[v] = ph.vars[v].val;
     putstr(1, "for " + ph.name + ", site fractions are:", 1, mconsole | mout | mlog);
@@ -417,8 +423,10 @@ void pureendmemberchecks() {
   std::string idealline = "\xA5 inconsistent ideal mixing activities: ";
   std::string pline = "\xA5 inconsistent p coding: ";
   bool anyideal = false, anyp = false;
+  sstring idealphase, pphase;  // the first phase listed in each
   for (int p = 1; p <= nss; ++p) {
     const ptype1& ph = prec1[p];
+    placeatphase(ph.name);
     for (int j = 1; j <= ph.nend; ++j) {
       const emrec& e = ph.em[j];
       if (e.checkdiv < 1) continue;
@@ -441,6 +449,7 @@ void pureendmemberchecks() {
         if (std::fabs(product - 1) > 0.001L) {
           if (anyideal) addtoline(", ", 0, idealline);
           addtoline(e.name + " in " + ph.name + " = " + realstring(4, true, product), 0, idealline);
+          if (!anyideal) idealphase = ph.name;
           anyideal = true;
         }
       }
@@ -448,18 +457,21 @@ void pureendmemberchecks() {
       if (std::fabs(pj - 1) > 0.001L) {
         if (anyp) addtoline(", ", 0, pline);
         addtoline(e.name + " = " + realstring(3, true, pj), 0, pline);
+        if (!anyp) pphase = ph.name;
         anyp = true;
       }
     }
   }
   if (anyideal) {
     putstr(2, idealline, 1, mconsole | mout | mlog);
+    placeatphase(idealphase);
     bombout("setupphases",
             " ideal mixing terms not equal to 1 for pure end-members (also check coding OK?)",
             yourfault);
   }
   if (anyp) {
     putstr(2, pline, 1, mconsole | mout | mlog);
+    placeatphase(pphase);
     bombout("setupphases", "proportions not equal to 1 for pure end-members (also check coding OK?)",
             yourfault);
   }

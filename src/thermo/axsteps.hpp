@@ -15,6 +15,10 @@ int pairnumber(int i, int j, int n);
 // Whole number as text.
 std::string axwhole(int n);
 
+// A stop from now on names the line of the a-x file where the solution phase
+// of that name begins (none for a phase the script made).
+void placeatphase(const sstring& name);
+
 // After the whole file, in the order setupphases calls them.
 void dqfcompletion();
 void resolvescriptnames();         // Monte Carlo lines ... starting guesses

@@ -52,6 +52,43 @@ TEST(TrapNote, NestsAndFormatsItsPoint) {
   EXPECT_EQ(trapnoteline(), "");
 }
 
+// The read place of a word-by-word reader: nothing while no line is named,
+// then the file, the line and the stop's message; a nested place gives the
+// outer one back at its end.
+TEST(ReadPlace, NamesTheLineAndNests) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string tag = std::to_string(::getpid());
+  const std::string a = (dir / ("pg-place-a-" + tag + ".txt")).string(), b = (dir / ("pg-place-b-" + tag + ".txt")).string();
+  for (const std::string& name : {a, b}) {
+    textfile f;
+    f.rewrite(name);
+    f.close();
+  }
+  textfile fa, fb;
+  ASSERT_TRUE(fa.openread(a));
+  ASSERT_TRUE(fb.openread(b));
+  EXPECT_EQ(readplaceline("not enough in file"), "");
+  {
+    const readplace outer(fa);
+    EXPECT_EQ(readplaceline("not enough in file"), "");
+    readplaceat(12);
+    EXPECT_EQ(readplaceline("fx not in \"pg-ds6ol.txt\""), a + " line 12: fx not in \"pg-ds6ol.txt\"");
+    {
+      const readplace inner(fb);
+      readplaceat(3);
+      EXPECT_EQ(readplaceline("m"), b + " line 3: m");
+    }
+    EXPECT_EQ(readplaceline("m"), a + " line 12: m");
+    readplaceat(0);
+    EXPECT_EQ(readplaceline("m"), "");
+  }
+  EXPECT_EQ(readplaceline("m"), "");
+  fa.close();
+  fb.close();
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+}
+
 // A trap ends the process with its code, the note's line first on standard
 // error; an integer code of the same kind raised by the program itself
 // writes the note the same way.

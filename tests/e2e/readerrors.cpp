@@ -2,7 +2,9 @@
 // data file, a data file that ends too soon, or an output that cannot be
 // created or written ends the run with one line naming the file, the line
 // and the word (or the file and the reason) before the unchanged
-// "Runtime error" line, whose code is the exit status.
+// "Runtime error" line, whose code is the exit status. A stop (status 1)
+// while the a-x file is read is preceded by the same kind of line, naming
+// the file and the line where the reader stood, with the stop's message.
 //
 // Each row takes the files of an end-to-end case, changes one line of one
 // file (or cuts the file after a line), runs the program on the case's
@@ -82,6 +84,26 @@ const readerror rows[] = {
      "pg-t-o.txt: cannot be created (it is a folder)\nRuntime error 5\n", 5},
     {"output_disk_full", "diagram_pt_polymorphs", "pg-t-o.txt", 0, "", change::fullfile,
      "pg-t-o.txt: cannot be written (no space left on the disk)\nRuntime error 101\n", 101},
+    // a-x file examples/solutions/pg-olax.txt (lines 1-3 comments):
+    //   4 "ol 2 1" / 5 "  x(ol) 0.25" / 6 "  p(fo) 1 1 1 1 -1 x" / 7 "  p(fa) 1 1 0 1 1 x" /
+    //   8 "  sf" / 9 "  W(fo,fa) 8 -0.002 0.02" / 10 "  2" / 11 "  xMgM 1 1 1 1 -1 x" /
+    //   12 "  xFeM 1 1 0 1 1 x" / 13 "  fo 1 1 xMgM 2" / 14 "  fa 1 1 xFeM 2" / 15 "wd 2 1" ...
+    // A count of 3 end-members means 2 variables: the second is named "p(fo)" with the
+    // guess 1, and the first p var name is then the "1" after them, on line 6.
+    {"ax_count_not_matching", "example_solutions", "pg-olax.txt", 4, "ol 3 1", change::replace,
+     "pg-olax.txt line 6: expecting a name; got: 1 - name of 1st p var\n", 1},
+    {"ax_decimal_comma", "example_solutions", "pg-olax.txt", 5, "  x(ol) 0,25", change::replace,
+     "pg-olax.txt line 5: expecting a single (1); got: 0,25 - guess for x(ol)\n", 1},
+    // a "*" line ends the input where the second site fraction's name is wanted
+    {"ax_phase_cut_short", "example_solutions", "pg-olax.txt", 12, "*", change::replace,
+     "pg-olax.txt line 12: unexpected end of input: name of 2nd sf var\n", 1},
+    {"ax_misspelt_endmember", "example_solutions", "pg-olax.txt", 14, "  fx 1 1 xFeM 2", change::replace,
+     "pg-olax.txt line 14: fx not in \"pg-ds6ol.txt\"\n", 1},
+    {"ax_empty_file", "example_solutions", "pg-olax.txt", 0, "", change::cutafter,
+     "pg-olax.txt line 1: not enough in file\n", 1},
+    // a check made once the file is read names the line where its phase begins
+    {"ax_guess_out_of_range", "example_solutions", "pg-olax.txt", 5, "  x(ol) -0.25", change::replace,
+     "pg-olax.txt line 4: guess too small for x(ol)\n", 1},
 };
 
 class ReadErrors : public ::testing::TestWithParam<readerror> {};
@@ -105,6 +127,12 @@ TEST_P(ReadErrors, NameTheFileTheLineAndTheWord) {
   const outcome o = runprogram(dir, readfile(cased / "stdin"), "", 0, {});
   EXPECT_EQ(o.err, r.stderrwant);
   EXPECT_EQ(o.status, r.status) << o.out.substr(o.out.size() > 600 ? o.out.size() - 600 : 0);
+  if (r.status == 1) {
+    // The stop keeps its own message on the console; the line on standard
+    // error repeats it after the place.
+    const std::string err = r.stderrwant, message = err.substr(err.find(": ") + 2, err.size() - err.find(": ") - 3);
+    EXPECT_NE(o.out.find(" : " + message + "\n\n\nhit return to exit program\n"), std::string::npos) << o.out;
+  }
   fs::remove_all(dir);
 }
 
