@@ -32,12 +32,19 @@ void propertiesheader() {
   putstr(0, line, 1, mreport);
 }
 
+// A group of fields after what the line holds, set off by a blank when its
+// first number fills its field, as each number within it is.
+void addfields(std::string& line, const std::string& fields) {
+  if (!fields.empty() && !isblankchar(fields.front()) && !line.empty() && !isblankchar(line.back())) line += ' ';
+  line += fields;
+}
+
 std::string propertiesrow(const tdrec& t) {
   std::string line;
   addtoline(t.name.view(), -8, line);
-  line += propertyfields(t, "");
+  addfields(line, propertyfields(t, ""));
   if (dsmode > 2) {
-    line += newformfields(t, "");
+    addfields(line, newformfields(t, ""));
   } else {
     field(line, 2, 7, t.alpha1 * 100000);
     if (dsmode == 2) {
@@ -50,8 +57,8 @@ std::string propertiesrow(const tdrec& t) {
     field(line, 2, 7, t.kappaprime);
     field(line, 4, 9, dsmode == 2 ? t.dkappadT : t.dkappadT * t.kappa);
   }
-  if (t.smax > 0) line += landaufields(t, "");
-  if (t.sfn >= 1) line += bwfields(t, "");
+  if (t.smax > 0) addfields(line, landaufields(t, ""));
+  if (t.sfn >= 1) addfields(line, bwfields(t, ""));
   return line;
 }
 
