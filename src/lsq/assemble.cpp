@@ -41,19 +41,23 @@ void logequilibrium(int16 s) {
 }
 
 // Step 3: the activities of the experiment's phases at every bracket; a
-// floating-point stop names the experiment, the bracket and the phase.
+// floating-point stop names the experiment, the phase and the bracket's P
+// and T.
 void experimentactivities(int16 s, int16 iteration) {
   xprec& e = lsq.xp[s];
-  trapnote note(notetext() << "while setting up the phases of experiment " << s);
   if (e.multi) {
+    trapnote note(notetext() << "while setting up the phases of experiment " << s);
     setupxpphases(s);
     if (e.unknowncomps && (e.noxyz || iteration > 1)) calcass(s, 2, rfp.lsqinfolevel > 2);
+    note.say(notetext() << "while computing the activities of experiment " << s, "");
     for (int16 i = 1; i <= e.nbr; ++i) {
-      note.say(notetext() << "while computing the activities of experiment " << s << " at bracket " << i, "");
+      note.at(e.br[i].pkbar, e.br[i].tk);
       calcaxp(s, i);
     }
     return;
   }
+  trapnote note("");
+  int16 named = 0;  // the phase the note names
   for (int16 i = 1; i <= e.nbr; ++i) {
     brrec& b = e.br[i];
     int pos = 0;
@@ -63,9 +67,12 @@ void experimentactivities(int16 s, int16 iteration) {
       eqvector x{};
       for (int v = 1; v < n; ++v) x[v] = b.xyz[pos + v];
       pos += n - 1;
-      note.say(notetext() << "while computing the activities of " << prec1[e.emphase[l]].name.view()
-                          << " in experiment " << s << " at bracket " << i,
-               "");
+      if (e.emphase[l] != named) {
+        named = e.emphase[l];
+        note.say(notetext() << "while computing the activities of " << prec1[named].name.view() << " in experiment " << s,
+                 "");
+      }
+      note.at(b.pkbar, b.tk);
       const emvector a = bracketaxp(e.emphase[l], x, b.pkbar, b.tk);
       for (int j = 1; j <= n; ++j) b.a[l + j - 1] = a[j];
     }

@@ -241,7 +241,7 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   slot = brrec{};
   slot.pkbar = e.br[e.nbr].pkbar;
   slot.tk = e.br[e.nbr].tk;
-  trapnote note("");
+  trapnote note(notetext() << "while solving the equilibrium of experiment " << s);
   for (int16 br = 1; br <= e.nbr; ++br) {
     const brrec& b = e.br[br];
     const bool skip = mode == 2 ? (b.tpair || b.ppair) : (b.tpair && b.ppair);
@@ -251,7 +251,7 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
     }
     const brrec& next = e.br[br + 1];
     const bool solvep = mode == 2 && br < e.nbr && next.ppair && !next.tpair;
-    note.say(notetext() << "while solving the equilibrium of experiment " << s << " at bracket " << br, "");
+    note.at(b.pkbar, b.tk);  // the bracket's own P and T
     if (solvebracket(s, br, mode, solvep, solve)) {
       storebracket(s, br, eqtab.xvec[1], eqtab.xvec[2], e.unknowncomps);
       if (print) putstr(0, printbracket(s, br, mode, eqtab.xvec.data(), eqtab.nx), 1, mout | mlog);

@@ -94,7 +94,8 @@ emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);
 // Solves the brackets of record s: mode 2 for T (or P for a pair at one T),
 // mode 3 the compositions at the brackets' P and T; with print its table.
-// A floating-point stop names the experiment and the bracket being solved.
+// A floating-point stop names the experiment and the P and T of the bracket
+// being solved.
 void calcass(int16 s, int16 mode, bool print);
 // The same with the solver of the run's problem given (nle's result code;
 // the run's own is the equilibria's nle).

@@ -233,11 +233,11 @@ void printexperiment(int16 s) {
   tableheader();
   const int items = e.used ? 4 : 2;
   int rows = 0;
-  trapnote note("");
+  trapnote note(notetext() << "while printing the table of experiment " << s);
   for (int16 br = 1; br <= e.nbr; ++br) {
     const brrec& b = e.br[br];
     if (secondofpair(b)) continue;
-    note.say(notetext() << "while printing the table of experiment " << s << " at bracket " << br, "");
+    note.at(b.pkbar, b.tk);
     const tablerow w{e, b, br < e.nbr ? &e.br[br + 1] : nullptr, kindof(e, br)};
     std::string line;
     conditionparts(w, line);

@@ -88,10 +88,12 @@ void expect(std::string_view item, int16 j) {
 // Where the formula of each run end-member was read, for the report of an
 // amount the composition matrix cannot hold: the line of its first number
 // and, per pair, the amount as written and its line.
+// Plain data, so that the table costs no start-up: words are cut to 20 bytes.
 struct formulasource {
   long line;
-  sstring word[maxformula + 1];
   long wordline[maxformula + 1];
+  char word[maxformula + 1][21];
+  std::string_view amount(int16 p) const { return word[p]; }
 };
 formulasource source[maxem + 1];
 
@@ -115,7 +117,9 @@ void readentryformula(int16 j, int16 k) {
     ++np;
     elem[k][np] = code;
     elcoef[k][np] = amount;
-    source[k].word[np] = rd.lastword();
+    const std::string_view written = rd.lastword().substr(0, 20);
+    written.copy(source[k].word[np], written.size());
+    source[k].word[np][written.size()] = '\0';
     source[k].wordline[np] = rd.f->lineno();
     sum += amount;
   }
@@ -146,7 +150,7 @@ void checkformulae() {
       const int16 code = elem[k][p];
       const real cations = oxygencase ? oxcations[code] : 1;
       bombout("readthermo",
-              "amount " + at.word[p] + " of " + elname[code] + " in the formula of " + name + " must be below " +
+              "amount " + std::string(at.amount(p)) + " of " + elname[code] + " in the formula of " + name + " must be below " +
                   boundtext(matrixlimit * cations) + " in size" +
                   (cations != 1 ? " (" + boundtext(matrixlimit) + " " + oxname[code] + ")" : std::string()) +
                   " for the composition matrix (" + dsfile.name() + " line " + wholestring(at.wordline[p]) + ")",
@@ -160,7 +164,8 @@ void checkformulae() {
     float x;
     const bool known = oxygenleft(k, x) && std::fabs(x) < 1e15f;
     const std::string what = known ? "the formula of " + name + " leaves " + boundtext(x) + " O"
-                                   : "amount " + at.word[o] + " of O in the formula of " + name + " leaves oxygen";
+                                   : "amount " + std::string(at.amount(o)) + " of O in the formula of " + name +
+                                         " leaves oxygen";
     bombout("readthermo",
             what + " beyond its oxides, which must be below " + boundtext(matrixlimit) +
                 " in size for the composition matrix (" + dsfile.name() + " line " +

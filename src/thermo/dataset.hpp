@@ -107,8 +107,9 @@ bool oxygenleft(int16 k, float& x);
 // the oxide's cations) when the formulae name oxygen, else in atoms; the
 // oxygen left only below matrixlimit. Amounts that pass may still not fit
 // once a component's row is made whole over its common divisor; makeoxides
-// stops for those.
-int16 unheldamount(int16 k, bool oxygencase);
+// stops for those. With oxygen and every amount held, `left` (when given)
+// takes the oxygen left (oxygenleft).
+int16 unheldamount(int16 k, bool oxygencase, float* left = nullptr);
 // Einstein temperature (K, whole, at least 10) of a solid of the new forms
 // from its row: from the heat capacity at 298.15 K under dsmode 3, else from
 // the entropy per atom; 10 when the atom count is 0.

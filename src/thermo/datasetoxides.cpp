@@ -53,7 +53,7 @@ bool formulaeuseoxygen() {
   return false;
 }
 
-int16 unheldamount(int16 k, bool oxygencase) {
+int16 unheldamount(int16 k, bool oxygencase, float* left) {
   // An entry of the matrix is a whole number of at most 32767 in size; a
   // value that rounds beyond it stays beyond it once a row is made whole
   // over its common divisor (a multiple of 1), so it can never be held.
@@ -68,6 +68,7 @@ int16 unheldamount(int16 k, bool oxygencase) {
   if (!oxygencase) return 0;
   float x;
   if (!oxygenleft(k, x) || !(std::fabs(x) < matrixlimit)) return unheldoxygen;
+  if (left != nullptr) *left = x;
   return 0;
 }
 
@@ -76,16 +77,16 @@ void makeoxides() {
   const bool oxygencase = formulaeuseoxygen();
   // The dataset reader names the file, line and amount of one that cannot
   // be held; here (as for the experiment reader's end-members) the name.
+  float left[maxem + 1];  // the oxygen each formula leaves (with oxygen)
   for (int16 k = 1; k <= rl.nem; ++k)
-    if (unheldamount(k, oxygencase) != 0)
+    if (unheldamount(k, oxygencase, &left[k]) != 0)
       bombout("makeoxides", "composition too large for the composition matrix: " + rl.emname[k], yourfault);
 
   // Atoms to oxide units, and the excess oxygen of each end-member
   bool oxygenexcess = false;
   if (oxygencase) {
     for (int16 k = 1; k <= rl.nem; ++k) {
-      float x = 0;
-      oxygenleft(k, x);
+      const float x = left[k];
       for (int16 p = 1; p <= nelem[k]; ++p) {
         const int16 code = elem[k][p];
         if (code != oxygencode) elcoef[k][p] = elcoef[k][p] / oxcations[code];

@@ -183,8 +183,9 @@ TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
       << logtext();
 }
 // A floating-point stop while a bracket is solved names the experiment and
-// the bracket, whatever stops inside the solver (here a solver that divides
-// by zero at the second bracket solved: bracket 2 of record 6, unpaired).
+// the bracket's P and T, whatever stops inside the solver (here a solver that
+// divides by zero at the second bracket solved: bracket 2 of record 6,
+// unpaired, at 8 kbar and 660 C = 933 K as six() sets it).
 int16 solves = 0;
 int16 trapsatsecond() {
   if (++solves < 2) return 1;  // the first bracket is not solved
@@ -205,7 +206,7 @@ TEST_F(CalcassDeathTest, StopWhileSolvingNamesTheExperimentAndBracket) {
         calcass(6, 2, false, trapsatsecond);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(200), "^while solving the equilibrium of experiment 6 at bracket 2\nRuntime error 200\n$");
+      ::testing::ExitedWithCode(200), "^while solving the equilibrium of experiment 6 at P = 8 kbar, T = 933 K\nRuntime error 200\n$");
 }
 }  // namespace
 
