@@ -69,7 +69,8 @@ void experimentactivities(int16 s, int16 iteration) {
       pos += n - 1;
       if (e.emphase[l] != named) {
         named = e.emphase[l];
-        note.say(notetext() << "while computing the activities of " << prec1[named].name.view() << " in experiment " << s,
+        note.say(notetext() << "while computing the activities of " << prec1[named].name.view()
+                            << " in experiment " << s,
                  "");
       }
       note.at(b.pkbar, b.tk);

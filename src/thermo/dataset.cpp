@@ -87,8 +87,8 @@ void expect(std::string_view item, int16 j) {
 
 // Where the formula of each run end-member was read, for the report of an
 // amount the composition matrix cannot hold: the line of its first number
-// and, per pair, the amount as written and its line.
-// Plain data, so that the table costs no start-up: words are cut to 20 bytes.
+// and, per pair, the amount as written (cut to 20 bytes) and its line.
+// Plain data, so that the table costs nothing at start-up.
 struct formulasource {
   long line;
   long wordline[maxformula + 1];
@@ -150,8 +150,8 @@ void checkformulae() {
       const int16 code = elem[k][p];
       const real cations = oxygencase ? oxcations[code] : 1;
       bombout("readthermo",
-              "amount " + std::string(at.amount(p)) + " of " + elname[code] + " in the formula of " + name + " must be below " +
-                  boundtext(matrixlimit * cations) + " in size" +
+              "amount " + std::string(at.amount(p)) + " of " + elname[code] + " in the formula of " + name +
+                  " must be below " + boundtext(matrixlimit * cations) + " in size" +
                   (cations != 1 ? " (" + boundtext(matrixlimit) + " " + oxname[code] + ")" : std::string()) +
                   " for the composition matrix (" + dsfile.name() + " line " + wholestring(at.wordline[p]) + ")",
               yourfault);

@@ -206,7 +206,8 @@ TEST_F(CalcassDeathTest, StopWhileSolvingNamesTheExperimentAndBracket) {
         calcass(6, 2, false, trapsatsecond);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(200), "^while solving the equilibrium of experiment 6 at P = 8 kbar, T = 933 K\nRuntime error 200\n$");
+      ::testing::ExitedWithCode(200),
+      "^while solving the equilibrium of experiment 6 at P = 8 kbar, T = 933 K\nRuntime error 200\n$");
 }
 }  // namespace
 
