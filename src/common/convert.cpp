@@ -75,7 +75,7 @@ Decimal realtodecimal(DecForm form, real x) {
       q = ax * powerten(digits - 1 + i);
     }
   }
-  if (q < 2147483646.0L)
+  if (q < printablelimit)
     d.sig = digitsof(roundtolong(q));
   else
     d.sig = overflowsig;

@@ -73,6 +73,23 @@ void addwholetoline(int width, std::string& line, real x) {
   addtoline(wholestring(x), width, line);
 }
 
+void addnumbertoline(std::string_view text, int width, std::string& line) {
+  if (width > 0 && text.size() >= static_cast<std::size_t>(width) && !line.empty() &&
+      !isblankchar(line.back())) {
+    std::string spaced(" ");
+    spaced.append(text);
+    addtoline(spaced, width, line);
+    return;
+  }
+  addtoline(text, width, line);
+}
+
+void addrealcolumn(int digits, bool fixed, int width, std::string& line, real x) {
+  addnumbertoline(realstring(digits, fixed, x), width, line);
+}
+
+void addwholecolumn(int width, std::string& line, real x) { addnumbertoline(wholestring(x), width, line); }
+
 // ---- error routine ---------------------------------------------------------------
 
 [[noreturn]] void bombout(std::string_view procname, std::string_view message, faulttype fault) {

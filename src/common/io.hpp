@@ -22,6 +22,14 @@ void putstr(int before, std::string_view text, int after, bitset mask);
 void addtoline(std::string_view text, int width, std::string& line);
 void addrealtoline(int digits, bool fixed, int width, std::string& line, real x);
 void addwholetoline(int width, std::string& line, real x);
+// For tables whose columns are kept apart only by the numbers being narrower
+// than their fields: a number's text right-justified in `width`, set off by
+// a blank from a character just before it when it is as wide as its field
+// or wider, so that two numbers never run together.
+void addnumbertoline(std::string_view text, int width, std::string& line);
+// realstring and wholestring of x, set as addnumbertoline sets them.
+void addrealcolumn(int digits, bool fixed, int width, std::string& line, real x);
+void addwholecolumn(int width, std::string& line, real x);
 // The file of an output channel 2..6.
 textfile& channelfile(int channel);
 // name = {{a, b}, {c, d}}; of entry(i, j) over rows 1..rows and columns
@@ -101,6 +109,9 @@ int32 trunctolong(real x);  // toward zero
 NumClass numclassof(real x);
 std::string realstring(int digits, bool fixed, real x);
 std::string wholestring(real x);
+// The size from which a number's significant digits no longer fit the
+// conversion's 32-bit field: wholestring gives "?" from here on.
+constexpr real printablelimit = 2147483646.0L;
 // x with `decimals` decimals in fixed notation whatever its size: no "0" for a
 // tiny value and no exponent form (the columns of the data files written).
 // The last digit is rounded half to even; a value below 0 keeps its sign

@@ -73,9 +73,10 @@ std::string_view textreader::token() {
     if (pos < line.size()) break;
     have = false;
   }
-  std::size_t start = pos;
+  tokstart = pos;
   while (pos < line.size() && !isblankchar(line[pos])) ++pos;
-  return std::string_view(line).substr(start, pos - start);
+  toklen = pos - tokstart;
+  return lastword();
 }
 
 real textreader::readreal() {

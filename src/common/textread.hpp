@@ -47,6 +47,9 @@ struct textreader {
   // format (run-time error).
   real readreal();
   int16 readint();
+  // The token last read (by token, readreal or readint), as written; valid
+  // until the reader moves to another line.
+  std::string_view lastword() const { return std::string_view(line).substr(tokstart, toklen); }
 
   // A real: [sign] digits [. digits] [e [sign] digits]; the value is the
   // significant digits (at most 19) times a power of ten, as the program's
@@ -56,6 +59,9 @@ struct textreader {
   // The run-time error report of a number that cannot be read: the context
   // line names the file, the line and the word (or the end of the file).
   [[noreturn]] void badnumber(int code, std::string_view word, std::string_view kind) const;
+
+ private:
+  std::size_t tokstart = 0, toklen = 0;
 };
 
 }  // namespace pg

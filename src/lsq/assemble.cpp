@@ -40,15 +40,24 @@ void logequilibrium(int16 s) {
   putstr(0, "", 1, mlog);
 }
 
-// Step 3: the activities of the experiment's phases at every bracket.
+// Step 3: the activities of the experiment's phases at every bracket; a
+// floating-point stop names the experiment, the phase and the bracket's P
+// and T.
 void experimentactivities(int16 s, int16 iteration) {
   xprec& e = lsq.xp[s];
   if (e.multi) {
+    trapnote note(notetext() << "while setting up the phases of experiment " << s);
     setupxpphases(s);
     if (e.unknowncomps && (e.noxyz || iteration > 1)) calcass(s, 2, rfp.lsqinfolevel > 2);
-    for (int16 i = 1; i <= e.nbr; ++i) calcaxp(s, i);
+    note.say(notetext() << "while computing the activities of experiment " << s, "");
+    for (int16 i = 1; i <= e.nbr; ++i) {
+      note.at(e.br[i].pkbar, e.br[i].tk);
+      calcaxp(s, i);
+    }
     return;
   }
+  trapnote note("");
+  int16 named = 0;  // the phase the note names
   for (int16 i = 1; i <= e.nbr; ++i) {
     brrec& b = e.br[i];
     int pos = 0;
@@ -58,6 +67,13 @@ void experimentactivities(int16 s, int16 iteration) {
       eqvector x{};
       for (int v = 1; v < n; ++v) x[v] = b.xyz[pos + v];
       pos += n - 1;
+      if (e.emphase[l] != named) {
+        named = e.emphase[l];
+        note.say(notetext() << "while computing the activities of " << prec1[named].name.view()
+                            << " in experiment " << s,
+                 "");
+      }
+      note.at(b.pkbar, b.tk);
       const emvector a = bracketaxp(e.emphase[l], x, b.pkbar, b.tk);
       for (int j = 1; j <= n; ++j) b.a[l + j - 1] = a[j];
     }
@@ -79,7 +95,7 @@ std::string listnames(const xprec& e) {
 void logactivities(int16 s) {
   const xprec& e = lsq.xp[s];
   std::string line;
-  addwholetoline(2, line, s);
+  addwholecolumn(2, line, s);
   putstr(0, line + ")  activities for " + listnames(e) + "for the given brackets  (" + e.label + ")", 1, mlog);
   line = "      P      T";
   for (int16 l = 1; l <= e.nlist; ++l) addtoline(e.emname[l].view(), 10, line);
@@ -87,9 +103,9 @@ void logactivities(int16 s) {
   for (int16 i = 1; i <= e.nbr; ++i) {
     const brrec& b = e.br[i];
     line.clear();
-    addrealtoline(1, true, 7, line, b.pkbar);
-    addwholetoline(7, line, b.tk - kelvin);
-    for (int16 l = 1; l <= e.nlist; ++l) addrealtoline(5, true, 10, line, b.a[l]);
+    addrealcolumn(1, true, 7, line, b.pkbar);
+    addwholecolumn(7, line, b.tk - kelvin);
+    for (int16 l = 1; l <= e.nlist; ++l) addrealcolumn(5, true, 10, line, b.a[l]);
     putstr(0, line, 1, mlog);
   }
 }
@@ -135,10 +151,10 @@ void recordrow(int16 s, int16& q) {
 // ---- the log of the rows ----------------------------------------------------------------------
 void rowhead(int16 q, std::string& line, int decimals, int sdwidth) {
   line.clear();
-  addwholetoline(3, line, q);
+  addwholecolumn(3, line, q);
   line += ") ";
-  addrealtoline(decimals, true, 10, line, lsq.y[q]);
-  addrealtoline(decimals, true, sdwidth, line, lsq.sdy[q]);
+  addrealcolumn(decimals, true, 10, line, lsq.y[q]);
+  addrealcolumn(decimals, true, sdwidth, line, lsq.sdy[q]);
 }
 
 void logcalorimetry(int16 iteration) {
@@ -151,8 +167,8 @@ void logcalorimetry(int16 iteration) {
     rowhead(++q, line, 2, 8);
     addtoline(t.name.view(), 6, line);
     if (iteration > 1) {
-      addrealtoline(2, true, 10, line, t.hread);
-      addrealtoline(2, true, 10, line, t.sdhread);
+      addrealcolumn(2, true, 10, line, t.hread);
+      addrealcolumn(2, true, 10, line, t.sdhread);
     }
     putstr(0, line, 1, mlog);
   }

@@ -40,8 +40,8 @@ asswindow calcasswindow(const xprec& e) {
 namespace {
 
 void blankfield(int width, std::string& line) { addtoline("", width, line); }
-void pfield(int width, std::string& line, real p) { addrealtoline(1, true, width, line, p); }
-void tfield(int width, std::string& line, real tk) { addwholetoline(width, line, tk - kelvin); }
+void pfield(int width, std::string& line, real p) { addrealcolumn(1, true, width, line, p); }
+void tfield(int width, std::string& line, real tk) { addwholecolumn(width, line, tk - kelvin); }
 
 // How a bracket stands to the next one: the kinds of pair the table shows.
 struct bracketshape {
@@ -104,12 +104,12 @@ void misspart(const xprec& e, const brrec& b, const bracketshape& s, real calcp,
     const real v0 = s.pbr ? b.pkbar : b.tk, v1 = s.pbr ? s.next->pkbar : s.next->tk;
     const real lo = std::min(v0, v1), hi = std::max(v0, v1), v = s.pbr ? calcp : calct;
     const int digits = s.pbr ? 1 : 0;
-    if (v > hi) addrealtoline(digits, true, 8, line, v - hi);
-    else if (v < lo) addrealtoline(digits, true, 8, line, v - lo);
+    if (v > hi) addrealcolumn(digits, true, 8, line, v - hi);
+    else if (v < lo) addrealcolumn(digits, true, 8, line, v - lo);
   } else {
     // the bracket puts the equilibrium below its T when (code 1) differs from (reversed)
     const bool below = b.used != e.reversed;
-    if (below ? calct > b.tk : calct < b.tk) addrealtoline(0, true, 8, line, calct - b.tk);
+    if (below ? calct > b.tk : calct < b.tk) addrealcolumn(0, true, 8, line, calct - b.tk);
   }
 }
 
@@ -125,7 +125,7 @@ std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n)
   if (mode == 3) addtoline("-", 10, line);
   else if (shape.pbr) pfield(10, line, xv[1]);
   else tfield(10, line, xv[2]);
-  for (int16 k = 3; k <= n; ++k) addrealtoline(4, true, 10, line, xv[k]);
+  for (int16 k = 3; k <= n; ++k) addrealcolumn(4, true, 10, line, xv[k]);
   misspart(e, b, shape, xv[1], xv[2], line);
   return line;
 }
@@ -133,14 +133,14 @@ std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n)
 std::string notconvergedline(int16 mode, bool solvep, real P, real T, const asswindow& w) {
   std::string line;
   if (mode == 3) {
-    addrealtoline(2, true, 10, line, P);
-    addwholetoline(10, line, T - kelvin);
+    addrealcolumn(2, true, 10, line, P);
+    addwholecolumn(10, line, T - kelvin);
   } else if (!solvep) {
-    addrealtoline(2, true, 10, line, P);
+    addrealcolumn(2, true, 10, line, P);
     line += "      --  ";
   } else {
     line += "      --  ";
-    addwholetoline(10, line, T - kelvin);
+    addwholecolumn(10, line, T - kelvin);
   }
   line += "  not converged";
   if (mode == 2 && !solvep)
@@ -152,14 +152,14 @@ std::string notconvergedline(int16 mode, bool solvep, real P, real T, const assw
 
 void printassreactions(const sstring* unknowns, int16 n, int16 mode) {
   std::string line = "  ";
-  addwholetoline(2, line, rl.nreact);
+  addwholecolumn(2, line, rl.nreact);
   putstr(1, line + " reactions:", 1, mout | mlog);
   line = "   ";
   for (int16 k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k].view(), 6, line);
   putstr(0, line, 1, mout | mlog);
   for (int16 j = 1; j <= rl.nreact; ++j) {
     line = "   ";
-    for (int16 k = 1; k <= rl.nem; ++k) addwholetoline(6, line, r[j][k]);
+    for (int16 k = 1; k <= rl.nem; ++k) addwholecolumn(6, line, r[j][k]);
     putstr(0, line, 1, mout | mlog);
   }
   line.clear();
@@ -199,7 +199,7 @@ void storebracket(int16 s, int16 br, real P, real T, bool compositions) {
 }
 
 // One bracket: P and T held, the one solved for freed; true when solved.
-bool solvebracket(int16 s, int16 br, int16 mode, bool solvep) {
+bool solvebracket(int16 s, int16 br, int16 mode, bool solvep, int16 (*solve)()) {
   eqtables& q = eqtab;
   const brrec& b = lsq.xp[s].br[br];
   for (int16 k = 3; k <= q.nx; ++k) {
@@ -212,7 +212,7 @@ bool solvebracket(int16 s, int16 br, int16 mode, bool solvep) {
   q.xfree[2] = mode == 2 && !solvep;
   if (q.xfree[1]) q.xvec[1] = b.pkbar * pscale + poffset;
   if (q.xfree[2]) q.xvec[2] = b.tk * tscale + toffset;
-  if (nle() != 0) return false;
+  if (solve() != 0) return false;
   if (q.xfree[1]) q.xvec[1] = (q.xvec[1] - poffset) / pscale;
   if (q.xfree[2]) q.xvec[2] = (q.xvec[2] - toffset) / tscale;
   for (int16 k = 3; k <= q.nx; ++k)
@@ -222,7 +222,9 @@ bool solvebracket(int16 s, int16 br, int16 mode, bool solvep) {
 
 }  // namespace
 
-void calcass(int16 s, int16 mode, bool print) {
+void calcass(int16 s, int16 mode, bool print) { calcass(s, mode, print, nle); }
+
+void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   const modeguard guard(nlecalc);
   xprec& e = lsq.xp[s];
   // the solution phases and the pure phases of positive activity
@@ -239,6 +241,7 @@ void calcass(int16 s, int16 mode, bool print) {
   slot = brrec{};
   slot.pkbar = e.br[e.nbr].pkbar;
   slot.tk = e.br[e.nbr].tk;
+  trapnote note(notetext() << "while solving the equilibrium of experiment " << s);
   for (int16 br = 1; br <= e.nbr; ++br) {
     const brrec& b = e.br[br];
     const bool skip = mode == 2 ? (b.tpair || b.ppair) : (b.tpair && b.ppair);
@@ -248,7 +251,8 @@ void calcass(int16 s, int16 mode, bool print) {
     }
     const brrec& next = e.br[br + 1];
     const bool solvep = mode == 2 && br < e.nbr && next.ppair && !next.tpair;
-    if (solvebracket(s, br, mode, solvep)) {
+    note.at(b.pkbar, b.tk);  // the bracket's own P and T
+    if (solvebracket(s, br, mode, solvep, solve)) {
       storebracket(s, br, eqtab.xvec[1], eqtab.xvec[2], e.unknowncomps);
       if (print) putstr(0, printbracket(s, br, mode, eqtab.xvec.data(), eqtab.nx), 1, mout | mlog);
     } else {

@@ -94,7 +94,12 @@ emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);
 // Solves the brackets of record s: mode 2 for T (or P for a pair at one T),
 // mode 3 the compositions at the brackets' P and T; with print its table.
+// A floating-point stop names the experiment and the P and T of the bracket
+// being solved.
 void calcass(int16 s, int16 mode, bool print);
+// The same with the solver of the run's problem given (nle's result code;
+// the run's own is the equilibria's nle).
+void calcass(int16 s, int16 mode, bool print, int16 (*solve)());
 // The window of calcass from the brackets (P kbar, T K).
 struct asswindow {
   real pmin, pmax, tmin, tmax;
@@ -133,6 +138,9 @@ void updateendmembers(bool last);
 void setbracketflags(int16 s);
 // The table of record s on the main output and the log.
 void printexperiment(int16 s);
+// Whether the table can show rfac: one within 0.01 of a whole number is
+// shown as that whole number, which must be below printablelimit.
+bool rfacprintable(real rfac);
 // The report after the last iteration: properties, calorimetry, experiments
 // (their equilibria with the refined data), the typeset tables in the log
 // (format codes above 2), then the refined dataset.

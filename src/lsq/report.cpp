@@ -16,7 +16,7 @@ namespace {
 
 constexpr bitset mreport = mout | mlog;
 
-void field(std::string& line, int decimals, int width, real v) { addrealtoline(decimals, true, width, line, v); }
+void field(std::string& line, int decimals, int width, real v) { addrealcolumn(decimals, true, width, line, v); }
 
 // ---- properties ---------------------------------------------------------------------------------
 void propertiesheader() {
@@ -32,12 +32,19 @@ void propertiesheader() {
   putstr(0, line, 1, mreport);
 }
 
+// A group of fields after what the line holds, set off by a blank when its
+// first number fills its field, as each number within it is.
+void addfields(std::string& line, const std::string& fields) {
+  if (!fields.empty() && !isblankchar(fields.front()) && !line.empty() && !isblankchar(line.back())) line += ' ';
+  line += fields;
+}
+
 std::string propertiesrow(const tdrec& t) {
   std::string line;
   addtoline(t.name.view(), -8, line);
-  line += propertyfields(t, "");
+  addfields(line, propertyfields(t, ""));
   if (dsmode > 2) {
-    line += newformfields(t, "");
+    addfields(line, newformfields(t, ""));
   } else {
     field(line, 2, 7, t.alpha1 * 100000);
     if (dsmode == 2) {
@@ -46,12 +53,12 @@ std::string propertiesrow(const tdrec& t) {
     } else {
       field(line, 2, 7, t.alpha2);
     }
-    addwholetoline(7, line, t.kappa);
+    addwholecolumn(7, line, t.kappa);
     field(line, 2, 7, t.kappaprime);
     field(line, 4, 9, dsmode == 2 ? t.dkappadT : t.dkappadT * t.kappa);
   }
-  if (t.smax > 0) line += landaufields(t, "");
-  if (t.sfn >= 1) line += bwfields(t, "");
+  if (t.smax > 0) addfields(line, landaufields(t, ""));
+  if (t.sfn >= 1) addfields(line, bwfields(t, ""));
   return line;
 }
 
@@ -87,7 +94,7 @@ void calorimetry() {
     for (int16 j = 1; j <= o.nterms; ++j) hfit += o.coef[j] * lsq.tda[o.em[j]].enthalpy;
     line.clear();
     addtoline(lsq.tda[o.em[1]].name.view(), -6, line);
-    addwholetoline(5, line, o.tcal - kelvin);
+    addwholecolumn(5, line, o.tcal - kelvin);
     field(line, 1, 9, o.hcal);
     field(line, 1, 6, o.sdhcal);
     field(line, 1, 9, o.h298);
@@ -163,13 +170,15 @@ void experiments() {
 
 namespace {
 
-// Fields of the properties tables, each after sep.
+// Fields of the properties tables, each after sep; without a separator the
+// widths alone keep the columns apart.
 struct fieldlist {
   std::string_view sep;
   std::string text;
   fieldlist& operator()(int decimals, int width, real v) {
     text += sep;
-    addrealtoline(decimals, true, width, text, v);
+    if (sep.empty()) addrealcolumn(decimals, true, width, text, v);
+    else addrealtoline(decimals, true, width, text, v);
     return *this;
   }
 };

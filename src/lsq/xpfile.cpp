@@ -200,6 +200,21 @@ void finishlist(xprec& e) {
   e.nofluid = ih2o == 0 && ico2 == 0;
 }
 
+// The factor on experiment s's uncertainty. One the report will show (rfac
+// in use, above 0, the record fitted or omitted ones printed) must be one
+// its table can print.
+real readrfac(textreader& rd, int16 s) {
+  const real v = rd.readreal();
+  const bool shown = rfp.userfac == yes && v > 0 && (lsq.xp[s].used || rfp.printomit == yes);
+  if (shown && !rfacprintable(v))
+    bombout("readxy",
+            "rfac of " + std::string(rd.lastword()) + " in " + xpnumber(s) + " (" + fileline(rd) +
+                ") must be below " + std::to_string(static_cast<long long>(printablelimit)) +
+                ": the report prints it as a whole number",
+            yourfault);
+  return v;
+}
+
 // ---- an experiment with a phase on its header line --------------------------------------------
 void readreactions(textreader& rd, int16 s) {
   const xprec& first = lsq.xp[s];
@@ -267,7 +282,7 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
   }
   rd.what = "the number of reactions and the factor of " + xpnumber(s);
   e.nreac = rd.readint();
-  e.rfac = rd.readreal();
+  e.rfac = readrfac(rd, s);
   e.label = trimblanks(rd.restofline());
   rd.readln();
   if (e.nreac < 1) bombout("readxy", xpnumber(s) + " needs at least one reaction", yourfault);
@@ -312,7 +327,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   e.ireac = 1;
   rd.what = "reaction coefficients and the factor of " + xpnumber(s);
   for (int16 j = 1; j <= e.nr; ++j) e.rcoef[j] = rd.readint();
-  e.rfac = rd.readreal();
+  e.rfac = readrfac(rd, s);
   rd.readln();
   strings w;
   int16 n;

@@ -53,10 +53,10 @@ void conditionparts(const tablerow& w, std::string& line) {
     addtoline("0", 9, line);
     line += "   ";
   } else if (w.kind == rowkind::xpair) {
-    addrealtoline(2, true, 6, line, b.lnq);
-    addrealtoline(2, true, 6, line, w.n->lnq);
+    addrealcolumn(2, true, 6, line, b.lnq);
+    addrealcolumn(2, true, 6, line, w.n->lnq);
   } else {
-    addrealtoline(2, true, 9, line, b.lnq);
+    addrealcolumn(2, true, 9, line, b.lnq);
     line += "   ";
   }
   std::string x;
@@ -64,14 +64,14 @@ void conditionparts(const tablerow& w, std::string& line) {
   else if (b.xco2br == 0) x = "0";
   else if (b.xco2br == 1) x = "1";
   else x = r2(b.xco2br);
-  addtoline(x, 6, line);
+  addnumbertoline(x, 6, line);
   line += " ";
   const bool big = b.pkbar > 99.99L;
   if (w.kind == rowkind::ppair) {
     for (real p : {b.pkbar, w.n->pkbar})
-      big ? addwholetoline(6, line, p) : addrealtoline(1, true, 6, line, p);
+      big ? addwholecolumn(6, line, p) : addrealcolumn(1, true, 6, line, p);
   } else {
-    big ? addwholetoline(6, line, b.pkbar) : addrealtoline(1, true, 9, line, b.pkbar);
+    big ? addwholecolumn(6, line, b.pkbar) : addrealcolumn(1, true, 9, line, b.pkbar);
     line += "    ";
   }
 }
@@ -79,21 +79,21 @@ void conditionparts(const tablerow& w, std::string& line) {
 void temperaturepart(const tablerow& w, std::string& line) {
   const brrec& b = w.b;
   if (w.kind == rowkind::ppair || w.kind == rowkind::xpair) {
-    addwholetoline(8, line, b.tk - kelvin);
+    addwholecolumn(8, line, b.tk - kelvin);
     line += "   ";
-    addrealtoline(2, true, 9, line, b.hstar);
-    addrealtoline(2, true, 8, line, w.n->hstar);
+    addrealcolumn(2, true, 9, line, b.hstar);
+    addrealcolumn(2, true, 8, line, w.n->hstar);
   } else if (b.used) {
     line += blanks(5);
-    addwholetoline(5, line, b.tk - kelvin);
+    addwholecolumn(5, line, b.tk - kelvin);
     line += blanks(9);
-    addrealtoline(2, true, 8, line, b.hstar);
+    addrealcolumn(2, true, 8, line, b.hstar);
   } else {
     const bool tp = w.kind == rowkind::tpair;
-    addwholetoline(5, line, b.tk - kelvin);
-    tp ? addwholetoline(5, line, w.n->tk - kelvin) : addtoline("", 5, line);
-    addrealtoline(2, true, 9, line, b.hstar);
-    tp ? addrealtoline(2, true, 8, line, w.n->hstar) : addtoline("", 8, line);
+    addwholecolumn(5, line, b.tk - kelvin);
+    tp ? addwholecolumn(5, line, w.n->tk - kelvin) : addtoline("", 5, line);
+    addrealcolumn(2, true, 9, line, b.hstar);
+    tp ? addrealcolumn(2, true, 8, line, w.n->hstar) : addtoline("", 8, line);
   }
 }
 
@@ -156,18 +156,20 @@ void calcparts(const tablerow& w, std::string& line) {
   } else {
     // a calculated T of 273 K or below is a calculation that failed
     if (!divariant) calc = b.calct <= kelvin ? "*" : rounded(b.calct - kelvin);
-    const int32 s2 = 2 * roundtolong(b.sdtcalc);
+    const real s2 = 2 * static_cast<real>(roundtolong(b.sdtcalc));  // twice 2^31 - 1 needs more than 32 bits
     sd2 = s2 > 0 ? wholestring(s2) : (phases ? "" : "*");
   }
-  addtoline(calc, 7, line);
-  addtoline(sd2, 6, line);
+  addnumbertoline(calc, 7, line);
+  addnumbertoline(sd2, 6, line);
 }
 
 // ---- the summary items --------------------------------------------------------------------------
+bool wholefactor(real rfac) { return std::fabs(rfac - std::nearbyint(rfac)) < 0.01L; }
+
 // rfac after cH: none near 1, whole near a whole number, else with decimals.
 std::string factortext(real rfac, int decimals, bool mark) {
   if (std::fabs(rfac - 1) < 0.01L) return "";
-  if (std::fabs(rfac - std::nearbyint(rfac)) < 0.01L) return wholestring(rfac);
+  if (wholefactor(rfac)) return wholestring(rfac);
   return (mark ? std::string(sumsign) : std::string()) + realstring(decimals, true, rfac);
 }
 
@@ -219,6 +221,8 @@ void tableheader() {
 
 }  // namespace
 
+bool rfacprintable(real rfac) { return !wholefactor(rfac) || std::fabs(rfac) < printablelimit; }
+
 void printexperiment(int16 s) {
   setbracketflags(s);
   const xprec& e = lsq.xp[s];
@@ -229,14 +233,16 @@ void printexperiment(int16 s) {
   tableheader();
   const int items = e.used ? 4 : 2;
   int rows = 0;
+  trapnote note(notetext() << "while printing the table of experiment " << s);
   for (int16 br = 1; br <= e.nbr; ++br) {
     const brrec& b = e.br[br];
     if (secondofpair(b)) continue;
+    note.at(b.pkbar, b.tk);
     const tablerow w{e, b, br < e.nbr ? &e.br[br + 1] : nullptr, kindof(e, br)};
     std::string line;
     conditionparts(w, line);
     temperaturepart(w, line);
-    addtoline(e.hasphase ? phasemiss(w) : reactionmiss(w), 7, line);
+    addnumbertoline(e.hasphase ? phasemiss(w) : reactionmiss(w), 7, line);
     calcparts(w, line);
     ++rows;
     line += "   ";

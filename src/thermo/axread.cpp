@@ -664,12 +664,16 @@ void solutionphase(const sstring& name) {
     const long nameline = ts.prevline;
     emnames[j] = e.name;
     e.tmfconst = takereal("normalisation constant in tmf for " + e.name);
-    // The factor of the ideal activity; its logarithm is taken.
-    if (!(e.tmfconst > 0))
+    // The factor of the ideal activity: its logarithm is taken, and the
+    // model's listing rounds it to a 32-bit whole number.
+    auto refusefactor = [&](std::string_view bound) {
       bombout("setup phases",
-              "activity factor " + ts.prev + " of " + e.name + " in " + name + " must be above 0 (" +
-                  datafile.name() + " line " + wholestring(ts.prevline) + ")",
+              "activity factor " + ts.prev + " of " + e.name + " in " + name + " must be " + std::string(bound) +
+                  " (" + datafile.name() + " line " + wholestring(ts.prevline) + ")",
               yourfault);
+    };
+    if (!(e.tmfconst > 0)) refusefactor("above 0");
+    if (!(e.tmfconst < 2147483647.5L)) refusefactor("below 2147483647.5");
     e.tmfrational = ts.prevv == arational;
     const int ntmf = takeinteger("no of sf terms in tmf for " + e.name);
     if (ntmf < 1) bombout("setup phases", "too few terms in tmf for " + e.name, yourfault);

@@ -85,10 +85,23 @@ void expect(std::string_view item, int16 j) {
   rd.what += unpadded(dsname[j]);
 }
 
+// Where the formula of each run end-member was read, for the report of an
+// amount the composition matrix cannot hold: the line of its first number
+// and, per pair, the amount as written (cut to 20 bytes) and its line.
+// Plain data, so that the table costs nothing at start-up.
+struct formulasource {
+  long line;
+  long wordline[maxformula + 1];
+  char word[maxformula + 1][21];
+  std::string_view amount(int16 p) const { return word[p]; }
+};
+formulasource source[maxem + 1];
+
 // Reads sites and formula pairs of entry j into run end-member k.
 void readentryformula(int16 j, int16 k) {
   expect("formula", j);
   rl.actpower[k] = rd.readint();
+  source[k].line = rd.f->lineno();
   int16 np = 0;
   real sum = 0;
   for (;;) {
@@ -104,10 +117,61 @@ void readentryformula(int16 j, int16 k) {
     ++np;
     elem[k][np] = code;
     elcoef[k][np] = amount;
+    const std::string_view written = rd.lastword().substr(0, 20);
+    written.copy(source[k].word[np], written.size());
+    source[k].word[np][written.size()] = '\0';
+    source[k].wordline[np] = rd.f->lineno();
     sum += amount;
   }
   nelem[k] = np;
   natoms[k] = sum;
+}
+
+// An amount of the composition matrix as written: 65535, 32767.5, -49147.5.
+std::string boundtext(real v) {
+  if (v == std::floor(v)) return wholestring(v);
+  std::string s = fixedstring(3, v);
+  while (s.back() == '0') s.pop_back();
+  return s;
+}
+
+// Stops at the first entry (in file order) with an amount that the
+// composition matrix can never hold, naming the file, the line and the amount.
+void checkformulae() {
+  const bool oxygencase = formulaeuseoxygen();
+  for (int16 j = 1; j <= nemds; ++j) {
+    if (!dsused[j]) continue;
+    const int16 k = dsrunem[j][1];
+    const int16 p = unheldamount(k, oxygencase);
+    if (p == 0) continue;
+    const formulasource& at = source[k];
+    const std::string name = entrylabel(j);
+    if (p != unheldoxygen) {
+      const int16 code = elem[k][p];
+      const real cations = oxygencase ? oxcations[code] : 1;
+      bombout("readthermo",
+              "amount " + std::string(at.amount(p)) + " of " + elname[code] + " in the formula of " + name +
+                  " must be below " + boundtext(matrixlimit * cations) + " in size" +
+                  (cations != 1 ? " (" + boundtext(matrixlimit) + " " + oxname[code] + ")" : std::string()) +
+                  " for the composition matrix (" + dsfile.name() + " line " + wholestring(at.wordline[p]) + ")",
+              yourfault);
+    }
+    // the oxygen that the oxides leave; an oxygen amount too large for that
+    // (only a huge one, as every other amount passed) is named itself
+    int16 o = 0;
+    for (int16 q = 1; q <= nelem[k]; ++q)
+      if (elem[k][q] == oxygencode) o = q;
+    float x;
+    const bool known = oxygenleft(k, x) && std::fabs(x) < 1e15f;
+    const std::string what = known ? "the formula of " + name + " leaves " + boundtext(x) + " O"
+                                   : "amount " + std::string(at.amount(o)) + " of O in the formula of " + name +
+                                         " leaves oxygen";
+    bombout("readthermo",
+            what + " beyond its oxides, which must be below " + boundtext(matrixlimit) +
+                " in size for the composition matrix (" + dsfile.name() + " line " +
+                wholestring(o > 0 ? at.wordline[o] : at.line) + ")",
+            yourfault);
+  }
 }
 
 // Copies sites and formula of run end-member k to the entry's other copies.
@@ -169,6 +233,7 @@ void readformulae() {
     rd.readln();
     rd.skiplines(more);
   }
+  checkformulae();
 }
 
 void readthermodata() {

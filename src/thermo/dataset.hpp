@@ -85,7 +85,31 @@ void readthermo(int16 stage);
 void setuptextread();
 // Turns the formulae of the run's end-members into the components and the
 // integer composition matrix c with cdiv (also used by the experiment reader).
+// A formula with an amount that the matrix can never hold (unheldamount)
+// stops the run naming the end-member.
 void makeoxides();
+
+// ---- what the composition matrix holds ----------------------------------------------------------
+constexpr int16 oxygencode = 10;         // the table code of oxygen
+constexpr real matrixlimit = 32767.5L;   // an entry is a whole number below this in size
+constexpr int16 unheldoxygen = maxformula + 2;  // unheldamount: the oxygen its oxides leave
+// True when a formula of the run names oxygen: the components are then oxides.
+bool formulaeuseoxygen();
+// The oxygen of run end-member k's formula (atoms, as read) that its oxides
+// do not account for: x = O - sum of oxygens x oxide units (atoms over
+// cations), each step in single precision as makeoxides takes it. False when
+// a step would leave single precision (far beyond the matrix).
+bool oxygenleft(int16 k, float& x);
+// The pair of run end-member k's formula (atoms as read, before makeoxides)
+// whose amount the composition matrix can never hold, `unheldoxygen` when it
+// is the oxygen that the formula's oxides do not account for, or 0. An
+// amount is held only below matrixlimit in size, in oxide units (atoms over
+// the oxide's cations) when the formulae name oxygen, else in atoms; the
+// oxygen left only below matrixlimit. Amounts that pass may still not fit
+// once a component's row is made whole over its common divisor; makeoxides
+// stops for those. With oxygen and every amount held, `left` (when given)
+// takes the oxygen left (oxygenleft).
+int16 unheldamount(int16 k, bool oxygencase, float* left = nullptr);
 // Einstein temperature (K, whole, at least 10) of a solid of the new forms
 // from its row: from the heat capacity at 298.15 K under dsmode 3, else from
 // the entropy per atom; 10 when the atom count is 0.

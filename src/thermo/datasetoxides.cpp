@@ -16,32 +16,82 @@
 namespace pg {
 
 namespace {
-constexpr int16 oxygencode = 10;
 constexpr int16 oxygenposition = 12;
+
+// The last pair of run end-member k's formula that gives `code` (0 if none):
+// a code given twice keeps its last amount.
+int16 lastpair(int16 k, int16 code) {
+  int16 last = 0;
+  for (int16 p = 1; p <= nelem[k]; ++p)
+    if (elem[k][p] == code) last = p;
+  return last;
+}
+
+// Largest |value| taken into single precision here: the steps below stay
+// finite, and an oxygen amount this large leaves far more than the matrix holds.
+constexpr real singlelimit = 1e38L;
 }  // namespace
+
+bool oxygenleft(int16 k, float& x) {
+  const int16 o = lastpair(k, oxygencode);
+  const real start = o > 0 ? elcoef[k][o] : 0;
+  if (!(std::fabs(start) < singlelimit)) return false;
+  x = static_cast<float>(start);
+  for (int16 p = 1; p <= nelem[k]; ++p) {
+    const int16 code = elem[k][p];
+    if (code == oxygencode) continue;  // oxygen has no cations to divide by
+    const real next = static_cast<real>(x) - oxoxygens[code] * (elcoef[k][p] / oxcations[code]);
+    if (!(std::fabs(next) < singlelimit)) return false;
+    x = static_cast<float>(next);
+  }
+  return true;
+}
+
+bool formulaeuseoxygen() {
+  for (int16 k = 1; k <= rl.nem; ++k)
+    if (lastpair(k, oxygencode) > 0) return true;
+  return false;
+}
+
+int16 unheldamount(int16 k, bool oxygencase, float* left) {
+  // An entry of the matrix is a whole number of at most 32767 in size; a
+  // value that rounds beyond it stays beyond it once a row is made whole
+  // over its common divisor (a multiple of 1), so it can never be held.
+  for (int16 p = 1; p <= nelem[k]; ++p) {
+    const int16 code = elem[k][p];
+    if (code == oxygencode) continue;
+    // with oxygen every pair is taken off the oxygen, else only the last one counts
+    if (!oxygencase && lastpair(k, code) != p) continue;
+    const real units = oxygencase ? elcoef[k][p] / oxcations[code] : elcoef[k][p];
+    if (!(std::fabs(units) < matrixlimit)) return p;
+  }
+  if (!oxygencase) return 0;
+  float x;
+  if (!oxygenleft(k, x) || !(std::fabs(x) < matrixlimit)) return unheldoxygen;
+  if (left != nullptr) *left = x;
+  return 0;
+}
 
 void makeoxides() {
   for (int i = 1; i <= maxcomp; ++i) rl.cdiv[i] = 1;
-  bool oxygencase = false;
-  for (int16 k = 1; k <= rl.nem && !oxygencase; ++k)
-    for (int16 p = 1; p <= nelem[k]; ++p)
-      if (elem[k][p] == oxygencode) oxygencase = true;
+  const bool oxygencase = formulaeuseoxygen();
+  // The dataset reader names the file, line and amount of one that cannot
+  // be held; here (as for the experiment reader's end-members) the name.
+  float left[maxem + 1];  // the oxygen each formula leaves (with oxygen)
+  for (int16 k = 1; k <= rl.nem; ++k)
+    if (unheldamount(k, oxygencase, &left[k]) != 0)
+      bombout("makeoxides", "composition too large for the composition matrix: " + rl.emname[k], yourfault);
 
   // Atoms to oxide units, and the excess oxygen of each end-member
   bool oxygenexcess = false;
   if (oxygencase) {
     for (int16 k = 1; k <= rl.nem; ++k) {
-      int16 o = 0;
-      for (int16 p = 1; p <= nelem[k]; ++p)
-        if (elem[k][p] == oxygencode) o = p;
-      // x = O - sum oxygens x oxide units, each step in single precision
-      float x = o > 0 ? static_cast<float>(elcoef[k][o]) : 0.0f;
+      const float x = left[k];
       for (int16 p = 1; p <= nelem[k]; ++p) {
-        int16 code = elem[k][p];
-        if (code == oxygencode) continue;  // oxygen has no cations to divide by
-        elcoef[k][p] = elcoef[k][p] / oxcations[code];
-        x = static_cast<float>(static_cast<real>(x) - oxoxygens[code] * elcoef[k][p]);
+        const int16 code = elem[k][p];
+        if (code != oxygencode) elcoef[k][p] = elcoef[k][p] / oxcations[code];
       }
+      int16 o = lastpair(k, oxygencode);
       if (o == 0) {
         o = ++nelem[k];
         elem[k][o] = oxygencode;

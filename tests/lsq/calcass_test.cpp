@@ -182,6 +182,33 @@ TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
             std::string::npos)
       << logtext();
 }
+// A floating-point stop while a bracket is solved names the experiment and
+// the bracket's P and T, whatever stops inside the solver (here a solver that
+// divides by zero at the second bracket solved: bracket 2 of record 6,
+// unpaired, at 8 kbar and 660 C = 933 K as six() sets it).
+int16 solves = 0;
+int16 trapsatsecond() {
+  if (++solves < 2) return 1;  // the first bracket is not solved
+  volatile long double zero = 0;
+  volatile long double x = 1 / zero;
+  return static_cast<int16>(x);
+}
+
+using CalcassDeathTest = CalcassTest;
+
+TEST_F(CalcassDeathTest, StopWhileSolvingNamesTheExperimentAndBracket) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setupxpphases(6);
+  six(8, 600, 8, 660, false);
+  EXPECT_EXIT(
+      {
+        enablefptraps();
+        calcass(6, 2, false, trapsatsecond);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(200),
+      "^while solving the equilibrium of experiment 6 at P = 8 kbar, T = 933 K\nRuntime error 200\n$");
+}
 }  // namespace
 
 }  // namespace pg::lsqtest

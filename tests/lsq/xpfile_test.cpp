@@ -292,6 +292,49 @@ TEST_F(XpFileTest, PressuresAndTemperaturesOfTheBrackets) {
             "readxy : T of 1.000e+6 K in oxide-calorimetry datum 1 (ds-xpr.txt line 2) must be above 0 K and below 1e6 K");
 }
 
+// rfac is shown in the experiment's table as a whole number when it is one
+// (to 0.01), which the number conversion prints only below 2147483646: a
+// factor the table will show must be printable. Not shown: rfac not in use,
+// 0 or below (the default takes its place), a record not used and omitted
+// records not printed.
+TEST_F(XpFileTest, FactorsTheTableCannotShow) {
+  struct row {
+    const char* code;  // of the experiment: 1 used, 2 not used
+    const char* rfac;
+    controlboolean userfac, printomit;
+    const char* stop;  // "" when the experiment is read
+  } rows[] = {
+      {"1", "2147483645", yes, yes, ""},
+      {"1", "2147483645.99", yes, yes, ""},
+      {"1", "2147483646.5", yes, yes, ""},  // shown with a decimal
+      {"1", "2147483646", yes, yes,
+       "readxy : rfac of 2147483646 in experiment 1 (ds-xpr.txt line 3) must be below 2147483646: the report "
+       "prints it as a whole number"},
+      {"1", "1e12", yes, no,
+       "readxy : rfac of 1e12 in experiment 1 (ds-xpr.txt line 3) must be below 2147483646: the report prints "
+       "it as a whole number"},
+      {"1", "-1e12", yes, yes, ""},
+      {"1", "1e12", no, yes, ""},
+      {"2", "1e12", yes, no, ""},
+      {"2", "1e12", yes, yes,
+       "readxy : rfac of 1e12 in experiment 1 (ds-xpr.txt line 3) must be below 2147483646: the report prints "
+       "it as a whole number"},
+  };
+  for (const row& r : rows) {
+    rfp.userfac = r.userfac;
+    rfp.printomit = r.printomit;
+    const std::string xp =
+        std::string("0\n") + r.code + " and sill univariant\n-1 1 " + r.rfac + "\n1 1 label\n0 3.0 500 0\n-1\n0\n";
+    EXPECT_EQ(readinputs(xp), *r.stop ? r.stop : "no stop") << r.code << " " << r.rfac;
+  }
+  // an experiment with a phase reads its rfac after the number of reactions
+  rfp.userfac = yes;
+  EXPECT_EQ(readinputs("0\n1 pp pc univariant unknowncomps\n2 3e9 pp loop\npa pc\n-1 1\npb pc\n-1 1\n"
+                       "0 8.0 600 0\n1 8.0 660 0\n-1\n0\n"),
+            "readxy : rfac of 3e9 in experiment 1 (ds-xpr.txt line 3) must be below 2147483646: the report prints "
+            "it as a whole number");
+}
+
 }  // namespace
 
 }  // namespace pg::lsqtest

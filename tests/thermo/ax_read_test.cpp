@@ -278,6 +278,13 @@ TEST_F(AxRead, MalformedFiles) {
       {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
        "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3 alm\n-1/2 1 xFeM 3\n",
        "setup phases : activity factor -1/2 of alm in g must be above 0 (pg-t.txt line 9)"},
+      // the model's listing rounds the factor to a 32-bit whole number: 2147483647.5 rounds (to even) beyond
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
+       "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3 alm\n2147483647.5 1 xFeM 3\n",
+       "setup phases : activity factor 2147483647.5 of alm in g must be below 2147483647.5 (pg-t.txt line 9)"},
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
+       "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1e20 1 xMgM 3 alm 1 1 xFeM 3\n",
+       "setup phases : activity factor 1e20 of py in g must be below 2147483647.5 (pg-t.txt line 8)"},
       {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nideal 2\n"
        "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3 gr 1 1 xFeM 3\n",
        "setupphases : name in propname, \"alm\" does not match gr in g"},

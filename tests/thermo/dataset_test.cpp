@@ -232,6 +232,78 @@ TEST_F(ThermoDataset, FormulaeWithoutOxygenGiveElements) {
   EXPECT_EQ(c[2][1], 2);
 }
 
+// An entry of the composition matrix is a whole number below 32767.5 in size:
+// an amount in oxide units (atoms over the oxide's cations, with oxygen in
+// the formulae), or the oxygen the oxides leave (O - sum of oxygens x units),
+// at or beyond it is refused as the dataset is read, naming file, line and
+// amount; only the run's end-members are checked.
+TEST_F(ThermoDataset, AmountsTheCompositionMatrixCannotHold) {
+  const std::string rest = " -100 0.01 1\n0.1 0 0 0 0 0 0\n";
+  struct one {
+    const char* formulae;  // entries "name sites pairs 0", one a line
+    std::initializer_list<const char*> names;
+    const char* stop;      // "" when read: then the last component of end-member 1 is clast
+    int clast;
+  };
+  const one cases[] = {
+      // Al2O3 65534/2 = 32767 units, O 98301 - 3 x 32767 = 0 left: held
+      {"cor 1 3 65534 10 98301 0", {"cor"}, "", 32767},
+      {"cor 1 3 65535 10 98302.5 0", {"cor"},
+       "readthermo : amount 65535 of Al in the formula of cor must be below 65535 in size (32767.5 Al2O3) for "
+       "the composition matrix (pg-ds5a.txt line 2)", 0},
+      // SiO2 1, O 32769 - 2 = 32767 left: held as the component O
+      {"q 1 1 1 10 32769 0", {"q"}, "", 32767},
+      {"q 1 1 1 10 32770 0", {"q"},
+       "readthermo : the formula of q leaves 32768 O beyond its oxides, which must be below 32767.5 in size for "
+       "the composition matrix (pg-ds5a.txt line 2)", 0},
+      {"q 1 1 1 10 -1e70 0", {"q"},
+       "readthermo : amount -1e70 of O in the formula of q leaves oxygen beyond its oxides, which must be below "
+       "32767.5 in size for the composition matrix (pg-ds5a.txt line 2)", 0},
+      {"q 1 1 1e12 10 2 0", {"q"},
+       "readthermo : amount 1e12 of Si in the formula of q must be below 32767.5 in size for the composition "
+       "matrix (pg-ds5a.txt line 2)", 0},
+      // without oxygen of its own beside quartz: Si 16384 needs 32768 O it does not give (entry 2, line 4)
+      {"q 1 1 1 10 2 0\ns 1 1 16384 0", {"q", "s"},
+       "readthermo : the formula of s leaves -32768 O beyond its oxides, which must be below 32767.5 in size "
+       "for the composition matrix (pg-ds5a.txt line 4)", 0},
+      // -32767.4 O passes the reader but is 163837/5: made whole over 5 it is not held
+      {"q 1 1 1 10 2 0\ns 1 1 16383.7 0", {"q", "s"},
+       "makeoxides : composition too large for the composition matrix: s", 0},
+      // an entry the run does not use is not checked
+      {"q 1 1 1 10 2 0\nbig 1 1 1e12 0", {"q"}, "", 1},
+      // no oxygen anywhere: the components are elements, a code given twice keeps its last amount
+      {"py 1 4 1 17 32767 0", {"py"}, "", 32767},
+      {"py 1 4 1 17 1e12 17 2 0", {"py"}, "", 2},
+      {"py 1 4 1 17 32767.5 0", {"py"},
+       "readthermo : amount 32767.5 of S in the formula of py must be below 32767.5 in size for the "
+       "composition matrix (pg-ds5a.txt line 2)", 0},
+      {"py 1 3 65535 0", {"py"},
+       "readthermo : amount 65535 of Al in the formula of py must be below 32767.5 in size for the "
+       "composition matrix (pg-ds5a.txt line 2)", 0},
+  };
+  for (const one& t : cases) {
+    std::string text, entries = t.formulae;
+    int n = 0;
+    for (std::size_t at = 0; at != std::string::npos; ++n) {
+      const std::size_t end = entries.find('\n', at);
+      text += entries.substr(at, end == std::string::npos ? std::string::npos : end - at) + rest;
+      at = end == std::string::npos ? end : end + 1;
+    }
+    writedataset("5a", std::to_string(n) + "\n" + text + covtail(n));
+    const std::string what = stopof([&] {
+      readthermo(1);
+      setnames(t.names);
+      readthermo(2);
+    });
+    if (*t.stop != '\0') {
+      EXPECT_EQ(what, t.stop) << t.formulae;
+      continue;
+    }
+    EXPECT_EQ(what, "no stop") << t.formulae;
+    EXPECT_EQ(c[rl.ncomp][1], t.clast) << t.formulae;
+  }
+}
+
 TEST_F(ThermoDataset, MalformedFilesStop) {
   const std::string entry = "q 1 1 1 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 750 4 -0.005 0\n";
   std::string many = "301\n\n4\n";

@@ -90,6 +90,17 @@ TEST_F(PrintAx, IdealListingAndChannel) {
   EXPECT_NE(text.find("\n activities\n    py =   xMgM^3\n   alm =   xFeM^3\n\n"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("non-ideality"), std::string::npos);
+  // a whole factor lists as a whole number up to 2147483645; the largest the
+  // reader takes, 2^31 - 1, beyond the number conversion's digits, as "?"
+  for (const char* factor : {"2147483645", "2147483647"}) {
+    std::string big = file;
+    big.replace(big.find("alm 1 1"), 7, std::string("alm ") + factor + " 1");
+    ASSERT_EQ(read(big), "no stop");
+    openit();
+    printaxmodel(1);
+    const std::string want = factor[9] == '5' ? "\n   alm = 2147483645 xFeM^3\n" : "\n   alm = ? xFeM^3\n";
+    EXPECT_NE(ittext().find(want), std::string::npos) << ittext();
+  }
   // the least-squares run lists on the intermediate-results file instead
   cmode = refitcalc;
   openit();
