@@ -158,9 +158,7 @@ void checkformulae() {
     }
     // the oxygen that the oxides leave; an oxygen amount too large for that
     // (only a huge one, as every other amount passed) is named itself
-    int16 o = 0;
-    for (int16 q = 1; q <= nelem[k]; ++q)
-      if (elem[k][q] == oxygencode) o = q;
+    const int16 o = lastpair(k, oxygencode);
     float x;
     const bool known = oxygenleft(k, x) && std::fabs(x) < 1e15f;
     const std::string what = known ? "the formula of " + name + " leaves " + boundtext(x) + " O"

@@ -93,6 +93,9 @@ void makeoxides();
 constexpr int16 oxygencode = 10;         // the table code of oxygen
 constexpr real matrixlimit = 32767.5L;   // an entry is a whole number below this in size
 constexpr int16 unheldoxygen = maxformula + 2;  // unheldamount: the oxygen its oxides leave
+// The last pair of run end-member k's formula that gives `code` (0 if none):
+// a code given twice keeps its last amount.
+int16 lastpair(int16 k, int16 code);
 // True when a formula of the run names oxygen: the components are then oxides.
 bool formulaeuseoxygen();
 // The oxygen of run end-member k's formula (atoms, as read) that its oxides

@@ -18,19 +18,17 @@ namespace pg {
 namespace {
 constexpr int16 oxygenposition = 12;
 
-// The last pair of run end-member k's formula that gives `code` (0 if none):
-// a code given twice keeps its last amount.
+// Largest |value| taken into single precision here: the steps below stay
+// finite, and an oxygen amount this large leaves far more than the matrix holds.
+constexpr real singlelimit = 1e38L;
+}  // namespace
+
 int16 lastpair(int16 k, int16 code) {
   int16 last = 0;
   for (int16 p = 1; p <= nelem[k]; ++p)
     if (elem[k][p] == code) last = p;
   return last;
 }
-
-// Largest |value| taken into single precision here: the steps below stay
-// finite, and an oxygen amount this large leaves far more than the matrix holds.
-constexpr real singlelimit = 1e38L;
-}  // namespace
 
 bool oxygenleft(int16 k, float& x) {
   const int16 o = lastpair(k, oxygencode);
