@@ -261,6 +261,28 @@ dgvalue dgat(int16 rxn, const ptxpoint& p) {
   return d;
 }
 
+real roundingof(real v) { return roundingscale * std::fabs(v); }
+
+real newtoncorrection(int16 rxn, real other, real y) {
+  const dgvalue d = dgat(rxn, setiptx(other, y));
+  const real slope = ptxfind == findt ? d.dgdt : d.dgdp;
+  return slope == 0 ? 0 : d.g / slope;
+}
+
+bool solvedat(int16 rxn, real other, real y, real e) {
+  const real dist = std::fabs(y - e);
+  if (dist <= roundingof(e)) return true;
+  if (dist > steptolerance(ptxfind, e)) return false;
+  const real step = newtoncorrection(rxn, other, y);
+  return std::fabs(y - step - e) <= std::fabs(step) + roundingof(e);
+}
+
+real ontowindowend(int16 rxn, real other, real y, real lo, real hi) {
+  if (y < lo && solvedat(rxn, other, y, lo)) return lo;
+  if (y > hi && solvedat(rxn, other, y, hi)) return hi;
+  return y;
+}
+
 int16 gridsize(std::string_view procname) {
   switch (othervariable) {
     case fixedpressure: return nplist;

@@ -56,6 +56,23 @@ struct dgvalue {
 };
 dgvalue dgat(int16 rxn, const ptxpoint& p);
 
+// The relative size below which two values of a variable differ by rounding only.
+constexpr real roundingscale = 1e-10L;
+real roundingof(real v);
+// How far one more Newton step would move y, a value of the calculated
+// variable solved for reaction rxn where the other variable is `other`: the
+// accuracy y was solved to (0 where dG does not change along the calculated
+// variable). Units of the calculated variable.
+real newtoncorrection(int16 rxn, real other, real y);
+// Whether y, solved for reaction rxn at `other`, lies on the value e (a
+// window's end) within the accuracy it was solved to: y one Newton step
+// further on is within that step, or within rounding, of e. A value farther
+// from e than the search's step tolerance is not looked at.
+bool solvedat(int16 rxn, real other, real y, real e);
+// The end of the calculated variable's window [lo, hi] that y lies on by
+// solvedat when it lies just outside it; y itself otherwise.
+real ontowindowend(int16 rxn, real other, real y, real lo, real hi);
+
 // The grid of the other variable: its size and its value at point g.
 int16 gridsize(std::string_view procname);
 real gridvalue(int16 g);

@@ -25,7 +25,6 @@ struct search {
   findtype kind;
   real P, T, xco2, xh2o;  // the variable not searched is held at its value
   real L = 0, H = 0;      // the window of the searched variable
-  real tol = 0;
   int ndec = 0;
   real eps = 0;  // step tolerance at the last point set
   sides side = sides::both;
@@ -47,7 +46,7 @@ struct search {
     return gx;
   }
   // Step tolerance at x: absolute in T, relative above 1 kbar in P.
-  void setlimit(real x) { eps = (kind == findp && x > 1) ? tol * std::fabs(x) : tol; }
+  void setlimit(real x) { eps = steptolerance(kind, x); }
 
   bool iterate(real& x);
   void solveinbracket(real& x, real a, real b);
@@ -183,13 +182,11 @@ void find(int16 rxn, findtype kind, bool usestart, real P, real T, real xCO2, re
     case findt:
       f.L = tlow;
       f.H = thigh;
-      f.tol = powerten(-1 - tdec);
       f.ndec = tdec;
       break;
     case findp:
       f.L = plow;
       f.H = phigh;
-      f.tol = powerten(-1 - pdec);
       f.ndec = pdec - 1;
       break;
     default: bombout("find", "unimplemented", myfault);
@@ -259,6 +256,11 @@ void find(int16 rxn, findtype kind, bool usestart, real P, real T, real xCO2, re
 }
 
 }  // namespace
+
+real steptolerance(findtype kind, real x) {
+  const real tol = kind == findt ? powerten(-1 - tdec) : powerten(-1 - pdec);
+  return (kind == findp && x > 1) ? tol * std::fabs(x) : tol;
+}
 
 bool samesign(real a, real b) { return (a <= 0 && b <= 0) || (a >= 0 && b >= 0); }
 

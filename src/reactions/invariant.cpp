@@ -85,25 +85,38 @@ bool lineintersect(const chords& k, real& x, real& y) {
 
 // Rounding in the other variable over a bracket: the scale below which
 // lineintersect takes two ends for one.
-real roundingof(const chords& k) { return 1e-10L * std::max(std::fabs(k.x1), std::fabs(k.x2)); }
+real xrounding(const chords& k) { return roundingscale * std::max(std::fabs(k.x1), std::fabs(k.x2)); }
 
-// The end of the bracket at which chords meeting at x meet the grid (1 or 2;
-// 0 for neither): x within rounding of that end, and the two values there
-// agreeing within tolcalc. Only rounding can put x there, or order the two
-// values at that grid point.
-int meetingend(const chords& k, real x, real tolcalc) {
-  const real near = roundingof(k);
-  if (std::fabs(x - k.x1) <= near && std::fabs(k.A1 - k.B1) <= tolcalc) return 1;
-  if (std::fabs(x - k.x2) <= near && std::fabs(k.A2 - k.B2) <= tolcalc) return 2;
+// Solutions a and b agree at grid point g within the accuracy they were
+// solved to: each taken one Newton step further, they differ by no more than
+// the two steps together (and rounding). Values that the search found
+// exactly, as on straight reactions, agree within rounding only.
+bool agreeat(const scanstate& st, crossentry a, crossentry b, int16 g) {
+  const real x = gridvalue(g), A = st.value(a.pos, a.sol, g), B = st.value(b.pos, b.sol, g);
+  const real rA = newtoncorrection(st.rxn[a.pos], x, A), rB = newtoncorrection(st.rxn[b.pos], x, B);
+  return std::fabs((A - rA) - (B - rB)) <= std::fabs(rA) + std::fabs(rB) + roundingof(std::max(std::fabs(A), std::fabs(B)));
+}
+
+// The end of the bracket [g - 1, g] at which the chords of a and b, meeting
+// at x, meet the grid (1 or 2; 0 for neither): the two values there agree
+// within tolcalc, and x lies within rounding of that end or the two values
+// agree within the accuracy they were solved to. Only rounding, or the
+// accuracy of the search, can then order the two values at that grid point.
+int meetingend(const scanstate& st, crossentry a, crossentry b, int16 g, const chords& k, real x, real tolcalc) {
+  const real near = xrounding(k);
+  const int16 g0 = static_cast<int16>(g - 1);
+  if (std::fabs(k.A1 - k.B1) <= tolcalc && (std::fabs(x - k.x1) <= near || agreeat(st, a, b, g0))) return 1;
+  if (std::fabs(k.A2 - k.B2) <= tolcalc && (std::fabs(x - k.x2) <= near || agreeat(st, a, b, g))) return 2;
   return 0;
 }
 
 // The chords of solution si of position i and sm of position m over [g - 1, g]
 // meet at the end given (1 or 2).
 bool meetat(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g, int end, real tolcalc) {
-  const chords k = setupptx(st, {i, si}, {m, sm}, g);
+  const crossentry a{i, si}, b{m, sm};
+  const chords k = setupptx(st, a, b, g);
   real x, y;
-  return lineintersect(k, x, y) && meetingend(k, x, tolcalc) == end;
+  return lineintersect(k, x, y) && meetingend(st, a, b, g, k, x, tolcalc) == end;
 }
 
 // Solution si of position i and sm of position m lie in strictly opposite
@@ -117,28 +130,33 @@ bool crossbetween(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int
 // The walk over the grid for one pair of solutions: a change of their order
 // between consecutive in-window points is a crossing, marked at the later
 // point; a gap, or a crossing, starts the comparison afresh. A pair that
-// meets on an inner grid point is seen in one of the intervals beside it,
-// whichever way rounding orders it there; on the first or last grid point,
-// the window's ends, only one interval is left, so a meeting there is a
-// crossing in that interval.
+// meets on a grid point inside a run of in-window points is seen in one of
+// the intervals beside it, whichever way rounding orders it there; on the
+// first or last point of a run (an end of the grid, or beside a gap) only
+// one interval is left, so a meeting there is a crossing in that interval.
 bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolcalc) {
+  auto bothin = [&](int g) { return st.inw[i][si][g] && st.inw[m][sm][g]; };
+  auto mabovei = [&](int16 g) { return st.value(m, sm, g) > st.value(i, si, g); };
   bool found = false, started = false, mabove = false;
   for (int16 g = 1; g <= st.npts; ++g) {
-    if (!st.inw[i][si][g] || !st.inw[m][sm][g]) {
+    if (!bothin(g)) {
       started = false;
       continue;
     }
-    const bool above = st.value(m, sm, g) > st.value(i, si, g);
-    if (started && (above != mabove || (g == st.npts && meetat(st, i, m, si, sm, g, 2, tolcalc)))) {
+    const bool above = mabovei(g);
+    const bool lastin = g == st.npts || !bothin(g + 1);
+    if (started && (above != mabove || (lastin && meetat(st, i, m, si, sm, g, 2, tolcalc)))) {
       st.mark[i][si][g] = st.mark[m][sm][g] = true;
       found = true;
       started = false;
       continue;
     }
+    const bool runstart = !started;
     started = true;
     mabove = above;
-    if (g == 1 && st.npts > 1 && st.inw[i][si][2] && st.inw[m][sm][2] && meetat(st, i, m, si, sm, 2, 1, tolcalc))
-      mabove = !(st.value(m, sm, 2) > st.value(i, si, 2));  // the order at point 2 then counts as changed
+    const int16 next = static_cast<int16>(g + 1);
+    if (runstart && !lastin && meetat(st, i, m, si, sm, next, 1, tolcalc))
+      mabove = !mabovei(next);  // the order at the next point then counts as changed
   }
   return found;
 }
@@ -218,10 +236,10 @@ enum class refineend { converged, repeated, outside, divide, maxiter };
 // the iterations would shrink the bracket onto and lose), or at a point
 // already printed for the intersection (a crossing on a grid value seen
 // again from the interval on its other side).
-bool firstmeeting(const scanstate& st, const chords& k, real tolcalc, refineend& e, real& x, real& y) {
+bool firstmeeting(const scanstate& st, int16 g, const chords& k, real tolcalc, refineend& e, real& x, real& y) {
   real cx, cy;
   if (!lineintersect(k, cx, cy)) return false;
-  const int end = meetingend(k, cx, tolcalc);
+  const int end = meetingend(st, st.list[1], st.list[2], g, k, cx, tolcalc);
   if (end == 1) {
     cx = k.x1;
     cy = k.A1;
@@ -229,7 +247,7 @@ bool firstmeeting(const scanstate& st, const chords& k, real tolcalc, refineend&
     cx = k.x2;
     cy = k.A2;
   }
-  if (st.printedbefore(cx, cy, roundingof(k), tolcalc)) {
+  if (st.printedbefore(cx, cy, xrounding(k), tolcalc)) {
     e = refineend::repeated;
     return true;
   }
@@ -246,7 +264,7 @@ bool firstmeeting(const scanstate& st, const chords& k, real tolcalc, refineend&
 refineend refine(const scanstate& st, int16 g, real& x, real& y) {
   const tolerances tol = setlim();
   chords k = setupptx(st, st.list[1], st.list[2], g);
-  if (refineend e; firstmeeting(st, k, tol.calc, e, x, y)) return e;
+  if (refineend e; firstmeeting(st, g, k, tol.calc, e, x, y)) return e;
   const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
   const int16 ra = st.rxn[st.list[1].pos], rb = st.rxn[st.list[2].pos];
   real xprev = 1e10L, yprev = 1e10L;

@@ -225,8 +225,11 @@ void columnline(const tablelayout& t) {
 // ---- one reaction -------------------------------------------------------------------------------------
 
 // The solutions over the grid, in the widened window; where both exist the
-// first is made the smaller.
-void solvegrid(int16 i, int16 npts) {
+// first is made the smaller. A solution that lies on an end of the window
+// within the accuracy it was solved to is that end: rounding must not put a
+// reaction that passes through the end outside the window.
+void solvegrid(int16 i, const tablelayout& t) {
+  const int16 npts = t.npts;
   enlargewindow(calcvariable);
   bool second = false;
   for (int16 g = 1; g <= npts; ++g) {
@@ -236,6 +239,10 @@ void solvegrid(int16 i, int16 npts) {
     second = second || s.x2 > -1e10L;
   }
   restorewindow(calcvariable);
+  for (int16 g = 1; g <= npts; ++g) {
+    ptxsol1[i][g] = ontowindowend(i, gridvalue(g), ptxsol1[i][g], t.lo, t.hi);
+    if (second) ptxsol2[i][g] = ontowindowend(i, gridvalue(g), ptxsol2[i][g], t.lo, t.hi);
+  }
   if (!second) return;
   for (int16 g = 1; g <= npts; ++g) {
     real& a = ptxsol1[i][g];
@@ -273,14 +280,29 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
   setaxisvalue(p);
   const bool tsd = calcvariable == calctemperature;
   const trapnote note(notetext() << "while computing the uncertainty of " << (tsd ? "T" : "P") << " of reaction " << i);
-  rootsd s;
-  if (tsd)
-    reactiontsd(i, s, p.P, p.xco2, p.xh2o);
-  else
-    reactionpsd(i, s, p.T, p.xco2, p.xh2o);
-  const bool in1 = inrange(ptxfind, s.x1), in2 = inrange(ptxfind, s.x2);
-  if (!in1 && !in2) return;
+  auto solve = [&] {
+    rootsd s;
+    if (tsd)
+      reactiontsd(i, s, p.P, p.xco2, p.xh2o);
+    else
+      reactionpsd(i, s, p.T, p.xco2, p.xh2o);
+    return s;
+  };
   const real stored = sol[i][gS];
+  rootsd s = solve();
+  bool in1 = inrange(ptxfind, s.x1), in2 = inrange(ptxfind, s.x2);
+  if (!in1 && !in2 && (stored == t.lo || stored == t.hi)) {
+    // a solution on an end of the window is not found inside it: solve in the
+    // widened window and take what lies on the end as on it
+    enlargewindow(calcvariable);
+    s = solve();
+    restorewindow(calcvariable);
+    s.x1 = ontowindowend(i, gridvalue(gS), s.x1, t.lo, t.hi);
+    s.x2 = ontowindowend(i, gridvalue(gS), s.x2, t.lo, t.hi);
+    in1 = inrange(ptxfind, s.x1);
+    in2 = inrange(ptxfind, s.x2);
+  }
+  if (!in1 && !in2) return;
   const bool first = in1 && (!in2 || std::fabs(s.x1 - stored) < std::fabs(s.x2 - stored));
   const real x = first ? s.x1 : s.x2, sd = std::fabs(first ? s.sd1 : s.sd2);
   if (calcvariable == calctemperature) {
@@ -306,7 +328,7 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
 void reactionlines(int16 i, const tablelayout& t) {
   {
     const trapnote note(notetext() << "while solving reaction " << i << " across the table");
-    solvegrid(i, t.npts);
+    solvegrid(i, t);
   }
   std::string line;
   addwholetoline(-6, line, i);

@@ -95,6 +95,9 @@ struct rootpair {
 // -1e21 and leaves the derivatives as they were.
 void reactiont(int16 rxn, bool usestart, rootpair& s, real P, real xCO2, real xH2O);  // T, K
 void reactionp(int16 rxn, bool usestart, rootpair& s, real T, real xCO2, real xH2O);  // P, kbar
+// The step below which the search for T or P stops at x: 10^(-1-tdec) K, or
+// 10^(-1-pdec) kbar, relative above 1 kbar.
+real steptolerance(findtype kind, real x);
 
 // ---- uncertainty, ln K, orientation ---------------------------------------------------------------
 // Solutions with their standard deviations from the enthalpy covariance and

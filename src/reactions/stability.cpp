@@ -138,7 +138,11 @@ real slopeof(int16 rxn, const ptxpoint& p, real y) {
       break;
     default: bombout("printheader", "unknown diagrammode", myfault);
   }
+  // the slope belongs to the point, not to the window: a reaction that leaves
+  // the window within the step still has one
+  enlargewindow(calcvariable);
   const real y1 = solveat(rxn, p1, true, y).x1, y2 = solveat(rxn, p2, true, y).x1;
+  restorewindow(calcvariable);
   if (y1 == y2) return noslope;
   if (y1 > 1e20L || y2 > 1e20L) return 0;
   return span / (y2 - y1);

@@ -295,26 +295,30 @@ void inexcess() {
   if (ilna != 0) names.add(lnaname[1]);
   if (imu > 0) names.add(muname[1]);
 
-  if (names.n >= 1 && names.n < rl.ncx) {
-    int16 xs[maxem + 1];
-    int n = 0;
-    for (int k = 1; k <= names.n; ++k) {
-      sstring name = names.name[k];
-      int16 e = emposition(name);
+  // Every name is looked up before the projection is decided, so that one
+  // that is no end-member is reported, and only the end-members found count
+  // against the components.
+  int16 xs[maxem + 1];
+  int n = 0;
+  for (int k = 1; k <= names.n; ++k) {
+    sstring name = names.name[k];
+    int16 e = emposition(name);
+    if (e == 0) {
+      promptword(name + " not recognised : replace with", name);
+      e = emposition(name);
       if (e == 0) {
-        promptword(name + " not recognised : replace with", name);
-        e = emposition(name);
-        if (e == 0) {
-          putstr(0, "forget it!  (name still unrecognised)", 1, mcl);
-          continue;
-        }
+        putstr(0, "forget it!  (name still unrecognised)", 1, mcl);
+        continue;
       }
-      bool listed = false;
-      for (int m = 1; m <= n && !listed; ++m) listed = xs[m] == e;
-      if (!listed) xs[++n] = e;
     }
-    if (n > 0) projectexcess(xs, n);
+    bool listed = false;
+    for (int m = 1; m <= n && !listed; ++m) listed = xs[m] == e;
+    if (!listed) xs[++n] = e;
   }
+  if (n >= rl.ncx && n > 0)
+    putstr(0, "phases in excess not projected : they leave no component to project onto", 1, mclo);
+  else if (n > 0)
+    projectexcess(xs, n);
 
   if (nlna >= 1) {
     ilna = emposition(lnaname[1]);

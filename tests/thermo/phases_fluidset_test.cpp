@@ -182,6 +182,56 @@ TEST_F(InExcess, NamesTypedAndReplaced) {
   EXPECT_EQ(stopof([] { inexcess(); }), "in excess : projection does not work");
 }
 
+// In an x(CO2) diagram the fluid is in excess, so CO2 and H2O join the typed
+// names. Every name is looked up before the projection is decided: an
+// unknown one is asked for again and dropped when still unknown, and only
+// the end-members found count against the four components.
+TEST_F(InExcess, TypedNamesLookedUpBeforeTheyAreCounted) {
+  struct row {
+    const char* answers;  // typed names, then the replacements asked for
+    std::string console;  // what follows the names prompt
+    int nexcess;
+    std::vector<std::string> order;
+  };
+  const std::string notprojected =
+      "phases in excess not projected : they leave no component to project onto\n";
+  const std::vector<std::string> fluidout{"cc", "lm", "pt", "per", "mc", "CO2", "H2O"};
+  const std::vector<std::string> perout{"cc", "lm", "pt", "mc", "per", "CO2", "H2O"};
+  const std::vector<std::string> none{"cc", "lm", "pt", "per", "mc", "H2O", "CO2"};
+  const row rows[] = {
+      {"per\n", "", 3, perout},
+      {"zz\nper\n", "zz not recognised : replace with : ", 3, perout},
+      {"zz\nyy\n", "zz not recognised : replace with : forget it!  (name still unrecognised)\n", 2, fluidout},
+      // zz, ww, CO2 and H2O were four names, as many as the components
+      {"zz ww\n\n\n",
+       "zz not recognised : replace with : forget it!  (name still unrecognised)\n"
+       "ww not recognised : replace with : forget it!  (name still unrecognised)\n",
+       2, fluidout},
+      {"per lm\n", notprojected, 0, none},
+  };
+  for (const row& r : rows) {
+    SetUp();
+    setlist({{"CaO", 1}, {"MgO", 1}, {"CO2", 1}, {"H2O", 1}},
+            {{"cc", {1, 0, 1, 0}}, {"lm", {1, 0, 0, 0}}, {"pt", {1, 0, 0, 1}}, {"per", {0, 1, 0, 0}},
+             {"mc", {0, 1, 1, 0}}, {"H2O", {0, 0, 0, 1}}, {"CO2", {0, 0, 1, 0}}});
+    diagrammode = txcalc;
+    fluidtype = ih2oco2;
+    scriptvalues.fluidpresent = yes;
+    calcset.inexcessflag = no;
+    feed(r.answers);
+    outchannels = mconsole;
+    ::testing::internal::CaptureStdout();
+    inexcess();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    outchannels = 0;
+    const std::string prompt = "in excess: names : ";
+    ASSERT_NE(out.find(prompt), std::string::npos) << r.answers;
+    EXPECT_EQ(out.substr(out.find(prompt) + prompt.size()), r.console) << r.answers;
+    EXPECT_EQ(nexcess, r.nexcess) << r.answers;
+    EXPECT_EQ(names(), r.order) << r.answers;
+  }
+}
+
 TEST_F(InExcess, ExcessListFromTheScriptOnTheConsole) {
   // The list line ("phases in excess: " + each name and one blank + " (from
   // script)"), then zz is asked for once more and dropped with a note.
