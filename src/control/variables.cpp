@@ -47,6 +47,7 @@ int filllist(real* list, real low, real high, real interval, real tol) {
   listcount(low, high, interval, tol, n);
   list[1] = low;
   for (int i = 2; i <= n; ++i) list[i] = list[i - 1] + interval;
+  if (list[n] > high) list[n] = high;  // only rounding of the steps takes it past the end
   if (list[n] < high - tol) list[++n] = high;
   return n;
 }

@@ -47,6 +47,7 @@ struct scanstate {
   crossentry list[maxintreact + 1];
   int16 nlist = 0;
   std::vector<xypoint> printed;  // the points printed for the intersection so far
+  real slopeA = 0, slopeB = 0;   // of the two chords the last refinement ended with
 
   real value(int16 j, int16 s, int16 g) const { return s == 1 ? ptxsol1[rxn[j]][g] : ptxsol2[rxn[j]][g]; }
   bool anymark(int16 j, int16 g) const { return mark[j][1][g] || mark[j][2][g]; }
@@ -119,6 +120,13 @@ bool meetat(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g, 
   return lineintersect(k, x, y) && meetingend(st, a, b, g, k, x, tolcalc) == end;
 }
 
+// Solutions a and b meet at grid point g, which neither interval beside it
+// can show: their values there agree within tolcalc and within the accuracy
+// they were solved to.
+bool meetalone(const scanstate& st, crossentry a, crossentry b, int16 g, real tolcalc) {
+  return std::fabs(st.value(a.pos, a.sol, g) - st.value(b.pos, b.sol, g)) <= tolcalc && agreeat(st, a, b, g);
+}
+
 // Solution si of position i and sm of position m lie in strictly opposite
 // order at g - 1 and at g.
 bool crossbetween(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g) {
@@ -152,6 +160,13 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolc
       continue;
     }
     const bool runstart = !started;
+    if (runstart && lastin) {  // a point between gaps: no interval beside it to cross in
+      if (meetalone(st, {i, si}, {m, sm}, g, tolcalc)) {
+        st.mark[i][si][g] = st.mark[m][sm][g] = true;
+        found = true;
+      }
+      continue;
+    }
     started = true;
     mabove = above;
     const int16 next = static_cast<int16>(g + 1);
@@ -231,6 +246,20 @@ int16 crossinglist(scanstate& st) {
 
 enum class refineend { converged, repeated, outside, divide, maxiter };
 
+real slopeof(real x1, real x2, real y1, real y2) { return (y2 - y1) / (x2 - x1); }
+
+// The accuracy, in the other variable, of where the chords of the first two
+// reactions of the list meet near x: the accuracy of their values at the
+// nearer grid point carried along the chords (and rounding).
+real xaccuracy(const scanstate& st, int16 g, const chords& k, real x) {
+  const bool first = std::fabs(x - k.x1) <= std::fabs(x - k.x2);
+  const int16 ge = first ? static_cast<int16>(g - 1) : g;
+  const real A = first ? k.A1 : k.A2, B = first ? k.B1 : k.B2, xe = gridvalue(ge);
+  const real rA = newtoncorrection(st.rxn[st.list[1].pos], xe, A), rB = newtoncorrection(st.rxn[st.list[2].pos], xe, B);
+  const real gap = std::fabs(slopeof(k.x1, k.x2, k.A1, k.A2) - slopeof(k.x1, k.x2, k.B1, k.B2));
+  return xrounding(k) + (std::fabs(rA) + std::fabs(rB)) / gap;
+}
+
 // Where the first chords meet, when that settles the point: at an end of
 // the bracket, which is then the point (a crossing on a grid value, that
 // the iterations would shrink the bracket onto and lose), or at a point
@@ -247,7 +276,7 @@ bool firstmeeting(const scanstate& st, int16 g, const chords& k, real tolcalc, r
     cx = k.x2;
     cy = k.A2;
   }
-  if (st.printedbefore(cx, cy, xrounding(k), tolcalc)) {
+  if (!st.printed.empty() && st.printedbefore(cx, cy, xaccuracy(st, g, k, cx), tolcalc)) {
     e = refineend::repeated;
     return true;
   }
@@ -261,8 +290,15 @@ bool firstmeeting(const scanstate& st, int16 g, const chords& k, real tolcalc, r
 // Repeated chord intersection of the first two reactions of the list: each
 // point is put on both reactions again, and replaces the end of the bracket
 // on its side of the crossing.
-refineend refine(const scanstate& st, int16 g, real& x, real& y) {
+refineend refine(scanstate& st, int16 g, real& x, real& y) {
   const tolerances tol = setlim();
+  const crossentry a = st.list[1], b = st.list[2];
+  if (g == 1 || !st.inw[a.pos][a.sol][g - 1] || !st.inw[b.pos][b.sol][g - 1]) {
+    // a meeting on a grid point with no interval beside it: that point
+    x = gridvalue(g);
+    y = st.value(a.pos, a.sol, g);
+    return st.printedbefore(x, y, roundingof(x), tol.calc) ? refineend::repeated : refineend::converged;
+  }
   chords k = setupptx(st, st.list[1], st.list[2], g);
   if (refineend e; firstmeeting(st, g, k, tol.calc, e, x, y)) return e;
   const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
@@ -270,7 +306,11 @@ refineend refine(const scanstate& st, int16 g, real& x, real& y) {
   real xprev = 1e10L, yprev = 1e10L;
   for (int it = 1; it <= 6; ++it) {
     if (!lineintersect(k, x, y)) return refineend::divide;
-    if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) return refineend::converged;
+    if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) {
+      st.slopeA = slopeof(k.x1, k.x2, k.A1, k.A2);
+      st.slopeB = slopeof(k.x1, k.x2, k.B1, k.B2);
+      return refineend::converged;
+    }
     const ptxpoint p = setiptx(x, y);
     if (x < blo || x > bhi) return refineend::outside;
     const real ya = solveat(ra, p, true, y).x1, yb = solveat(rb, p, true, y).x1;
@@ -295,6 +335,7 @@ refineend refine(const scanstate& st, int16 g, real& x, real& y) {
 bool calcptx(scanstate& st, real& x, real& y) {
   const int16 g = crossinglist(st);
   if (g == 0) return false;
+  st.slopeA = st.slopeB = 0;
   const refineend e = refine(st, g, x, y);
   if (e == refineend::converged) return true;
   x = y = far;
@@ -401,6 +442,24 @@ findtype otherfind() {
   bombout("intersections", "unknown diagrammode", myfault);
 }
 
+// The calculated value of a refined point that lies on an end of its window
+// within the accuracy of the refinement, as that end; y itself otherwise. One
+// Newton step of the two reactions together (each corrected at x, the
+// correction carried along the chords' slopes) must bring the point within
+// that step of the end, or rounding must. A point on a grid value took its
+// stored value, which lies on the end already when it is on it.
+real pointontoend(const scanstate& st, real x, real y) {
+  if (inrange(ptxfind, y)) return y;
+  const real lo = ptxfind == findt ? tlow : plow, hi = ptxfind == findt ? thigh : phigh;
+  const real e = y < lo ? lo : hi;
+  if (std::fabs(y - e) <= roundingof(e)) return e;
+  const real gA = st.slopeA, gB = st.slopeB;
+  if (gA == gB || std::fabs(y - e) > setlim().calc) return y;
+  const real rA = newtoncorrection(st.rxn[st.list[1].pos], x, y), rB = newtoncorrection(st.rxn[st.list[2].pos], x, y);
+  const real step = (rA * gB - rB * gA) / (gB - gA);
+  return std::fabs(y - step - e) <= std::fabs(step) + roundingof(e) ? e : y;
+}
+
 // The points of intersection k; marks its reactions involved when one is printed.
 void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
   st.n = nrint[k];
@@ -418,6 +477,7 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
     real x = far, y = far;
     ok = calcptx(st, x, y);
     restorewindow(calcvariable);
+    if (ok && inrange(otherfind(), x)) y = pointontoend(st, x, y);
     if (!ok || !inrange(otherfind(), x) || !inrange(ptxfind, y)) continue;
     ++count;
     st.printed.push_back({x, y});
