@@ -437,6 +437,83 @@ TEST_F(GridPointTest, MeetingOnAGridPoint) {
   }
 }
 
+// A meeting on a grid point is found also where that point is the first or
+// the last a pair has in the window beside a gap, or a point between two
+// gaps, whichever way rounding orders the two stored values there.
+TEST_F(GridPointTest, MeetingOnAGridPointBesideAGap) {
+  struct gapcase {
+    std::vector<int> gaps;  // grid points where A has no value near the window
+    real cside;             // C's stored P at 873 K less A's
+  };
+  const real above = 5.5e-15L, below = -5.5e-15L;
+  const gapcase cases[] = {{{4}, above}, {{4}, below}, {{6}, above}, {{6}, below}, {{4, 6}, above}, {{4, 6}, below}};
+  const std::string deg(1, degreechar);
+  for (const gapcase& c : cases) {
+    twolines(0.048L, 9, 673, 1073);
+    for (int g : c.gaps) ptxsol1[1][g] = 1e21L;
+    ptxsol1[1][5] = 5.5L;
+    ptxsol1[2][5] = 5.5L + c.cside;
+    drain();
+    ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
+    const std::string out = channel(o);
+    EXPECT_EQ(points(out), (std::vector<std::string>{"P = 5.5 kbar", "T = 600 " + deg + "C"}))
+        << c.gaps.size() << " gaps from " << c.gaps[0] << ", " << (c.cside > 0 ? "above" : "below") << "\n" << out;
+    EXPECT_EQ(out.find("finding the intersection"), std::string::npos) << out;
+  }
+}
+
+// A value of the calculated variable lies on a value e (a window's end)
+// when, taken one Newton step further, it is within that step of e, or
+// within rounding: a value solved only so far counts as on e, an exact one
+// does not move by more than rounding. Reaction A = B of twolines:
+// dG = -1.148 + 0.001 T + 0.05 P, at 873 K exactly 0 at P = 5.5, so a value
+// y has the Newton step y - 5.5.
+TEST_F(GridPointTest, ValueOnAnEndWithinItsAccuracy) {
+  twolines(0.048L, 9, 673, 1073);
+  struct endcase {
+    real y, e;
+    bool on;
+  };
+  const endcase cases[] = {
+      {5.5L - 1e-15L, 5.5L, true},            // rounding
+      {5.5L - 5.5e-9L, 5.5L, true},           // solved to 5.5e-9 only
+      {5.5L, 5.5L * (1 + 1e-9L), false},      // exact, the end 1e-9 relative beside it
+      {5.5L, 5.5L * (1 + 5e-11L), true},      // within rounding (1e-10 relative)
+      {5.5L + 0.01L, 5.5L + 0.02L, false},    // the end beyond the step
+      {5.5L + 0.2L, 5.5L, false},             // farther than the search's step tolerance
+  };
+  for (const endcase& c : cases) EXPECT_EQ(solvedat(1, 873, c.y, c.e), c.on) << c.y << " " << c.e;
+  EXPECT_EQ(ontowindowend(1, 873, 5.5L - 1e-15L, 5.5L, 10), 5.5L);
+  EXPECT_EQ(ontowindowend(1, 873, 5.5L, 5.5L * (1 + 1e-9L), 10), 5.5L);
+}
+
+// A reaction curved in T, for T at 6 kbar, its root worked by Newton on the
+// closed form of curvedreaction (dG0(T) = P): a value 0.001 K from the root,
+// as a search stopped after a step of a few hundredths leaves it, lies on an
+// end at the root or within 0.001 K of it, but not on one 0.01 K beside.
+TEST_F(GridPointTest, CurvedValueOnAnEndWithinItsAccuracy) {
+  members(2);
+  curvedreaction(7);
+  reactions({{-1, 1}});
+  tgrid(1, 6, 1);
+  window(300, 823, 1, 10);
+  const real dS = -0.1L * std::log(823 / Tr);
+  const real dH = 7 - (-823 * dS + 0.1L * ((823 - Tr) - 823 * std::log(823 / Tr)));
+  real T = 500;  // the root below the maximum at 823 K
+  for (int it = 0; it < 60; ++it) {
+    const real g = dH - T * dS + 0.1L * ((T - Tr) - T * std::log(T / Tr)) - 6;
+    const real gd = -dS - 0.1L * std::log(T / Tr);
+    T -= g / gd;
+  }
+  ASSERT_NEAR(solveat(1, setiptx(6, 0), false, 0).x1, T, 0.01L);
+  const real y = T + 0.001L;
+  EXPECT_TRUE(solvedat(1, 6, y, T));
+  EXPECT_TRUE(solvedat(1, 6, y, T + 0.0005L));
+  EXPECT_FALSE(solvedat(1, 6, y, T + 0.01L));
+  EXPECT_FALSE(solvedat(1, 6, y, T - 0.01L));
+  EXPECT_FALSE(solvedat(1, 6, T, T + 0.001L));  // the root itself, exact
+}
+
 // A crossing between a gap and the first point in the window after it is
 // not seen: the comparison starts afresh there. C = D with dH 0.0504 meets
 // A = B at T = 873.6 K (600.6 C), P = 5.488 kbar (-1.148 + 0.8736 + 0.2744 =
