@@ -503,7 +503,7 @@ bool moreiterations(const driver& dv) {
   if (dv.it.number() >= maxiteration) return false;
   if (dv.mc.run) return dv.it.number() < calcset.mcitmax && nmcdone != nmcwant;
   if (!dv.fractrun) return false;
-  if (dv.it.low > nfractstep || dv.fract.fractstop) return false;
+  if (!fractgoeson(dv.it.number(), dv.fract)) return false;
   return ibatch > 1 || dv.lastgood;
 }
 
