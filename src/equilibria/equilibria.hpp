@@ -225,6 +225,10 @@ void updatefractbatches(const fractstate& fs);
 void printrbibulk(const bemvector& phases);
 // The split of the bulk, on the plotix file (fractdebug).
 void printfractstate(const fractstate& fs, std::string_view text);
+// Whether the path goes on after iteration `iteration` (the whole count,
+// the first iteration 1): until the count passes nfractstep, and not past
+// a boundary met within the step.
+bool fractgoeson(int32 iteration, const fractstate& fs);
 
 // ---- assemblages ------------------------------------------------------------------------------------
 // Every legal assemblage of each variance, handed to solvefn.

@@ -300,6 +300,10 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   putstr(0, "% " + std::string(56, '-'), 1, mlog);
 }
 
+// The whole count, not its part below 10000 (which never passes 9999 or
+// more steps); the step number then never passes nfractstep either.
+bool fractgoeson(int32 iteration, const fractstate& fs) { return iteration <= nfractstep && !fs.fractstop; }
+
 void printrbibulk(const bemvector& phases) {
   const eqtables& q = eqtab;
   const int n = calcset.usebulk == yes ? q.nmode : ncolc;

@@ -322,9 +322,16 @@ void funclist() {
   putstr(0, "", 1, mpx);
 }
 
+// A T bound in C as a whole number, rounded first (so that -0.3 shows as 0).
+// From printablelimit on wholestring writes "?", as realstring does for the
+// other codes' bounds beyond its reach: such a bound is not rounded, which
+// from 2147483647.5 on would trap.
 std::string filterbound(int code, real x) {
   if (code == 1) return realstring(1, true, x);
-  if (code == 2) return wholestring(static_cast<real>(roundtolong(x - kelvin)));
+  if (code == 2) {
+    const real c = x - kelvin;
+    return wholestring(std::fabs(c) < printablelimit ? static_cast<real>(roundtolong(c)) : c);
+  }
   return fixed4(x);
 }
 

@@ -373,7 +373,13 @@ void point(driver& dv, const combvector& tuple) {
   if (calcset.dogminflag == yes && (igmin - 1) % ngmin + 1 > maxgrid)
     bombout("solve", "PT grid in dogmin too big", yourfault);
   setx(tuple, dv.pt.phases);
-  {
+  // A held T at or below 0 K (a fractionation path stepped past it) lies
+  // outside every window: the point is not solved and shows no solver code.
+  const bool belowzero = !eqtab.xfree[2] && curt <= 0;
+  if (belowzero) {
+    dv.eqok = false;
+    dv.pt.code = 0;
+  } else {
     const trapnote note(pointnote(dv.pt.phases), curp, curt);
     dv.eqok = donle(dv.pt.code);
   }
@@ -405,7 +411,7 @@ void point(driver& dv, const combvector& tuple) {
     gridpoint(dv);
   else if (dv.eqgood)
     goodpoint(dv);
-  else
+  else if (!belowzero)
     printfailure(dv.pt);
 }
 
@@ -503,7 +509,7 @@ bool moreiterations(const driver& dv) {
   if (dv.it.number() >= maxiteration) return false;
   if (dv.mc.run) return dv.it.number() < calcset.mcitmax && nmcdone != nmcwant;
   if (!dv.fractrun) return false;
-  if (dv.it.low > nfractstep || dv.fract.fractstop) return false;
+  if (!fractgoeson(dv.it.number(), dv.fract)) return false;
   return ibatch > 1 || dv.lastgood;
 }
 

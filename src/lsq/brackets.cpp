@@ -62,8 +62,13 @@ bool pairstatistics(xprec& e) {
     if (!paired(e.br[i])) continue;
     const real sum = e.br[i].sdhstar + e.br[i - 1].sdhstar;
     if (sum == 0) return false;
-    // t = (H*_i - H*_i-1)/(s_i + s_i-1); w = f(t)(s_i + s_i-1)/2
-    const real t = (e.br[i].hstar - e.br[i - 1].hstar) / sum;
+    // t = (H*_above - H*_below)/(s_i + s_i-1); w = f(t)(s_i + s_i-1)/2, from
+    // the bracket bounding H from below to the used one bounding it from
+    // above, whichever line comes first: the same pair weighs the same
+    // either way round. (A pair holds one used bracket.)
+    const bool usedfirst = e.br[i - 1].used;
+    const real above = e.br[usedfirst ? i - 1 : i].hstar, below = e.br[usedfirst ? i : i - 1].hstar;
+    const real t = (above - below) / sum;
     const real w = spread(t) * sum / 2;
     e.wsum += 1 / (w * w);
     tsmall = any ? std::min(tsmall, t) : t;

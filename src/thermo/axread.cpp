@@ -178,6 +178,14 @@ void takerational(const std::string& ctx, int16& p, int16& q) {
 
 bool lookis(const char* word) { return ts.look.view() == word; }
 
+// A stop about the look-ahead word itself (a word not among those wanted
+// there): it names that word's line, which may follow the line of the word
+// taken before it.
+[[noreturn]] void stopatlook(std::string_view routine, std::string_view message) {
+  readplaceat(ts.lookline);
+  bombout(routine, message, yourfault);
+}
+
 // The look-ahead integer, not taken; a stop names its line.
 int16 peekinteger(const std::string& ctx) {
   readplaceat(ts.lookline);
@@ -208,16 +216,16 @@ void readdqf(const sstring& emname, dqfactiontype& action, real& a, real& b, rea
       if (w == "unlandau")
         action = disordered;
       else if (w == "makeordered")
-        bombout("setup phases", "makeordered not implemented (for ds55)", yourfault);
+        stopatlook("setup phases", "makeordered not implemented (for ds55)");
       else
-        bombout("setup phases", "unrecognised DQF action", yourfault);
+        stopatlook("setup phases", "unrecognised DQF action");
     } else {
       if (w == "unlandau" || w == "makeordered") {
         putstr(2, "unlandau and makeordered, now replaced by disordered and ordered,", 1,
                mconsole | mout | mlog);
         putstr(0, "respectively, each applying to both landau and sf end-members", 1,
                mconsole | mout | mlog);
-        bombout("setup phases", "no longer supported (for ds6x)", yourfault);
+        stopatlook("setup phases", "no longer supported (for ds6x)");
       } else if (w == "disordered") {
         action = disordered;
       } else if (w == "ordered") {
@@ -225,7 +233,7 @@ void readdqf(const sstring& emname, dqfactiontype& action, real& a, real& b, rea
       } else if (w == "equilibrium") {
         action = equilibrium;
       } else {
-        bombout("setup phases", "unrecognised DQF action", yourfault);
+        stopatlook("setup phases", "unrecognised DQF action");
       }
     }
     nextaxword("DQF action for " + emname);
@@ -617,7 +625,7 @@ void solutionphase(const sstring& name) {
     else if (lookis("asf") || lookis("vanlaar"))
       ph.axmodel = vanlaar;
     else
-      bombout("setupphases", "not recognised (should be ideal, sf or asf)", yourfault);
+      stopatlook("setupphases", "not recognised (should be ideal, sf or asf)");
     nextaxword("start of entering w's");
     for (int k = 1; k <= ph.npair; ++k) {
       const sstring def = ph.wname[k];

@@ -101,6 +101,20 @@ const readerror rows[] = {
      "pg-olax.txt line 14: fx not in \"pg-ds6ol.txt\"\n", 1},
     {"ax_empty_file", "example_solutions", "pg-olax.txt", 0, "", change::cutafter,
      "pg-olax.txt line 1: not enough in file\n", 1},
+    // a mixing-model word that is none of ideal, sf and asf names its own
+    // line (the stop comes before the word is taken): misspelt, missing (the
+    // next word, "W(fo,fa)" on line 9, stands in its place), or in the second
+    // phase ("  ideal" on line 19)
+    {"ax_misspelt_model_word", "example_solutions", "pg-olax.txt", 8, "  sff", change::replace,
+     "pg-olax.txt line 8: not recognised (should be ideal, sf or asf)\n", 1},
+    {"ax_missing_model_word", "example_solutions", "pg-olax.txt", 8, "", change::replace,
+     "pg-olax.txt line 9: not recognised (should be ideal, sf or asf)\n", 1},
+    {"ax_misspelt_model_word_second_phase", "example_solutions", "pg-olax.txt", 19, "  idael", change::replace,
+     "pg-olax.txt line 19: not recognised (should be ideal, sf or asf)\n", 1},
+    // a DQF action word that is not known, on the line after its code (line
+    // 25 "rw" becomes a one-end-member phase rx of rw with a DQF term)
+    {"ax_misspelt_dqf_action", "example_solutions", "pg-olax.txt", 25, "rx 1 rw DQF\n  ordre 1 0 0", change::replace,
+     "pg-olax.txt line 26: unrecognised DQF action\n", 1},
     // a check made once the file is read names the line where its phase begins
     {"ax_guess_out_of_range", "example_solutions", "pg-olax.txt", 5, "  x(ol) -0.25", change::replace,
      "pg-olax.txt line 4: guess too small for x(ol)\n", 1},

@@ -43,8 +43,12 @@ class Fractionation : public OpxTest {
     nbulk = 3;
     plist[1] = 8;
     tlist[1] = 1173;
+    startrbi();
+  }
+  // ox, liq and q in proportions 0.60, 0.25, 0.15, and the rbi bulk: the
+  // sum over the phases of w_p c_p
+  static void startrbi() {
     rbi(0.60L, 0.25L, 0.15L, {2, 1.6L, 0.4L}, {1, 1, 1});
-    // the rbi bulk: sum over the phases of w_p c_p
     for (int k = 1; k <= 3; ++k) {
       rbibulk[k] = 0;
       for (int p = 1; p <= 3; ++p) rbibulk[k] += weight(p) * rbiprop[p][k];
@@ -160,6 +164,46 @@ TEST_F(Fractionation, StepsOfTheRun) {
   const std::string row = px.substr(px.rfind('\n', px.size() - 2) + 1);
   EXPECT_EQ(row.size(), 67u) << row;
   EXPECT_EQ(row.substr(row.size() - 45), "   59.51179   33.40754    7.08067    0.04000\n");
+}
+
+TEST_F(Fractionation, PathEndsAfterItsLastStepAtAnyLength) {
+  // The run driver's loop: iteration 1 is the start, every later one begins
+  // with dofract, and the path goes on while fractgoeson. liq (0.25) is above
+  // the porosity, so iteration 2 repeats step 0 to fill it, and iteration k
+  // from 3 on is step k - 2. The path ends after iteration nfractstep + 1,
+  // at step nfractstep - 1, T = 1173 + 20 (nfractstep - 1) K. With 9998
+  // steps the count's part below 10000 gave the same end; from 9999 on it
+  // never passed nfractstep, and the step number ran on until it wrapped.
+  testutil::keep<decltype(nfractstep)> keepsteps{nfractstep};
+  for (int16 steps : {9998, 9999, 10000, 10001}) {
+    SCOPED_TRACE(steps);
+    nfractstep = steps;
+    startrbi();
+    fractstate fs;
+    setupfract(fs);
+    runiteration it;
+    int stepstarts = 0;
+    do {
+      it.next();
+      if (it.number() > 1) {
+        dofract(fs);
+        ++stepstarts;
+      }
+    } while (fractgoeson(it.number(), fs) && it.number() <= 2 * steps);
+    EXPECT_EQ(it.number(), steps + 1);
+    EXPECT_EQ(stepstarts, steps);
+    EXPECT_EQ(fs.fractstep, steps - 1);
+    EXPECT_EQ(batchrec[1].t[1], 1173 + 20.0L * (steps - 1));
+    EXPECT_EQ(batchrec[2].t[1], 1173 + 20.0L * (steps - 1));
+    console();
+  }
+  // A boundary met within a step ends the path before its last step.
+  nfractstep = 5;
+  fractstate fs;
+  EXPECT_TRUE(fractgoeson(5, fs));
+  EXPECT_FALSE(fractgoeson(6, fs));
+  fs.fractstop = true;
+  EXPECT_FALSE(fractgoeson(2, fs));
 }
 
 TEST_F(Fractionation, NoFluidToStartWith) {

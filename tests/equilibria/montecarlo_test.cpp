@@ -170,5 +170,24 @@ TEST_F(MonteCarlo, ParameterListsOnTheDrawingProgramFile) {
   EXPECT_EQ(mc_.mcnwvalue[1], 1.5L);
 }
 
+TEST_F(MonteCarlo, FilterBoundsOnTheDrawingProgramFile) {
+  // T bounds (code 2) in C as whole numbers, rounded first: -0.3 is 0, and
+  // 2147483645.4 is 2147483645. From 2147483646 (printablelimit) in size the
+  // number conversion writes "?", as it does for the P bound 1e30 (code 1)
+  // and the composition bound -1e30 (code 3); T bounds of 2147483647.5 and
+  // 1e30, past what the 32-bit rounding holds, no longer trap.
+  ASSERT_EQ(gmsetup("which ss pa\ninfolevel 0\nmc ss W(mo,sq)a 1.0 2\nbatchxyzguess startblock\n"
+                    "batchxyzguess y(ss) 0.3\nbatch ss pa 2 1 1 8 600 1 1 0 0\n"
+                    "filter 5 2 -0.3 2147483645.4 2 -2147483646 2147483647.5 2 -1e30 1e30 1 0 1e30 3 -1e30 1\n"),
+            "no stop");
+  const std::size_t before = channel(6).size();
+  setupmontecarlo(mc_);
+  const std::string px = channel(6).substr(before);
+  EXPECT_NE(
+      px.find("\n filter = {{ (* 1 *) { {2, 0, 2147483645}, {2, ?, ?}, {2, ?, ?}, {1, 0, ?}, {3, ?, 1.0000} }}};\n"),
+      std::string::npos)
+      << px;
+}
+
 }  // namespace
 }  // namespace pg::eqtest

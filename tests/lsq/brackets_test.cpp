@@ -119,6 +119,32 @@ TEST_F(BracketTest, TemperaturePairSpread) {
   EXPECT_EQ(f.tmin, 1);
 }
 
+TEST_F(BracketTest, PairSpreadWhicheverLineComesFirst) {
+  // t runs from the bracket bounding H from below (not used) to the used
+  // one bounding it from above, in either line order; 2sd 0.1 each, sum 0.2.
+  // other 2.0, used 2.5: t = 0.5/0.2 = 2.5, f = 0.887 + 0.485 + 0.608125 =
+  // 1.980125, w = f 0.1 = 0.1980125, wsum = 1/w = 5.050186, tmin 1.5 (held);
+  // used 2.0 below other 2.5: t = -2.5, f = 0.887 - 0.485 + 0.608125 =
+  // 1.010125, w = 0.1010125, wsum = 9.899765, tmin 1 (held).
+  struct row {
+    real used, other, wsum, tmin;
+  } rows[] = {{2.5L, 2.0L, 5.050186L, 1.5L}, {2.0L, 2.5L, 9.899765L, 1}};
+  for (const row& r : rows) {
+    for (bool usedfirst : {false, true}) {
+      SCOPED_TRACE(usedfirst ? "used bracket first" : "other bracket first");
+      const bracket u{true, r.used, 5, 950}, o{false, r.other, 5, 900};
+      xprec& e = record(usedfirst ? std::vector<bracket>{u, o} : std::vector<bracket>{o, u});
+      ASSERT_TRUE(e.br[2].tpair);
+      ASSERT_TRUE(bracketinterval(1));
+      EXPECT_NEAR(e.wsum, r.wsum, 1e-6L);
+      EXPECT_EQ(e.tmin, r.tmin);
+      const rowval v = xprowvalue(e);
+      EXPECT_NEAR(v.sd, 1 / r.wsum, 1e-6L);
+      EXPECT_NEAR(v.y, 2.25L, 1e-15L);
+    }
+  }
+}
+
 TEST_F(BracketTest, EquilibriumRecordWhosePairsMostlyFallIsTakenTheOtherWay) {
   const std::vector<bracket> falling = {
       {false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {false, 3.2L, 7, 900}, {true, 2.2L, 7, 950}};
@@ -135,6 +161,11 @@ TEST_F(BracketTest, EquilibriumRecordWhosePairsMostlyFallIsTakenTheOtherWay) {
   // used {3.0, 3.2}, others {2.0, 2.2}: g = 0.8/0.2 = 4, case 1, middle 2.6
   EXPECT_EQ(e.hclass, 1);
   EXPECT_NEAR(xprowvalue(e).y, 2.6L, 1e-15L);
+  // the spread of each pair as it now stands, other then used: t = (3.0 -
+  // 2.0)/0.2 = 5 (and 5 for 2.2, 3.2), f = 0.887 + 0.97 + 2.4325 = 4.2895,
+  // w = 0.42895, wsum = sqrt(2)/w = 3.296919, tmin 1.5 (held)
+  EXPECT_NEAR(e.wsum, 3.296919L, 1e-6L);
+  EXPECT_EQ(e.tmin, 1.5L);
 
   // not an equilibrium record: left as it is (used {2.0, 2.2} below the others: case 2)
   xprec& f = record(falling, 1, true, false);
