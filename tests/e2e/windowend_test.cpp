@@ -221,4 +221,68 @@ TEST(WindowEnd, ChemicalPotentialDiagram) {
   expectasbesidewider("diagram_pmu_point_on_p_low", rows);
 }
 
+// A point beside an end or a grid value is not moved onto it. Raising
+// H(qz) by d moves the point along lm + cs = cs2, which holds no qz (worked
+// in 60-digit arithmetic: with the straight reactions P = 6 - 9.375 d and
+// T = 823 + 437.5 d; with those curved in P the point of reactions 1 and 2
+// by Newton on their Tait volume terms):
+//   P = 6 (1 - 1e-9): straight H(qz) -910.69999999936, curved -910.6999999992736864411049900;
+//   P = 6 (1 + 1e-9): straight -910.70000000064;
+//   T = 823.01 K: straight -910.6999771428571428571428571 (P 5.99979),
+//                 curved -910.6999703875346297845600125 (P 5.99976);
+//   T = 822.99 K: straight -910.7000228571428571428571429 (P 6.00021).
+// Straight reactions are solved exactly, so 1e-9 relative outside the P
+// window is outside: "sorry, none in the window", and at 550 C the table
+// shows "-" for 2lm + qz = cs2 (P = 6 - 5d) and lm + qz = cs (P = 6 - d/0.06)
+// while lm + cs = cs2 stays on 6.0 and cs2 + qz = 2cs (P = 6 + d/0.08) is
+// inside. A point 0.01 K from the T window's end or from a grid value prints
+// its own T, with the two decimals of a P interval of 0.125 (T at P) or a T
+// interval of 6.25 (P at T).
+TEST(WindowEnd, PointBesideAnEndOrAGridValueNotMoved) {
+  const std::string straight = "diagram_pt_point_on_p_low", curved = "diagram_pt_point_once_curved_in_p";
+  auto qz = [](const std::string& from, const std::string& h) { return std::vector<edit>{{"pg-ds6cs.txt", from, h}}; };
+  const std::string sqz = "-910.700 0.0415", cqz = sqz;
+  auto point = [](const std::string& P, const std::string& T, const std::string& sd) {
+    return "P = " + P + " kbar (sd = " + sd + "), T = " + T + " " + deg;
+  };
+  const std::string ssd = "11.7", csd = "10.3";
+  const std::string sline = point("6.0", "550", ssd), cline = point("6.0", "550", csd);
+
+  // 1e-9 relative below and above the P window
+  const std::string below = run(straight, pt(lmphases, false, "400 800", "6 10", "50"), qz(sqz, "-910.69999999936 0.0415"));
+  EXPECT_NE(below.find("\nsorry, none in the window\n"), std::string::npos) << block(below);
+  EXPECT_NE(below.find("\n1        9.2   8.1   7.1   6.0     -"), std::string::npos) << below;
+  EXPECT_NE(below.find("\n2        7.5   7.0   6.5     -     -"), std::string::npos) << below;
+  EXPECT_NE(below.find("\n3          -     -     -     -   6.8"), std::string::npos) << below;
+  EXPECT_NE(below.find("\n4          +     +   8.5   6.0     -"), std::string::npos) << below;
+  EXPECT_EQ(block(run(straight, pt(lmphases, false, "400 800", "5.9 10", "50"), qz(sqz, "-910.69999999936 0.0415"))),
+            caseblock(straight));
+  const std::string above = run(straight, pt(lmphases, false, "400 800", "1 6", "50"), qz(sqz, "-910.70000000064 0.0415"));
+  EXPECT_NE(above.find("\nsorry, none in the window\n"), std::string::npos) << block(above);
+  EXPECT_EQ(block(run(straight, pt(lmphases, false, "400 800", "1 6.1", "50"), qz(sqz, "-910.70000000064 0.0415"))),
+            caseblock(straight));
+
+  // 0.01 K from the T window's low end, T at P
+  const std::string s01 = "-910.6999771428571428571428571 0.0415", s99 = "-910.7000228571428571428571429 0.0415";
+  EXPECT_EQ(block(run(straight, pt(lmphases, true, "1 10", "550 800", "0.125"), qz(sqz, s01))),
+            replaced(caseblock(straight), sline, point("6.000", "550.01", ssd)));
+  EXPECT_EQ(block(run(straight, pt(lmphases, true, "1 10", "550 800", "0.125"))),
+            replaced(caseblock(straight), sline, point("6.000", "550.00", ssd)));
+  const std::string out99 = run(straight, pt(lmphases, true, "1 10", "550 800", "0.125"), qz(sqz, s99));
+  EXPECT_NE(out99.find("\nsorry, none in the window\n"), std::string::npos) << block(out99);
+  EXPECT_EQ(block(run(straight, pt(lmphases, true, "1 10", "549 800", "0.125"), qz(sqz, s99))),
+            replaced(caseblock(straight), sline, point("6.000", "549.99", ssd)));
+
+  // 0.01 K beside the grid value 550 C, P at T, straight and curved in P
+  EXPECT_EQ(block(run(straight, pt(lmphases, false, "400 800", "1 10", "6.25"), qz(sqz, s01))),
+            replaced(caseblock(straight), sline, point("6.000", "550.01", ssd)));
+  EXPECT_EQ(block(run(straight, pt(lmphases, false, "400 800", "1 10", "6.25"))),
+            replaced(caseblock(straight), sline, point("6.000", "550.00", ssd)));
+  EXPECT_EQ(block(run(curved, pt(lmphases, false, "400 800", "1 10", "6.25"),
+                      qz(cqz, "-910.6999703875346297845600125 0.0415"))),
+            replaced(caseblock(curved), cline, point("6.000", "550.01", csd)));
+  EXPECT_EQ(block(run(curved, pt(lmphases, false, "400 800", "1 10", "6.25"))),
+            replaced(caseblock(curved), cline, point("6.000", "550.00", csd)));
+}
+
 }  // namespace

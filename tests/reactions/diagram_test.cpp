@@ -462,6 +462,29 @@ TEST_F(GridPointTest, MeetingOnAGridPointBesideAGap) {
   }
 }
 
+// Stored values that the search found to 1e-6 kbar only agree with a
+// meeting on the grid point within 1e-6 each, not more: with C = D's dH
+// 0.04804 the two lines meet 0.01 K beside 873 K (-1.148 + 0.001 T + 0.05 P
+// = 0 = 0.04804 - 0.001 T + 0.15 P: P = 1.09996/0.2 = 5.4998, T = 873.01),
+// where their values differ by 0.01 x 0.02667 kbar, and the point is
+// refined to its own T, not moved onto the grid point, whichever way the
+// 1e-6 errors lie. With exact stored values 0.01 K off, the same.
+TEST_F(GridPointTest, MeetingBesideAGridPointNotMoved) {
+  const std::string deg(1, degreechar);
+  for (const real err : {0.0L, 1e-6L, -1e-6L}) {
+    twolines(0.04804L, 9, 673, 1073);
+    ptxsol1[1][5] = 5.5L + err;                       // A at 873 K: (1.148 - 0.873)/0.05
+    ptxsol1[2][5] = (0.873L - 0.04804L) / 0.15L - err;  // C at 873 K: 5.49973
+    tdec = 2;
+    drain();
+    ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
+    const std::string out = channel(o);
+    tdec = 0;
+    EXPECT_EQ(points(out), (std::vector<std::string>{"P = 5.5 kbar", "T = 600.01 " + deg + "C"})) << err << "\n"
+                                                                                                 << out;
+  }
+}
+
 // A value of the calculated variable lies on a value e (a window's end)
 // when, taken one Newton step further, it is within that step of e, or
 // within rounding: a value solved only so far counts as on e, an exact one
