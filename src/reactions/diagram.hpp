@@ -56,9 +56,7 @@ struct dgvalue {
 };
 dgvalue dgat(int16 rxn, const ptxpoint& p);
 
-// The relative size below which two values of a variable differ by rounding only.
-constexpr real roundingscale = 1e-10L;
-real roundingof(real v);
+real roundingof(real v);  // roundingscale of |v|
 // How far one more Newton step would move y, a value of the calculated
 // variable solved for reaction rxn where the other variable is `other`: the
 // accuracy y was solved to (0 where dG does not change along the calculated

@@ -3,6 +3,8 @@
 // it inside; with one sign at all four corners, each edge along which the
 // derivative of dG changes sign is searched for a root inside the window.
 // The average-pressure test also gives the uncertainty of the pressure.
+#include <cmath>
+
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/variables.hpp"
@@ -25,6 +27,12 @@ dgpoint dgat(int16 rxn, real P, real T, real xc, real xh) {
   dgpoint d;
   reactiondg(rxn, d.dgdp, d.dgdt, P, T, xc, xh, d.g);
   return d;
+}
+
+// dG at a corner (P, T) is 0 within rounding: the line passes through the
+// corner, and so through the window, whichever sign rounding gives dG there.
+bool oncorner(const dgpoint& d, real P, real T) {
+  return std::fabs(d.g) <= roundingscale * (std::fabs(P * d.dgdp) + std::fabs(T * d.dgdt));
 }
 
 // Whether the first root in T at P, or in P at T, lies in the window.
@@ -70,6 +78,9 @@ struct axes {
     return searchp ? dgat(rxn, w, curt, xc, xh) : dgat(rxn, curp, w, xc, xh);
   }
   real wslope(const dgpoint& d) const { return searchp ? d.dgdp : d.dgdt; }
+  bool oncorner(const dgpoint& d, real w) const {
+    return pg::oncorner(d, searchp ? w : curp, searchp ? curt : w);
+  }
   // Whether a root in w along the edge at u lies in the window.
   bool rootalong(real u) const {
     real xc, xh;
@@ -100,6 +111,9 @@ windowtest ptwindow(int16 rxn) {
                 d3 = dgat(rxn, phigh, thigh, xco2, xh2o), d4 = dgat(rxn, plow, thigh, xco2, xh2o);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
+  if (same && (oncorner(d1, plow, tlow) || oncorner(d2, phigh, tlow) || oncorner(d3, phigh, thigh) ||
+               oncorner(d4, plow, thigh)))
+    same = false;
   if (same && !samesign(d1.dgdt, d4.dgdt)) same = !trootin(rxn, plow, xco2, xh2o);
   if (same && !samesign(d2.dgdt, d3.dgdt)) same = !trootin(rxn, phigh, xco2, xh2o);
   if (same && !samesign(d1.dgdp, d2.dgdp)) same = !prootin(rxn, tlow, xco2, xh2o);
@@ -116,6 +130,8 @@ windowtest axiswindow(const axes& a) {
                 d4 = a.at(a.ulow, a.whigh);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
+  if (same && (a.oncorner(d1, a.wlow) || a.oncorner(d2, a.wlow) || a.oncorner(d3, a.whigh) || a.oncorner(d4, a.whigh)))
+    same = false;
   if (same && (a.mode == pxcalc || a.mode == txcalc)) {
     const bool trigger = a.mode == pxcalc ? !samesign(d3.dgdp, d4.dgdp) : !samesign(d1.dgdt, d2.dgdt);
     if (trigger) same = fluidsame(a);

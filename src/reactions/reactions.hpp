@@ -81,6 +81,8 @@ struct rockwindowtest {
 rockwindowtest inrockwindow();
 // a <= 0 and b <= 0, or a >= 0 and b >= 0.
 bool samesign(real a, real b);
+// The relative size below which two values of a variable differ by rounding only.
+constexpr real roundingscale = 1e-10L;
 
 // ---- one reaction: where dG = 0 inside the window ----------------------------------------------
 // Up to two solutions x1 >= x2 with dG/dP and dG/dT at each; outside the

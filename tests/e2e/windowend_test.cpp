@@ -221,6 +221,33 @@ TEST(WindowEnd, ChemicalPotentialDiagram) {
   expectasbesidewider("diagram_pmu_point_on_p_low", rows);
 }
 
+// A point on a corner of the window: the reactions through it that leave
+// the window there touch it only at the corner, and are kept, as with the
+// calculated variable's window a little wider (the point then on the first
+// or last grid value).
+TEST(WindowEnd, PointOnACorner) {
+  std::vector<endrow> rows;
+  for (const char* iv : {"50", "25"}) {
+    rows.push_back({pt(lmphases, false, "550 800", "6 10", iv), pt(lmphases, false, "550 800", "5.9 10", iv)});
+    rows.push_back({pt(lmphases, false, "300 550", "6 10", iv), pt(lmphases, false, "300 550", "5.9 10", iv)});
+    rows.push_back({pt(lmphases, false, "550 800", "1 6", iv), pt(lmphases, false, "550 800", "1 6.1", iv)});
+    rows.push_back({pt(lmphases, false, "300 550", "1 6", iv), pt(lmphases, false, "300 550", "1 6.1", iv)});
+  }
+  rows.push_back({pt(lmphases, true, "6 10", "550 800", "0.5"), pt(lmphases, true, "6 10", "549 800", "0.5")});
+  rows.push_back({pt(lmphases, true, "1 6", "300 550", "0.5"), pt(lmphases, true, "1 6", "300 551", "0.5")});
+  for (const char* c : {"diagram_pt_point_on_p_low", "diagram_pt_grid_value_next_to_gap", "diagram_pt_point_once_curved_in_p"}) {
+    SCOPED_TRACE(c);
+    expectasbesidewider(c, rows);
+  }
+  // P-x(CO2): the P window's low end and the x(CO2) window's low or high end
+  auto px = [](const std::string& w, const std::string& list) {
+    return "3\n3\npc mc bc CO2 H2O\n\n" + w + "\nn\n" + list + "\n600\n0\nn\n";
+  };
+  expectasbesidewider("diagram_px_point_on_p_low_slopes",
+                      {{px("2 8 0.4 0.9", "0.4 0.5 0.7 0.9"), px("1.9 8 0.4 0.9", "0.4 0.5 0.7 0.9")},
+                       {px("2 8 0.1 0.4", "0.1 0.25 0.4"), px("1.9 8 0.1 0.4", "0.1 0.25 0.4")}});
+}
+
 // A point beside an end or a grid value is not moved onto it. Raising
 // H(qz) by d moves the point along lm + cs = cs2, which holds no qz (worked
 // in 60-digit arithmetic: with the straight reactions P = 6 - 9.375 d and
