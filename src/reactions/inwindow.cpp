@@ -29,11 +29,16 @@ dgpoint dgat(int16 rxn, real P, real T, real xc, real xh) {
   return d;
 }
 
-// dG at a corner (P, T) is 0 within rounding: the line passes through the
-// corner, and so through the window, whichever sign rounding gives dG there.
+// dG at a corner (P, T) is 0 within rounding.
 bool oncorner(const dgpoint& d, real P, real T) {
   return std::fabs(d.g) <= roundingscale * (std::fabs(P * d.dgdp) + std::fabs(T * d.dgdt));
 }
+
+// A line through one corner passes through the window there, whichever sign
+// rounding gives dG at it (a point of the diagram on that corner keeps its
+// reactions). A line through two corners lies along an edge: the signs
+// decide, 0 counting as not negative.
+bool throughonecorner(bool c1, bool c2, bool c3, bool c4) { return c1 + c2 + c3 + c4 == 1; }
 
 // Whether the first root in T at P, or in P at T, lies in the window.
 bool trootin(int16 rxn, real P, real xc, real xh) {
@@ -111,8 +116,8 @@ windowtest ptwindow(int16 rxn) {
                 d3 = dgat(rxn, phigh, thigh, xco2, xh2o), d4 = dgat(rxn, plow, thigh, xco2, xh2o);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
-  if (same && (oncorner(d1, plow, tlow) || oncorner(d2, phigh, tlow) || oncorner(d3, phigh, thigh) ||
-               oncorner(d4, plow, thigh)))
+  if (same && throughonecorner(oncorner(d1, plow, tlow), oncorner(d2, phigh, tlow), oncorner(d3, phigh, thigh),
+                               oncorner(d4, plow, thigh)))
     same = false;
   if (same && !samesign(d1.dgdt, d4.dgdt)) same = !trootin(rxn, plow, xco2, xh2o);
   if (same && !samesign(d2.dgdt, d3.dgdt)) same = !trootin(rxn, phigh, xco2, xh2o);
@@ -130,7 +135,8 @@ windowtest axiswindow(const axes& a) {
                 d4 = a.at(a.ulow, a.whigh);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
-  if (same && (a.oncorner(d1, a.wlow) || a.oncorner(d2, a.wlow) || a.oncorner(d3, a.whigh) || a.oncorner(d4, a.whigh)))
+  if (same && throughonecorner(a.oncorner(d1, a.wlow), a.oncorner(d2, a.wlow), a.oncorner(d3, a.whigh),
+                               a.oncorner(d4, a.whigh)))
     same = false;
   if (same && (a.mode == pxcalc || a.mode == txcalc)) {
     const bool trigger = a.mode == pxcalc ? !samesign(d3.dgdp, d4.dgdp) : !samesign(d1.dgdt, d2.dgdt);

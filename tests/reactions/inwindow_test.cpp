@@ -55,6 +55,22 @@ TEST_F(Window, PTCornersAndEdges) {
   }
 }
 
+// A line through one corner only: dG = P - 1 + 0.01 (T - 500) + d is
+// positive at the other three corners of 500-1000 K, 1-10 kbar (9, 14 and
+// 5 kJ) with dG/dT and dG/dP of one sign, so the signs alone keep it out.
+// With d within rounding of 0 (1e-10 of |P dG/dP| + |T dG/dT| = 6 kJ there)
+// it passes through the corner, whichever way d lies; 1e-8 above is out,
+// below is in by its sign.
+TEST_F(Window, LineThroughOneCorner) {
+  const std::pair<real, bool> cases[] = {{0, true}, {1e-13L, true}, {-1e-13L, true}, {1e-8L, false}, {-1e-8L, true}};
+  for (const auto& [d, in] : cases) {
+    setthermo(1, 0, 0.05L, 0);
+    setthermo(2, -6 + d, 0.04L, 1);
+    window(500, 1000, 1, 10);
+    EXPECT_EQ(inPTXwindow(1).in, in) << d;
+  }
+}
+
 // T-x(CO2) at 5 kbar with fluid end-members w (as H2O) and cd (as CO2), both
 // products: A = B + w + cd, dG = dH - T dS + RT [ln x + ln(1 - x)] with
 // dS = -0.0175. dG/dT = 0.0175 + R L(x): -0.00252 at x = 0.1, +0.00226 at
