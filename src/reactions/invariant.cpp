@@ -88,26 +88,28 @@ bool lineintersect(const chords& k, real& x, real& y) {
 // lineintersect takes two ends for one.
 real xrounding(const chords& k) { return roundingscale * std::max(std::fabs(k.x1), std::fabs(k.x2)); }
 
-// Solutions a and b agree at grid point g within the accuracy they were
-// solved to: each taken one Newton step further, they differ by no more than
-// the two steps together (and rounding). Values that the search found
-// exactly, as on straight reactions, agree within rounding only.
-bool agreeat(const scanstate& st, crossentry a, crossentry b, int16 g) {
+// Solutions a and b meet at grid point g: their values there agree within
+// tolcalc and within the accuracy they were solved to (each taken one Newton
+// step further, they differ by no more than the two steps together, and
+// rounding). Values that the search found exactly, as on straight
+// reactions, agree within rounding only.
+bool agreeat(const scanstate& st, crossentry a, crossentry b, int16 g, real tolcalc) {
   const real x = gridvalue(g), A = st.value(a.pos, a.sol, g), B = st.value(b.pos, b.sol, g);
+  if (std::fabs(A - B) > tolcalc) return false;
   const real rA = newtoncorrection(st.rxn[a.pos], x, A), rB = newtoncorrection(st.rxn[b.pos], x, B);
   return std::fabs((A - rA) - (B - rB)) <= std::fabs(rA) + std::fabs(rB) + roundingof(std::max(std::fabs(A), std::fabs(B)));
 }
 
 // The end of the bracket [g - 1, g] at which the chords of a and b, meeting
-// at x, meet the grid (1 or 2; 0 for neither): the two values there agree
-// within tolcalc, and x lies within rounding of that end or the two values
-// agree within the accuracy they were solved to. Only rounding, or the
+// at x, meet the grid (1 or 2; 0 for neither): x lies within rounding of that
+// end and the two values there agree within tolcalc, or the two values agree
+// there within the accuracy they were solved to. Only rounding, or the
 // accuracy of the search, can then order the two values at that grid point.
 int meetingend(const scanstate& st, crossentry a, crossentry b, int16 g, const chords& k, real x, real tolcalc) {
   const real near = xrounding(k);
   const int16 g0 = static_cast<int16>(g - 1);
-  if (std::fabs(k.A1 - k.B1) <= tolcalc && (std::fabs(x - k.x1) <= near || agreeat(st, a, b, g0))) return 1;
-  if (std::fabs(k.A2 - k.B2) <= tolcalc && (std::fabs(x - k.x2) <= near || agreeat(st, a, b, g))) return 2;
+  if ((std::fabs(x - k.x1) <= near && std::fabs(k.A1 - k.B1) <= tolcalc) || agreeat(st, a, b, g0, tolcalc)) return 1;
+  if ((std::fabs(x - k.x2) <= near && std::fabs(k.A2 - k.B2) <= tolcalc) || agreeat(st, a, b, g, tolcalc)) return 2;
   return 0;
 }
 
@@ -118,13 +120,6 @@ bool meetat(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g, 
   const chords k = setupptx(st, a, b, g);
   real x, y;
   return lineintersect(k, x, y) && meetingend(st, a, b, g, k, x, tolcalc) == end;
-}
-
-// Solutions a and b meet at grid point g, which neither interval beside it
-// can show: their values there agree within tolcalc and within the accuracy
-// they were solved to.
-bool meetalone(const scanstate& st, crossentry a, crossentry b, int16 g, real tolcalc) {
-  return std::fabs(st.value(a.pos, a.sol, g) - st.value(b.pos, b.sol, g)) <= tolcalc && agreeat(st, a, b, g);
 }
 
 // Solution si of position i and sm of position m lie in strictly opposite
@@ -161,7 +156,7 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolc
     }
     const bool runstart = !started;
     if (runstart && lastin) {  // a point between gaps: no interval beside it to cross in
-      if (meetalone(st, {i, si}, {m, sm}, g, tolcalc)) {
+      if (agreeat(st, {i, si}, {m, sm}, g, tolcalc)) {
         st.mark[i][si][g] = st.mark[m][sm][g] = true;
         found = true;
       }
@@ -246,7 +241,7 @@ int16 crossinglist(scanstate& st) {
 
 enum class refineend { converged, repeated, outside, divide, maxiter };
 
-real slopeof(real x1, real x2, real y1, real y2) { return (y2 - y1) / (x2 - x1); }
+real chordslope(real x1, real x2, real y1, real y2) { return (y2 - y1) / (x2 - x1); }
 
 // The accuracy, in the other variable, of where the chords of the first two
 // reactions of the list meet near x: the accuracy of their values at the
@@ -256,7 +251,7 @@ real xaccuracy(const scanstate& st, int16 g, const chords& k, real x) {
   const int16 ge = first ? static_cast<int16>(g - 1) : g;
   const real A = first ? k.A1 : k.A2, B = first ? k.B1 : k.B2, xe = gridvalue(ge);
   const real rA = newtoncorrection(st.rxn[st.list[1].pos], xe, A), rB = newtoncorrection(st.rxn[st.list[2].pos], xe, B);
-  const real gap = std::fabs(slopeof(k.x1, k.x2, k.A1, k.A2) - slopeof(k.x1, k.x2, k.B1, k.B2));
+  const real gap = std::fabs(chordslope(k.x1, k.x2, k.A1, k.A2) - chordslope(k.x1, k.x2, k.B1, k.B2));
   return xrounding(k) + (std::fabs(rA) + std::fabs(rB)) / gap;
 }
 
@@ -299,7 +294,7 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
     y = st.value(a.pos, a.sol, g);
     return st.printedbefore(x, y, roundingof(x), tol.calc) ? refineend::repeated : refineend::converged;
   }
-  chords k = setupptx(st, st.list[1], st.list[2], g);
+  chords k = setupptx(st, a, b, g);
   if (refineend e; firstmeeting(st, g, k, tol.calc, e, x, y)) return e;
   const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
   const int16 ra = st.rxn[st.list[1].pos], rb = st.rxn[st.list[2].pos];
@@ -307,8 +302,8 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
   for (int it = 1; it <= 6; ++it) {
     if (!lineintersect(k, x, y)) return refineend::divide;
     if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) {
-      st.slopeA = slopeof(k.x1, k.x2, k.A1, k.A2);
-      st.slopeB = slopeof(k.x1, k.x2, k.B1, k.B2);
+      st.slopeA = chordslope(k.x1, k.x2, k.A1, k.A2);
+      st.slopeB = chordslope(k.x1, k.x2, k.B1, k.B2);
       return refineend::converged;
     }
     const ptxpoint p = setiptx(x, y);
