@@ -221,12 +221,6 @@ void readpoint(const std::string& prompt, real* v) {
   normalise(v, nbulk);
 }
 
-bool hasbulkcomponent(const icvector& comp) {
-  for (int i = 1; i <= rl.ncomp; ++i)
-    if (inbulk[i] && comp[i] != 0) return true;
-  return false;
-}
-
 // The phases whose compositions can make a bulk: numbers as in an
 // assemblage (solution phases, then nss + pure phase).
 int16 relevantphases(int16* rel) {
@@ -555,6 +549,12 @@ void readcomps() {
   if (bs.autoadd) autoadd(bs);
   nbulk = bs.nbulk0;
   for (int i = 1; i <= rl.ncomp; ++i) inbulk[i] = bs.inbulk0[i];
+}
+
+bool hasbulkcomponent(const icvector& comp) {
+  for (int i = 1; i <= rl.ncomp; ++i)
+    if (inbulk[i] && comp[i] != 0) return true;
+  return false;
 }
 
 }  // namespace pg

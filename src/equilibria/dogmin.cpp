@@ -31,12 +31,6 @@ void purecomp(int p, real* comp) {
   for (int i = 1; i <= rl.ncomp; ++i) comp[i] = static_cast<real>(prec0[p].comp[i]) / rl.cdiv[i];
 }
 
-bool hasbulkcomponent(int p) {
-  for (int i = 1; i <= rl.ncomp; ++i)
-    if (inbulk[i] && prec0[p].comp[i] != 0) return true;
-  return false;
-}
-
 std::string tablehead(bool marked) {
   const eqtables& q = eqtab;
   std::string line = marked ? std::string(1, static_cast<char>(0xA5)) : " ";
@@ -363,7 +357,7 @@ void makec(const bemvector& phases, phasecolumns& pc) {
   for (int p = 1; p <= npure; ++p) {
     if (!phases[nss + p]) continue;
     ++pos;
-    if (!hasbulkcomponent(p)) continue;
+    if (!hasbulkcomponent(prec0[p].comp)) continue;
     purecomp(p, comp);
     column(pos, nss + p, prec0[p].name);
   }

@@ -211,8 +211,15 @@ void setupfract(fractstate& fs);
 // (repeating the first step to fill it, when asked), the rest scaled, the
 // batches moved along the path, their bulk and the step table's row.
 void dofract(fractstate& fs);
+// After batch 1, solved at eqp, eqt: whether its modes hold every phase
+// of the assemblage. When none were solved, or one lies below zero, that
+// phase has run out: the path ends at this step as at a boundary, with a
+// line naming the step, its P and T and the phase (a batch seeking that
+// phase's zero mode follows its boundary).
+bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt);
 // After batch 1: its solved modes (nprop of them) and phase compositions
-// become the rbi data.
+// become the rbi data. A phase of the assemblage without a mode (a script
+// line leaves it out) stops the run, naming the phase and that line.
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
 // After a later batch, solved at eqp, eqt: whether its boundary lies within
 // the coming step (then the run ends after it), with the restart lines and
@@ -367,6 +374,8 @@ struct phasecolumns {
 };
 inline int16 ncolc = 0;
 void makec(const bemvector& phases, phasecolumns& pc);
+// Whether a composition (per component of the run) holds a component of the bulk.
+bool hasbulkcomponent(const std::array<int16, maxcomp + 1>& comp);
 // The modes of a solved point with the bulk and the G (G, S, V; a(H2O);
 // mu(O)) of the assemblage; the details or the grid comparison.
 void dogmin(real P, real T, pointstate& pt);
@@ -374,6 +383,17 @@ void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T)
 // The proportions of the phases at each step of the bulk range with the
 // phase compositions of the point; true when some step holds.
 bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
+// The phase of an assemblage with the lowest proportion (atom fraction)
+// in the combination of its phases that makes the bulk (the first of the
+// range) at the point's compositions, whatever the signs: a proportion
+// below zero is a phase the bulk does not hold. found false when the bulk
+// takes no part in any combination of the phases.
+struct bulkshare {
+  bool found = false;
+  sstring name;
+  real share = 0;
+};
+bulkshare lowestshare(const bemvector& phases);
 
 // ---- batches, Monte Carlo runs and their lists ---------------------------------------------------------
 // The iteration counter of a run: the number is 10000 * high + low.

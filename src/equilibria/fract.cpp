@@ -175,13 +175,68 @@ void dofract(fractstate& fs) {
   updatefractbatches(fs);
 }
 
+namespace {
+
+// Why phase p (a phase number) of batch 1 takes no part in the modes, as
+// the script line that made it so; empty when it takes part.
+std::string nomode(int p) {
+  if (p <= nss) return calcset.exbuff == yes && prec1[p].isfluid ? "a fluid of the exbuff line" : "";
+  const ptype0& ph = prec0[p - nss];
+  for (int l = 1; l <= nmu; ++l)
+    if (ph.name == muname[l]) return "named on the setmu line";
+  const char* lna = scr.setloga == yes ? "setloga" : scr.setlna == yes ? "setlna" : "seta";
+  for (int l = 1; l <= nlna; ++l)
+    if (ph.name == lnaname[l]) return std::string("named on the ") + lna + " line";
+  if (calcset.usebulk != yes && !hasbulkcomponent(ph.comp)) return "none of its components in the rbi lines";
+  return "";
+}
+
+// The stop of a batch 1 whose phases and modes do not pair: the first
+// phase without a mode and the script line that leaves it out.
+[[noreturn]] void mismatch(const bemvector& phases) {
+  std::string why = "fract dimensions mismatch";
+  for (int p = 1; p <= nph; ++p)
+    if (phases[p] && !nomode(p).empty()) {
+      why += ": " + std::string(phasename(p).view()) + " has no mode (" + nomode(p) + ")";
+      break;
+    }
+  bombout("fractbulk", why, yourfault);
+}
+
+}  // namespace
+
+bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
+  const eqtables& q = eqtab;
+  bulkshare low;
+  if (q.nmode > 0) {
+    // Modes solved with the bulk, or by the pseudosection bookkeeping.
+    for (int m = 1; m <= q.nmode; ++m)
+      if (!low.found || xsol[q.nx + m] < low.share) low = {true, q.xname[q.nx + m], xsol[q.nx + m]};
+  } else if (calcset.usebulk != yes) {
+    // No modes: the bookkeeping found no combination of the phases, all
+    // zero or above, that makes the bulk.
+    low = lowestshare(phases);
+  }
+  if (low.found && !(low.share < 0)) return true;
+  std::string line = "step " + wholestring(fs.fractstep) + " (" + realstring(3, true, eqp) + " kbar, " +
+                     realstring(2, true, eqt - kelvin) + "\xA1" "C): ";
+  if (low.found)
+    line += low.name + " runs out; batch seeking " + low.name + " mode 0 follows";
+  else
+    line += "no modes of its phases make the bulk";
+  putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
+  putstr(0, line, 1, m13);
+  fs.fractstop = true;
+  return false;
+}
+
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop) {
   const eqtables& q = eqtab;
   for (int m = 1; m <= q.nmode; ++m) rbiprop[0][m] = xsol[q.nx + m];
   calcset.nrbiprop = nprop;
   static real rows[maxrbi + 1][maxcomp + 1];
   const int n = phaserows(phases, 0, rows, maxrbi);
-  if (n != calcset.nrbiprop) bombout("fractbulk", "fract dimensions mismatch", yourfault);
+  if (n != calcset.nrbiprop) mismatch(phases);
   for (int p = 1; p <= n; ++p)
     for (int k = 1; k <= rl.ncomp; ++k) rbiprop[p][k] = rows[p][k];
   splitbulk(fs);

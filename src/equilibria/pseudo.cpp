@@ -472,12 +472,17 @@ bool divariant(pseudowork& w, real P, real T) {
   return any;
 }
 
+// The work of a call: every field is set before it is read, so the large
+// matrices are not cleared at each point.
+pseudowork& work() {
+  static pseudowork w;
+  return w;
+}
+
 }  // namespace
 
 bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T) {
-  // Every field is set before it is read: the large matrices are not
-  // cleared at each point.
-  static pseudowork w;
+  pseudowork& w = work();
   w.phases = phases;
   loadcolumns(w);
   const int v = 2 + nbulk - ncolc - rankdeficit;
@@ -485,6 +490,24 @@ bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction,
   if (v == 1) return univariant(w, reaction, P, T);
   if (v == 2) return divariant(w, P, T);
   return false;
+}
+
+bulkshare lowestshare(const bemvector& phases) {
+  pseudowork& w = work();
+  w.phases = phases;
+  loadcolumns(w);
+  clearW(w);
+  for (int j = 1; j <= w.C.n; ++j) takeW(w, j);
+  emvector b{};
+  bulkshare s;
+  if (!combination(w, 1, b) || !proportions(w, b)) return s;
+  for (int j = 1; j <= w.C.n; ++j)
+    if (!s.found || w.out[j] < s.share) {
+      s.found = true;
+      s.share = w.out[j];
+      s.name = w.C.names[j];
+    }
+  return s;
 }
 
 }  // namespace pg

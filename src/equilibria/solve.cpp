@@ -490,10 +490,12 @@ void batches(driver& dv) {
     if (calcset.infolevel != 0 && dv.pt.nsuccess == 0)
       putstr(0, dv.inrange ? "<== nothing found ==>" : "<== nothing in range ==>", 1, m13);
     if (dv.fractrun && dv.lastgood) {
-      if (ibatch == 1)  // the modes of batch 1 are the rbi proportions
-        fractbulk(dv.fract, dv.pt.phases, eqtab.nmode);
-      else
+      if (ibatch == 1) {  // the modes of batch 1 are the rbi proportions
+        if (fractmodesheld(dv.fract, dv.pt.phases, dv.eqp, dv.eqt))
+          fractbulk(dv.fract, dv.pt.phases, eqtab.nmode);
+      } else {
         printfractresults(dv.fract, dv.pt.phases, dv.eqp, dv.eqt, ibatch);
+      }
     }
     if (ibatch >= nbatches) return;
     if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;

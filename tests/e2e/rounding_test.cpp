@@ -92,12 +92,13 @@ const rounded table[] = {
      "batch ss pa 2 1 1 8 600 1 1 0 1 ss 2 0.002", "",
      "\n 1 :     pa    ss       :  1        i 1\n[\\s\\S]*\n  8\\.0000 +[0-9.]+ +[0-9.]+ +0\\.002\n<== 2 ", ""},
     // fract: the echo gives the number of steps; with two the path ends at
-    // step 1, with four it goes on to step 2.
+    // step 1, with four it goes on to step 2 (in steps of 2 K, where pa is
+    // not used up as it is by 620 C).
     {"fract_path", "pg-f.txt", "fract pa 0.05 0 10 600 0 20 2", "fract pa 0.05 0 10 600 0 20 2.5",
      "fract pa 0.05 0 10 600 0 20 2", "", "\nfractionation info: +pa +0\\.0500 .* 20\\.00       2\n", "<== step 2 "},
-    {"fract_path", "pg-f.txt", "fract pa 0.05 0 10 600 0 20 2", "fract pa 0.05 0 10 600 0 20 3.5",
-     "fract pa 0.05 0 10 600 0 20 4", "",
-     "\nfractionation info: +pa +0\\.0500 .* 20\\.00       4\n[\\s\\S]*\n<== step 2 ", ""},
+    {"fract_path", "pg-f.txt", "fract pa 0.05 0 10 600 0 20 2", "fract pa 0.05 0 10 600 0 2 3.5",
+     "fract pa 0.05 0 10 600 0 2 4", "",
+     "\nfractionation info: +pa +0\\.0500 .*  2\\.00       4\n[\\s\\S]*\n<== step 2 ", "runs out"},
 };
 
 TEST(ScriptRounding, AHalfRunsAsTheEvenWholeNumber) {
