@@ -149,6 +149,10 @@ struct scriptsettings : calcsettings {
   int16 nisr = 0;
   controlboolean doallr = ask;
   int16 nwhichwritten = 0;  // names on the which line before the in-excess names were added
+  // The batch lines take the form of a fractionation path's batches after a
+  // fract line with the flag yes, also one that failed (fractrefused), so
+  // that they are never read as plain batches; fractbatches: one was read so.
+  bool fractrefused = false, fractbatches = false;
   int16 nisrem = 0;         // end-members of the setisr rows
 
   bool operator==(const scriptsettings&) const = default;

@@ -464,7 +464,8 @@ void readall() {
   const keyword* vocab = vocabulary(count);
   int16 problems = 0;
   // A line the reader cannot use, under "Script problems".
-  auto report = [&problems](std::string_view keyword, failtype fail) {
+  // A line whose handler names what it refused is reported once for each.
+  auto report = [&problems](std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
     if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
     std::string text = "\"" + std::string(keyword) + "\"";
     switch (fail) {
@@ -472,7 +473,8 @@ void readall() {
       case defaultused: text += " not followed by any info (default used)"; break;
       default: text += " followed by incorrect info"; break;
     }
-    putstr(0, text, 1, mconsole | mout | mlog);
+    if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
+    for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
   };
   strings words;
   if (!datafile.eof()) {
@@ -497,13 +499,13 @@ void readall() {
             kw->run(l);
           else
             *kw->sw = flag;
-          if (l.fail != notfail) report(words[1].view(), l.fail);
+          if (l.fail != notfail) report(words[1].view(), l.fail, l.why);
         }
       }
       if (finished || datafile.eof()) break;
     }
   }
-  if (const failtype fail = mcitrule(); fail != notfail) report("mcit", fail);
+  if (const failtype fail = mcitrule(); fail != notfail) report("mcit", fail, {});
   if (problems > 0) putstr(0, "", 1, mconsole | mout | mlog);
   datafile.close();
   datafileopen = false;

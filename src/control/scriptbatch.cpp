@@ -104,7 +104,8 @@ void kwbatch(line& l) {
   raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);
-  const bool fract = scr.fractionation == yes;
+  const bool fract = scr.fractionation == yes || scr.fractrefused;
+  if (fract) scr.fractbatches = true;
 
   // Phases: the words found in the which list.
   cursor c{l, l.last + 1};
@@ -433,6 +434,9 @@ void kwbatchbulk(line& l) {
 }
 
 void batchrules() {
+  // Batch lines of a path without a fract line to run it: none runs.
+  if (scr.fractbatches && scr.fractionation != yes)
+    bombout("read scripts", "batch lines of a fractionation path, but the fract line failed", yourfault);
   if (scr.nbatch < 1) {
     // Without batch lines the calculation is batch 1, whose record the run fills.
     scr.nbatch = 1;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -24,6 +25,7 @@ struct line {
   controlboolean flag;
   int16 last;
   failtype fail = notfail;
+  std::vector<std::string> why;  // what was refused: one report line each
 
   // Word k, empty beyond the end of the line.
   std::string_view word(int k) const {

@@ -502,9 +502,22 @@ void kwfract(line& l) {
   int16 got;
   int16 steps = 0;
   const bool read = l.flag != no && l.after() >= 8 && reals(l, l.last + 1, 7, v, got);
-  // The number of steps, rounded, lies in its 16-bit field; the starting T
-  // (the T of the batches of the path) is above -273 C.
-  if (read && (!wholein(v[7], -32767, 32767, steps) || !(v[4] + kelvin > 0))) l.fail = bunginfo;
+  // Values that cannot be meant, each named by its word: the porosity is a
+  // fraction of the rock below 1; the extraction value a switch (1: the
+  // last rbi phase leaves the bulk); the starting T (the T of the batches)
+  // above -273 C; the number of steps, rounded, from 1 to the top of its
+  // 16-bit field.
+  auto refuse = [&l](int k, std::string_view what, std::string_view rule) {
+    l.fail = bunginfo;
+    l.why.push_back(std::string(what) + " " + std::string(l.word(l.last + 1 + k)) + " " + std::string(rule));
+  };
+  if (read) {
+    if (!(v[1] >= 0 && v[1] < 1)) refuse(1, "porosity", "not from 0 to below 1");
+    if (v[2] != 0 && v[2] != 1) refuse(2, "extract", "not 0 or 1");
+    if (!(v[4] + kelvin > 0)) refuse(4, "T", "at or below -273\xA1" "C");
+    if (!wholein(v[7], 1, 32767, steps)) refuse(7, "steps", "not from 1 to 32767");
+  }
+  scr.fractrefused = false;
   if (read && l.fail == notfail && whichpos(l.word(l.last + 1)) > 0) {
     fractname = l.word(l.last + 1);
     porosity = v[1];
@@ -523,6 +536,7 @@ void kwfract(line& l) {
   } else {
     conwrite("fractionation info input attempted, but failed\n");
     scr.fractionation = no;
+    scr.fractrefused = l.flag == yes;
   }
 }
 

@@ -365,13 +365,18 @@ void printrowmath(real P, real T, const pointstate& pt) {
 }
 
 void printmorestuff(real P, real T, const pointstate& pt) {
-  if (calcset.dogminflag != yes) {
+  // A step of a path whose batch 1, without the bulk in its equations, got
+  // no modes from the pseudosection bookkeeping (a phase ran out) has no
+  // G, rbi lines or bulk: those left from the step before are not its own.
+  const bool nomodes = scr.fractionation == yes && calcset.usebulk != yes && eqtab.nmode == 0;
+  if (calcset.dogminflag != yes && !nomodes) {
     if (scr.plotixout == yes)
       printrowpx(P, T, pt);
     else
       printrowmath(P, T, pt);
   }
   if (calcset.calcmu == yes) printpotentials(pt, P, T);
+  if (nomodes) return;
   if (calcset.printbulkinfo == yes) printbulkinfo(pt);
   if (scr.fractionation == yes && ibatch < 2) printrbibulk(pt.phases);
 }

@@ -238,6 +238,41 @@ TEST_F(ScriptBatches, FractionationBatches) {
             "stop: reading scripts : duff in 2nd or later batch for fract");
 }
 
+TEST_F(ScriptBatches, BatchesAfterAFailedFractLine) {
+  // A path's batch lines after a fract line that failed (a value refused,
+  // too few values, a phase not on the which line) are read in the path's
+  // form, so that none is blamed; the run stops after the last line,
+  // naming the fract line, and no path or plain batch run is left to run.
+  const std::string rbi = "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\n";
+  const std::string batches = "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 x\nbatch a b c 1 1 c\n";
+  const std::string stop = "stop: read scripts : batch lines of a fractionation path, but the fract line failed";
+  for (const char* fract : {"fract a 5 0 5 500 0.5 10 3", "fract a 0.1 0 5 500 0.5 10 32768",
+                            "fract a 0.1 0 5 500 0.5 10 -1", "fract a 0.1 0 5 500", "fract z 0.1 0 5 500 0.5 10 3",
+                            "fract"}) {
+    EXPECT_EQ(run(rbi + fract + "\n" + batches), stop) << fract;
+    EXPECT_EQ(scr.nbatch, 2) << fract;
+    EXPECT_EQ(batchrec[2].modephase1, 3) << fract;  // c, read as the phase of the zero mode
+  }
+  const std::string refusal = problem("fract", bung + ": porosity 5 not from 0 to below 1");
+  // Without batch lines the run goes on without a path.
+  EXPECT_EQ(run(rbi + "fract a 5 0 5 500 0.5 10 3\n"), refusal);
+  EXPECT_EQ(scr.fractionation, no);
+  // Plain batch lines before the fract line, and a fract line switched off
+  // with "no" before plain batch lines, keep the plain form.
+  const std::string plain = "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 1 5 500 1 1 0 0\n";
+  const std::string out = run(rbi + plain + "fract a 5 0 5 500 0.5 10 3\n");
+  EXPECT_NE(out.find(refusal), std::string::npos) << out;
+  EXPECT_EQ(out.find("stop"), std::string::npos) << out;
+  EXPECT_EQ(batchrec[1].t[1], 773.0L);
+  EXPECT_EQ(run(rbi + "fract no a 0.1 0 5 500 0.5 10 3\n" + plain).find("stop"), std::string::npos);
+  EXPECT_EQ(scr.nbatch, 1);
+  // A later good fract line runs the path of the batch lines read before it.
+  EXPECT_EQ(run(rbi + "fract a 5 0 5 500 0.5 10 3\n" + batches + "fract a 0.1 0 5 500 0.5 10 3\n")
+                .find("stop"),
+            std::string::npos);
+  EXPECT_EQ(scr.fractionation, yes);
+}
+
 TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   const std::string out = run(
       "samecoding g g2\n"

@@ -3,6 +3,7 @@
 // conversion matrix, phase lists, guesses, nudges, colours, reaction sets and
 // the fractionation path, with the limits of their tables.
 #include <cmath>
+#include <tuple>
 
 #include "common/settings.hpp"
 #include "thermo/dataset.hpp"
@@ -291,15 +292,49 @@ TEST_F(ScriptLists, FractionationPath) {
     EXPECT_EQ(run(std::string("which a b\nfract a 0.1 0 5 500 0.5 10 ") + steps + "\n"), "") << steps;
     EXPECT_EQ(nfractstep, want) << steps;
   }
-  // Rounded, it goes into a 16-bit field: any other fails the line as a problem.
-  for (const char* steps : {"32767.5", "1e30", "32768"}) {
-    EXPECT_EQ(run(std::string("which a b\nfract a 0.1 0 5 500 0.5 10 ") + steps + "\n"), problem("fract", bung))
-        << steps;
-    EXPECT_EQ(scr.fractionation, no) << steps;
+  // Values that cannot be meant fail the line as a problem that names each
+  // by its word: a porosity outside 0 to below 1, an extraction value other
+  // than 0 or 1, a starting T at or below -273 C, a number of steps that,
+  // rounded, lies outside 1 to 32767.
+  const struct {
+    const char* values;  // porosity, extract, P, T, dP, dT, steps
+    const char* why;
+  } refused[] = {
+      {"5 0 5 500 0.5 10 3", "porosity 5 not from 0 to below 1"},
+      {"-0.5 0 5 500 0.5 10 3", "porosity -0.5 not from 0 to below 1"},
+      {"1 0 5 500 0.5 10 3", "porosity 1 not from 0 to below 1"},
+      {"1.0000001 0 5 500 0.5 10 3", "porosity 1.0000001 not from 0 to below 1"},
+      {"1e20 0 5 500 0.5 10 3", "porosity 1e20 not from 0 to below 1"},
+      {"0.1 0.5 5 500 0.5 10 3", "extract 0.5 not 0 or 1"},
+      {"0.1 2 5 500 0.5 10 3", "extract 2 not 0 or 1"},
+      {"0.1 -1 5 500 0.5 10 3", "extract -1 not 0 or 1"},
+      {"0.1 0 5 -273 0.5 10 3", "T -273 at or below -273\xA1" "C"},
+      {"0.1 0 5 500 0.5 10 -1", "steps -1 not from 1 to 32767"},
+      {"0.1 0 5 500 0.5 10 0", "steps 0 not from 1 to 32767"},
+      {"0.1 0 5 500 0.5 10 0.5", "steps 0.5 not from 1 to 32767"},
+      {"0.1 0 5 500 0.5 10 32768", "steps 32768 not from 1 to 32767"},
+      {"0.1 0 5 500 0.5 10 32767.5", "steps 32767.5 not from 1 to 32767"},
+      {"0.1 0 5 500 0.5 10 1e30", "steps 1e30 not from 1 to 32767"},
+  };
+  for (const auto& w : refused) {
+    EXPECT_EQ(run(std::string("which a b\nfract a ") + w.values + "\n"), problem("fract", bung + ": " + w.why))
+        << w.values;
+    EXPECT_EQ(scr.fractionation, no) << w.values;
   }
-  // A starting T at or below -273 C fails it too.
-  EXPECT_EQ(run("which a b\nfract a 0.1 0 5 -273 0.5 10 2\n"), problem("fract", bung));
-  EXPECT_EQ(scr.fractionation, no);
+  // Several refused values: a report line for each.
+  EXPECT_EQ(run("which a b\nfract a 1 2 5 500 0.5 10 0\n"),
+            "\nScript problems\n\"fract\"" + bung + ": porosity 1 not from 0 to below 1\n\"fract\"" + bung +
+                ": extract 2 not 0 or 1\n\"fract\"" + bung + ": steps 0 not from 1 to 32767\n\n");
+  // The ends that are meant: porosity 0 (all of the phase leaves at every
+  // step) and just below 1, extraction 0 and 1, one step and the most.
+  for (const auto& [values, pore, steps] : {std::tuple{"0 0 5 500 0.5 10 1", 0.0L, 1},
+                                            {"0.999 1 5 500 0.5 10 32767.4", 0.999L, 32767},
+                                            {"0.5 0 5 500 0.5 10 1.5", 0.5L, 2}}) {
+    EXPECT_EQ(run(std::string("which a b\nfract a ") + values + "\n"), "") << values;
+    EXPECT_EQ(scr.fractionation, yes) << values;
+    EXPECT_EQ(porosity, pore) << values;
+    EXPECT_EQ(nfractstep, steps) << values;
+  }
   EXPECT_EQ(run("which a b\nfract c 0.1 0 5 500 0.5 10 20\n"), "");
   EXPECT_EQ(scr.fractionation, no);
   EXPECT_EQ(run("which a\nfract a 0.1 0 5 500 0.5 10\n"), "");
