@@ -45,6 +45,11 @@ inline std::string mask(std::string s) {
   return s;
 }
 
+// A run that goes on past its guard is killed: the guard catches endless
+// runs only, so it is minutes long, far beyond what a run takes on a loaded
+// machine under the sanitizers (ten times slower than a quiet release run).
+inline constexpr std::chrono::seconds defaultguard = std::chrono::minutes(5);
+
 struct outcome {
   int status = -1;
   std::string out, err;
@@ -54,8 +59,10 @@ struct outcome {
 // Runs the program in `dir`; with a trigger, feeds `firstlines` lines of input,
 // waits for the trigger text on the console, calls `ontrigger`, then feeds the
 // rest. `triggeredat` is the length of the console output when it was seen.
+// A run still going after `guard` is killed (status 128 + 9).
 inline outcome runprogram(const fs::path& dir, const std::string& input, const std::string& trigger,
-                          int firstlines, const std::function<void()>& ontrigger) {
+                          int firstlines, const std::function<void()>& ontrigger,
+                          std::chrono::seconds guard = defaultguard) {
   int pin[2], pout[2], perr[2];
   if (pipe(pin) || pipe(pout) || pipe(perr)) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -121,7 +128,7 @@ inline outcome runprogram(const fs::path& dir, const std::string& input, const s
       close(pin[1]);
       waiting = false;
     }
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+    if (std::chrono::steady_clock::now() - start > guard) {
       kill(pid, SIGKILL);
       break;
     }
