@@ -270,6 +270,53 @@ TEST_F(Fractionation, BoundaryInsideTheStep) {
   EXPECT_NE(log.find("    % liq\n"), std::string::npos);
 }
 
+TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
+  // Batch 1 solved at step 0 (8 kbar, 900 C) with its modes: all zero or
+  // above, the step goes on; one below zero, the path ends at this step
+  // with a line naming it, its P and T and the phase of the lowest mode.
+  fractstate fs;
+  setupfract(fs);
+  console();
+  solved(0.25L, 0.6L, 0.62L, 0, 0.38L);
+  EXPECT_TRUE(fractmodesheld(fs, all(), 8, 1173));
+  EXPECT_FALSE(fs.fractstop);
+  EXPECT_EQ(console(), "");
+  solved(0.25L, 0.6L, 0.63L, 0.01L, -0.002L);
+  ++fs.fractstep;
+  EXPECT_FALSE(fractmodesheld(fs, all(), 8.25L, 1193.004L));
+  EXPECT_TRUE(fs.fractstop);
+  EXPECT_EQ(fs.nfractevent, 0);  // not a boundary: a later batch's still counts as the first
+  EXPECT_EQ(console(), "<" + std::string(50, '-') +
+                           ">\nstep 1 (8.250 kbar, 920.00\xA1" "C): q runs out; batch seeking q mode 0 follows\n");
+}
+
+TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
+  // Batch 1's phases (ox, liq, q) and its modes (2) do not pair: the stop
+  // names the phase without a mode and the line that leaves it out.
+  testutil::keep<decltype(nmu), decltype(nlna), decltype(calcset.usebulk)> keep{nmu, nlna, calcset.usebulk};
+  testutil::keepbytes keepinbulk{inbulk}, keepmu{muname}, keeplna{lnaname};
+  fractstate fs;
+  setupfract(fs);
+  const auto stop = [&] { return stopof([&] { fractbulk(fs, all(), 2); }); };
+  const std::string head = "fractbulk : fract dimensions mismatch: q has no mode ";
+  calcset.usebulk = yes;
+  nmu = 1;
+  muname[1] = "q";
+  EXPECT_EQ(stop(), head + "(named on the setmu line)");
+  nmu = 0;
+  nlna = 1;
+  lnaname[1] = "q";
+  EXPECT_EQ(stop(), head + "(named on the seta line)");
+  nlna = 0;
+  // Modes from the pseudosection: q holds none of the bulk's components.
+  calcset.usebulk = no;
+  for (int k = 1; k <= 3; ++k) inbulk[k] = k != 1;
+  EXPECT_EQ(stop(), head + "(none of its components in the rbi lines)");
+  // With every phase in the modes the count of modes is all that is wrong.
+  for (int k = 1; k <= 3; ++k) inbulk[k] = true;
+  EXPECT_EQ(stop(), "fractbulk : fract dimensions mismatch");
+}
+
 TEST_F(Fractionation, BoundaryJudgedOnTheStepsVariable) {
   // T path (calct): the next step's T 1193 K against eqt; P path: the next
   // step's P against eqp.
