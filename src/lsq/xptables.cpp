@@ -101,8 +101,11 @@ void temperaturepart(const tablerow& w, std::string& line) {
 std::string phasemiss(const tablerow& w) {
   const real ch = w.e.dh, hb = w.b.hstar;
   if (w.pair()) {
-    if (hb > ch) return r2(ch - hb);
-    if (w.n->hstar < ch) return r2(ch - w.n->hstar);
+    // the code-1 bracket bounds cH from above, the other from below,
+    // whichever line comes first
+    const real below = w.b.used ? w.n->hstar : hb, above = w.b.used ? hb : w.n->hstar;
+    if (below > ch) return r2(ch - below);
+    if (above < ch) return r2(ch - above);
     return "";
   }
   if (w.b.used ? hb < ch : hb > ch) return r2(ch - hb);
