@@ -149,7 +149,8 @@ void calcparts(const tablerow& w, std::string& line) {
   const bool divariant = w.e.varcode == 2, phases = w.e.hasphase;
   std::string calc, sd2;
   if (w.kind == rowkind::ppair) {
-    if (!divariant) calc = r2(b.calcp);
+    // a calculated P below 0.01 kbar is a calculation that failed
+    if (!divariant) calc = b.calcp < 0.01L ? "*" : r2(b.calcp);
     sd2 = b.sdpcalc > 0 ? r2(2 * b.sdpcalc) : (phases ? "" : "*");
   } else if (w.xsameh()) {
     calc = sd2 = "*";  // no ln K along two brackets of one H
