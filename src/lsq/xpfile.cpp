@@ -516,6 +516,7 @@ void readexperiments(textreader& rd) {
     readbrackets(rd, s);
     lsq.nexp = static_cast<int16>(lsq.nexp + e.nreac - 1);
   }
+  readplaceat(0);
   lsq.nrows = static_cast<int16>(lsq.nrows + lsq.nexp);
   lsq.nrowsmax = lsq.nrows;
   if (lsq.nrows > maxnexp) bombout("readxy", "too much data -> increase maxnexp", yourfault);
