@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace pg {
@@ -31,6 +32,7 @@ trapnote::state note{};
 // The read place in force (see readplace).
 const textfile* placefile = nullptr;
 long placeline = 0;
+std::string placesubject;
 
 // The longest text a note keeps (the rest of its buffer holds the end).
 constexpr std::size_t notecap = 200;
@@ -248,21 +250,29 @@ void contextline(std::string_view line) {
 
 std::string lineplace(const std::string& file, long line) { return file + " line " + std::to_string(line); }
 
-readplace::readplace(const textfile& f) : savedfile_(placefile), savedline_(placeline) {
+readplace::readplace(const textfile& f)
+    : savedfile_(placefile), savedline_(placeline), savedsubject_(std::move(placesubject)) {
   placefile = &f;
   placeline = 0;
+  placesubject.clear();
 }
 readplace::~readplace() {
   placefile = savedfile_;
   placeline = savedline_;
+  placesubject = std::move(savedsubject_);
 }
-void readplaceat(long line) { placeline = line; }
+void readplaceat(long line) { readplaceat(line, ""); }
+void readplaceat(long line, std::string_view subject) {
+  placeline = line;
+  placesubject = subject;
+}
 
 std::string readplaceline(std::string_view message) {
   if (placefile == nullptr || placeline <= 0) return std::string();
   std::string s = lineplace(placefile->name(), placeline);
   s += ": ";
   s += message;
+  if (!placesubject.empty()) s += " (" + placesubject + ")";
   return s;
 }
 

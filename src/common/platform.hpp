@@ -152,11 +152,13 @@ class textfile {
   long lineno_ = 0;
 };
 
-// The place of a reader that takes a data file word by word (the a-x file),
-// for the stops of the error routine while it reads: such a stop is preceded
-// by the context line `pg-axex.txt line 12: ` + the stop's message. A place
-// is in force for its scope and the one it replaced comes back at its end;
-// it starts at line 0 (no context line) until readplaceat names a line.
+// The place of a reader that takes a data file word by word (the a-x file,
+// the words of the experiments file), for the stops of the error routine
+// while it reads: such a stop is preceded by the context line
+// `pg-axex.txt line 12: ` + the stop's message, followed by what the line
+// holds in brackets when the reader names it ("(experiment 2)"). A place is
+// in force for its scope and the one it replaced comes back at its end; it
+// starts at line 0 (no context line) until readplaceat names a line.
 class readplace {
  public:
   explicit readplace(const textfile& f);
@@ -167,9 +169,12 @@ class readplace {
  private:
   const textfile* savedfile_;
   long savedline_;
+  std::string savedsubject_;
 };
-// The line the reader of the place in force stands at from now on.
+// The line the reader of the place in force stands at from now on (0: none),
+// and what that line holds.
 void readplaceat(long line);
+void readplaceat(long line, std::string_view subject);
 // The context line of a stop with `message` at the place in force; "" when
 // no place names a line.
 std::string readplaceline(std::string_view message);

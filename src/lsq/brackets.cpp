@@ -31,26 +31,26 @@ bool nointerval(const xprec& e, int16 s, const std::string& why) {
   return false;
 }
 
-// Step 1: a record of an equilibrium whose pairs mostly fall is taken the
-// other way round.
-void reverseifneeded(int16 s) {
-  xprec& e = lsq.xp[s];
-  e.reversed = false;
+// Whether a bracket bounds the enthalpy of reaction from above: one of code
+// 1, or of another code when the record's codes are read inverted.
+bool boundsabove(const xprec& e, const brrec& b) { return b.used != e.inverted; }
+
+// Step 1: a pair points the wrong way when its code-1 bracket has the lower
+// H* of the two, whichever line comes first; a record of an equilibrium
+// whose pairs mostly do has its reaction line written against the codes,
+// which are then read inverted. Decided afresh in every iteration on the
+// brackets as read, which never move.
+void decidedirection(xprec& e) {
+  e.inverted = false;
   if (!e.multi) return;
-  int npairs = 0, nfalling = 0;
+  int npairs = 0, nwrong = 0;
   for (int16 i = 2; i <= e.nbr; ++i) {
     if (!paired(e.br[i])) continue;
     ++npairs;
-    if (e.br[i].hstar < e.br[i - 1].hstar) ++nfalling;
+    const brrec &u = e.br[e.br[i].used ? i : i - 1], &o = e.br[e.br[i].used ? i - 1 : i];
+    if (u.hstar < o.hstar) ++nwrong;
   }
-  if (2 * nfalling <= npairs) return;
-  e.reversed = true;
-  bool pair[maxnb + 2] = {};
-  for (int16 i = 2; i <= e.nbr; ++i) pair[i] = paired(e.br[i]);
-  for (int16 i = 2; i <= e.nbr; ++i)
-    if (pair[i]) std::swap(e.br[i - 1], e.br[i]);
-  for (int16 i = 1; i <= e.nbr; ++i) e.br[i].used = !e.br[i].used;
-  setbracketpairs(s);
+  e.inverted = 2 * nwrong > npairs;
 }
 
 // Step 2: wsum and tmin from the pairs; false when a pair has no uncertainty.
@@ -63,11 +63,11 @@ bool pairstatistics(xprec& e) {
     const real sum = e.br[i].sdhstar + e.br[i - 1].sdhstar;
     if (sum == 0) return false;
     // t = (H*_above - H*_below)/(s_i + s_i-1); w = f(t)(s_i + s_i-1)/2, from
-    // the bracket bounding H from below to the used one bounding it from
-    // above, whichever line comes first: the same pair weighs the same
-    // either way round. (A pair holds one used bracket.)
-    const bool usedfirst = e.br[i - 1].used;
-    const real above = e.br[usedfirst ? i - 1 : i].hstar, below = e.br[usedfirst ? i : i - 1].hstar;
+    // the bracket bounding H from below to the one bounding it from above,
+    // whichever line comes first: the same pair weighs the same either way
+    // round. (A pair holds one bracket of each.)
+    const bool abovefirst = boundsabove(e, e.br[i - 1]);
+    const real above = e.br[abovefirst ? i - 1 : i].hstar, below = e.br[abovefirst ? i : i - 1].hstar;
     const real t = (above - below) / sum;
     const real w = spread(t) * sum / 2;
     e.wsum += 1 / (w * w);
@@ -173,16 +173,17 @@ void bracketshstar(int16 s) {
 }
 
 bool bracketinterval(int16 s) {
-  reverseifneeded(s);
   xprec& e = lsq.xp[s];
+  decidedirection(e);
   if (!pairstatistics(e)) return nointerval(e, s, "has paired brackets without uncertainty");
 
-  // Step 3: the used brackets bound the enthalpy from above, the others from below.
+  // Step 3: the used brackets bound the enthalpy from above, the others from
+  // below (the other way round when the codes are read inverted).
   sortvector usedh, otherh;
   int16 nu = 0, nn = 0, iu = 0, in = 0;
   for (int16 i = 1; i <= e.nbr; ++i) {
     const brrec& b = e.br[i];
-    if (b.used) {
+    if (boundsabove(e, b)) {
       usedh[++nu] = b.hstar;
       if (iu == 0 || b.hstar < e.br[iu].hstar) iu = i;
     } else {
@@ -235,6 +236,19 @@ bool bracketinterval(int16 s) {
   e.hlow = m - e.sdmean * spread(g);
   e.hhigh = m + e.sdmean * spread(g);
   return true;
+}
+
+void turnforreport(int16 s) {
+  xprec& e = lsq.xp[s];
+  if (!e.inverted) return;
+  bool pair[maxnb + 2] = {};
+  for (int16 i = 2; i <= e.nbr; ++i) pair[i] = paired(e.br[i]);
+  for (int16 i = 2; i <= e.nbr; ++i)
+    if (pair[i]) std::swap(e.br[i - 1], e.br[i]);
+  for (int16 i = 1; i <= e.nbr; ++i) e.br[i].used = !e.br[i].used;
+  e.inverted = false;  // the codes as they now stand are the ones to read
+  e.reversed = true;
+  setbracketpairs(s);
 }
 
 rowval xprowvalue(const xprec& e) {

@@ -220,6 +220,27 @@ bool solvebracket(int16 s, int16 br, int16 mode, bool solvep, int16 (*solve)()) 
   return true;
 }
 
+// The variance of the equilibrium as set up: P, T and the free compositions,
+// less one for each independent reaction among its end-members.
+int equilibriumvariance() {
+  int v = 2 - rl.nreact;
+  for (int16 k = 3; k <= eqtab.nx; ++k) v += eqtab.xfree[k];
+  return v;
+}
+
+// The line of an equilibrium that leaves more unknowns than reactions, which
+// the solver cannot take: what its kind word should be, when a word can mend it.
+std::string unsolvableline(int16 s, int v) {
+  const xprec& e = lsq.xp[s];
+  std::string line = "experiment " + wholestring(s) + " (" + trimblanks(e.label) + "): its phases leave it ";
+  if (v == 2)
+    line += e.unknowncomps ? "divariant, so it needs the word divariant and its compositions on the bracket lines"
+                           : "divariant, so it needs the word divariant";
+  else
+    line += "with variance " + wholestring(v) + ", more than a refit can solve";
+  return line + "; its brackets are left unsolved";
+}
+
 }  // namespace
 
 void calcass(int16 s, int16 mode, bool print) { calcass(s, mode, print, nle); }
@@ -237,6 +258,16 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   findspecialems();
   allreactions();
   if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
+  // mode 2 solves a univariant equilibrium (T or P and the compositions),
+  // mode 3 a divariant one (the compositions at the bracket's P and T)
+  if (const int v = equilibriumvariance(); v > (mode == 2 ? 1 : 2)) {
+    // whole on the console too, where a long line would otherwise be cut
+    const std::string line = unsolvableline(s, v);
+    if (outchannels & mconsole) conwrite(line + "\n");
+    putstr(0, line, 1, mout | mlog);
+    for (int16 br = 1; br <= e.nbr; ++br) storebracket(s, br, 0, kelvin, false);
+    return;
+  }
   brrec& slot = e.br[e.nbr + 1];
   slot = brrec{};
   slot.pkbar = e.br[e.nbr].pkbar;

@@ -60,11 +60,15 @@ struct hstarval {
 hstarval brackethstar(int16 s, int16 br);
 // setbracketpairs, then hstar and sdhstar of every bracket.
 void bracketshstar(int16 s);
-// The interval of enthalpy of reaction of the record (reversed, wsum, tmin,
+// The interval of enthalpy of reaction of the record (inverted, wsum, tmin,
 // hlow, hhigh, hclass, gap, sdmean). False when the brackets cannot make one
 // (all of one code, or without uncertainty): a used record stops the run, an
 // unused one is left without interval.
 bool bracketinterval(int16 s);
+// For the report: a record whose codes are read inverted is taken the other
+// way round (reversed): the brackets of each pair swapped and every code
+// inverted, as its tables show it.
+void turnforreport(int16 s);
 // The row value y and its sd from the interval.
 struct rowval {
   real y, sd;

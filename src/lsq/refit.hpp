@@ -95,7 +95,12 @@ struct xprec {
   real rfac;
   lstring xptext, label;
   bool nofluid, crdhyd;
-  // From the assembly of each iteration
+  // From the assembly of each iteration: inverted, the record's codes are
+  // read the other way round (its reaction line runs against them); the
+  // brackets themselves stay as read.
+  bool inverted;
+  // For the report: the brackets of each pair swapped and their codes
+  // inverted, so that its tables show the record the other way round.
   bool reversed;
   real dh, sddh;  // enthalpy of reaction (kJ) and, in the report, its sd from the fit
   int16 hclass;

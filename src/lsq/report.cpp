@@ -153,6 +153,7 @@ void experimentequilibrium(int16 s) {
 
 void experiments() {
   putstr(2, "Experimental results", 1, mreport);
+  for (int16 s = 1; s <= lsq.nexp; ++s) turnforreport(s);
   for (int16 s = 1; s <= lsq.nexp; ++s) {
     curexpt = s;
     xprec& e = lsq.xp[s];

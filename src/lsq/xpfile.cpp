@@ -25,13 +25,19 @@ namespace {
 
 constexpr real Tr = 298.15L;
 
-// A word line with words (blank lines and comment lines skipped).
+// A word line with words (blank lines and comment lines skipped); no stop
+// while it is read names a line of the file.
 void nonemptyline(textreader& rd, strings& words, int16& n) {
+  readplaceat(0);
   do rd.wordline(words, n);
   while (n == 0);
 }
 
 std::string xpnumber(int16 s) { return "experiment " + wholestring(s); }
+
+// The stops on the words of the line just read name it on standard error,
+// with what it holds ("ds-xpr.txt line 10: ... (experiment 1)").
+void placeline(const textreader& rd, const std::string& subject) { readplaceat(rd.f->lineno(), subject); }
 
 // Where a line of the experiments file is, for a stop: "ds-xpr.txt line 22".
 std::string fileline(const textreader& rd) { return lineplace(rd.f->name(), rd.f->lineno()); }
@@ -69,6 +75,7 @@ void oxidecalorimetry(textreader& rd) {
   int16 n;
   for (;;) {
     nonemptyline(rd, w, n);
+    placeline(rd, "oxide-calorimetry datum " + wholestring(lsq.noxcal + 1));
     const int16 code = getinteger(whatis(w[1]), w[1], "reading oxcal code");
     if (code == 0) break;
     if (lsq.noxcal == maxoxcal)
@@ -82,6 +89,7 @@ void oxidecalorimetry(textreader& rd) {
     o.nterms = static_cast<int16>(n - 1);
     for (int16 j = 1; j <= o.nterms; ++j) o.em[j] = posinphname(w[j + 1], true);
     setspecialems(o.em, o.nterms);
+    readplaceat(0);  // the numbers' stops name their own place
     rd.what = "coefficients of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     for (int16 j = 1; j <= o.nterms; ++j) o.coef[j] = rd.readint();
     putstr(0, "  " + wholestring(lsq.nrows + 1) + ")  " + xpreactiontext(o.coef, o.em, o.nterms), 1, mlog);
@@ -242,6 +250,7 @@ void readreactions(textreader& rd, int16 s) {
       }
     }
     nonemptyline(rd, w, n);
+    placeline(rd, "reaction " + wholestring(i) + " of " + xpnumber(s));
     if (n > maxxpem) bombout("readxy", "more than 15 names in a reaction of " + xpnumber(s), yourfault);
     e.nr = n;
     for (int16 j = 1; j <= n; ++j) {
@@ -255,6 +264,7 @@ void readreactions(textreader& rd, int16 s) {
       e.rpos[j] = pos;
       e.rem[j] = e.emidx[pos];
     }
+    readplaceat(0);
     rd.what = "reaction coefficients of " + xpnumber(si);
     for (int16 j = 1; j <= n; ++j) e.rcoef[j] = rd.readint();
     rd.readln();
@@ -280,6 +290,7 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
         addentry(s, ph.em[k].mkname[m], posinphname(ph.em[k].mkname[m], true), emkind::dependent, 0.5L,
                  p, k);
   }
+  readplaceat(0);
   rd.what = "the number of reactions and the factor of " + xpnumber(s);
   e.nreac = rd.readint();
   e.rfac = readrfac(rd, s);
@@ -325,6 +336,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   e.multi = false;
   e.nreac = 1;
   e.ireac = 1;
+  readplaceat(0);
   rd.what = "reaction coefficients and the factor of " + xpnumber(s);
   for (int16 j = 1; j <= e.nr; ++j) e.rcoef[j] = rd.readint();
   e.rfac = readrfac(rd, s);
@@ -332,6 +344,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   strings w;
   int16 n;
   rd.wordline(w, n);
+  placeline(rd, xpnumber(s));
   for (int16 j = 1; j <= e.nr; ++j) activityword(s, j, h.names[j], j <= n ? w[j] : sstring());
   std::string label;
   for (int16 j = static_cast<int16>(e.nr + 1); j <= n; ++j) label += w[j] + " ";
@@ -450,6 +463,7 @@ void readbrackets(textreader& rd, int16 s) {
   e.nbr = 0;
   for (;;) {
     nonemptyline(rd, w, n);
+    placeline(rd, xpnumber(s));
     const int16 code = getinteger(whatis(w[1]), w[1], "reading br code");
     if (code < 0) break;
     if (e.nbr == maxnb) bombout("readxy", "need to increase maxnb", yourfault);
@@ -459,7 +473,9 @@ void readbrackets(textreader& rd, int16 s) {
     br.pkbar = getreal(whatis(w[2]), w[2], "reading P");
     br.tk = getreal(whatis(w[3]), w[3], "reading T") + kelvin;
     br.xco2br = getreal(whatis(w[4]), w[4], "reading x(CO2)");
+    readplaceat(0);  // these stops name the line themselves
     checkbracketpt(rd, s, br, w, eos);
+    placeline(rd, xpnumber(s));
     bracketlist(s, br, w, n);
     if (code == 2) {
       --e.nbr;  // read and discarded
@@ -481,6 +497,7 @@ void readexperiments(textreader& rd) {
   int16 n;
   for (;;) {
     nonemptyline(rd, w, n);
+    placeline(rd, xpnumber(static_cast<int16>(lsq.nexp + 1)));
     const int16 code = getinteger(whatis(w[1]), w[1], "reading xp code");
     if (code == 0) break;
     if (lsq.nexp == maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
@@ -499,6 +516,7 @@ void readexperiments(textreader& rd) {
     readbrackets(rd, s);
     lsq.nexp = static_cast<int16>(lsq.nexp + e.nreac - 1);
   }
+  readplaceat(0);
   lsq.nrows = static_cast<int16>(lsq.nrows + lsq.nexp);
   lsq.nrowsmax = lsq.nrows;
   if (lsq.nrows > maxnexp) bombout("readxy", "too much data -> increase maxnexp", yourfault);
@@ -548,9 +566,12 @@ void readxy() {
   lsq.nrows = 0;
   nemds = lsq.ntda;
   textreader rd(datafile);
-  directcalorimetry();
-  oxidecalorimetry(rd);
-  readexperiments(rd);
+  {
+    const readplace place(datafile);
+    directcalorimetry();
+    oxidecalorimetry(rd);
+    readexperiments(rd);
+  }
   datafile.close();
   datafileopen = false;
   for (int16 p = maxxpss + 1; p <= nph; ++p) printaxmodel(p);

@@ -101,8 +101,11 @@ void temperaturepart(const tablerow& w, std::string& line) {
 std::string phasemiss(const tablerow& w) {
   const real ch = w.e.dh, hb = w.b.hstar;
   if (w.pair()) {
-    if (hb > ch) return r2(ch - hb);
-    if (w.n->hstar < ch) return r2(ch - w.n->hstar);
+    // the code-1 bracket bounds cH from above, the other from below,
+    // whichever line comes first
+    const real below = w.b.used ? w.n->hstar : hb, above = w.b.used ? hb : w.n->hstar;
+    if (below > ch) return r2(ch - below);
+    if (above < ch) return r2(ch - above);
     return "";
   }
   if (w.b.used ? hb < ch : hb > ch) return r2(ch - hb);
@@ -146,7 +149,8 @@ void calcparts(const tablerow& w, std::string& line) {
   const bool divariant = w.e.varcode == 2, phases = w.e.hasphase;
   std::string calc, sd2;
   if (w.kind == rowkind::ppair) {
-    if (!divariant) calc = r2(b.calcp);
+    // a calculated P below 0.01 kbar is a calculation that failed
+    if (!divariant) calc = b.calcp < 0.01L ? "*" : r2(b.calcp);
     sd2 = b.sdpcalc > 0 ? r2(2 * b.sdpcalc) : (phases ? "" : "*");
   } else if (w.xsameh()) {
     calc = sd2 = "*";  // no ln K along two brackets of one H

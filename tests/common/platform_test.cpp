@@ -73,11 +73,17 @@ TEST(ReadPlace, NamesTheLineAndNests) {
     EXPECT_EQ(readplaceline("not enough in file"), "");
     readplaceat(12);
     EXPECT_EQ(readplaceline("fx not in \"pg-ds6ol.txt\""), a + " line 12: fx not in \"pg-ds6ol.txt\"");
+    readplaceat(12, "experiment 2");
     {
       const readplace inner(fb);
       readplaceat(3);
       EXPECT_EQ(readplaceline("m"), b + " line 3: m");
+      readplaceat(4, "bracket 1");
+      EXPECT_EQ(readplaceline("m"), b + " line 4: m (bracket 1)");
     }
+    // the outer place comes back with what its line holds
+    EXPECT_EQ(readplaceline("m"), a + " line 12: m (experiment 2)");
+    readplaceat(12);
     EXPECT_EQ(readplaceline("m"), a + " line 12: m");
     readplaceat(0);
     EXPECT_EQ(readplaceline("m"), "");

@@ -4,7 +4,10 @@
 // and the word (or the file and the reason) before the unchanged
 // "Runtime error" line, whose code is the exit status. A stop (status 1)
 // while the a-x file is read is preceded by the same kind of line, naming
-// the file and the line where the reader stood, with the stop's message.
+// the file and the line where the reader stood, with the stop's message; so
+// is a stop on the words of a line of the experiments file (a header's or a
+// reaction line's names, an activity line, a bracket line, the names of an
+// oxide-calorimetry datum), followed by what the line holds.
 //
 // Each row takes the files of an end-to-end case, changes one line of one
 // file (or cuts the file after a line), runs the program on the case's
@@ -32,6 +35,7 @@ struct readerror {
   change how;
   const char* stderrwant;
   int status;
+  const char* holds = "";  // what the line holds, named after the message on standard error
 };
 
 // dataset engine/pg-ds6t.txt (form 4: H S V, then Cp a b c d, then alpha0
@@ -40,8 +44,14 @@ struct readerror {
 //   4 ky 1 3 2 1 1 10 5 0 / 5 -2594.0 0.0830 4.414 / 6 0 0 0 0 / 7 0 0 0 0 0
 //   33 "1 0 0 0 0 0 0" ... 36 "0.64 0 0 0" ... 39 "1", 40 blank, 41 title
 // experiments file ds-xpr.txt: 2 "1 ky cor q" / 3 "-1 1 1  -11.30 1.10 975"
-//   (coefficients, H, sd(H), T of oxide-calorimetry datum 1); 10 "1 ky and
-//   univariant" / 11 "-1 1 1.0" (coefficients and factor of experiment 1)
+//   (coefficients, H, sd(H), T of oxide-calorimetry datum 1); 4 "2 and cor q"
+//   (datum 2); 10 "1 ky and univariant" / 11 "-1 1 1.0" (coefficients and
+//   factor of experiment 1) / 12 activities / 13 "0 3.0 460 0" (its first
+//   bracket); 18 "1 and sill univariant" / 21 "0 3.0 390 0" (experiment 2);
+//   32 "1 pa pc univariant" / 34 "pp 1 pa in pp" / 35 "0 8.0 480 0 0.56"
+//   (experiment 4, x(pp) after x(CO2)); 44 "1 pp pc univariant unknowncomps"
+//   / 46 "pa pc" / 48 "pb pc" (experiment 6, reactions 1 and 2 of the list
+//   pa pb pc)
 // end-member file ds-emr.txt: 3 "q SiO2" / 4 "1 1.0 10 2.0 0" / 5 "1 3" /
 //   6 "-910.80 0.90 2 % H q" / 7 "0.04150 0.0001" / 8 "2.2700"
 const readerror rows[] = {
@@ -72,6 +82,25 @@ const readerror rows[] = {
      "ds-xpr.txt line 11: the file ends where a number was expected (reaction coefficients and the factor of "
      "experiment 1)\nRuntime error 100\n",
      100},
+    // stops on the words of a line: the line, the Part's message and what the line holds
+    {"experiments_bracket_decimal_comma", "refit_assembly", "ds-xpr.txt", 13, "0 3,0 460 0", change::replace,
+     "ds-xpr.txt line 13: expecting a single (1); got: 3,0 - reading P (experiment 1)\n", 1, "experiment 1"},
+    {"experiments_bracket_without_xco2", "refit_assembly", "ds-xpr.txt", 13, "0 3.0 460", change::replace,
+     "ds-xpr.txt line 13: expecting a single (1); got:  - reading x(CO2) (experiment 1)\n", 1, "experiment 1"},
+    {"experiments_bracket_code_word", "refit_assembly", "ds-xpr.txt", 21, "o 3.0 390 0", change::replace,
+     "ds-xpr.txt line 21: expecting an integer (1); got: o - reading br code (experiment 2)\n", 1, "experiment 2"},
+    {"experiments_bracket_without_composition", "refit_assembly", "ds-xpr.txt", 35, "0 8.0 480 0", change::replace,
+     "ds-xpr.txt line 35: not enough info 1 (experiment 4)\n", 1, "experiment 4"},
+    {"experiments_misspelt_name", "refit_assembly", "ds-xpr.txt", 18, "1 and sil univariant", change::replace,
+     "ds-xpr.txt line 18: not recognised \"sil\" (experiment 2)\n", 1, "experiment 2"},
+    {"experiments_unknowncomps_divariant", "refit_assembly", "ds-xpr.txt", 44, "1 pp pc divariant unknowncomps",
+     change::replace, "ds-xpr.txt line 44: need univariant keyword (experiment 6)\n", 1, "experiment 6"},
+    {"experiments_activity_phase_unknown", "refit_assembly", "ds-xpr.txt", 34, "qq 1 pa in pp", change::replace,
+     "ds-xpr.txt line 34: name, qq, not recognised 1 (experiment 4)\n", 1, "experiment 4"},
+    {"experiments_reaction_line_name", "refit_assembly", "ds-xpr.txt", 48, "pb pd", change::replace,
+     "ds-xpr.txt line 48: not recognised \"pd\" 1 (reaction 2 of experiment 6)\n", 1, "reaction 2 of experiment 6"},
+    {"experiments_oxcal_name", "refit_assembly", "ds-xpr.txt", 4, "2 and cor qz", change::replace,
+     "ds-xpr.txt line 4: qz is not an end-member name (oxide-calorimetry datum 2)\n", 1, "oxide-calorimetry datum 2"},
     {"endmembers_decimal_comma", "refit_assembly", "ds-emr.txt", 6, "-910,80 0.90 2 % H q", change::replace,
      "ds-emr.txt line 6: \"-910,80\" is not a number (H, sd(H) and code of q)\nRuntime error 106\n", 106},
     {"endmembers_word", "refit_assembly", "ds-emr.txt", 8, "x", change::replace,
@@ -143,8 +172,10 @@ TEST_P(ReadErrors, NameTheFileTheLineAndTheWord) {
   EXPECT_EQ(o.status, r.status) << o.out.substr(o.out.size() > 600 ? o.out.size() - 600 : 0);
   if (r.status == 1) {
     // The stop keeps its own message on the console; the line on standard
-    // error repeats it after the place.
-    const std::string err = r.stderrwant, message = err.substr(err.find(": ") + 2, err.size() - err.find(": ") - 3);
+    // error repeats it after the place (and before what the line holds).
+    const std::string err = r.stderrwant, holds = *r.holds ? " (" + std::string(r.holds) + ")" : "";
+    const std::size_t from = err.find(": ") + 2;
+    const std::string message = err.substr(from, err.size() - 1 - holds.size() - from);
     EXPECT_NE(o.out.find(" : " + message + "\n\n\nhit return to exit program\n"), std::string::npos) << o.out;
   }
   fs::remove_all(dir);

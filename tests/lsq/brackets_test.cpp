@@ -1,5 +1,6 @@
 // Pairs of brackets and the interval rule, on records filled by hand.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/lsq/lsq_fixture.hpp"
@@ -145,39 +146,113 @@ TEST_F(BracketTest, PairSpreadWhicheverLineComesFirst) {
   }
 }
 
-TEST_F(BracketTest, EquilibriumRecordWhosePairsMostlyFallIsTakenTheOtherWay) {
-  const std::vector<bracket> falling = {
-      {false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {false, 3.2L, 7, 900}, {true, 2.2L, 7, 950}};
-  xprec& e = record(falling, 1, true, true);
-  ASSERT_TRUE(bracketinterval(1));
-  EXPECT_TRUE(e.reversed);
-  // each pair swapped, used inverted: 2.0 not used, 3.0 used, ...
-  EXPECT_EQ(e.br[1].hstar, 2.0L);
-  EXPECT_FALSE(e.br[1].used);
-  EXPECT_TRUE(e.br[2].used);
-  EXPECT_EQ(e.br[2].tk, 900);
-  EXPECT_TRUE(e.br[2].tpair);
-  EXPECT_TRUE(e.br[4].tpair);
-  // used {3.0, 3.2}, others {2.0, 2.2}: g = 0.8/0.2 = 4, case 1, middle 2.6
-  EXPECT_EQ(e.hclass, 1);
-  EXPECT_NEAR(xprowvalue(e).y, 2.6L, 1e-15L);
-  // the spread of each pair as it now stands, other then used: t = (3.0 -
-  // 2.0)/0.2 = 5 (and 5 for 2.2, 3.2), f = 0.887 + 0.97 + 2.4325 = 4.2895,
-  // w = 0.42895, wsum = sqrt(2)/w = 3.296919, tmin 1.5 (held)
-  EXPECT_NEAR(e.wsum, 3.296919L, 1e-6L);
-  EXPECT_EQ(e.tmin, 1.5L);
+// Two pairs in T (at 5 and 7 kbar): the reactants' bracket (code 0) at
+// 900 K and the products' (code 1) at 950 K, 2sd 0.1 each. Written with the
+// codes: H* 2.0 and 2.5 at 5 kbar, 2.1 and 2.9 at 7 kbar. Used {2.5, 2.9},
+// others {2.0, 2.1}: g = (2.5 - 2.1)/0.2 = 2, case 1, m = 2.3, f(2) =
+// 0.887 + 0.388 + 0.3892 = 1.6642, interval 2.3 -+ 0.16642; t = 0.5/0.2 =
+// 2.5 and 0.8/0.2 = 4, f = 1.980125 and 3.2198, w = 0.1980125 and 0.32198,
+// wsum = sqrt(1/w1^2 + 1/w2^2) = 5.928766, sd = 1/wsum = 0.168669, tmin 1.5.
+// Written against the codes every H* changes sign: each pair's code-1
+// bracket then has the lower H*, the codes are read inverted, and the row
+// is the same with y = -2.3.
+TEST_F(BracketTest, DirectionOfARecordFromItsCodes) {
+  enum order { code0first, code1first, mixed };
+  for (order o : {code0first, code1first, mixed}) {
+    for (bool against : {false, true}) {
+      SCOPED_TRACE(std::string(o == code0first ? "code 0 first" : o == code1first ? "code 1 first" : "mixed") +
+                   (against ? ", reaction against the codes" : ", reaction with the codes"));
+      const real sign = against ? -1 : 1;
+      const bracket a0{false, sign * 2.0L, 5, 900}, a1{true, sign * 2.5L, 5, 950};
+      const bracket b0{false, sign * 2.1L, 7, 900}, b1{true, sign * 2.9L, 7, 950};
+      std::vector<bracket> brs;
+      if (o == code0first) brs = {a0, a1, b0, b1};
+      else if (o == code1first) brs = {a1, a0, b1, b0};
+      else brs = {a0, a1, b1, b0};
+      xprec& e = record(brs, 1, true, true);
+      ASSERT_TRUE(e.br[2].tpair && e.br[4].tpair);
+      ASSERT_TRUE(bracketinterval(1));
+      EXPECT_EQ(e.inverted, against);
+      EXPECT_FALSE(e.reversed);
+      EXPECT_EQ(e.hclass, 1);
+      EXPECT_NEAR(e.gap, 2, 1e-15L);
+      EXPECT_NEAR(e.wsum, 5.928766L, 1e-6L);
+      EXPECT_EQ(e.tmin, 1.5L);
+      const rowval v = xprowvalue(e);
+      EXPECT_NEAR(v.y, sign * 2.3L, 1e-15L);
+      EXPECT_NEAR(v.sd, 0.168669L, 1e-6L);
+      EXPECT_NEAR(e.hhigh - e.hlow, 2 * 0.16642L, 1e-15L);
+      // the brackets stay as read, codes included
+      for (int16 i = 1; i <= 4; ++i) {
+        EXPECT_EQ(e.br[i].hstar, brs[static_cast<std::size_t>(i - 1)].h) << i;
+        EXPECT_EQ(e.br[i].used, brs[static_cast<std::size_t>(i - 1)].used) << i;
+      }
+    }
+  }
+}
 
-  // not an equilibrium record: left as it is (used {2.0, 2.2} below the others: case 2)
-  xprec& f = record(falling, 1, true, false);
-  ASSERT_TRUE(bracketinterval(1));
-  EXPECT_FALSE(f.reversed);
-  EXPECT_EQ(f.br[1].hstar, 3.0L);
-  EXPECT_EQ(f.hclass, 2);
-  // half of the pairs falling is not more than half
-  xprec& g = record({{false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {false, 2.2L, 7, 900}, {true, 3.2L, 7, 950}},
+TEST_F(BracketTest, CodesReadInvertedOnlyWhenMostPairsPointTheWrongWay) {
+  // wrong: the code-1 bracket of a pair has the lower H*, in either line order
+  struct row {
+    std::vector<bracket> brs;
+    bool multi, inverted;
+    const char* what;
+  } rows[] = {
+      {{{false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {true, 2.2L, 7, 950}, {false, 3.2L, 7, 900}}, true, true,
+       "two of two wrong"},
+      {{{false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {true, 3.2L, 7, 950}, {false, 2.2L, 7, 900}}, true, false,
+       "one of two: half is not more than half"},
+      {{{true, 2.0L, 5, 950},
+        {false, 3.0L, 5, 900},
+        {false, 2.2L, 7, 900},
+        {true, 3.2L, 7, 950},
+        {false, 3.4L, 9, 900},
+        {true, 2.4L, 9, 950}},
+       true, true, "two of three"},
+      {{{false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {true, 2.2L, 7, 950}, {false, 3.2L, 7, 900}}, false, false,
+       "not an equilibrium record: codes as read"},
+      {{{false, 3.0L, 5, 900}, {true, 2.0L, 6, 950}}, true, false, "no pair"},
+  };
+  for (const row& r : rows) {
+    xprec& e = record(r.brs, 1, true, r.multi);
+    bracketinterval(1);
+    EXPECT_EQ(e.inverted, r.inverted) << r.what;
+  }
+}
+
+TEST_F(BracketTest, RecordTurnedForTheReport) {
+  // two of two pairs wrong: used {2.0, 2.2} read as bounding from below,
+  // others {3.0, 3.2} from above: g = (3.0 - 2.2)/0.2 = 4, case 1, m = 2.6
+  xprec& e = record({{false, 3.0L, 5, 900}, {true, 2.0L, 5, 950}, {true, 2.2L, 7, 950}, {false, 3.2L, 7, 900}},
                     1, true, true);
+  ASSERT_TRUE(bracketinterval(1));
+  ASSERT_TRUE(e.inverted);
+  EXPECT_NEAR(xprowvalue(e).y, 2.6L, 1e-15L);
+  turnforreport(1);
+  EXPECT_TRUE(e.reversed);
+  EXPECT_FALSE(e.inverted);
+  // each pair swapped and every code inverted
+  const real h[] = {0, 2.0L, 3.0L, 3.2L, 2.2L};
+  const bool used[] = {false, false, true, true, false};
+  const real t[] = {0, 950, 900, 900, 950};
+  for (int16 i = 1; i <= 4; ++i) {
+    EXPECT_EQ(e.br[i].hstar, h[i]) << i;
+    EXPECT_EQ(e.br[i].used, used[i]) << i;
+    EXPECT_EQ(e.br[i].tk, t[i]) << i;
+  }
+  EXPECT_TRUE(e.br[2].tpair && e.br[4].tpair);
+  // read again as it now stands, the record gives the same row
+  ASSERT_TRUE(bracketinterval(1));
+  EXPECT_FALSE(e.inverted);
+  EXPECT_NEAR(xprowvalue(e).y, 2.6L, 1e-15L);
+  EXPECT_EQ(e.hclass, 1);
+  // a record read as written is left as it is
+  xprec& f = record({{false, 2.0L, 5, 900}, {true, 3.0L, 5, 950}}, 1, true, true);
   bracketinterval(1);
-  EXPECT_FALSE(g.reversed);
+  turnforreport(1);
+  EXPECT_FALSE(f.reversed);
+  EXPECT_EQ(f.br[1].hstar, 2.0L);
+  EXPECT_FALSE(f.br[1].used);
 }
 
 TEST_F(BracketTest, BracketsThatMakeNoInterval) {

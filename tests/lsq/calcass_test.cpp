@@ -182,6 +182,66 @@ TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
             std::string::npos)
       << logtext();
 }
+// An equilibrium with more unknowns than reactions is not given to the
+// solver: pp alone has one reaction (pa = pb) for T and x(pp) when solved
+// as univariant (variance 2), and a binary of q and cor none for T and x
+// (variance 3). Its brackets are left unsolved (P 0, T 273 K) and one line
+// says why, on the console, the main output and the log.
+TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
+  const std::string axqc = axA.substr(0, axA.size() - 2) +
+                           "qc 2\n x(qc) 0.5\n p(q) 1 1 1 1 -1 x\n p(cor) 1 1 0 1 1 x\n ideal\n 2\n"
+                           " xA 1 1 1 1 -1 x\n xB 1 1 0 1 1 x\n q 1 1 xA 1\n cor 1 1 xB 1\n*\n";
+  const struct {
+    std::string header, names;
+    int16 mode;
+    const char* line;
+  } cases[] = {
+      {"1 pp univariant", "pa pb", 2,
+       "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant; its brackets are left "
+       "unsolved"},
+      {"1 pp", "pa pb", 2,
+       "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant; its brackets are left "
+       "unsolved"},
+      {"1 pp univariant unknowncomps", "pa pb", 2,
+       "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant and its compositions on "
+       "the bracket lines; its brackets are left unsolved"},
+      {"1 qc univariant", "q cor", 2,
+       "experiment 1 (alone): its phases leave it with variance 3, more than a refit can solve; its brackets are "
+       "left unsolved"},
+      {"1 qc divariant", "q cor", 3,
+       "experiment 1 (alone): its phases leave it with variance 3, more than a refit can solve; its brackets are "
+       "left unsolved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    ::testing::internal::CaptureStdout();
+    const std::string stop = readinputs(
+        oxcalA + c.header + "\n1 1.0 alone\n" + c.names + "\n-1 1\n0 8.0 600 0 0.5\n1 8.0 660 0 0.5\n-1\n0\n", emA,
+        axqc);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(stop, "no stop");
+    openlog();
+    outchannels |= mconsole;
+    setupxpphases(1);
+    lsq.xp[1].br[1].calct = lsq.xp[1].br[2].calct = 900;  // as a solution would leave them
+    ::testing::internal::CaptureStdout();
+    calcass(1, c.mode, false);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    outchannels &= ~mconsole;
+    // (with no reaction at all, the reaction set-up says so first)
+    const std::string want = std::string(c.line) + "\n", log = logtext();
+    EXPECT_TRUE(console.ends_with(want)) << console;
+    EXPECT_TRUE(log.ends_with(want)) << log;
+    EXPECT_EQ(log.find(want), log.size() - want.size()) << "one line only";
+    for (int16 i = 1; i <= 2; ++i) {
+      EXPECT_EQ(lsq.xp[1].br[i].calct, 273) << i;
+      EXPECT_EQ(lsq.xp[1].br[i].calcp, 0) << i;
+    }
+    logfile.close();
+    outchannels = 0;
+  }
+}
+
 // A floating-point stop while a bracket is solved names the experiment and
 // the bracket's P and T, whatever stops inside the solver (here a solver that
 // divides by zero at the second bracket solved: bracket 2 of record 6,

@@ -218,6 +218,28 @@ TEST_F(TableTest, XPairWithEqualH) {
   EXPECT_EQ(t[2].substr(0, 80), front + "    4.40" + "   0.05" + "   0.65" + "  0.10");
 }
 
+// An equilibrium with solution phases: the miss of a pair is cH minus the
+// H* of the bracket it passes, the code-0 one (H* 4.0, bounding cH from
+// below) or the code-1 one (5.0, from above), whichever line comes first.
+TEST_F(TableTest, PhaseMissOfAPairInEitherOrder) {
+  const bracketdata b0{0, 3, 460, 0, 4.0L}, b1{1, 4, 460, 0, 5.0L};
+  const struct {
+    real dh;
+    const char* miss;
+  } cases[] = {{3.7L, "  -0.30"}, {4.5L, "       "}, {5.4L, "   0.40"}};
+  for (bool code1first : {false, true}) {
+    for (const auto& c : cases) {
+      xprec& e = record(1, code1first ? std::vector<bracketdata>{b1, b0} : std::vector<bracketdata>{b0, b1});
+      e.hasphase = true;
+      e.dh = c.dh;
+      const std::vector<std::string> t = table(1);
+      ASSERT_GE(t.size(), 3u);
+      // a pair in P: ln K 9 + 3, x(CO2) 6 + 1, both P (6 each), T 8 + 3, both H (9, 8), then the miss (7)
+      EXPECT_EQ(t[2].substr(9 + 3 + 7 + 12 + 8 + 3 + 9 + 8, 7), c.miss) << c.dh << (code1first ? " code 1 first" : "");
+    }
+  }
+}
+
 TEST_F(TableTest, ReactionText) {
   dsname[1] = "a";
   dsname[2] = "b";
