@@ -105,6 +105,26 @@ TEST_F(ReactionTest, FluidTestOfTheXCO2Diagrams) {
   }
 }
 
+// A = B + w + c, w and c the fluid end-members named (as H2O and CO2), over
+// the x(CO2) window 0.1-0.8 with the diagram's x values xs.
+class MixedVolatile : public ReactionTest {
+ protected:
+  void setup(const std::string& w, const std::string& c, std::initializer_list<real> xs) {
+    setlist({"X"}, {{"A", {1}}, {"B", {1}}, {w, {0}}, {c, {0}}});
+    setreaction(1, {-1, 1, 1, 1});
+    ih2o = 3;
+    ico2 = 4;
+    xco2low = 0.1L;
+    xco2high = 0.8L;
+    nxlist = 0;
+    for (real x : xs) xco2list[++nxlist] = x;
+  }
+  void TearDown() override {
+    nxlist = 0;
+    ReactionTest::TearDown();
+  }
+};
+
 // A curve with a maximum or minimum that enters and leaves through one edge
 // of constant T (T-x) or P (P-x), or crosses both such edges twice, crossing
 // no x edge: dG has one sign at all four corners and dG/dT (dG/dP) one sign
@@ -119,18 +139,8 @@ TEST_F(ReactionTest, FluidTestOfTheXCO2Diagrams) {
 //   P-x, T = 700 K, RT = 5.82008: P(x) = (700 dS - dH - RT ln(x(1 - x)))/dV.
 //     dS = 0.05, dV = 1, dH = 40: minimum 3.068 kbar; 9.014, 5.666 at the x ends.
 //     dS = 0.05, dV = -1, dH = 50: maximum 6.932 kbar; 0.986, 4.334 at the x ends.
-TEST_F(ReactionTest, CurvesWithAnExtremumThroughAnEdgeOfConstantTOrP) {
-  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"w", {0}}, {"cd", {0}}});
-  setreaction(1, {-1, 1, 1, 1});
-  ih2o = 3;
-  ico2 = 4;
-  xco2low = 0.1L;
-  xco2high = 0.8L;
-  nxlist = 4;
-  xco2list[1] = 0.1L;
-  xco2list[2] = 0.3L;
-  xco2list[3] = 0.6L;
-  xco2list[4] = 0.8L;
+TEST_F(MixedVolatile, CurvesWithAnExtremumThroughAnEdgeOfConstantTOrP) {
+  setup("w", "cd", {0.1L, 0.3L, 0.6L, 0.8L});
   const real Rln4 = R * std::log(4.0L);
   struct caseof {
     const char* what;
@@ -173,7 +183,6 @@ TEST_F(ReactionTest, CurvesWithAnExtremumThroughAnEdgeOfConstantTOrP) {
     EXPECT_EQ(r.in, t.in) << t.what;
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(r.signs[k], negative) << t.what << " corner " << k;
   }
-  nxlist = 0;
 }
 
 // The extremum of dG in x found with the program's own mixing term, not at
@@ -185,11 +194,8 @@ TEST_F(ReactionTest, CurvesWithAnExtremumThroughAnEdgeOfConstantTOrP) {
 // dG along T = 823 K is -diff/2 at 0.5 and +diff/2 at that maximum, diff being
 // the rise between them; the values 0.1, 0.3 and 0.8 and the corners are
 // negative. Lowered by diff, the curve stays below the edge: outside.
-TEST_F(ReactionTest, ExtremumOfTheMixingTermBesideXStar) {
-  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"H2O", {0}}, {"CO2", {0}}});
-  setreaction(1, {-1, 1, 1, 1});
-  ih2o = 3;
-  ico2 = 4;
+TEST_F(MixedVolatile, ExtremumOfTheMixingTermBesideXStar) {
+  setup("H2O", "CO2", {0.1L, 0.3L, 0.8L});
   setthermo(1, 0, 0.125L, 0);
   setthermo(3, -241.8L, 0.1888L, 0);
   setthermo(4, 0, 0, 0);
@@ -198,12 +204,6 @@ TEST_F(ReactionTest, ExtremumOfTheMixingTermBesideXStar) {
   diagrammode = txcalc;
   curp = 2;
   window(823, 843, 1, 10);
-  xco2low = 0.1L;
-  xco2high = 0.8L;
-  nxlist = 3;
-  xco2list[1] = 0.1L;
-  xco2list[2] = 0.3L;
-  xco2list[3] = 0.8L;
   // the x-part of dG at 823 K, from the pure fluids' volumes
   real Vw, Vc, unused;
   h2oeos(Vw, unused, 2, 823);
@@ -233,7 +233,6 @@ TEST_F(ReactionTest, ExtremumOfTheMixingTermBesideXStar) {
     EXPECT_EQ(inPTXwindow(1).in, shift == 0) << shift;
   }
   fluidtype = keptfluid;
-  nxlist = 0;
 }
 
 // P-log a at 1000 K: the last end-member L carries the activity, its entropy
