@@ -41,6 +41,11 @@ int listcount(real low, real high, real interval, real tol, int& n) {
   return n + (low + (n - 1) * interval < high - tol ? 1 : 0);
 }
 
+// Whether an interval fits the window low..high, at the accuracy tol at
+// which the list's last value reaches the high end: 5.6 - 5.3 is a little
+// below 0.3 in binary, and an interval of 0.3 spans that window in one step.
+bool fitswindow(real interval, real low, real high, real tol) { return interval <= high - low + tol; }
+
 // Fills list[1..] from low in steps of interval; returns the count.
 int filllist(real* list, real low, real high, real interval, real tol) {
   int n;
@@ -69,9 +74,9 @@ real askinterval(real low, real high, real tol, int dec, const intervaltexts& t)
   for (;;) {
     const real width = high - low;
     int n;
-    if (interval > 0 && interval <= width && listcount(low, high, interval, tol, n) <= maxlist)
-      return interval;
-    if (interval > width && width >= 0) {
+    const bool fits = fitswindow(interval, low, high, tol);
+    if (interval > 0 && fits && listcount(low, high, interval, tol, n) <= maxlist) return interval;
+    if (!fits && width >= 0) {
       if (t.large2.empty()) {
         putstr(0, t.large1 + numtext(width, dec), 1, mcl);
       } else {
@@ -119,10 +124,10 @@ void checkinterval(char v, std::string_view plural, real low, real high, real to
                    const std::string& maxwidth, real& interval) {
   const std::string name = std::string(1, v) + " interval";
   for (;;) {
-    const real width = high - low;
+    const bool fits = fitswindow(interval, low, high, tol);
     int n;
-    if (interval > 0 && interval <= width && listcount(low, high, interval, tol, n) <= maxlist) return;
-    if (interval > width) {
+    if (interval > 0 && fits && listcount(low, high, interval, tol, n) <= maxlist) return;
+    if (!fits) {
       putstr(0, name + " too large : max " + v + "(high) - " + v + "(low) = " + maxwidth, 1, mcl);
       promptreal("try again: " + name, interval);
     } else if (interval < 0) {

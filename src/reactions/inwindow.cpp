@@ -29,8 +29,8 @@ dgpoint dgat(int16 rxn, real P, real T, real xc, real xh) {
   return d;
 }
 
-// dG at a corner (P, T) is 0 within rounding.
-bool oncorner(const dgpoint& d, real P, real T) {
+// dG at (P, T) is 0 within rounding.
+bool nearzero(const dgpoint& d, real P, real T) {
   return std::fabs(d.g) <= roundingscale * (std::fabs(P * d.dgdp) + std::fabs(T * d.dgdt));
 }
 
@@ -83,14 +83,118 @@ struct axes {
     return searchp ? dgat(rxn, w, curt, xc, xh) : dgat(rxn, curp, w, xc, xh);
   }
   real wslope(const dgpoint& d) const { return searchp ? d.dgdp : d.dgdt; }
-  bool oncorner(const dgpoint& d, real w) const {
-    return pg::oncorner(d, searchp ? w : curp, searchp ? curt : w);
+  bool nearzero(const dgpoint& d, real w) const {
+    return pg::nearzero(d, searchp ? w : curp, searchp ? curt : w);
   }
   // Whether a root in w along the edge at u lies in the window.
   bool rootalong(real u) const {
     real xc, xh;
     setu(u, xc, xh);
     return searchp ? prootin(rxn, curt, xc, xh) : trootin(rxn, curp, xc, xh);
+  }
+};
+
+// Whether dG of reaction rxn depends on x(CO2): H2O or CO2 (their ideal and
+// mixing terms), cordierite (its hydration term) or an aqueous species.
+bool xdependent(int16 rxn) {
+  for (int16 i = 1; i <= rl.nem; ++i) {
+    if (r[rxn][i] == 0) continue;
+    if (i == ih2o || i == ico2 || i == icrd || i == ifcrd || td[i][tdaqcp] != 0) return true;
+  }
+  return false;
+}
+
+// x* = nu(CO2)/(nu(CO2) + nu(H2O)) when H2O and CO2 are on one side of the
+// reaction, else 0: where the ideal fluid terms have their extremum in x.
+real xstar(int16 rxn) {
+  if (ih2o <= 0 || ico2 <= 0) return 0;
+  const int16 nc = r[rxn][ico2], nh = r[rxn][ih2o];
+  if (nc == 0 || nh == 0 || (nc > 0) != (nh > 0)) return 0;
+  return static_cast<real>(nc) / (nc + nh);
+}
+
+// Along the edge of constant w (T in T-x, P in P-x) of an x(CO2) diagram,
+// with dG of one sign at both its corners: whether dG takes the other sign
+// (or is 0 within rounding) somewhere between. A reaction releasing both H2O
+// and CO2 has a maximum or minimum in T or P, so its curve may enter and
+// leave the window through one such edge, crossing no x edge.
+class edgecrossing {
+ public:
+  edgecrossing(const axes& a, real w, bool negative) : a_(a), w_(w), sgn_(negative ? 1 : -1) {}
+
+  // corners: dG at (ulow, w) and (uhigh, w). Looks at the diagram's x values
+  // and x*, then seeks the extremum of dG in x about the best of them (the
+  // mixing term or an x-dependent solid can move it from x*).
+  bool found(const dgpoint& lo, const dgpoint& hi) {
+    n_ = 0;
+    add(a_.ulow, sgn_ * lo.g);
+    const real xs = xstar(a_.rxn);
+    bool xsdone = !(xs > a_.ulow && xs < a_.uhigh);
+    for (int16 i = 1; i <= nxlist && !found_; ++i) {
+      const real x = xco2list[i];
+      if (!(x > a_.ulow && x < a_.uhigh)) continue;
+      if (!xsdone && xs <= x) {
+        if (xs < x) sample(xs);
+        xsdone = true;
+      }
+      sample(x);
+    }
+    if (!xsdone && !found_) sample(xs);
+    add(a_.uhigh, sgn_ * hi.g);
+    if (found_) return true;
+    int k = 0;
+    for (int i = 1; i < n_; ++i)
+      if (h_[i] > h_[k]) k = i;
+    // a best end is a local maximum when dG moves away from the other sign just inside it
+    if (k == 0 || k == n_ - 1) {
+      const int j = k == 0 ? 1 : n_ - 2;
+      const real inside = h(x_[k] + 1e-4L * (x_[j] - x_[k]));
+      if (found_) return true;
+      if (inside <= h_[k]) return false;
+    }
+    maximum(x_[k > 0 ? k - 1 : 0], x_[k < n_ - 1 ? k + 1 : n_ - 1]);
+    return found_;
+  }
+
+ private:
+  const axes& a_;
+  real w_, sgn_;  // sgn_ * dG is positive on the side sought
+  bool found_ = false;
+  int n_ = 0;
+  real x_[maxlist + 3], h_[maxlist + 3];
+
+  real h(real x) {
+    const dgpoint d = a_.at(x, w_);
+    // the other sign, or 0 within rounding: the curve touches the edge there
+    if (sgn_ * d.g > 0 || a_.nearzero(d, w_)) found_ = true;
+    return sgn_ * d.g;
+  }
+  void add(real x, real hx) {
+    x_[n_] = x;
+    h_[n_++] = hx;
+  }
+  void sample(real x) { add(x, h(x)); }
+  // Golden-section search for the largest sgn_ * dG on [lo, hi], until the
+  // other sign is met or the bracket is 1e-10 wide.
+  void maximum(real lo, real hi) {
+    constexpr real phi = 0.6180339887498948482L;
+    real c = hi - phi * (hi - lo), d = lo + phi * (hi - lo);
+    real hc = h(c), hd = h(d);
+    for (int it = 0; it < 100 && !found_ && hi - lo > 1e-10L; ++it) {
+      if (hc > hd) {
+        hi = d;
+        d = c;
+        hd = hc;
+        c = hi - phi * (hi - lo);
+        hc = h(c);
+      } else {
+        lo = c;
+        c = d;
+        hc = hd;
+        d = lo + phi * (hi - lo);
+        hd = h(d);
+      }
+    }
   }
 };
 
@@ -101,10 +205,8 @@ bool allsame(const g4vector& s) {
 // Fluid test of the x(CO2) diagrams: with H2O and CO2 both among the
 // products, dG at x* = nu(CO2)/(nu(CO2) + nu(H2O)) at both ends of w.
 bool fluidsame(const axes& a) {
-  if (ih2o <= 0 || ico2 <= 0) return true;
-  const int16 nc = r[a.rxn][ico2], nh = r[a.rxn][ih2o];
-  if (nc <= 0 || nh <= 0) return true;
-  const real xs = static_cast<real>(nc) / (nc + nh);
+  const real xs = xstar(a.rxn);
+  if (xs == 0 || r[a.rxn][ico2] < 0) return true;
   const dgpoint lo = a.at(xs, a.wlow), hi = a.at(xs, a.whigh);
   return (lo.g >= 0 && hi.g >= 0) || (lo.g < 0 && hi.g < 0);
 }
@@ -116,8 +218,8 @@ windowtest ptwindow(int16 rxn) {
                 d3 = dgat(rxn, phigh, thigh, xco2, xh2o), d4 = dgat(rxn, plow, thigh, xco2, xh2o);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
-  if (same && throughonecorner(oncorner(d1, plow, tlow), oncorner(d2, phigh, tlow), oncorner(d3, phigh, thigh),
-                               oncorner(d4, plow, thigh)))
+  if (same && throughonecorner(nearzero(d1, plow, tlow), nearzero(d2, phigh, tlow), nearzero(d3, phigh, thigh),
+                               nearzero(d4, plow, thigh)))
     same = false;
   if (same && !samesign(d1.dgdt, d4.dgdt)) same = !trootin(rxn, plow, xco2, xh2o);
   if (same && !samesign(d2.dgdt, d3.dgdt)) same = !trootin(rxn, phigh, xco2, xh2o);
@@ -135,8 +237,8 @@ windowtest axiswindow(const axes& a) {
                 d4 = a.at(a.ulow, a.whigh);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
-  if (same && throughonecorner(a.oncorner(d1, a.wlow), a.oncorner(d2, a.wlow), a.oncorner(d3, a.whigh),
-                               a.oncorner(d4, a.whigh)))
+  if (same && throughonecorner(a.nearzero(d1, a.wlow), a.nearzero(d2, a.wlow), a.nearzero(d3, a.whigh),
+                               a.nearzero(d4, a.whigh)))
     same = false;
   if (same && (a.mode == pxcalc || a.mode == txcalc)) {
     const bool trigger = a.mode == pxcalc ? !samesign(d3.dgdp, d4.dgdp) : !samesign(d1.dgdt, d2.dgdt);
@@ -144,6 +246,10 @@ windowtest axiswindow(const axes& a) {
   }
   if (same && !samesign(a.wslope(d1), a.wslope(d4))) same = !a.rootalong(a.ulow);
   if (same && !samesign(a.wslope(d2), a.wslope(d3))) same = !a.rootalong(a.uhigh);
+  if (same && (a.mode == pxcalc || a.mode == txcalc) && xdependent(a.rxn)) {
+    const bool negative = t.signs[1];
+    same = !edgecrossing(a, a.wlow, negative).found(d1, d2) && !edgecrossing(a, a.whigh, negative).found(d4, d3);
+  }
   t.in = !same;
   return t;
 }

@@ -211,6 +211,78 @@ TEST_F(ValueLists, ActivityLogAndChemicalPotentialLists) {
                 mu + " window : -10 <-> 0 : \n" + mu + " interval : ");
 }
 
+// An interval equal to the window's width as typed spans it in one step,
+// giving the two ends, though the difference of the typed ends lies just
+// below it in binary (5.6 - 5.3 < 0.3); so does one wider by less than the
+// accuracy at which the list's last value reaches the end (0.01 K, 0.0001
+// kbar, 1e-5 in log a, 0.0001 in mu). One wider by twice that is refused.
+TEST_F(ValueLists, IntervalAsWideAsTheWindow) {
+  auto typed = [](const char* word) {
+    real x = 0;
+    std::string message;
+    EXPECT_TRUE(word2real(word, x, message)) << word;
+    return x;
+  };
+  struct caseof {
+    char kind;  // T, P, l (log a), m (mu)
+    const char *low, *high, *wider, *accepted;
+    std::string refusal;
+  };
+  const std::string tlarge = "T interval too large : max T(high) - T(low) = 0.1\ntry again: T interval : ";
+  const std::string plarge = "P interval too large : max P(high) - P(low) = 0.3\ntry again: P interval : ";
+  const caseof cases[] = {
+      {'T', "550.1", "550.2", "0.12", "0.1", "T window : 550.1 <-> 550.2" + deg + "C : T interval : " + tlarge},
+      {'T', "550.1", "550.2", "0.12", "0.105", "T window : 550.1 <-> 550.2" + deg + "C : T interval : " + tlarge},
+      {'P', "5.3", "5.6", "0.3002", "0.3", "P window :5.3 <-> 5.6kbar : P interval : " + plarge},
+      {'P', "5.3", "5.6", "0.3002", "0.30005", "P window :5.3 <-> 5.6kbar : P interval : " + plarge},
+      {'l', "-0.7", "-0.6", "0.10002", "0.1",
+       "log a window : -0.7 <-> -0.6 : \nlog a interval : interval too large : \n   max = 0.1\n"
+       "try again: interval : "},
+      {'m', "-950.7", "-950.4", "0.3002", "0.3",
+       mu + " window : -950.7 <-> -950.4 : \n" + mu + " interval : " + mu + " interval too large : max " + mu +
+           "(high) - " + mu + "(low) =0.3\ntry again: " + mu + " interval : "},
+  };
+  std::string expected;
+  for (const caseof& t : cases) {
+    const real kelvins = t.kind == 'T' ? 273 : 0;
+    const real low = typed(t.low) + kelvins, high = typed(t.high) + kelvins;
+    feed(std::string(t.wider) + "\n" + t.accepted + "\n");
+    const real* list = nullptr;
+    int16 n = 0;
+    switch (t.kind) {
+      case 'T':
+        tlow = low;
+        thigh = high;
+        listT();
+        list = tlist;
+        n = ntlist;
+        break;
+      case 'P':
+        plow = low;
+        phigh = high;
+        listP();
+        list = plist;
+        n = nplist;
+        break;
+      case 'l':
+        listlna(1, low, high);
+        list = lnalist[1];
+        n = nlnalist[1];
+        break;
+      default:
+        listmu(1, low, high);
+        list = mulist[1];
+        n = nmulist[1];
+        break;
+    }
+    ASSERT_EQ(n, 2) << t.kind;
+    EXPECT_EQ(list[1], low) << t.kind;
+    EXPECT_EQ(list[2], high) << t.kind;
+    expected += t.refusal;
+  }
+  EXPECT_EQ(console(), expected);
+}
+
 TEST_F(ValueLists, RangesOfTheScriptVariables) {
   lnaname[1] = "H2O";
   xh2o = 0;

@@ -105,6 +105,136 @@ TEST_F(ReactionTest, FluidTestOfTheXCO2Diagrams) {
   }
 }
 
+// A = B + w + c, w and c the fluid end-members named (as H2O and CO2), over
+// the x(CO2) window 0.1-0.8 with the diagram's x values xs.
+class MixedVolatile : public ReactionTest {
+ protected:
+  void setup(const std::string& w, const std::string& c, std::initializer_list<real> xs) {
+    setlist({"X"}, {{"A", {1}}, {"B", {1}}, {w, {0}}, {c, {0}}});
+    setreaction(1, {-1, 1, 1, 1});
+    ih2o = 3;
+    ico2 = 4;
+    xco2low = 0.1L;
+    xco2high = 0.8L;
+    nxlist = 0;
+    for (real x : xs) xco2list[++nxlist] = x;
+  }
+  void TearDown() override {
+    nxlist = 0;
+    ReactionTest::TearDown();
+  }
+};
+
+// A curve with a maximum or minimum that enters and leaves through one edge
+// of constant T (T-x) or P (P-x), or crosses both such edges twice, crossing
+// no x edge: dG has one sign at all four corners and dG/dT (dG/dP) one sign
+// along each x edge. A = B + w + cd with w, cd as H2O and CO2 (G = H = 0):
+// dG = dH - T dS + P dV + RT ln(x(1 - x)), extreme at x = 0.5, where
+// ln(x(1 - x)) = -ln 4. x(CO2) window 0.1-0.8 with the values 0.1 0.3 0.6 0.8.
+//   T-x, P = 5, dV = 0: T(x) = dH/(dS - R ln(x(1 - x))).
+//     dS = 0.05, dH = 700 (dS + R ln 4) = 43.068: a maximum of 700 K; at
+//     x = 0.1 and 0.8 (ln x(1 - x) = -2.40795, -1.83258) 615.1 and 660.2 K.
+//     dS = -0.05, dH = 780 (dS + R ln 4) = -30.009: a minimum of 780 K;
+//     1001.0 and 863.3 K at x = 0.1 and 0.8.
+//   P-x, T = 700 K, RT = 5.82008: P(x) = (700 dS - dH - RT ln(x(1 - x)))/dV.
+//     dS = 0.05, dV = 1, dH = 40: minimum 3.068 kbar; 9.014, 5.666 at the x ends.
+//     dS = 0.05, dV = -1, dH = 50: maximum 6.932 kbar; 0.986, 4.334 at the x ends.
+TEST_F(MixedVolatile, CurvesWithAnExtremumThroughAnEdgeOfConstantTOrP) {
+  setup("w", "cd", {0.1L, 0.3L, 0.6L, 0.8L});
+  const real Rln4 = R * std::log(4.0L);
+  struct caseof {
+    const char* what;
+    diagramtype mode;
+    real dH, dS, dV, low, high;  // the window of T (K) or P (kbar)
+    bool in;
+  };
+  const caseof cases[] = {
+      {"cap through T low", txcalc, 700 * (0.05L + Rln4), 0.05L, 0, 680, 1000, true},
+      {"cap across both T edges", txcalc, 700 * (0.05L + Rln4), 0.05L, 0, 680, 690, true},
+      {"cap touching T low", txcalc, 700 * (0.05L + Rln4), 0.05L, 0, 700, 1000, true},
+      // dG at x = 0.5 along T = 700.01: -0.01 (dS + R ln 4) = -6.2e-4 kJ
+      {"cap 0.01 K below T low", txcalc, 700 * (0.05L + Rln4), 0.05L, 0, 700.01L, 1000, false},
+      {"cup through T high", txcalc, 780 * (-0.05L + Rln4), -0.05L, 0, 500, 820, true},
+      {"cup through P high", pxcalc, 40, 0.05L, 1, 1, 5, true},
+      {"cup across both P edges", pxcalc, 40, 0.05L, 1, 3.5L, 5, true},
+      {"cap through P low", pxcalc, 50, 0.05L, -1, 5, 10, true},
+      {"cup above the window", pxcalc, 40, 0.05L, 1, 1, 3, false},
+  };
+  for (const caseof& t : cases) {
+    diagrammode = t.mode;
+    const bool tx = t.mode == txcalc;
+    curp = 5;
+    curt = 700;
+    if (tx)
+      window(t.low, t.high, 1, 10);
+    else
+      window(500, 1000, t.low, t.high);
+    setthermo(1, 0, 0.125L, 0);
+    setthermo(2, t.dH - (tx ? 5 * t.dV : 0), 0.125L + t.dS, t.dV);
+    auto dg = [&](real w, real x) {
+      const real P = tx ? 5 : w, T = tx ? w : 700;
+      return t.dH - T * t.dS + (tx ? 0 : P * t.dV) + R * T * std::log(x * (1 - x));
+    };
+    // one sign at the corners: only the edges of constant T or P hold the curve
+    const bool negative = dg(t.low, 0.1L) < 0;
+    for (real w : {t.low, t.high})
+      for (real x : {0.1L, 0.8L}) ASSERT_EQ(dg(w, x) < 0, negative) << t.what;
+    const windowtest r = inPTXwindow(1);
+    EXPECT_EQ(r.in, t.in) << t.what;
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(r.signs[k], negative) << t.what << " corner " << k;
+  }
+}
+
+// The extremum of dG in x found with the program's own mixing term, not at
+// x* alone. H2O with its equation of state and the mixing term
+// Gmix(H2O) = 21 x^2 Vc/Vm^2, Vm = x Vc + (1 - x) Vw (Vw, Vc of the pure
+// fluids at P and T); CO2 with S = 0 has G = H and no mixing term. So in
+// A = B + H2O + CO2 the x-part of dG, RT ln(x(1 - x)) + Gmix(H2O), has its
+// maximum above x* = 0.5 (about 0.57 at 2 kbar, 823 K). dH is set so that
+// dG along T = 823 K is -diff/2 at 0.5 and +diff/2 at that maximum, diff being
+// the rise between them; the values 0.1, 0.3 and 0.8 and the corners are
+// negative. Lowered by diff, the curve stays below the edge: outside.
+TEST_F(MixedVolatile, ExtremumOfTheMixingTermBesideXStar) {
+  setup("H2O", "CO2", {0.1L, 0.3L, 0.8L});
+  setthermo(1, 0, 0.125L, 0);
+  setthermo(3, -241.8L, 0.1888L, 0);
+  setthermo(4, 0, 0, 0);
+  const ftype keptfluid = fluidtype;
+  fluidtype = ih2oco2;
+  diagrammode = txcalc;
+  curp = 2;
+  window(823, 843, 1, 10);
+  // the x-part of dG at 823 K, from the pure fluids' volumes
+  real Vw, Vc, unused;
+  h2oeos(Vw, unused, 2, 823);
+  co2eos(Vc, unused, 2, 823);
+  auto xpart = [&](real x) {
+    const real Vm = x * Vc + (1 - x) * Vw;
+    return R * 823 * std::log(x * (1 - x)) + 21 * x * x * Vc / (Vm * Vm);
+  };
+  real xe = 0.5L;
+  for (real x = 0.5L; x < 0.8L; x += 1e-5L)
+    if (xpart(x) > xpart(xe)) xe = x;
+  const real diff = xpart(xe) - xpart(0.5L);
+  ASSERT_GT(xe, 0.55L);
+  ASSERT_GT(diff, 0.05L);
+  auto dgat = [](real T, real x) {
+    real g, gp, gt;
+    reactiondg(1, gp, gt, 2, T, x, 1 - x, g);
+    return g;
+  };
+  setthermo(2, 0, 0.125L, 0);
+  const real base = dgat(823, 0.5L);  // dG at x* with dH = 0
+  for (const real shift : {0.0L, diff}) {
+    setthermo(2, -base - diff / 2 - shift, 0.125L, 0);
+    ASSERT_NEAR(dgat(823, xe), diff / 2 - shift, 1e-6L);  // the mixing term as the guide gives it
+    for (real x : {0.1L, 0.3L, 0.5L, 0.8L}) ASSERT_LT(dgat(823, x), 0) << x;
+    for (real x : {0.1L, 0.8L}) ASSERT_LT(dgat(843, x), 0) << x;
+    EXPECT_EQ(inPTXwindow(1).in, shift == 0) << shift;
+  }
+  fluidtype = keptfluid;
+}
+
 // P-log a at 1000 K: the last end-member L carries the activity, its entropy
 // -k a (lnaref 0); A = B + L with dG = 28.717 + 1000 k a. With log a
 // (k = R ln 10 = 0.0191447) dG changes sign at a = -1.5 inside -2..0; read
