@@ -282,9 +282,29 @@ bool firstmeeting(const scanstate& st, int16 g, const chords& k, real tolcalc, r
   return true;
 }
 
+// Where the chords of k meet when the gap between A and B at the end
+// weighted by f is taken f times: the point of the line through the two ends'
+// gaps, and the value of A's chord there. With both weights 1 that is where
+// the two chords meet.
+bool weightedmeeting(const chords& k, real f1, real f2, real& x, real& y) {
+  if (f1 == 1 && f2 == 1) return lineintersect(k, x, y);
+  chords w = k;  // each end's values moved towards their mean, the gap scaled
+  const real d1 = (1 - f1) * (k.A1 - k.B1) / 2, d2 = (1 - f2) * (k.A2 - k.B2) / 2;
+  w.A1 -= d1;
+  w.B1 += d1;
+  w.A2 -= d2;
+  w.B2 += d2;
+  if (!lineintersect(w, x, y)) return false;
+  y = k.A1 + chordslope(k.x1, k.x2, k.A1, k.A2) * (x - k.x1);
+  return true;
+}
+
 // Repeated chord intersection of the first two reactions of the list: each
 // point is put on both reactions again, and replaces the end of the bracket
-// on its side of the crossing.
+// on its side of the crossing. When one end is replaced twice running, the
+// gap at the end kept is halved for the next chord (as many times as that
+// goes on): where the curves bend, the kept end would otherwise stay put and
+// the points creep towards the crossing too slowly to converge.
 refineend refine(scanstate& st, int16 g, real& x, real& y) {
   const tolerances tol = setlim();
   const crossentry a = st.list[1], b = st.list[2];
@@ -299,8 +319,10 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
   const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
   const int16 ra = st.rxn[st.list[1].pos], rb = st.rxn[st.list[2].pos];
   real xprev = 1e10L, yprev = 1e10L;
+  real f1 = 1, f2 = 1;  // the weights of the two ends' gaps
+  int lastend = 0, run = 0;  // the end the last point replaced, how many times running
   for (int it = 1; it <= 6; ++it) {
-    if (!lineintersect(k, x, y)) return refineend::divide;
+    if (!weightedmeeting(k, f1, f2, x, y)) return refineend::divide;
     if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) {
       st.slopeA = chordslope(k.x1, k.x2, k.A1, k.A2);
       st.slopeB = chordslope(k.x1, k.x2, k.B1, k.B2);
@@ -309,14 +331,21 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
     const ptxpoint p = setiptx(x, y);
     if (x < blo || x > bhi) return refineend::outside;
     const real ya = solveat(ra, p, true, y).x1, yb = solveat(rb, p, true, y).x1;
-    if ((k.B2 > k.A2 && yb > ya) || (k.A2 > k.B2 && ya > yb)) {
+    const int end = (k.B2 > k.A2 && yb > ya) || (k.A2 > k.B2 && ya > yb) ? 2 : 1;
+    run = end == lastend ? run + 1 : 1;
+    lastend = end;
+    if (end == 2) {
       k.x2 = x;
       k.A2 = ya;
       k.B2 = yb;
+      f2 = 1;
+      if (run >= 3) f1 /= 2;
     } else {
       k.x1 = x;
       k.A1 = ya;
       k.B1 = yb;
+      f1 = 1;
+      if (run >= 3) f2 /= 2;
     }
     xprev = x;
     yprev = y;
@@ -463,13 +492,15 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
   for (int16 j = 1; j <= st.n; ++j) st.rxn[j] = intreact[k][j];
   st.printed.clear();
   enlargewindow(calcvariable);
-  if (!findcrossings(st)) {
-    restorewindow(calcvariable);
-    return;
-  }
+  const bool found = findcrossings(st);
+  restorewindow(calcvariable);
+  if (!found) return;
   bool ok;
   do {
+    // each refinement solves in the widened window, as the table did: a point
+    // near the window's end is reached from chords whose ends lie beyond it
     real x = far, y = far;
+    enlargewindow(calcvariable);
     ok = calcptx(st, x, y);
     restorewindow(calcvariable);
     if (ok && inrange(otherfind(), x)) y = pointontoend(st, x, y);
