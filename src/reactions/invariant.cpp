@@ -322,10 +322,11 @@ bool weightedmeeting(const chords& k, real f1, real f2, real& x, real& y) {
 
 // Repeated chord intersection of the first two reactions of the list: each
 // point is put on both reactions again, and replaces the end of the bracket
-// on its side of the crossing. When one end is replaced twice running, the
-// gap at the end kept is halved for the next chord (as many times as that
-// goes on): where the curves bend, the kept end would otherwise stay put and
-// the points creep towards the crossing too slowly to converge.
+// on its side of the crossing. When one end has been replaced three times
+// running, the gap at the end kept is halved for the next chord (again at
+// each further step that keeps it): where the curves bend, the kept end
+// would otherwise stay put and the points creep towards the crossing too
+// slowly to converge.
 refineend refine(scanstate& st, int16 g, real& x, real& y) {
   const tolerances tol = setlim();
   const crossentry a = st.list[1], b = st.list[2];
