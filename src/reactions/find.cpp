@@ -57,38 +57,55 @@ struct search {
 // Newton from x. A step that leaves the window is pulled back to an end
 // that side allows, once; a second such step, a derivative of exactly 0, or
 // too many steps end the search with x = 1e21. A step converging outside
-// [L, H] gives L - 1 or H + 1.
+// [L, H] gives L - 1 or H + 1. A step below the tolerance is taken as
+// convergence after a larger step; the first step from a start (or from the
+// end a step was pulled back to) only when the step from where it leads is
+// below the tolerance too: where dG is steep and strongly curved, as RT ln f
+// near P = 0, that first step is tiny however far the root is.
 bool search::iterate(real& x) {
   const int maxit = 3 * ndec + 9;
-  bool clamped = false, out = false, flat = false;
+  bool clamped = false, out = false, flat = false, fresh = true, converged = false;
   int it = 0;
-  real dx = 0;
-  do {
+  real gd, gx;
+  calc(x, gd, gx);
+  for (;;) {
     ++it;
-    real gd, gx;
-    calc(x, gd, gx);
     if (gd == 0) {  // no Newton step from a flat point
       flat = out = true;
       break;
     }
-    dx = -gx / gd;
+    const real dx = -gx / gd;
     x += dx;
     setlimit(x);
+    const bool small = std::fabs(dx) < eps;
+    bool pulled = false;
     if (x < L || x > H) {
       if (clamped)
         out = true;
       else if (x < L && side != sides::highonly) {
         x = L;
-        clamped = true;
+        clamped = pulled = true;
       } else if (x > H && side != sides::lowonly) {
         x = H;
-        clamped = true;
+        clamped = pulled = true;
       } else {
         out = true;
       }
     }
-  } while (!(std::fabs(dx) < eps || it > maxit || out));
-  const bool ok = !flat && std::fabs(dx) < eps && L <= x && x <= H;
+    if (out) break;
+    if (small && !fresh) {
+      converged = true;
+      break;
+    }
+    if (it > maxit) break;
+    calc(x, gd, gx);
+    if (small && (gx == 0 || (gd != 0 && std::fabs(gx / gd) < eps))) {
+      converged = true;
+      break;
+    }
+    fresh = pulled;
+  }
+  const bool ok = !flat && converged && L <= x && x <= H;
   if (!ok) {
     if (it > maxit || out)
       x = nosolution;

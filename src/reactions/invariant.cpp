@@ -25,6 +25,9 @@ namespace {
 constexpr bitset mcol = mconsole | mout | mlog;
 constexpr real R = gasconstant;
 constexpr real far = 1e21L;  // a point outside every window
+// Chord steps of a refinement: straight chords settle in two or three, curved
+// ones need the halved gaps of a kept end (from the fourth step) and a few more.
+constexpr int maxchordsteps = 12;
 
 // One entry of a crossing list: a reaction position and its solution (1 or 2).
 struct crossentry {
@@ -44,6 +47,11 @@ struct scanstate {
   // in-window flags and crossing marks of each position's two solutions over the grid
   bool inw[maxintreact + 1][3][maxlist + 1];
   bool mark[maxintreact + 1][3][maxlist + 1];
+  // the crossings found: solution si of position i and sm of position m change order at grid point g
+  struct crossing {
+    int16 g, i, si, m, sm;
+  };
+  std::vector<crossing> crossings;
   crossentry list[maxintreact + 1];
   int16 nlist = 0;
   std::vector<xypoint> printed;  // the points printed for the intersection so far
@@ -52,6 +60,15 @@ struct scanstate {
   real value(int16 j, int16 s, int16 g) const { return s == 1 ? ptxsol1[rxn[j]][g] : ptxsol2[rxn[j]][g]; }
   bool anymark(int16 j, int16 g) const { return mark[j][1][g] || mark[j][2][g]; }
   void add(int16 j, int16 s) { list[++nlist] = {j, s}; }
+  void cross(int16 g, int16 i, int16 si, int16 m, int16 sm) {
+    mark[i][si][g] = mark[m][sm][g] = true;
+    crossings.push_back({g, i, si, m, sm});
+  }
+  bool inlist(int16 j, int16 s) const {
+    for (int16 q = 1; q <= nlist; ++q)
+      if (list[q].pos == j && list[q].sol == s) return true;
+    return false;
+  }
   // A point printed before within xnear in the other variable and ynear in the calculated one.
   bool printedbefore(real x, real y, real xnear, real ynear) const {
     for (const xypoint& p : printed)
@@ -122,14 +139,6 @@ bool meetat(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g, 
   return lineintersect(k, x, y) && meetingend(st, a, b, g, k, x, tolcalc) == end;
 }
 
-// Solution si of position i and sm of position m lie in strictly opposite
-// order at g - 1 and at g.
-bool crossbetween(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g) {
-  const real i0 = st.value(i, si, static_cast<int16>(g - 1)), m0 = st.value(m, sm, static_cast<int16>(g - 1));
-  const real i1 = st.value(i, si, g), m1 = st.value(m, sm, g);
-  return (i1 > m1 && i0 < m0) || (i1 < m1 && i0 > m0);
-}
-
 // The walk over the grid for one pair of solutions: a change of their order
 // between consecutive in-window points is a crossing, marked at the later
 // point; a gap, or a crossing, starts the comparison afresh. A pair that
@@ -149,7 +158,7 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolc
     const bool above = mabovei(g);
     const bool lastin = g == st.npts || !bothin(g + 1);
     if (started && (above != mabove || (lastin && meetat(st, i, m, si, sm, g, 2, tolcalc)))) {
-      st.mark[i][si][g] = st.mark[m][sm][g] = true;
+      st.cross(g, i, si, m, sm);
       found = true;
       started = false;
       continue;
@@ -157,7 +166,7 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolc
     const bool runstart = !started;
     if (runstart && lastin) {  // a point between gaps: no interval beside it to cross in
       if (agreeat(st, {i, si}, {m, sm}, g, tolcalc)) {
-        st.mark[i][si][g] = st.mark[m][sm][g] = true;
+        st.cross(g, i, si, m, sm);
         found = true;
       }
       continue;
@@ -179,6 +188,7 @@ bool findcrossings(scanstate& st) {
       st.inw[j][2][g] = inrange(ptxfind, st.value(j, 2, g));
       st.mark[j][1][g] = st.mark[j][2][g] = false;
     }
+  st.crossings.clear();
   bool found = false;
   for (int16 i = 1; i <= st.n; ++i)
     for (int16 m = static_cast<int16>(i + 1); m <= st.n; ++m)
@@ -188,27 +198,39 @@ bool findcrossings(scanstate& st) {
   return found;
 }
 
-// The crossing list when position jb has both solutions marked at g: jb's
-// first solution heads it, followed by every position whose marked solution
-// crosses it; jb's second solution keeps its mark for the next bracket, as
-// does the solution of a position that crosses both of jb's.
+// The crossing list when position jb has both solutions marked at g (two
+// crossings in one interval, on the two branches of a curved reaction): jb's
+// first solution heads it, followed by each position with a solution the
+// scan found crossing it there. The crossings left, jb's second solution's
+// among them, keep their marks with their partners for the next bracket.
 void bothmarkedlist(scanstate& st, int16 j0, int16 jb, int16 g) {
   st.add(jb, 1);
-  st.mark[jb][1][g] = false;
+  auto crossed = [&](int16 m, int16 s) {
+    for (const scanstate::crossing& c : st.crossings)
+      if (c.g == g && ((c.i == jb && c.si == 1 && c.m == m && c.sm == s) || (c.m == jb && c.sm == 1 && c.i == m && c.si == s)))
+        return true;
+    return false;
+  };
   for (int16 m = j0; m <= st.n; ++m) {
     if (m == jb) continue;
-    if (st.mark[m][1][g] && st.mark[m][2][g]) {
-      const int16 s = crossbetween(st, jb, m, 1, 1, g) ? 1 : 2;
-      st.add(m, s);
-      st.mark[m][s][g] = false;
-    } else if (st.anymark(m, g)) {
-      const int16 s = st.mark[m][1][g] ? 1 : 2;
-      if (crossbetween(st, jb, m, 1, s, g)) {
+    for (int16 s = 1; s <= 2; ++s)
+      if (crossed(m, s)) {
         st.add(m, s);
-        st.mark[m][s][g] = crossbetween(st, jb, m, 2, s, g);
+        break;
       }
-    }
   }
+}
+
+// The crossings at g between entries of the list are used up by its bracket;
+// the marks at g are then those of the crossings left, each set with its
+// partner's, so that every later list holds both ends of a crossing.
+void consume(scanstate& st, int16 g) {
+  std::erase_if(st.crossings, [&](const scanstate::crossing& c) {
+    return c.g == g && st.inlist(c.i, c.si) && st.inlist(c.m, c.sm);
+  });
+  for (int16 j = 1; j <= st.n; ++j) st.mark[j][1][g] = st.mark[j][2][g] = false;
+  for (const scanstate::crossing& c : st.crossings)
+    if (c.g == g) st.mark[c.i][c.si][g] = st.mark[c.m][c.sm][g] = true;
 }
 
 // The crossing list of the lowest marked grid point; 0 when none is left.
@@ -228,13 +250,10 @@ int16 crossinglist(scanstate& st) {
   if (jb > 0) {
     bothmarkedlist(st, j0, jb, g);
   } else {
-    for (int16 m = j0; m <= st.n; ++m) {
-      if (!st.anymark(m, g)) continue;
-      const int16 s = st.mark[m][1][g] ? 1 : 2;
-      st.add(m, s);
-      st.mark[m][s][g] = false;
-    }
+    for (int16 m = j0; m <= st.n; ++m)
+      if (st.anymark(m, g)) st.add(m, st.mark[m][1][g] ? 1 : 2);
   }
+  consume(st, g);
   if (st.nlist < 2) bombout("calcptx", "too few reactions", myfault);
   return g;
 }
@@ -282,9 +301,32 @@ bool firstmeeting(const scanstate& st, int16 g, const chords& k, real tolcalc, r
   return true;
 }
 
+// Where the chords of k meet when the gap between A and B at each end is
+// taken f1 or f2 times: x where the line through the two ends' scaled gaps is
+// 0, and y on the flatter of the two chords there (the chords part by the
+// gap left at x, and the flatter one moves least with x). With both weights
+// 1 that is where the two chords meet.
+bool weightedmeeting(const chords& k, real f1, real f2, real& x, real& y) {
+  if (f1 == 1 && f2 == 1) return lineintersect(k, x, y);
+  chords w = k;  // each end's values moved towards their mean, the gap scaled
+  const real d1 = (1 - f1) * (k.A1 - k.B1) / 2, d2 = (1 - f2) * (k.A2 - k.B2) / 2;
+  w.A1 -= d1;
+  w.B1 += d1;
+  w.A2 -= d2;
+  w.B2 += d2;
+  if (!lineintersect(w, x, y)) return false;
+  const real gA = chordslope(k.x1, k.x2, k.A1, k.A2), gB = chordslope(k.x1, k.x2, k.B1, k.B2);
+  y = std::fabs(gA) <= std::fabs(gB) ? k.A1 + gA * (x - k.x1) : k.B1 + gB * (x - k.x1);
+  return true;
+}
+
 // Repeated chord intersection of the first two reactions of the list: each
 // point is put on both reactions again, and replaces the end of the bracket
-// on its side of the crossing.
+// on its side of the crossing. When one end has been replaced three times
+// running, the gap at the end kept is halved for the next chord (again at
+// each further step that keeps it): where the curves bend, the kept end
+// would otherwise stay put and the points creep towards the crossing too
+// slowly to converge.
 refineend refine(scanstate& st, int16 g, real& x, real& y) {
   const tolerances tol = setlim();
   const crossentry a = st.list[1], b = st.list[2];
@@ -299,8 +341,10 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
   const real blo = k.x1 < k.x2 ? k.x1 : k.x2, bhi = k.x1 < k.x2 ? k.x2 : k.x1;
   const int16 ra = st.rxn[st.list[1].pos], rb = st.rxn[st.list[2].pos];
   real xprev = 1e10L, yprev = 1e10L;
-  for (int it = 1; it <= 6; ++it) {
-    if (!lineintersect(k, x, y)) return refineend::divide;
+  real f1 = 1, f2 = 1;  // the weights of the two ends' gaps
+  int lastend = 0, run = 0;  // the end the last point replaced, how many times running
+  for (int it = 1; it <= maxchordsteps; ++it) {
+    if (!weightedmeeting(k, f1, f2, x, y)) return refineend::divide;
     if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) {
       st.slopeA = chordslope(k.x1, k.x2, k.A1, k.A2);
       st.slopeB = chordslope(k.x1, k.x2, k.B1, k.B2);
@@ -309,14 +353,21 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
     const ptxpoint p = setiptx(x, y);
     if (x < blo || x > bhi) return refineend::outside;
     const real ya = solveat(ra, p, true, y).x1, yb = solveat(rb, p, true, y).x1;
-    if ((k.B2 > k.A2 && yb > ya) || (k.A2 > k.B2 && ya > yb)) {
+    const int end = (k.B2 > k.A2 && yb > ya) || (k.A2 > k.B2 && ya > yb) ? 2 : 1;
+    run = end == lastend ? run + 1 : 1;
+    lastend = end;
+    if (end == 2) {
       k.x2 = x;
       k.A2 = ya;
       k.B2 = yb;
+      f2 = 1;
+      if (run >= 3) f1 /= 2;
     } else {
       k.x1 = x;
       k.A1 = ya;
       k.B1 = yb;
+      f1 = 1;
+      if (run >= 3) f2 /= 2;
     }
     xprev = x;
     yprev = y;
@@ -463,13 +514,15 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
   for (int16 j = 1; j <= st.n; ++j) st.rxn[j] = intreact[k][j];
   st.printed.clear();
   enlargewindow(calcvariable);
-  if (!findcrossings(st)) {
-    restorewindow(calcvariable);
-    return;
-  }
+  const bool found = findcrossings(st);
+  restorewindow(calcvariable);
+  if (!found) return;
   bool ok;
   do {
+    // each refinement solves in the widened window, as the table did: a point
+    // near the window's end is reached from chords whose ends lie beyond it
     real x = far, y = far;
+    enlargewindow(calcvariable);
     ok = calcptx(st, x, y);
     restorewindow(calcvariable);
     if (ok && inrange(otherfind(), x)) y = pointontoend(st, x, y);
@@ -560,6 +613,7 @@ void intersections() {
   for (int i = 1; i <= rl.nreact; ++i) involved[i] = false;
   static scanstate st;
   st.printed.reserve(maxlist);
+  st.crossings.reserve(4 * maxlist);
   st.npts = gridsize("setupptx");
   int count = 0;
   for (int16 k = 1; k <= nint; ++k) searchintersection(st, k, involved, count);

@@ -119,20 +119,47 @@ struct spsolver {
     return std::log(rho) + ares + P / (rho * Rsp * T) + std::log(Rsp * T) - 1;
   }
 
+  // A bracket of the root: x with r(x) < 0 and xo with r(xo) > 0.
+  struct bracket {
+    real x, rx, xo, ro;
+    void take(real xn, real rn) {
+      if (rn < 0) {
+        x = xn;
+        rx = rn;
+      } else {
+        xo = xn;
+        ro = rn;
+      }
+    }
+  };
+
   // Root between lo and hi (cm3/mol): moves from the end with r < 0 towards the
-  // other, halving the step, to the midpoint whenever r(midpoint) <= 0.
+  // other, halving the step, to the midpoint whenever r(midpoint) <= 0, until
+  // the step is below tol; then two chord (regula falsi) steps inside the last
+  // bracket take the volume to full precision. A volume good to tol only
+  // would make the mixing term of H2O-CO2 fluids a staircase in P, and dG/dP,
+  // a difference over 1e-5 kbar, jump by kJ/kbar where a step falls between.
   real bisect(real lo, real hi, real tol) const {
     real rlo = residual(lo), rhi = residual(hi);
     if (!((rlo < 0 && rhi > 0) || (rlo > 0 && rhi < 0)))
       bombout("sterner-pitzer", "no bracket", yourfault);
-    real x = rlo < 0 ? lo : hi;
-    real h = rlo < 0 ? hi - lo : lo - hi;
+    bracket b = rlo < 0 ? bracket{lo, rlo, hi, rhi} : bracket{hi, rhi, lo, rlo};
+    real h = b.xo - b.x;
     for (int k = 1; k <= 40; ++k) {
       h /= 2;
-      real xm = x + h;
-      real rm = residual(xm);
-      if (rm <= 0) x = xm;
-      if (std::fabs(h) < tol || rm == 0) return x;
+      const real xm = b.x + h, rm = residual(xm);
+      if (rm == 0) return xm;
+      b.take(xm, rm);
+      if (std::fabs(h) < tol) {
+        real xn = xm;
+        for (int step = 1; step <= 2; ++step) {
+          xn = b.x - b.rx * (b.xo - b.x) / (b.ro - b.rx);
+          const real rn = residual(xn);
+          if (rn == 0) break;
+          b.take(xn, rn);
+        }
+        return xn;
+      }
     }
     bombout("sterner-pitzer", "did not converge", yourfault);
   }

@@ -385,6 +385,38 @@ TEST_F(DiagramTest, CrossingsOfACurvedReaction) {
   }
 }
 
+// The two crossings of the curved reaction with C = D (P at T, as in the
+// first case above) at 9.9 kbar, with the P window ending just above them or
+// just below: each refinement solves in the widened window, the second as
+// the first, so both points are found inside the window and neither is
+// reported as failed outside it.
+TEST_F(DiagramTest, SecondCrossingRefinedInTheWidenedWindow) {
+  const std::string deg(1, degreechar);
+  for (const real phigh_ : {9.91L, 9.8L}) {
+    members(4);
+    curvedreaction(10.25L);
+    setthermo(3, 0, 0.05L, 2);
+    setthermo(4, 9.9L, 0.05L, 1);
+    reactions({{-1, 1}, {0, 0, -1, 1}});
+    pgrid(13, 673, 25);
+    window(673, 973, 1, phigh_);
+    curt = 823;
+    curp = 5;
+    oneintersection();
+    ptxtable();
+    drain();
+    ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
+    const std::string out = channel(o);
+    if (phigh_ > 9.9L)
+      EXPECT_EQ(points(out), (std::vector<std::string>{"P = 9.9 kbar", "T = 475 " + deg + "C", "P = 9.9 kbar",
+                                                       "T = 627 " + deg + "C"}))
+          << out;
+    else
+      EXPECT_TRUE(points(out).empty()) << out;
+    EXPECT_EQ(out.find("finding the intersection"), std::string::npos) << out;
+  }
+}
+
 // Two straight reactions near a grid point. A = B: dH -1.148, dS -0.001,
 // dV 0.05 and C = D: dH 0.048, dS 0.001, dV 0.15 meet where -1.148 + 0.001 T
 // + 0.05 P = 0 = 0.048 - 0.001 T + 0.15 P: P = 1.1/0.2 = 5.5 kbar, T = (1.148
@@ -557,6 +589,26 @@ TEST_F(GridPointTest, CrossingAfterAGapNotSeen) {
       EXPECT_EQ(points(out), (std::vector<std::string>{"P = 5.5 kbar", "T = 601 " + deg + "C"})) << out;
     }
   }
+}
+
+// A's second solution exists at 873 K only, on its first (a root found from
+// both sides is stored twice), between grid points where A has none: there
+// it meets C, a crossing recorded at 873 K (a point between gaps), as is the
+// crossing of A's first solution with C (C's value 5.5e-15 above A's). A has
+// both solutions marked there: the first bracket takes A's first solution
+// and C; A's second keeps its crossing with C for the next bracket, which
+// finds the point printed already. One point, and no bracket of one reaction
+// ("calcptx : too few reactions").
+TEST_F(GridPointTest, SecondSolutionMeetingBetweenGapsKeepsItsPartner) {
+  twolines(0.048L, 9, 673, 1073);
+  ptxsol1[1][5] = ptxsol2[1][5] = 5.5L;
+  ptxsol1[2][5] = 5.5L + 5.5e-15L;
+  drain();
+  ASSERT_EQ(stopwhat([] { intersections(); }), "no stop");
+  const std::string out = channel(o);
+  const std::string deg(1, degreechar);
+  EXPECT_EQ(points(out), (std::vector<std::string>{"P = 5.5 kbar", "T = 600 " + deg + "C"})) << out;
+  EXPECT_EQ(out.find("finding the intersection"), std::string::npos) << out;
 }
 
 // At most 21 reactions in an intersection: 22 stop the run; 21 (here

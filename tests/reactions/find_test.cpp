@@ -124,5 +124,66 @@ TEST_F(ReactionTest, FlatDerivativeFailsTheNewtonStep) {
   EXPECT_EQ(s.x2, 1001);
 }
 
+// A = B + CH4 at 873 K with dG(P) = RT ln f(CH4) - 4 P - c (the solids' G
+// = H - TS + PV, their H and S chosen to leave the constant c): RT ln f
+// rises steeply from P = 0 (dG/dP = V(CH4) - 4, 7257 kJ/kbar at 0.001
+// kbar), V(CH4) falls below 4 kJ/kbar near 6.5 kbar, so dG has a maximum
+// there. From the low end of a window at 0.001 kbar the first Newton step
+// is 0.008 kbar, below the 0.01 kbar tolerance, although the root is at 3.4
+// or 4.3 kbar. The roots are found here by bisection of the closed form of the
+// corresponding-states fugacity (CH4: Pcr 0.046 kbar, Tcr 190.6 K).
+class SteepAtLowP : public ReactionTest {
+ protected:
+  static constexpr real T = 873, R = 0.0083144L, dVs = -4;
+  void SetUp() override {
+    ReactionTest::SetUp();
+    setlist({"X", "C"}, {{"A", {1, 1}}, {"B", {1, 0}}, {"CH4", {0, 1}}});
+    setthermo(3, 0.125L * T, 0.125L, 0);
+    setreaction(1, {-1, 1, 1});
+  }
+  void constant(real c) {
+    setthermo(1, 0.125L * T + c, 0.125L, -dVs);
+    setthermo(2, 0.125L * T, 0.125L, 0);
+  }
+  // RT ln f of CH4 at P (kbar), T: the corresponding-states form.
+  static real rtlnf(real P) {
+    const real Pcr = 0.046L, Tcr = 190.6L, RT = R * T, sT = std::sqrt(T);
+    const real a = (5.45963e-05L * Tcr - 8.6392e-06L * T) * Tcr * std::sqrt(Tcr) / Pcr;
+    const real b = 9.18301e-04L * Tcr / Pcr;
+    const real c = (-3.30558e-05L * Tcr + 2.30524e-06L * T) / (Pcr * std::sqrt(Pcr));
+    const real d = (6.93054e-07L * Tcr - 8.38293e-08L * T) / (Pcr * Pcr);
+    return RT * std::log(1000 * P) + b * P + a / (b * sT) * (std::log(RT + b * P) - std::log(RT + 2 * b * P)) +
+           2.0L / 3 * c * P * std::sqrt(P) + d / 2 * P * P;
+  }
+  static real root(real c, real lo, real hi) {
+    auto g = [c](real P) { return rtlnf(P) + dVs * P - c; };
+    const bool rising = g(lo) < 0;
+    for (int k = 0; k < 200; ++k) {
+      const real m = (lo + hi) / 2;
+      ((g(m) < 0) == rising ? lo : hi) = m;
+    }
+    return (lo + hi) / 2;
+  }
+};
+
+TEST_F(SteepAtLowP, RootsFoundFromTheSteepEnd) {
+  window(500, 1000, 0.001L, 10);
+  // both roots in the window (dG < 0 at both ends, turning between them)
+  constant(56.8L);
+  rootpair s;
+  reactionp(1, false, s, T, 0, 1);
+  EXPECT_NEAR(s.x1, root(56.8L, 6.5L, 10), 0.05L);  // 8.91
+  EXPECT_NEAR(s.x2, root(56.8L, 0.001L, 6.5L), 0.05L);  // 4.31
+  // one root in the window: dG > 0 at the high end, its derivative < 0 there
+  constant(56.0L);
+  reactionp(1, false, s, T, 0, 1);
+  EXPECT_NEAR(s.x1, root(56.0L, 0.001L, 6.5L), 0.05L);  // 3.42
+  EXPECT_EQ(s.x2, 11);
+  // Newton from a start on the low end climbs to the root as well
+  s.x1 = 0.001L;
+  reactionp(1, true, s, T, 0, 1);
+  EXPECT_NEAR(s.x1, root(56.0L, 0.001L, 6.5L), 0.05L);
+}
+
 }  // namespace
 }  // namespace pg::reactiontest

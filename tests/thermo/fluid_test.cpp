@@ -12,15 +12,17 @@ namespace {
 constexpr real R = 0.0083144L;
 
 // Published check values (Sterner and Pitzer equation, R = 83.144): V in
-// cm3/mol, ln f with f in bar.
+// cm3/mol, ln f with f in bar. The volume is the root of the pressure
+// equation to full precision: it matches each value to half a unit of its
+// last digit.
 TEST(ThermoFluid, SternerPitzerMatchesPublishedCheckValues) {
   ensuretables();
   isds6 = true;
-  struct point { bool h2o; real P, T, V, lnf; };
+  struct point { bool h2o; real P, T, V, dV, lnf; };
   const point cases[] = {
-      {true, 10, 973.15, 19.61220, 9.578350},  {true, 1, 773.15, 33.80365, 6.133102},
-      {true, 5, 600, 18.45859, 6.556602},      {true, 0.05, 600, 883.6675, 3.804956},
-      {false, 10, 973.15, 35.95347, 12.671032}, {false, 1, 773.15, 86.70429, 7.119722},
+      {true, 10, 973.15, 19.61220, 5e-6, 9.578350},  {true, 1, 773.15, 33.80365, 5e-6, 6.133102},
+      {true, 5, 600, 18.45859, 5e-6, 6.556602},      {true, 0.05, 600, 883.6675, 5e-5, 3.804956},
+      {false, 10, 973.15, 35.95347, 5e-6, 12.671032}, {false, 1, 773.15, 86.70429, 5e-6, 7.119722},
   };
   for (const point& c : cases) {
     real V, RTlnf;
@@ -28,9 +30,35 @@ TEST(ThermoFluid, SternerPitzerMatchesPublishedCheckValues) {
       h2oeos(V, RTlnf, c.P, c.T);
     else
       co2eos(V, RTlnf, c.P, c.T);
-    EXPECT_NEAR(V * 10, c.V, 1e-3) << (c.h2o ? "H2O " : "CO2 ") << (double)c.P;
+    EXPECT_NEAR(V * 10, c.V, c.dV) << (c.h2o ? "H2O " : "CO2 ") << (double)c.P;
     EXPECT_NEAR(RTlnf / (R * c.T), c.lnf, 1e-5) << (c.h2o ? "H2O " : "CO2 ") << (double)c.P;
   }
+  isds6 = false;
+}
+
+// The volumes are smooth in P: a difference over 1e-5 kbar (the step of the
+// reaction derivatives) agrees with one over 2e-3 kbar to 1e-4 of dV/dP. A
+// volume solved to 0.001 cm3/mol only is a staircase, whose steps of 1e-4
+// kJ/kbar over 1e-5 kbar are 10 kJ/kbar²; at 10 kbar and 873 K the CO2
+// volume stepped between 10 and 10.00001 kbar.
+TEST(ThermoFluid, SternerPitzerVolumeSmoothInP) {
+  ensuretables();
+  isds6 = true;
+  for (bool h2o : {true, false})
+    for (real T : {873.0L, 1073.0L})
+      for (real P : {0.5L, 1.0L, 2.0L, 5.0L, 7.3L, 10.0L, 13.0L}) {
+        auto V = [&](real p) {
+          real v, g;
+          if (h2o)
+            h2oeos(v, g, p, T);
+          else
+            co2eos(v, g, p, T);
+          return v;
+        };
+        const real fine = (V(P + 1e-5L) - V(P)) / 1e-5L, wide = (V(P + 1e-3L) - V(P - 1e-3L)) / 2e-3L;
+        EXPECT_NEAR(fine, wide, 1e-4L * std::fabs(wide)) << (h2o ? "H2O " : "CO2 ") << (double)P << " kbar "
+                                                          << (double)T << " K";
+      }
   isds6 = false;
 }
 
