@@ -346,6 +346,9 @@ refineend refine(scanstate& st, int16 g, real& x, real& y) {
   for (int it = 1; it <= maxchordsteps; ++it) {
     if (!weightedmeeting(k, f1, f2, x, y)) return refineend::divide;
     if (std::fabs(x - xprev) < tol.other && std::fabs(y - yprev) < tol.calc) {
+      // settled: the point is where the chords themselves meet; a weighted
+      // meeting only chose where to solve next and lies beside the crossing
+      if ((f1 != 1 || f2 != 1) && !lineintersect(k, x, y)) return refineend::divide;
       st.slopeA = chordslope(k.x1, k.x2, k.A1, k.A2);
       st.slopeB = chordslope(k.x1, k.x2, k.B1, k.B2);
       return refineend::converged;
