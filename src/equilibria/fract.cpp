@@ -195,11 +195,13 @@ std::string nomode(int p) {
 // phase without a mode and the script line that leaves it out.
 [[noreturn]] void mismatch(const bemvector& phases) {
   std::string why = "fract dimensions mismatch";
-  for (int p = 1; p <= nph; ++p)
-    if (phases[p] && !nomode(p).empty()) {
-      why += ": " + std::string(phasename(p).view()) + " has no mode (" + nomode(p) + ")";
+  for (int p = 1; p <= nph; ++p) {
+    if (!phases[p]) continue;
+    if (const std::string line = nomode(p); !line.empty()) {
+      why += ": " + std::string(phasename(p).view()) + " has no mode (" + line + ")";
       break;
     }
+  }
   bombout("fractbulk", why, yourfault);
 }
 

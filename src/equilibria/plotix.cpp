@@ -368,7 +368,7 @@ void printmorestuff(real P, real T, const pointstate& pt) {
   // A step of a path whose batch 1, without the bulk in its equations, got
   // no modes from the pseudosection bookkeeping (a phase ran out) has no
   // G, rbi lines or bulk: those left from the step before are not its own.
-  const bool nomodes = scr.fractionation == yes && calcset.usebulk != yes && eqtab.nmode == 0;
+  const bool nomodes = scr.fractionation == yes && ibatch < 2 && calcset.usebulk != yes && eqtab.nmode == 0;
   if (calcset.dogminflag != yes && !nomodes) {
     if (scr.plotixout == yes)
       printrowpx(P, T, pt);
