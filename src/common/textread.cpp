@@ -62,6 +62,26 @@ void textreader::wordline(strings& words, int16& n) {
     if (!words[k].empty() && words[k][0] == '%') n = static_cast<int16>(k - 1);
 }
 
+int textreader::wordsonline() {
+  for (;;) {
+    if (!have) {
+      if (!f->readline(line)) badnumber(rtreaderror, {}, "the file ends where a number was expected");
+      pos = 0;
+      have = true;
+    }
+    int n = 0;
+    std::size_t p = pos;
+    for (;;) {
+      while (p < line.size() && isblankchar(line[p])) ++p;
+      if (p == line.size() || line[p] == '%') break;
+      ++n;
+      while (p < line.size() && !isblankchar(line[p])) ++p;
+    }
+    if (n > 0) return n;
+    have = false;
+  }
+}
+
 std::string_view textreader::token() {
   for (;;) {
     if (!have) {

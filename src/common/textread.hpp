@@ -40,6 +40,12 @@ struct textreader {
   // "%" dropping itself and the rest; then the next line. The end of the file
   // stops the run as a failed word-line read does.
   void wordline(strings& words, int16& n);
+  // The number of words on the next line that holds any (the rest of the
+  // current line, or the lines that follow, blank and comment lines passed
+  // over), counted up to a word starting "%"; the reader stands before the
+  // first of them, so that numbers read next come from that line alone. The
+  // end of the file is a read error, as where a number is expected.
+  int wordsonline();
   // The next blank-delimited token, across line ends; the end of the file is
   // a read error.
   std::string_view token();

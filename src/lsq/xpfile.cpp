@@ -223,6 +223,22 @@ real readrfac(textreader& rd, int16 s) {
   return v;
 }
 
+// The coefficient line of a reaction whose names stand on line `namesline`:
+// one whole number per name and, for an experiment of end-members, rfac
+// after them, all on this line. Read across the line's end, a number short
+// or over would take a word of the next line and shift every line after it,
+// so any other count stops the run, naming the coefficient line.
+void coefficientline(textreader& rd, int16 nnames, bool withrfac, long namesline, const std::string& subject) {
+  const int got = rd.wordsonline();
+  if (got == nnames + (withrfac ? 1 : 0)) return;
+  placeline(rd, subject);
+  bombout("readxy",
+          "the coefficient line holds " + wholestring(got) + (got == 1 ? " value" : " values") + " for " +
+              wholestring(nnames) + (nnames == 1 ? " name" : " names") + " on line " + wholestring(namesline) +
+              (withrfac ? " and rfac" : ""),
+          yourfault);
+}
+
 // ---- an experiment with a phase on its header line --------------------------------------------
 void readreactions(textreader& rd, int16 s) {
   const xprec& first = lsq.xp[s];
@@ -266,6 +282,7 @@ void readreactions(textreader& rd, int16 s) {
     }
     readplaceat(0);
     rd.what = "reaction coefficients of " + xpnumber(si);
+    coefficientline(rd, n, false, rd.f->lineno(), "reaction " + wholestring(i) + " of " + xpnumber(s));
     for (int16 j = 1; j <= n; ++j) e.rcoef[j] = rd.readint();
     rd.readln();
     e.multi = true;
@@ -338,6 +355,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   e.ireac = 1;
   readplaceat(0);
   rd.what = "reaction coefficients and the factor of " + xpnumber(s);
+  coefficientline(rd, e.nr, true, rd.f->lineno(), xpnumber(s));
   for (int16 j = 1; j <= e.nr; ++j) e.rcoef[j] = rd.readint();
   e.rfac = readrfac(rd, s);
   rd.readln();

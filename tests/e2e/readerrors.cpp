@@ -6,8 +6,9 @@
 // while the a-x file is read is preceded by the same kind of line, naming
 // the file and the line where the reader stood, with the stop's message; so
 // is a stop on the words of a line of the experiments file (a header's or a
-// reaction line's names, an activity line, a bracket line, the names of an
-// oxide-calorimetry datum), followed by what the line holds.
+// reaction line's names, a coefficient line, an activity line, a bracket
+// line, the names of an oxide-calorimetry datum), followed by what the line
+// holds.
 //
 // Each row takes the files of an end-to-end case, changes one line of one
 // file (or cuts the file after a line), runs the program on the case's
@@ -50,8 +51,8 @@ struct readerror {
 //   bracket); 18 "1 and sill univariant" / 21 "0 3.0 390 0" (experiment 2);
 //   32 "1 pa pc univariant" / 34 "pp 1 pa in pp" / 35 "0 8.0 480 0 0.56"
 //   (experiment 4, x(pp) after x(CO2)); 44 "1 pp pc univariant unknowncomps"
-//   / 46 "pa pc" / 48 "pb pc" (experiment 6, reactions 1 and 2 of the list
-//   pa pb pc)
+//   / 46 "pa pc" / 47 "-1 1" / 48 "pb pc" / 49 "-1 1" (experiment 6, reactions
+//   1 and 2 of the list pa pb pc, each with its coefficient line)
 // end-member file ds-emr.txt: 3 "q SiO2" / 4 "1 1.0 10 2.0 0" / 5 "1 3" /
 //   6 "-910.80 0.90 2 % H q" / 7 "0.04150 0.0001" / 8 "2.2700"
 const readerror rows[] = {
@@ -99,6 +100,16 @@ const readerror rows[] = {
      "ds-xpr.txt line 34: name, qq, not recognised 1 (experiment 4)\n", 1, "experiment 4"},
     {"experiments_reaction_line_name", "refit_assembly", "ds-xpr.txt", 48, "pb pd", change::replace,
      "ds-xpr.txt line 48: not recognised \"pd\" 1 (reaction 2 of experiment 6)\n", 1, "reaction 2 of experiment 6"},
+    // a coefficient line that does not hold one number per name (and rfac, in an experiment of end-members)
+    {"experiments_factor_left_out", "refit_assembly", "ds-xpr.txt", 11, "-1 1", change::replace,
+     "ds-xpr.txt line 11: the coefficient line holds 2 values for 2 names on line 10 and rfac (experiment 1)\n", 1,
+     "experiment 1"},
+    {"experiments_reaction_coefficient_short", "refit_assembly", "ds-xpr.txt", 49, "-1", change::replace,
+     "ds-xpr.txt line 49: the coefficient line holds 1 value for 2 names on line 48 (reaction 2 of experiment 6)\n",
+     1, "reaction 2 of experiment 6"},
+    {"experiments_reaction_name_too_many", "refit_assembly", "ds-xpr.txt", 46, "pa pb pc", change::replace,
+     "ds-xpr.txt line 47: the coefficient line holds 2 values for 3 names on line 46 (reaction 1 of experiment 6)\n",
+     1, "reaction 1 of experiment 6"},
     {"experiments_oxcal_name", "refit_assembly", "ds-xpr.txt", 4, "2 and cor qz", change::replace,
      "ds-xpr.txt line 4: qz is not an end-member name (oxide-calorimetry datum 2)\n", 1, "oxide-calorimetry datum 2"},
     {"endmembers_decimal_comma", "refit_assembly", "ds-emr.txt", 6, "-910,80 0.90 2 % H q", change::replace,

@@ -186,6 +186,61 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
   EXPECT_EQ(lsq.xp[1].nbr, 270);
 }
 
+// A coefficient line holds one whole number per name of its names line (and,
+// for an experiment of end-members, rfac after them), all on that line: any
+// other count stops the reading at that line, which standard error names
+// with what it belongs to. In xpA experiment 1 has its names on line 8 and
+// coefficients on 9; experiment 6 its reaction lines on 44 and 46 and their
+// coefficients on 45 and 47, the brackets from 48.
+TEST_F(XpFileTest, CoefficientLineHoldsOneNumberPerName) {
+  struct row {
+    const char *from, *to;
+    int line;              // the coefficient line named
+    const char *counted;   // what it holds and should hold
+    const char *holds;     // what the line belongs to
+  } rows[] = {
+      // experiment of end-members: the factor left out, a number over, a name too many or too few
+      {"-1 1 1.0\n", "-1 1\n", 9, "2 values for 2 names on line 8 and rfac", "experiment 1"},
+      {"-1 1 1.0\n", "-1 1 1.0 2\n", 9, "4 values for 2 names on line 8 and rfac", "experiment 1"},
+      {"1 ky and univariant", "1 ky and sill univariant", 9, "3 values for 3 names on line 8 and rfac",
+       "experiment 1"},
+      {"1 ky and univariant", "1 ky univariant", 9, "3 values for 1 name on line 8 and rfac", "experiment 1"},
+      // the words after a comment do not count
+      {"-1 1 1.0\n", "-1 1 % 1.0\n", 9, "2 values for 2 names on line 8 and rfac", "experiment 1"},
+      // reaction lines: a coefficient short or over, a name too many or too few, the line left out
+      {"pa pc\n-1 1\n", "pa pc\n-1\n", 45, "1 value for 2 names on line 44", "reaction 1 of experiment 6"},
+      {"pb pc\n-1 1\n", "pb pc\n-1 1 0\n", 47, "3 values for 2 names on line 46", "reaction 2 of experiment 6"},
+      {"pa pc\n", "pa pb pc\n", 45, "2 values for 3 names on line 44", "reaction 1 of experiment 6"},
+      {"pb pc\n", "pb\n", 47, "2 values for 1 name on line 46", "reaction 2 of experiment 6"},
+      {"pb pc\n-1 1\n", "pb pc\n", 47, "4 values for 2 names on line 46", "reaction 2 of experiment 6"},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStderr();
+    const std::string stop = readinputs(edit(xpA, r.from, r.to));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string message = std::string("the coefficient line holds ") + r.counted;
+    EXPECT_EQ(stop, "readxy : " + message) << r.to;
+    EXPECT_EQ(err, "ds-xpr.txt line " + std::to_string(r.line) + ": " + message + " (" + r.holds + ")\n") << r.to;
+  }
+
+  // a number that is not whole, on a line of the right count, is a number that cannot be read
+  EXPECT_EQ(readinputs(edit(xpA, "pb pc\n-1 1\n", "pb pc\n-1 1.5\n")), "Runtime error 106");
+
+  // blank and comment lines before a coefficient line are passed over, a comment after its numbers is no value
+  ASSERT_EQ(readinputs(edit(edit(xpA, "-1 1 1.0\n1 1 ky-and", "\n% ky to and\n-1 1 1.0 % ky = and\n1 1 ky-and"),
+                            "pa pc\n-1 1\n", "pa pc\n\n1 -1 % pc = pa\n")),
+            "no stop");
+  EXPECT_EQ(lsq.xp[1].rcoef[1], -1);
+  EXPECT_EQ(lsq.xp[1].rcoef[2], 1);
+  EXPECT_EQ(lsq.xp[1].rfac, 1);
+  EXPECT_EQ(lsq.xp[1].label, "ky-and pair ");
+  EXPECT_EQ(lsq.xp[1].nbr, 4);
+  EXPECT_EQ(lsq.xp[6].rcoef[1], 1);
+  EXPECT_EQ(lsq.xp[6].rcoef[2], -1);
+  EXPECT_EQ(lsq.xp[7].xptext, "pb = pc");
+  EXPECT_EQ(lsq.xp[7].nbr, 2);
+}
+
 TEST_F(XpFileTest, FactorOnTheUncertainty) {
   struct row {
     controlboolean userfac, tighten;
