@@ -250,10 +250,11 @@ void errormatrix(int16 rxn, const ptgrid& g) {
   trapnote note(notetext() << "while computing the error of the linearised reaction " << rxn, curp, curt);
   const linear l = linearise(rxn, curp, curt);
   const labelform dec = labeldecimals(g, 2, 2);
+  putstr(1, "", 0, mcol);  // the empty line before the heading, however many lines it takes
   line1.clear();
   addtoline("", 8, line1);
   for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, dec.t), 8, 8, true);
-  putstr(1, line1, 1, mcol);
+  putstr(0, line1, 1, mcol);
   putstr(2, "(* reaction thermo for (" + wholestring(rxn) + ") *)", 1, mpx);
   constexpr listform axis{2, 8, 6};
   putstr(1, "", 0, mpx);
