@@ -1,6 +1,8 @@
 // Output channels, line building, the error routine and the kill answer.
 #include "common/io.hpp"
 
+#include <algorithm>
+
 namespace pg {
 
 namespace {
@@ -9,6 +11,11 @@ const char* lineends(int n) {
   if (n == 0) return "";
   if (n == 1) return "\n";
   return "\n\n";
+}
+
+// A text of n characters would take the line past its characters in use.
+bool pastmark(const std::string& line, std::size_t n) {
+  return !line.empty() && line.size() + n > static_cast<std::size_t>(linemark);
 }
 
 }  // namespace
@@ -51,10 +58,16 @@ void putstr(int before, std::string_view text, int after, bitset mask) {
   }
 }
 
+bool lineclosed(const std::string& line) { return !line.empty() && static_cast<unsigned char>(line.back()) == 0xA4; }
+
+bool linetakes(const std::string& line, std::size_t n, int width) {
+  const std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);
+  return !lineclosed(line) && !pastmark(line, n) && line.size() + std::max(n, w) <= static_cast<std::size_t>(linelen);
+}
+
 void addtoline(std::string_view text, int width, std::string& line) {
-  std::size_t L = line.size();
-  if (L > 0 && static_cast<unsigned char>(line.back()) == 0xA4) return;
-  if (L > 0 && L + text.size() > static_cast<std::size_t>(linemark)) {
+  if (lineclosed(line)) return;
+  if (pastmark(line, text.size())) {
     line.push_back(static_cast<char>(0xA4));
   } else {
     std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);

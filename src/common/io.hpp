@@ -20,6 +20,12 @@ constexpr bitset mconsole = 1, mtext = 2, mout = 4, mlog = 8, mic = 16, mit = 32
 // text, `after` line ends (0 none, 1 one, anything else two).
 void putstr(int before, std::string_view text, int after, bitset mask);
 void addtoline(std::string_view text, int width, std::string& line);
+// A line that could not take a field ends in 0xA4 and takes nothing more.
+bool lineclosed(const std::string& line);
+// Whether addtoline would append a text of n characters in a field of
+// `width` whole: the line is not closed, the text keeps it within its 250
+// characters in use and the padded field within the buffer.
+bool linetakes(const std::string& line, std::size_t n, int width);
 void addrealtoline(int digits, bool fixed, int width, std::string& line, real x);
 void addwholetoline(int width, std::string& line, real x);
 // For tables whose columns are kept apart only by the numbers being narrower

@@ -19,15 +19,6 @@ namespace {
 constexpr bitset mcl = mconsole | mlog;
 constexpr bitset mcol = mconsole | mout | mlog;
 
-// Decimals of a window end or interval: 0 for a whole number (within tol),
-// else its exact decimals.
-int16 decimalsof(real x, real tol) {
-  return std::fabs(x - std::nearbyint(x)) < tol ? 0 : ndecimals(true, 0, x);
-}
-
-// A value as whole number or with the given decimals.
-std::string numtext(real x, int dec) { return dec <= 0 ? wholestring(x) : realstring(dec, true, x); }
-
 // Number of values from low in steps of interval, with the high end appended
 // when the last step falls short of it by more than tol.
 int listcount(real low, real high, real interval, real tol, int& n) {
@@ -140,6 +131,12 @@ void checkinterval(char v, std::string_view plural, real low, real high, real to
 }
 
 }  // namespace
+
+int16 decimalsof(real x, real tol) {
+  return std::fabs(x - std::nearbyint(x)) < tol ? 0 : ndecimals(true, 0, x);
+}
+
+std::string numtext(real x, int dec) { return dec <= 0 ? wholestring(x) : realstring(dec, true, x); }
 
 void listT() {
   const bool script = scriptinterval("use the T interval in the datafile script", scriptvalues.setTinterval);

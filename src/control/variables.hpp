@@ -4,6 +4,8 @@
 // chemical-potential variables that a script names.
 #pragma once
 
+#include <string>
+
 #include "common/pgglobal.hpp"
 
 namespace pg {
@@ -24,6 +26,12 @@ inline real mulist[maxlna + 1][maxlist + 1];   // counts in nmulist
 // variables add their phases.
 inline bool phexcess[maxem + 1], phexcess0[maxem + 1], phexcesso[maxem + 1];
 inline int16 nphexcess = 0, nphexcesso = 0;
+
+// Decimals with which a window end, interval or value of a list is shown:
+// none for a whole number (within tol), else as many as it needs.
+int16 decimalsof(real x, real tol);
+// x as a whole number (dec 0) or with dec decimals.
+std::string numtext(real x, int dec);
 
 // Lists from the windows tlow..thigh, plow..phigh and xco2low..xco2high, with
 // the interval asked at the console or taken from the script.

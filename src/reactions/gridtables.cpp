@@ -4,9 +4,11 @@
 // RT ln f of the fluids and the volumes of H2O and CO2. The Gibbs energy,
 // reaction and H2O fugacity tables are also written in list syntax for the
 // drawing program. P in kbar, T in K (shown in degrees C), energies in kJ.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
+#include "control/variables.hpp"
 #include "reactions/reactions.hpp"
 #include "reactions/tables.hpp"
 #include "thermo/dataset.hpp"
@@ -57,59 +59,131 @@ void keeporask(ptgrid& g, bool fluids) {
   }
 }
 
-// "   kbar", the degree sign and C, and the temperatures (C) in fields of `width`.
-void gridheading(const ptgrid& g, int width) {
+// ---- labels ----------------------------------------------------------------------------------------
+// Decimals of the P and T labels of a table: as many as the values need (none
+// for a whole number), as the P and T lists of the diagrams are shown, T with
+// at most 4, and never fewer than `least`.
+int16 pdecimals(real p, int least) { return static_cast<int16>(std::max<int>(least, decimalsof(p, 1e-6L))); }
+int16 tdecimals(real tc, int least) {
+  return static_cast<int16>(std::max<int>(least, std::min<int>(4, decimalsof(tc, 1e-5L))));
+}
+
+// The decimals of the labels of a grid: the most that any of its pressures
+// (temperatures, in C) needs.
+struct labelform {
+  int16 p, t;
+};
+labelform labeldecimals(const ptgrid& g, int pleast, int tleast) {
+  labelform d{static_cast<int16>(pleast), static_cast<int16>(tleast)};
+  for (int16 i = 1; i <= g.p.n; ++i) d.p = std::max(d.p, pdecimals(g.p.v[i], pleast));
+  for (int16 j = 1; j <= g.t.n; ++j) d.t = std::max(d.t, tdecimals(g.t.v[j] - kelvin, tleast));
+  return d;
+}
+
+// ---- rows longer than a line ---------------------------------------------------------------------------
+// Appends a field to the table row in line1. A field that the line cannot
+// take whole sends the line (console, main output and log) and starts the
+// next with `indent` blanks, the width of the row's label, so that a row of
+// up to 40 values goes on under its own first values. A label (`apart`) as
+// wide as its field is set off by a blank, as in the columns of numbers.
+void rowfield(std::string_view text, int width, int indent, bool apart = false) {
+  const bool spaced = apart && text.size() >= static_cast<std::size_t>(width);
+  if (!linetakes(line1, text.size() + (spaced ? 1 : 0), width)) {
+    putstr(0, line1, 1, mcol);
+    line1 = blanks(indent);
+  }
+  if (apart)
+    addnumbertoline(text, width, line1);
+  else
+    addtoline(text, width, line1);
+}
+
+// "   kbar", the degree sign and C, and the temperatures (C) in fields of
+// `width` with `tdec` decimals.
+void gridheading(const ptgrid& g, int width, int16 tdec) {
   line1.clear();
   addtoline("kbar", 7, line1);
   addtoline(degc, 3, line1);
-  for (int16 j = 1; j <= g.t.n; ++j) addwholetoline(width, line1, g.t.v[j] - kelvin);
+  for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, tdec), width, 10, true);
   putstr(0, line1, 1, mcol);
 }
 
-// ---- Gibbs energies --------------------------------------------------------------------------------
-// "name = {v1, ...};" with `perline` values a line, continuation lines
-// starting with six blanks.
-void axislist(std::string_view name, const gridaxis& a, int digits, real offset) {
-  line3 = name;
-  line3 += " = {";
-  for (int16 i = 1; i <= a.n; ++i) {
-    addrealtoline(digits, true, 8, line3, a.v[i] - offset);
-    addtoline(i < a.n ? "," : "};", 0, line3);
-    if (i % perline == 0 && i < a.n) {
-      putstr(0, line3, 1, mpx);
-      line3 = blanks(6);
-    }
-  }
-  putstr(1, line3, 1, mpx);
+// The start of a row of a table: its pressure with `pdec` decimals in
+// `width`, then three blanks.
+void rowlabel(real P, int width, int16 pdec) {
+  line1.clear();
+  addtoline(numtext(P, pdec), width, line1);
+  addtoline(" ", 3, line1);
 }
 
-void gtable(int16 k, const ptgrid& g) {
+// ---- list-syntax lists --------------------------------------------------------------------------------
+// The values of a list on the drawing-program file: realstring(digits) in
+// fields of `width`; a list broken over lines goes on with `indent` blanks.
+struct listform {
+  int digits, width, indent;
+};
+
+// `head`, then x[1..n], each followed by "," or, after the last, by `tail`.
+// When `broken`, or when the list would not fit one line, the line is sent
+// after the 12th, 24th, ... value while more follow, and goes on on the next;
+// the last line is sent with `before` and `after` line ends. Returns whether
+// the list was broken, so that the rows of a table are broken alike.
+bool pxlist(std::string_view head, const real* x, int16 n, std::string_view tail, const listform& f, bool broken,
+            int before, int after) {
+  const auto build = [&](bool breaking) {
+    line3 = head;
+    for (int16 j = 1; j <= n; ++j) {
+      addrealtoline(f.digits, true, f.width, line3, x[j]);
+      addtoline(j < n ? "," : tail, 0, line3);
+      if (breaking && j % perline == 0 && j < n) {
+        putstr(0, line3, 1, mpx);
+        line3 = blanks(f.indent);
+      }
+    }
+  };
+  if (!broken) {
+    build(false);
+    broken = lineclosed(line3);
+  }
+  if (broken) build(true);
+  putstr(before, line3, after, mpx);
+  return broken;
+}
+
+// "name = {v1, ...};" of a grid axis (values less `offset`) after an empty
+// line. The lists of the G tables are broken after every 12th value whether
+// or not they fit, the empty line then standing before their last line; the
+// others are broken only when they would not fit one line, and start after
+// the empty line.
+void axislist(std::string_view name, const gridaxis& a, int digits, real offset, bool gtables, int after) {
+  std::array<real, maxreals + 1> x{};
+  for (int16 i = 1; i <= a.n; ++i) x[i] = a.v[i] - offset;
+  if (!gtables) putstr(1, "", 0, mpx);
+  pxlist(std::string(name) + " = {", x.data(), a.n, "};", {digits, 8, 6}, gtables, gtables ? 1 : 0, after);
+}
+
+// The tail of row i of np of a list-syntax table.
+const char* rowtail(int16 i, int16 np) { return i < np ? "}," : "}};"; }
+
+// ---- Gibbs energies --------------------------------------------------------------------------------
+void gtable(int16 k, const ptgrid& g, const labelform& dec) {
   const std::string name(rl.emname[k].view());
   putstr(1, "G(" + name + ")", 2, mcol);
   putstr(1, "G[" + name + "] ^= {", 2, mpx);
-  gridheading(g, 10);
+  gridheading(g, 10, dec.t);
   td[k][tdemxco2] = 0;
   td[k][tdemxh2o] = 0;
   trapnote note(notetext() << "while computing G of " << rl.emname[k].view());
+  std::array<real, maxreals + 1> row{};
   for (int16 i = 1; i <= g.p.n; ++i) {
-    line1.clear();
-    addrealtoline(1, true, 7, line1, g.p.v[i]);
-    addtoline(" ", 3, line1);
-    line3 = "    {";
+    rowlabel(g.p.v[i], 7, dec.p);
     for (int16 j = 1; j <= g.t.n; ++j) {
-      real G;
       note.at(g.p.v[i], g.t.v[j]);
-      calcgem(k, G, g.p.v[i], g.t.v[j]);
-      addrealtoline(2, true, 10, line1, G);
-      addrealtoline(5, true, 11, line3, G);
-      addtoline(j < g.t.n ? "," : i < g.p.n ? "}," : "}};", 0, line3);
-      if (j % perline == 0 && j < g.t.n) {
-        putstr(0, line3, 1, mpx);
-        line3 = blanks(5);
-      }
+      calcgem(k, row[j], g.p.v[i], g.t.v[j]);
+      rowfield(realstring(2, true, row[j]), 10, 10);
     }
     putstr(0, line1, 1, mcol);
-    putstr(0, line3, 1, mpx);
+    pxlist("    {", row.data(), g.t.n, rowtail(i, g.p.n), {5, 11, 5}, true, 0, 1);
   }
 }
 
@@ -126,7 +200,8 @@ linear linearise(int16 rxn, real P, real T) {
 }
 
 std::string atpt() {
-  return realstring(1, true, curp) + " kbar and T = " + wholestring(curt - kelvin) + "\xA1" "C";
+  return numtext(curp, pdecimals(curp, 1)) + " kbar and T = " + numtext(curt - kelvin, tdecimals(curt - kelvin, 0)) +
+         "\xA1" "C";
 }
 
 void reactionrows() {
@@ -174,37 +249,32 @@ void reactionrows() {
 void errormatrix(int16 rxn, const ptgrid& g) {
   trapnote note(notetext() << "while computing the error of the linearised reaction " << rxn, curp, curt);
   const linear l = linearise(rxn, curp, curt);
+  const labelform dec = labeldecimals(g, 2, 2);
+  putstr(1, "", 0, mcol);  // the empty line before the heading, however many lines it takes
   line1.clear();
   addtoline("", 8, line1);
-  for (int16 j = 1; j <= g.t.n; ++j) addrealtoline(2, true, 8, line1, g.t.v[j] - kelvin);
-  putstr(1, line1, 1, mcol);
+  for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, dec.t), 8, 8, true);
+  putstr(0, line1, 1, mcol);
   putstr(2, "(* reaction thermo for (" + wholestring(rxn) + ") *)", 1, mpx);
-  for (int pass = 0; pass < 2; ++pass) {
-    const gridaxis& a = pass == 0 ? g.p : g.t;
-    line3 = "{";
-    for (int16 i = 1; i <= a.n; ++i) {
-      addrealtoline(2, true, 8, line3, a.v[i]);
-      addtoline(i < a.n ? "," : "};", 0, line3);
-    }
-    putstr(pass == 0 ? 1 : 0, line3, pass == 0 ? 1 : 2, mpx);
-  }
+  constexpr listform axis{2, 8, 6};
+  putstr(1, "", 0, mpx);
+  pxlist("{", g.p.v.data(), g.p.n, "};", axis, false, 0, 1);
+  pxlist("{", g.t.v.data(), g.t.n, "};", axis, false, 0, 2);
+  std::array<real, maxreals + 1> row{};
+  bool broken = false;
   for (int16 i = 1; i <= g.p.n; ++i) {
     const real P = g.p.v[i];
     line1.clear();
-    addrealtoline(2, true, 8, line1, P);
-    line3 = i == 1 ? "{{" : " {";
+    addtoline(numtext(P, dec.p), 8, line1);
     for (int16 j = 1; j <= g.t.n; ++j) {
       const real T = g.t.v[j];
-      real dgdp, dgdt, dg;
+      real dgdp, dgdt;
       note.at(P, T);
-      calcdg0(rxn, dgdp, dgdt, P, T, dg);
-      addrealtoline(2, true, 8, line1, dg - (l.a + l.b * T + l.c * P));
-      addrealtoline(4, true, 10, line3, dg);
-      addtoline(j < g.t.n ? "," : "}", 0, line3);
+      calcdg0(rxn, dgdp, dgdt, P, T, row[j]);
+      rowfield(realstring(2, true, row[j] - (l.a + l.b * T + l.c * P)), 8, 8);
     }
-    addtoline(i < g.p.n ? "," : "};", 0, line3);
     putstr(0, line1, 1, mcol);
-    putstr(0, line3, 1, mpx);
+    broken = pxlist(i == 1 ? "{{" : " {", row.data(), g.t.n, rowtail(i, g.p.n), {4, 10, 5}, broken, 0, 1);
   }
 }
 
@@ -259,16 +329,15 @@ fluidstate fluidat(fluid f, real P, real T) {
 void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
   putstr(1, title, 2, mcol);
   keeporask(g, true);
-  gridheading(g, 8);
+  const labelform dec = labeldecimals(g, 1, 0);
+  gridheading(g, 8, dec.t);
   trapnote note(notetext() << "while computing " << title);
   for (int16 i = 1; i <= g.p.n; ++i) {
-    line1.clear();
-    addrealtoline(1, true, 7, line1, g.p.v[i]);
-    addtoline(" ", 3, line1);
+    rowlabel(g.p.v[i], 7, dec.p);
     for (int16 j = 1; j <= g.t.n; ++j) {
       note.at(g.p.v[i], g.t.v[j]);
       const fluidstate s = fluidat(f, g.p.v[i], g.t.v[j]);
-      addrealtoline(3, true, 8, line1, volume ? s.V : s.rtlnf);
+      rowfield(realstring(3, true, volume ? s.V : s.rtlnf), 8, 10);
     }
     putstr(0, line1, 1, mcol);
   }
@@ -278,36 +347,22 @@ void fluidtable(std::string_view title, fluid f, bool volume, ptgrid& g) {
 void h2otable(ptgrid& g) {
   putstr(1, "RT ln f(H2O)", 2, mcol);
   g = askptgrid(true);
-  gridheading(g, 8);
-  line3 = "flp = {";
-  for (int16 i = 1; i <= g.p.n; ++i) {
-    addrealtoline(3, true, 8, line3, g.p.v[i]);
-    addtoline(i < g.p.n ? "," : "};", 0, line3);
-  }
-  putstr(1, line3, 1, mpx);
-  line3 = "flt = {";
-  for (int16 j = 1; j <= g.t.n; ++j) {
-    addrealtoline(1, true, 8, line3, g.t.v[j]);
-    addtoline(j < g.t.n ? "," : "};", 0, line3);
-  }
-  putstr(1, line3, 2, mpx);
-  line3 = "rtlnfh2o = {";
+  const labelform dec = labeldecimals(g, 1, 0);
+  gridheading(g, 8, dec.t);
+  axislist("flp", g.p, 3, 0, false, 1);
+  axislist("flt", g.t, 1, 0, false, 2);
   trapnote note("while computing RT ln f(H2O)");
+  std::array<real, maxreals + 1> row{};
+  bool broken = false;
   for (int16 i = 1; i <= g.p.n; ++i) {
-    line1.clear();
-    addrealtoline(1, true, 8, line1, g.p.v[i]);
-    addtoline(" ", 3, line1);
-    addtoline("{", 0, line3);
+    rowlabel(g.p.v[i], 8, dec.p);
     for (int16 j = 1; j <= g.t.n; ++j) {
       note.at(g.p.v[i], g.t.v[j]);
-      const real x = fluidat(fluid::h2o, g.p.v[i], g.t.v[j]).rtlnf;
-      addrealtoline(3, true, 8, line1, x);
-      addrealtoline(3, true, 8, line3, x);
-      addtoline(j < g.t.n ? "," : i < g.p.n ? "}," : "}};", 0, line3);
+      row[j] = fluidat(fluid::h2o, g.p.v[i], g.t.v[j]).rtlnf;
+      rowfield(realstring(3, true, row[j]), 8, 11);
     }
     putstr(0, line1, 1, mcol);
-    putstr(0, line3, 1, mpx);
-    line3.clear();
+    broken = pxlist(i == 1 ? "rtlnfh2o = {{" : "{", row.data(), g.t.n, rowtail(i, g.p.n), {3, 8, 5}, broken, 0, 1);
   }
 }
 
@@ -358,9 +413,10 @@ gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures) {
 }
 
 void gibbstables(const ptgrid& g) {
-  axislist("lp", g.p, 3, 0);
-  axislist("lt", g.t, 1, kelvin);
-  for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g);
+  axislist("lp", g.p, 3, 0, true, 1);
+  axislist("lt", g.t, 1, kelvin, true, 1);
+  const labelform dec = labeldecimals(g, 1, 0);
+  for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g, dec);
 }
 
 ptgrid askptgrid(bool fluids) {

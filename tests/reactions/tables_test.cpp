@@ -1,7 +1,10 @@
 // Tables of a table calculation: the grid rules of the P-T tables, the
 // reduced component amounts of the list-syntax lines, and the numbers of the
 // tables on two polymorphs against an independent calculation.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "reactions/tables.hpp"
 #include "reactions_fixture.hpp"
@@ -105,6 +108,109 @@ TEST_F(ReactionTest, GridValuesAskedAgain) {
   feed("0\n25\n-5 5 5\n25\n");
   EXPECT_EQ(askptgrid().p.v[1], 0);
   EXPECT_EQ(askptgrid().p.n, 3);
+}
+
+// The heading of a table of n temperatures from 300 C by 10 in fields of
+// `width`: the first line takes `first` of them, the rest go on on the next
+// under them (ten blanks, the width of "   kbar" and the degree sign and C).
+std::string heading(int n, int width, int first) {
+  std::string s = "   kbar \xA1" "C";
+  for (int j = 0; j < n; ++j) {
+    if (j == first) s += "\n" + std::string(10, ' ');
+    const std::string t = std::to_string(300 + 10 * j);
+    s += std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
+  }
+  return s + "\n";
+}
+
+// The lines of text that follow `start` up to the next empty line.
+std::vector<std::string> linesafter(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::size_t at = text.find(start);
+  if (at == std::string::npos) return lines;
+  at += start.size();
+  for (std::size_t e; (e = text.find('\n', at)) != std::string::npos && e > at; at = e + 1)
+    lines.push_back(text.substr(at, e - at));
+  return lines;
+}
+
+// Tables of up to 40 temperatures show every value: a row (and the heading)
+// that does not fit the 250 characters of a line goes on on the next under its
+// first values (after 24 values in the G tables, 30 in the fluid tables), and
+// a table that fits keeps its one line a row. Every list of the drawing-program
+// file closes: one that does not fit a line (flt from 27 values) is broken
+// after every 12th value, as the G tables' lists always are.
+TEST_F(ReactionTest, LongTablesShowEveryValue) {
+  for (int n : {12, 24, 25, 26, 27, 30, 31, 40}) {
+    SCOPED_TRACE(n);
+    readrunlist(tablecalc, "pa pb");
+    const std::string temps = "300 " + std::to_string(300 + 10 * (n - 1)) + " 10\n";
+    feed("y\n5\n" + temps + "n\ny\n5\n" + temps + "y\ny\ny\ny\ny\ny\ny\ny\n");
+    gridtables();
+    const std::string out = channel(o), plot = channel(px);
+    EXPECT_EQ(out.find('\xA4'), std::string::npos);
+    EXPECT_EQ(plot.find('\xA4'), std::string::npos);
+    // G tables: 10 + 24 x 10 characters; the fluid and volume tables: 10 + 30 x 8
+    EXPECT_NE(out.find("G(pb)\n\n" + heading(n, 10, 24)), std::string::npos) << out;
+    EXPECT_NE(out.find("RT ln f(H2O)\n\n" + heading(n, 8, 30)), std::string::npos) << out;
+    EXPECT_NE(out.find("V(CO2)\n\n" + heading(n, 8, 30)), std::string::npos) << out;
+    const struct {
+      std::string table;
+      int width, first, label;  // a value's field, values on a row's first line, the label's width
+    } tables[] = {{"G(pa)", 10, 24, 10}, {"RT ln f(H2O)", 8, 30, 11}, {"RT ln f(S2)", 8, 30, 10}, {"V(H2O)", 8, 30, 10}};
+    for (const auto& t : tables) {
+      std::vector<std::string> rows = linesafter(out, t.table + "\n\n" + heading(n, t.width, t.first));
+      ASSERT_EQ(rows.size(), n > t.first ? 2u : 1u) << t.table;
+      EXPECT_EQ(rows[0].size(), static_cast<std::size_t>(t.label + t.width * std::min(n, t.first))) << t.table;
+      if (n > t.first) {
+        EXPECT_EQ(rows[1], std::string(static_cast<std::size_t>(t.label), ' ') + rows[1].substr(t.label));
+        EXPECT_EQ(rows[1].size(), static_cast<std::size_t>(t.label + t.width * (n - t.first))) << t.table;
+      }
+    }
+    int depth = 0;
+    for (char ch : plot) {
+      depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+      ASSERT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0);
+    // flt = {  573.0, ...}; with its 7 characters, 9 a value and the closing "};" fits 26 values
+    const std::vector<std::string> flt = linesafter(plot, "\nflt = {");
+    EXPECT_EQ(flt.size(), n <= 26 ? 1u : static_cast<std::size_t>((n + 11) / 12));
+    EXPECT_EQ(flt.back().substr(flt.back().size() - 2), "};");
+  }
+}
+
+// P and T labels carry the decimals that the typed values need, all of a
+// table's alike as in the lists of the diagrams: at least one for P (two in
+// the error matrix), T whole unless a value is not; labels that need no more
+// keep their bytes.
+TEST_F(ReactionTest, LabelsCarryTheDecimalsTyped) {
+  const struct {
+    const char *pressures, *temperatures;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"0.70 0.72 0.74", "500", {"   kbar \xA1" "C       500\n", "\n   0.70     ", "\n   0.72     ", "\n   0.74     "}},
+      {"0.7 0.74 0.02", "500", {"\n   0.70     ", "\n   0.72     ", "\n   0.74     "}},
+      {"0.002 0.005 0.01 0.1", "500", {"\n  0.002     ", "\n  0.005     ", "\n  0.010     ", "\n  0.100     "}},
+      {"1 5 20", "500 700.15", {"   kbar \xA1" "C    500.00    700.15\n", "\n    1.0     ", "\n   20.0     "}},
+      {"5", "500 600", {"   kbar \xA1" "C       500       600\n", "\n    5.0     "}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pressures);
+    readrunlist(tablecalc, "pa pb");
+    feed(std::string("y\n") + k.pressures + "\n" + k.temperatures + "\nn\nn\nn\n");
+    gridtables();
+    const std::string out = channel(o);
+    for (const std::string& line : k.lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
+  // the point of the linearisation and the labels of its error matrix
+  readrunlist(tablecalc, "pa pb");
+  feed("n\ny\n0.005\n600.25\n1\n0.005 2\n600 650\n0\nn\nn\n");
+  gridtables();
+  const std::string out = channel(o);
+  for (const char* line : {"at P = 0.005 kbar and T = 600.25\xA1" "C)\n", "\n          600.00  650.00\n",
+                           "\n   0.005 ", "\n   2.000 "})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 TEST(TableAmounts, ReducedFractions) {
