@@ -25,9 +25,9 @@ struct tablelayout {
   real lo = 0, hi = 0;  // window of the calculated variable
   int16 npts = 0;
   bool shown[maxlist + 1] = {};
-  int w = 6;                  // column width
-  int cw[maxlist + 1] = {};   // width of each shown column: w, or wider for a value that fills w
-  int16 gU = 1;    // grid point of the uncertainties
+  int w = 6;                 // column width
+  int cw[maxlist + 1] = {};  // width of each shown column: w, or wider where a value fills w
+  int16 gU = 1;              // grid point of the uncertainties
 };
 
 int calcdecimals(calcvariabletype cv) {

@@ -134,7 +134,8 @@ struct spsolver {
     real pole2 = pole * pole;
     return Rsp * T *
            (1 + 2 * c[1] * rho - (2 * rho * dpole + rho * rho * d2pole) / pole2 +
-            2 * rho * rho * dpole * dpole / (pole2 * pole) + c[7] * (2 * rho - c[8] * rho * rho) * std::exp(-c[8] * rho) +
+            2 * rho * rho * dpole * dpole / (pole2 * pole) +
+            c[7] * (2 * rho - c[8] * rho * rho) * std::exp(-c[8] * rho) +
             c[9] * (2 * rho - c[10] * rho * rho) * std::exp(-c[10] * rho));
   }
 
