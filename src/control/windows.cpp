@@ -644,6 +644,14 @@ void addTfield(int width, std::string& line, real t) {
   addtoline(s, width, line);
 }
 
+int pfielddecimals(real p) {
+  if (p > 99.9L) return -1;
+  if (p >= 1) return std::max<int>(pdec, 1);
+  if (p >= 0.1L) return std::max<int>(pdec, 2);
+  if (p >= 0.01L) return std::max<int>(pdec, 3);
+  return std::max<int>(pdec, 4);
+}
+
 void addPfield(int width, std::string& line, real p) {
   std::string s;
   if (p < -1e20L) {
@@ -651,17 +659,7 @@ void addPfield(int width, std::string& line, real p) {
   } else if (p < plow) {
     s = "-";
   } else if (p <= phigh) {
-    int d;
-    if (p > 99.9L)
-      d = -1;
-    else if (p >= 1)
-      d = std::max<int>(pdec, 1);
-    else if (p >= 0.1L)
-      d = std::max<int>(pdec, 2);
-    else if (p >= 0.01L)
-      d = std::max<int>(pdec, 3);
-    else
-      d = std::max<int>(pdec, 4);
+    const int d = pfielddecimals(p);
     s = d < 0 ? wholestring(p) : realstring(d, true, p);
   } else if (p < 1e20L) {
     s = "+";

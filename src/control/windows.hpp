@@ -57,6 +57,10 @@ void diagramwindowsetup(bool ask);
 // beyond every window (1e20 or more), blank for a missing value (below -1e20).
 void addTfield(int width, std::string& line, real t);  // t in degrees C
 void addPfield(int width, std::string& line, real p);  // p in kbar
+// The decimals a pressure inside the window prints with in addPfield: pdec,
+// at least 2 below 1 kbar, 3 below 0.1 and 4 below 0.01; -1 (a whole
+// number) above 99.9 kbar.
+int pfielddecimals(real p);
 void addxfield(int mindigits, int width, std::string& line, real x);
 // Position of an end-member of the calculation, 0 when absent or excluded.
 int16 emindex(std::string_view name);

@@ -275,6 +275,7 @@ void find(int16 rxn, findtype kind, bool usestart, real P, real T, real xCO2, re
 }  // namespace
 
 real steptolerance(findtype kind, real x) {
+  if (kind == findp && x < 0.1L) return powerten(-1 - pfielddecimals(x));
   const real tol = kind == findt ? powerten(-1 - tdec) : powerten(-1 - pdec);
   return (kind == findp && x > 1) ? tol * std::fabs(x) : tol;
 }

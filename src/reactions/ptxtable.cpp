@@ -25,8 +25,9 @@ struct tablelayout {
   real lo = 0, hi = 0;  // window of the calculated variable
   int16 npts = 0;
   bool shown[maxlist + 1] = {};
-  int w = 6;       // column width
-  int16 gU = 1;    // grid point of the uncertainties
+  int w = 6;                 // column width
+  int cw[maxlist + 1] = {};  // width of each shown column: w, or wider where a value fills w
+  int16 gU = 1;              // grid point of the uncertainties
 };
 
 int calcdecimals(calcvariabletype cv) {
@@ -206,11 +207,11 @@ void columnline(const tablelayout& t) {
     if (!t.shown[g]) continue;
     const real v = gridvalue(g);
     switch (othervariable) {
-      case fixedpressure: addPfield(t.w, line, v); break;
-      case fixedtemperature: addTfield(t.w, line, v - kelvin); break;
-      case fixedmolefractionCO2: addxfield(0, t.w, line, v); break;
-      case fixedlnactivity: addtoline(exacttext(v), t.w, line); break;
-      case fixedchemicalpotential: addtoline(realstring(1, true, v), t.w, line); break;
+      case fixedpressure: addPfield(t.cw[g], line, v); break;
+      case fixedtemperature: addTfield(t.cw[g], line, v - kelvin); break;
+      case fixedmolefractionCO2: addxfield(0, t.cw[g], line, v); break;
+      case fixedlnactivity: addtoline(exacttext(v), t.cw[g], line); break;
+      case fixedchemicalpotential: addtoline(realstring(1, true, v), t.cw[g], line); break;
     }
   }
   if (diagrammode == ptcalc) {
@@ -325,20 +326,32 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
   }
 }
 
-void reactionlines(int16 i, const tablelayout& t) {
-  {
-    const trapnote note(notetext() << "while solving reaction " << i << " across the table");
-    solvegrid(i, t);
+// Each shown column one wider than its widest value where a value fills the
+// column width (a pressure below 0.01 kbar prints six characters with pdec
+// 1), so that no two fields run together.
+void fitcolumns(tablelayout& t) {
+  for (int16 g = 1; g <= t.npts; ++g) {
+    t.cw[g] = t.w;
+    if (!t.shown[g]) continue;
+    for (int16 i = 1; i <= rl.nreact; ++i)
+      for (const real v : {ptxsol1[i][g], ptxsol2[i][g]}) {
+        std::string s;
+        addvalue(0, s, v);
+        if (static_cast<int>(s.size()) >= t.cw[g]) t.cw[g] = static_cast<int>(s.size()) + 1;
+      }
   }
+}
+
+void reactionlines(int16 i, const tablelayout& t) {
   std::string line;
   addwholetoline(-6, line, i);
   for (int16 g = 1; g <= t.npts; ++g) {
     if (!t.shown[g]) continue;
     const real a = ptxsol1[i][g], b = ptxsol2[i][g];
     if (a > 0 && b > 0 && a < t.lo && b < t.lo)
-      addtoline("", t.w, line);
+      addtoline("", t.cw[g], line);
     else
-      addvalue(t.w, line, a);
+      addvalue(t.cw[g], line, a);
   }
   uncertaintycolumns(i, ptxsol1, t, line);
   putstr(0, line, 1, mcol);
@@ -348,9 +361,9 @@ void reactionlines(int16 i, const tablelayout& t) {
     if (!t.shown[g]) continue;
     const real a = ptxsol1[i][g], b = ptxsol2[i][g];
     if (a > t.hi && b > t.hi && a < 1e10L && b < 1e10L)
-      addtoline("", t.w, line);
+      addtoline("", t.cw[g], line);
     else
-      addvalue(t.w, line, b);
+      addvalue(t.cw[g], line, b);
   }
   uncertaintycolumns(i, ptxsol2, t, line);
   putstr(0, line, 1, mcol);
@@ -359,13 +372,18 @@ void reactionlines(int16 i, const tablelayout& t) {
 }  // namespace
 
 void ptxtable() {
-  const tablelayout t = layout();
+  tablelayout t = layout();
   for (int16 i = 1; i <= rl.nreact; ++i) putstr(i == 1 ? 1 : 0, rtext[i], 1, mcol);
   if (ilna <= 0 && imu <= 0) linearised();
   titleline();
   uncertaintyline();
-  columnline(t);
   calcalllnk();
+  for (int16 i = 1; i <= rl.nreact; ++i) {
+    const trapnote note(notetext() << "while solving reaction " << i << " across the table");
+    solvegrid(i, t);
+  }
+  fitcolumns(t);
+  columnline(t);
   for (int16 i = 1; i <= rl.nreact; ++i) reactionlines(i, t);
 }
 

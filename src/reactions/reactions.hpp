@@ -98,7 +98,9 @@ struct rootpair {
 void reactiont(int16 rxn, bool usestart, rootpair& s, real P, real xCO2, real xH2O);  // T, K
 void reactionp(int16 rxn, bool usestart, rootpair& s, real T, real xCO2, real xH2O);  // P, kbar
 // The step below which the search for T or P stops at x: 10^(-1-tdec) K, or
-// 10^(-1-pdec) kbar, relative above 1 kbar.
+// 10^(-1-pdec) kbar, relative above 1 kbar; below 0.1 kbar a tenth of the
+// last decimal the pressure prints with (10^-4 kbar below 0.1, 10^-5 below
+// 0.01 with pdec 1), so that a P near 0 is found to its printed digits.
 real steptolerance(findtype kind, real x);
 
 // ---- uncertainty, ln K, orientation ---------------------------------------------------------------

@@ -62,6 +62,11 @@ constexpr real spco2[10][6] = {
     {0, 0, 0.95029765e+5L, 0.18038071e+2L, 0, 0},
 };
 
+// Where the liquid-vapour loop of the H2O equation closes, just above its
+// critical point (647.193 K, 0.22080 kbar, where the two turning points of
+// P(V) meet): at lower T and P it can have a liquid and a vapour root.
+constexpr criticalpoint sph2oloop{0.2209L, 647.2L};
+
 // c_i(T) = c_i1 T^-4 + c_i2 T^-2 + c_i3 T^-1 + c_i4 + c_i5 T + c_i6 T^2, into cf[1..10].
 void spcoefficients(const real tab[10][6], real T, real* cf) {
   real Ti = 1 / T, Ti2 = Ti * Ti;
@@ -117,6 +122,67 @@ struct spsolver {
                 (c[9] / c[10]) * (std::exp(-c[10] * rho) - 1);
     // ln f = ln rho + A_res/RT + P/(rho R T) + ln(RT) - 1
     return std::log(rho) + ares + P / (rho * Rsp * T) + std::log(Rsp * T) - 1;
+  }
+
+  // dP_SP/drho (bar cm3/mol) at the density rho:
+  // RT [1 + 2 c1 rho - (2 rho dpole + rho^2 d2pole)/pole^2 + 2 rho^2 dpole^2/pole^3
+  //     + c7 (2 rho - c8 rho^2) e^(-c8 rho) + c9 (2 rho - c10 rho^2) e^(-c10 rho)]
+  real dpdrho(real rho) const {
+    real pole = c[2] + rho * (c[3] + rho * (c[4] + rho * (c[5] + rho * c[6])));
+    real dpole = c[3] + rho * (2 * c[4] + rho * (3 * c[5] + rho * 4 * c[6]));
+    real d2pole = 2 * c[4] + rho * (6 * c[5] + rho * 12 * c[6]);
+    real pole2 = pole * pole;
+    return Rsp * T *
+           (1 + 2 * c[1] * rho - (2 * rho * dpole + rho * rho * d2pole) / pole2 +
+            2 * rho * rho * dpole * dpole / (pole2 * pole) +
+            c[7] * (2 * rho - c[8] * rho * rho) * std::exp(-c[8] * rho) +
+            c[9] * (2 * rho - c[10] * rho * rho) * std::exp(-c[10] * rho));
+  }
+
+  // The smallest root in [vlow, vhigh] (cm3/mol), by Newton steps in V from
+  // vlow. Up to the liquid spinodal P_SP(V) falls and is convex, so the steps
+  // rise to the liquid root without passing it; where P_SP stops falling
+  // first there is no liquid root. False when no root is found that way.
+  bool smallestroot(real vlow, real vhigh, real& root) const {
+    real V = vlow;
+    for (int k = 1; k <= 60; ++k) {
+      const real rho = 1 / V;
+      const real fall = rho * rho * dpdrho(rho);  // -dP_SP/dV
+      if (!(fall > 0)) return false;
+      const real step = residual(V) / fall;
+      if (std::fabs(step) <= 1e-12L * V) {
+        root = V + step;
+        return true;
+      }
+      if (step < 0) return false;  // beyond a root: not on the convex branch
+      V += step;
+      if (V > vhigh) return false;
+    }
+    return false;
+  }
+
+  // The largest root in [vlow, vhigh] (cm3/mol), by Newton steps in the
+  // density from 1/vhigh. Up to the vapour spinodal P_SP(rho) rises and is
+  // concave, so the steps rise to the vapour root without passing it; where
+  // P_SP stops rising first there is no vapour root. False when no root is
+  // found that way.
+  bool largestroot(real vlow, real vhigh, real& root) const {
+    real rho = 1 / vhigh;
+    real f = residual(vhigh);
+    for (int k = 1; k <= 60; ++k) {
+      const real rise = dpdrho(rho);
+      if (!(rise > 0)) return false;
+      const real step = -f / rise;
+      if (std::fabs(step) <= 1e-12L * rho) {
+        root = 1 / (rho + step);
+        return true;
+      }
+      if (step < 0) return false;  // beyond a root: not on the concave branch
+      rho += step;
+      if (rho > 1 / vlow) return false;
+      f = residual(1 / rho);
+    }
+    return false;
   }
 
   // A bracket of the root: x with r(x) < 0 and xo with r(xo) > 0.
@@ -207,7 +273,7 @@ void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real cv, real
 // Sterner-Pitzer: scan 4 cm3/mol .. V in 20 steps for sign changes of the
 // residual, then bisect (the whole range when there is one change, else each
 // bracket, keeping the largest root below Ps and the smallest above).
-void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps) {
+void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps, criticalpoint loop) {
   spsolver sp{cf, P, T};
   constexpr real vlow = 4.0L;
   real vhigh = V;
@@ -232,6 +298,16 @@ void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps) {
     bombout("sterner-pitzer", "no bracket", yourfault);
   } else if (nb == 1) {
     root = sp.bisect(vlow, vhigh, 0.001L);
+    // Below the critical point one step of the scan can hold the liquid and
+    // the vapour root together (at low P both lie in its first step), and the
+    // bisection finds either: look for the other one, and keep the largest
+    // below Ps and the smallest above as when the scan sees both.
+    if (T < loop.Tcr && P < 1000 * loop.Pcr) {
+      real other;
+      if (P < Ps ? sp.largestroot(vlow, vhigh, other) && other > root + 0.01L
+                 : sp.smallestroot(vlow, vhigh, other) && other < root - 0.01L)
+        root = other;
+    }
   } else {
     root = 0;
     for (int k = 1; k <= nb; ++k) {
@@ -248,7 +324,7 @@ void h2oeos(real& V, real& RTlnf, real P, real T) {
     real cf[11];
     spcoefficients(sph2o, T, cf);
     V = 8.3144L * T / P + 20;
-    doSP(V, RTlnf, 1000 * P, T, cf, 1000 * psatpoly(T, -0.013627L));
+    doSP(V, RTlnf, 1000 * P, T, cf, 1000 * psatpoly(T, -0.013627L), sph2oloop);
     return;
   }
   real RT = R * T;

@@ -39,8 +39,11 @@ void findVs(real& V, real& lnphi, real P, real T, real X, real Ps, real cv, real
             real b);
 // Sterner-Pitzer solution at P (bar) and T (K) with coefficients cf[1..10]
 // already evaluated at T; on entry V is the upper end of the volume search
-// (cm3/mol); on exit V in kJ/kbar and RTlnf in kJ. Ps (bar) chooses the root.
-void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps);
+// (cm3/mol); on exit V in kJ/kbar and RTlnf in kJ. Ps (bar) chooses the root:
+// the largest below it, the smallest above. Below `loop` (kbar, K), where the
+// equation can have a liquid and a vapour root in one step of the scan, both
+// are looked for.
+void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps, criticalpoint loop = {0, 0});
 
 // ---- aqueous species ------------------------------------------------------------------------------
 real solventvolume(real P, real T, real xc, real xh);

@@ -185,5 +185,27 @@ TEST_F(SteepAtLowP, RootsFoundFromTheSteepEnd) {
   EXPECT_NEAR(s.x1, root(56.0L, 0.001L, 6.5L), 0.05L);
 }
 
+// Near 0 kbar a P prints with 4 decimals below 0.01 and 3 below 0.1 (pdec
+// 1), and the search must find it to those digits: on the step tolerance of
+// 0.01 kbar that holds above 0.1, the steep RT ln f stopped Newton after a
+// step of a few thousandths (a P at 0.0098 kbar printed 0.0030). The roots
+// (about 0.0040 and 0.036 kbar) come from the bisection of the closed form.
+TEST_F(SteepAtLowP, RootNearZeroFoundToItsPrintedDigits) {
+  window(500, 1000, 0.001L, 20);
+  struct caseof {
+    real c, lo, hi, tol;
+  };
+  for (const caseof& k : {caseof{10, 0.001L, 0.01L, 1e-5L}, caseof{26, 0.01L, 0.1L, 1e-4L}}) {
+    constant(k.c);
+    const real expected = root(k.c, k.lo, k.hi);
+    rootpair s;
+    reactionp(1, false, s, T, 0, 1);
+    EXPECT_NEAR(s.x1, expected, k.tol) << (double)k.c;
+    s.x1 = 5;  // from a start far above it as well
+    reactionp(1, true, s, T, 0, 1);
+    EXPECT_NEAR(s.x1, expected, k.tol) << (double)k.c;
+  }
+}
+
 }  // namespace
 }  // namespace pg::reactiontest

@@ -70,6 +70,80 @@ TEST(ThermoFluid, SternerPitzerWithoutRootInRangeStops) {
   isds6 = false;
 }
 
+// Which root H2O takes: the liquid above the saturation pressure Ps of the
+// equation's own polynomial, the vapour below it, wherever the scan's steps
+// put the roots. Expected values from an independent script (mpmath, 40
+// digits): every root of the pressure equation found by a logarithmic scan of
+// 4000 steps from 4 cm3/mol to 8.3144 T/P + 20 and bisection, the largest
+// kept below Ps, the smallest above; ln f = ln rho + A_res/RT + P/(rho RT) +
+// ln(RT) - 1. At the low pressures the scan of 20 steps has all three roots
+// in its first step.
+TEST(ThermoFluid, SternerPitzerWaterRootChosenBySaturationPressure) {
+  ensuretables();
+  isds6 = true;
+  struct point { real P, T, V, RTlnf; const char* what; };
+  const point cases[] = {
+      {0.01L, 373.15L, 18.7912215415L, 0.01182833534L, "liquid, Ps 0.00102 (roots 18.8, 415.8, 2600.8)"},
+      {0.0005L, 373.15L, 61615.2034457L, -2.17219623924L, "vapour below Ps"},
+      {0.002L, 423.15L, 17300.6282781L, 2.38100483413L, "vapour, Ps 0.00482"},
+      {0.02L, 423.15L, 19.5959491992L, 5.46451349054L, "liquid"},
+      {0.01L, 473.15L, 3719.92217731L, 8.8505579743L, "vapour, Ps 0.0158"},
+      {0.02L, 473.15L, 20.8610275684L, 10.5342158395L, "liquid"},
+      {0.05L, 473.15L, 20.8014165183L, 10.5967090872L, "liquid (vapour root 424.2 too)"},
+      {0.05L, 573.15L, 818.590791976L, 18.0236950777L, "vapour, Ps 0.0833"},
+      {0.1L, 573.15L, 25.3050777525L, 20.1090881848L, "liquid (roots 25.3, 112.0, 301.3)"},
+      {0.167L, 630, 174.278085288L, 25.0287524457L, "vapour just below Ps 0.16915 (roots 34.4, 49.4, 174.3)"},
+      {0.171L, 630, 33.9054158465L, 25.1923128012L, "liquid just above Ps (roots 33.9, 53.3, 163.2)"},
+      {0.19L, 640, 139.942847305L, 25.9564559094L, "above Ps 0.18936 with a vapour root only"},
+      {0.2208L, 647.1927L, 54.4857628222L, 26.7420798638L, "the critical point, one root"},
+      {0.2L, 660, 160.565728746L, 27.247986549L, "above the critical T, one root"},
+  };
+  for (const point& c : cases) {
+    real V, RTlnf;
+    h2oeos(V, RTlnf, c.P, c.T);
+    EXPECT_NEAR(V * 10, c.V, 1e-8L * c.V) << c.what << ": " << (double)c.P << " kbar, " << (double)c.T << " K";
+    EXPECT_NEAR(RTlnf, c.RTlnf, 1e-8L) << c.what << ": " << (double)c.P << " kbar, " << (double)c.T << " K";
+  }
+  isds6 = false;
+}
+
+// G(H2O) = RT ln f + terms of T only rises with P, at the rate V, on each side
+// of the saturation pressure of either equation (at Ps the root changes and
+// G may step by the difference between Ps and the equation's own boiling
+// pressure). Taking the vapour root above Ps at 373 K made RT ln f fall by
+// 6.7 kJ from 0.01 to 0.02 kbar.
+TEST(ThermoFluid, WaterGibbsEnergyRisesWithPressureOnEachSideOfSaturation) {
+  ensuretables();
+  for (bool ds6 : {true, false}) {
+    isds6 = ds6;
+    for (real T : {283.15L, 323.15L, 373.15L, 423.15L, 473.15L, 523.15L, 573.15L, 623.15L, 640.0L, 660.0L}) {
+      real T2 = T * T;
+      real ps = (ds6 ? -0.013627L : -0.013628L) + 7.29395e-07L * T2 - 2.34622e-09L * T2 * T +
+                4.83607e-15L * T2 * T2 * T;
+      if (!ds6 && ps < 0.001L) ps = 0.001L;
+      real prevP = 0, prevG = 0;
+      for (int k = 0; k <= 40; ++k) {
+        const real P = 0.0005L * std::pow(600.0L, k / 40.0L);  // 0.0005 to 0.3 kbar
+        real V, G;
+        h2oeos(V, G, P, T);
+        const std::string at = std::string(ds6 ? "SP " : "CRK ") + std::to_string((double)P) + " kbar " +
+                               std::to_string((double)T) + " K";
+        if (k > 0 && (prevP > ps) == (P > ps)) EXPECT_GT(G, prevG) << at;
+        const real h = 1e-4L * P;
+        if ((P - h > ps) == (P + h > ps)) {
+          real v1, g1, v2, g2;
+          h2oeos(v1, g1, P - h, T);
+          h2oeos(v2, g2, P + h, T);
+          EXPECT_NEAR((g2 - g1) / (2 * h), V, 1e-4L * V) << at;
+        }
+        prevP = P;
+        prevG = G;
+      }
+    }
+  }
+  isds6 = false;
+}
+
 // Independent reference for the compensated Redlich-Kwong cubic
 // P V^3 - RT V^2 - (b RT + b^2 P - a/sqrt(T)) V - a b/sqrt(T) = 0: every real
 // root above b found by a fine scan and bisection to full precision.
@@ -135,6 +209,23 @@ TEST(ThermoFluid, CompensatedRedlichKwongTakesVapourOrLiquidBranch) {
                            lnphiof(vsatliq, psat, T, a1, b, X, c, d, e) +
                            lnphiof(vsatvap, psat, T, a2, b, X, c, d, e));
   EXPECT_NEAR(RTlnf, expected, 1e-6);
+
+  // Either side of Psat, from near boiling to near the critical point: just
+  // below it the largest root with the vapour-side a, just above it the
+  // smallest with the liquid a, however close the two roots lie.
+  for (real Ts : {373.15L, 473.15L, 573.15L, 623.15L, 645.0L}) {
+    const real al = -1451.88L + 12.718L * Ts - 0.02212L * Ts * Ts + 1.3204e-05L * Ts * Ts * Ts;
+    const real av = 16137.46L - 69.656L * Ts + 0.11618L * Ts * Ts - 6.8128e-05L * Ts * Ts * Ts;
+    const real ps = std::max(0.001L, -0.013628L + 7.29395e-07L * Ts * Ts - 2.34622e-09L * Ts * Ts * Ts +
+                                         4.83607e-15L * std::pow(Ts, 5));
+    h2oeos(V, RTlnf, 0.98L * ps, Ts);
+    real vv = cubicroots(0.98L * ps, Ts, av, b).back();
+    EXPECT_NEAR(V, vv, 1e-5L * vv) << "vapour " << (double)Ts;
+    h2oeos(V, RTlnf, 1.02L * ps, Ts);
+    real vl = cubicroots(1.02L * ps, Ts, al, b).front();
+    EXPECT_NEAR(V, vl, 1e-5L * vl) << "liquid " << (double)Ts;
+    EXPECT_LT(V, vv / 2) << (double)Ts;  // two roots, not one
+  }
 
   // CO2 at 10 kbar: the virial term with X = 4.99; at 3 kbar none
   const real T2 = 973.15L, bc = 3.057L;
