@@ -178,6 +178,8 @@ void calcparts(const tablerow& w, std::string& line) {
     const real s2 = 2 * static_cast<real>(roundtolong(b.sdtcalc));  // twice 2^31 - 1 needs more than 32 bits
     sd2 = s2 > 0 ? wholestring(s2) : (phases ? "" : "*");
   }
+  // a divariant experiment shows no calculated value, nor an uncertainty of one
+  if (divariant && calc.empty()) sd2.clear();
   addnumbertoline(calc, 7, line);
   addnumbertoline(sd2, 6, line);
 }
