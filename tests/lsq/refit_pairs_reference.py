@@ -18,15 +18,11 @@ Formulas (kJ, K, kbar; R = 0.0083144):
   2sd(H*) = 2 sqrt((2.5 (dS - R ln K))^2 + (sdP dV)^2 + sum (0.01 n R T)^2), the
   sum over reaction end-members of activity below 1; sdP = 0.01 P below 10
   kbar, 0.1 + 0.01 (P - 10) above.
-- Pairs: neighbouring lines of opposite code at the same P or T and x(CO2),
-  never overlapping. A record with reaction lines whose pairs mostly have the
-  code-1 line at the lower H* has its codes read inverted.
-- A pair: t = (H* above - H* below)/(2sd1 + 2sd2), from the line bounding
-  the enthalpy of reaction from below to the one bounding it from above;
-  f(t) = 0.887 + 0.194 t + 0.0973 t^2, w = f(t)(2sd1 + 2sd2)/2; wsum =
-  sqrt(sum 1/w^2); tmin = the smallest t held within 1 to 1.5 (1.5 without
-  pairs). The interval's six cases; the row is its middle, sd rfac/wsum
-  (or (Hhigh - Hlow) rfac/2 without pairs).
+- Pairs, the direction of a record and the interval's six cases as in
+  refit_reference.py (whose functions serve here): t = (H* above - H* below)
+  /(2sd1 + 2sd2), from the line bounding the enthalpy of reaction from below
+  to the one bounding it from above; the row is the interval's middle, sd
+  rfac/wsum (or (Hhigh - Hlow) rfac/2 without pairs).
 - Weighted least squares: theta = C X'W y, C = (X'W X)^-1, sigfit2 = S/(m - n).
   Before the last iteration an end-member of sd below 99 keeps its enthalpy
   as read, the others take theta; the last gives theta to every one, with
@@ -41,6 +37,8 @@ Formulas (kJ, K, kbar; R = 0.0083144):
 import sys
 
 import mpmath as mp
+
+import refit_reference
 
 mp.mp.dps = 40
 R = mp.mpf('0.0083144')
@@ -92,72 +90,17 @@ def bracket(case, r, b):
     for e, n in r.items():
         if a.get(e, M(1)) < 1:
             var += (M('0.01') * n * R * T)**2
-    return dict(used=code == 1, P=P, T=T, lnk=lk, h=h, sd2=2 * mp.sqrt(var))
-
-
-def f(t):
-    return M('0.887') + M('0.194') * t + M('0.0973') * t * t
-
-
-def median(v):
-    v = sorted(v)
-    n = len(v)
-    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+    return dict(used=code == 1, P=P, T=T, x=M(0), lnk=lk, hstar=h, sdh=2 * mp.sqrt(var))
 
 
 def interval(brs, multi):
-    pairs = []
-    for i in range(1, len(brs)):
-        if pairs and pairs[-1] == i - 1:
-            continue
-        p, b = brs[i - 1], brs[i]
-        if p['used'] != b['used'] and (p['P'] == b['P'] or p['T'] == b['T']):
-            pairs.append(i)
-    wrong = sum(1 for i in pairs if (brs[i] if brs[i]['used'] else brs[i - 1])['h']
-                < (brs[i - 1] if brs[i]['used'] else brs[i])['h'])
-    inverted = multi and 2 * wrong > len(pairs)
-    above = lambda b: b['used'] != inverted
-    wsum, ts = M(0), []
-    for i in pairs:
-        p, b = brs[i - 1], brs[i]
-        hi, lo = (b, p) if above(b) else (p, b)
-        s = p['sd2'] + b['sd2']
-        t = (hi['h'] - lo['h']) / s
-        w = f(t) * s / 2
-        wsum += 1 / w**2
-        ts.append(t)
-    tmin = min(max(min(ts), 1), M('1.5')) if ts else M('1.5')
-    wsum = mp.sqrt(wsum) if ts else M(0)
-    up = [b for b in brs if above(b)]
-    dn = [b for b in brs if not above(b)]
-    iu, io = min(up, key=lambda b: b['h']), max(dn, key=lambda b: b['h'])
-    umin, nmax = iu['h'], io['h']
-    sdmean = (io['sd2'] + iu['sd2']) / 2
-    g = (umin - nmax) / (2 * sdmean)
-    gap, hlow, hhigh = g, nmax, umin
-    if g >= tmin:
-        cls, m = 1, (umin + nmax) / 2
-    elif len(dn) <= 2 and len(up) <= 2:
-        cls, g, m = 2, tmin, (umin + nmax) / 2
-    else:
-        if len(dn) > 2:
-            hlow = median([b['h'] for b in dn])
-        if len(up) > 2:
-            hhigh = median([b['h'] for b in up])
-        g2 = (hhigh - hlow) / (2 * sdmean)
-        m = (hhigh + hlow) / 2
-        if g > 0 or (umin >= hlow and hhigh >= nmax):
-            cls, g = 3, tmin
-            d1, d2 = nmax - hlow, hhigh - umin
-            m = ((d2 - d1) * (2 * sdmean * tmin + nmax - umin) / (d1 + d2) + umin + nmax) / 2
-        elif umin < hlow and hhigh < nmax:
-            cls, g = 4, M(2)
-        elif g2 > tmin:
-            cls, g = 5, g2
-        else:
-            cls, g = 6, tmin
-    return dict(cls=cls, gap=gap, sdmean=sdmean, wsum=wsum, tmin=tmin, inverted=inverted, ts=ts,
-                hlow=m - sdmean * f(g), hhigh=m + sdmean * f(g), pairs=pairs)
+    """The pairs and interval rule of refit_reference.py (pairs at the same P or T and
+    x(CO2); the direction of a record with reaction lines; the six cases)."""
+    rec = dict(br=brs, multi=multi)
+    refit_reference.assembly_pairs(brs)
+    refit_reference.interval(rec)
+    rec['cls'] = rec['hclass']
+    return rec
 
 
 def equilibrium(case, reactions, H, P, T, solvep):
@@ -222,12 +165,12 @@ def run(case, order=None, verbose=True):
                 if verbose:
                     print('  it %d reaction %d: H* %s, 2sd %s, ln K %s, t %s; category %d, d/s %s, '
                           '(%s <-> %s), row (%s, %s)%s' % (
-                              it, k + 1, [mp.nstr(b['h'], 8) for b in bb], [mp.nstr(b['sd2'], 6) for b in bb],
+                              it, k + 1, [mp.nstr(b['hstar'], 8) for b in bb], [mp.nstr(b['sdh'], 6) for b in bb],
                               [mp.nstr(b['lnk'], 6) for b in bb], [mp.nstr(t, 6) for t in iv['ts']], iv['cls'],
                               mp.nstr(iv['gap'], 4), mp.nstr(iv['hlow'], 8), mp.nstr(iv['hhigh'], 8),
                               mp.nstr(y, 8), mp.nstr(sd, 8), ', codes inverted' if iv['inverted'] else ''))
         theta, C, sig2 = lsq(rows, case.names)
-        print('%d: %s   (sigfit %s, %d rows)' % (it, mp.nstr(mp.sqrt(sig2), 3), mp.nstr(mp.sqrt(sig2), 8),
+        print('%d: %s   (sigfit %s, %d rows)' % (it, refit_reference.realstring(3, mp.sqrt(sig2)), mp.nstr(mp.sqrt(sig2), 8),
                                                   len(rows)))
         last = it == case.iterations
         for k, e in enumerate(case.names):

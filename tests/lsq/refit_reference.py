@@ -206,20 +206,24 @@ def median(v):
 
 
 def interval(rec):
+    """The interval of a record; a record with reaction lines whose pairs mostly have
+    the code-1 line at the lower H* has its codes read inverted."""
     br = rec['br']
     pairs = [(br[i - 1], br[i]) for i in range(1, len(br)) if br[i]['tpair'] or br[i]['ppair']]
+    wrong = sum(1 for p, b in pairs if (b if b['used'] else p)['hstar'] < (p if b['used'] else b)['hstar'])
+    inverted = rec['multi'] and 2 * wrong > len(pairs)
     wsum, ts = mp.mpf(0), []
     for p, b in pairs:
         s = b['sdh'] + p['sdh']
-        above, below = (b, p) if b['used'] else (p, b)
+        above, below = (b, p) if b['used'] != inverted else (p, b)
         t = (above['hstar'] - below['hstar']) / s
         w = f_spread(t) * s / 2
         wsum += 1 / w**2
         ts.append(t)
     tmin = mp.mpf('1.5') if not ts else min(max(min(ts), 1), mp.mpf('1.5'))
     wsum = mp.sqrt(wsum) if ts else mp.mpf(0)
-    used = [b for b in br if b['used']]
-    other = [b for b in br if not b['used']]
+    used = [b for b in br if b['used'] != inverted]
+    other = [b for b in br if b['used'] == inverted]
     iu = min(used, key=lambda b: b['hstar'])
     io = max(other, key=lambda b: b['hstar'])
     umin, nmax = iu['hstar'], io['hstar']
@@ -249,7 +253,7 @@ def interval(rec):
             cls, g = 5, g2
         else:
             cls, g = 6, tmin
-    rec.update(hclass=cls, gap=gap, sdmean=sdmean, wsum=wsum, tmin=tmin,
+    rec.update(hclass=cls, gap=gap, sdmean=sdmean, wsum=wsum, tmin=tmin, inverted=inverted, ts=ts,
                hlow=m - sdmean * f_spread(g), hhigh=m + sdmean * f_spread(g))
 
 
