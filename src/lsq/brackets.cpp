@@ -94,7 +94,9 @@ namespace {
 
 // Pairs of neighbouring brackets of opposite code, never overlapping. The
 // assembly pairs at the same P (tpair) or T (ppair) and x(CO2); the tables
-// ask ln K to agree too, and mark a pair at the same P, T and x(CO2) (ptpair).
+// ask ln K to agree too, but for an equilibrium with reaction lines, whose
+// table shows the pairs its equilibrium was solved for, and mark a pair at
+// the same P, T and x(CO2) (ptpair).
 void pairbrackets(int16 s, bool table) {
   xprec& e = lsq.xp[s];
   for (int16 i = 1; i <= e.nbr; ++i) {
@@ -103,7 +105,7 @@ void pairbrackets(int16 s, bool table) {
     if (i == 1) continue;
     const brrec& prev = e.br[i - 1];
     if (prev.tpair || prev.ppair || prev.ptpair || br.used == prev.used) continue;
-    const bool same = br.xco2br == prev.xco2br && (!table || br.lnq == prev.lnq);
+    const bool same = br.xco2br == prev.xco2br && (!table || e.multi || br.lnq == prev.lnq);
     br.tpair = br.pkbar == prev.pkbar && same;
     br.ppair = br.tk == prev.tk && same;
     br.ptpair = table && br.pkbar == prev.pkbar && br.tk == prev.tk && br.xco2br == prev.xco2br;

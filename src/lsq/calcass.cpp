@@ -79,20 +79,17 @@ void temperaturepart(const xprec& e, const brrec& b, const bracketshape& s, int1
   if (s.pbr || s.samept || (mode == 3 && (b.ppair || (s.next && s.next->ppair)))) {
     tfield(8, line, b.tk);
     line += s.samept ? "  " : "   ";
-  } else if (!e.reversed) {
-    if (b.used) blankfield(5, line);
-    tfield(5, line, b.tk);
-    if (!b.used) {
-      if (s.tbr) tfield(5, line, s.next->tk);
-      else blankfield(5, line);
-    }
-  } else if (b.used) {
-    if (s.tbr) tfield(5, line, s.next->tk);
-    tfield(5, line, b.tk);
-    if (!s.tbr) blankfield(5, line);
-  } else {
+  } else if (s.tbr) {
+    // a pair in T: the code-0 line's T, then the code-1 line's, whichever comes first
+    tfield(5, line, b.used ? s.next->tk : b.tk);
+    tfield(5, line, b.used ? b.tk : s.next->tk);
+  } else if (b.used != e.reversed) {
+    // a single bracket: code 1 in the right-hand place (the left-hand one when reversed)
     blankfield(5, line);
     tfield(5, line, b.tk);
+  } else {
+    tfield(5, line, b.tk);
+    blankfield(5, line);
   }
 }
 
@@ -198,6 +195,14 @@ void storebracket(int16 s, int16 br, real P, real T, bool compositions) {
   }
 }
 
+// The compositions of bracket from, in every record of the equilibrium, to bracket to.
+void sharecompositions(int16 s, int16 from, int16 to) {
+  for (int16 i = 0; i < lsq.xp[s].nreac; ++i) {
+    brrec* br = lsq.xp[s + i].br;
+    for (int16 k = 1; k <= eqtab.nx - 2; ++k) br[to].xyz[k] = br[from].xyz[k];
+  }
+}
+
 // One bracket: P and T held, the one solved for freed; true when solved.
 bool solvebracket(int16 s, int16 br, int16 mode, bool solvep, int16 (*solve)()) {
   eqtables& q = eqtab;
@@ -228,20 +233,29 @@ int equilibriumvariance() {
   return v;
 }
 
-// The line of an equilibrium that leaves more unknowns than reactions, which
-// the solver cannot take: what its kind word should be, when a word can mend it.
-std::string unsolvableline(int16 s, int v) {
+}  // namespace
+
+std::string kindwordline(int16 s, int v) {
   const xprec& e = lsq.xp[s];
   std::string line = "experiment " + wholestring(s) + " (" + trimblanks(e.label) + "): its phases leave it ";
   if (v == 2)
     line += e.unknowncomps ? "divariant, so it needs the word divariant and its compositions on the bracket lines"
                            : "divariant, so it needs the word divariant";
-  else
+  else if (v == 1)
+    line += "univariant, so it needs the word univariant";
+  else if (v > 2)
     line += "with variance " + wholestring(v) + ", more than a refit can solve";
+  else
+    line += "with variance " + wholestring(v) + ", less than the word divariant needs";
   return line + "; its brackets are left unsolved";
 }
 
-}  // namespace
+void saykindword(int16 s, int v, int before) {
+  // whole on the console too, where a long line would otherwise be cut
+  const std::string line = kindwordline(s, v);
+  if (outchannels & mconsole) conwrite(line + "\n");
+  putstr(before, line, 1, mout | mlog);
+}
 
 void calcass(int16 s, int16 mode, bool print) { calcass(s, mode, print, nle); }
 
@@ -259,12 +273,10 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   allreactions();
   if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
   // mode 2 solves a univariant equilibrium (T or P and the compositions),
-  // mode 3 a divariant one (the compositions at the bracket's P and T)
-  if (const int v = equilibriumvariance(); v > (mode == 2 ? 1 : 2)) {
-    // whole on the console too, where a long line would otherwise be cut
-    const std::string line = unsolvableline(s, v);
-    if (outchannels & mconsole) conwrite(line + "\n");
-    putstr(0, line, 1, mout | mlog);
+  // mode 3 a divariant one (the compositions at the bracket's P and T): more
+  // unknowns than reactions, or in mode 3 fewer, have no solution to find
+  if (const int v = equilibriumvariance(); v > (mode == 2 ? 1 : 2) || (mode == 3 && v < 2)) {
+    saykindword(s, v, 0);
     for (int16 br = 1; br <= e.nbr; ++br) storebracket(s, br, 0, kelvin, false);
     return;
   }
@@ -273,17 +285,23 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   slot.pkbar = e.br[e.nbr].pkbar;
   slot.tk = e.br[e.nbr].tk;
   trapnote note(notetext() << "while solving the equilibrium of experiment " << s);
+  bool solvedlast = false;  // the bracket before was solved
   for (int16 br = 1; br <= e.nbr; ++br) {
     const brrec& b = e.br[br];
     const bool skip = mode == 2 ? (b.tpair || b.ppair) : (b.tpair && b.ppair);
     if (skip) {
       storebracket(s, br, 0, kelvin, false);
+      // the second line of a pair shares the first's P (a pair in T) or T (in
+      // P), where the univariant equilibrium is one point: the same compositions
+      if (mode == 2 && solvedlast && e.unknowncomps) sharecompositions(s, br - 1, br);
+      solvedlast = false;
       continue;
     }
     const brrec& next = e.br[br + 1];
     const bool solvep = mode == 2 && br < e.nbr && next.ppair && !next.tpair;
     note.at(b.pkbar, b.tk);  // the bracket's own P and T
-    if (solvebracket(s, br, mode, solvep, solve)) {
+    solvedlast = solvebracket(s, br, mode, solvep, solve);
+    if (solvedlast) {
       storebracket(s, br, eqtab.xvec[1], eqtab.xvec[2], e.unknowncomps);
       if (print) putstr(0, printbracket(s, br, mode, eqtab.xvec.data(), eqtab.nx), 1, mout | mlog);
     } else {

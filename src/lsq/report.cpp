@@ -159,8 +159,13 @@ void experiments() {
     xprec& e = lsq.xp[s];
     reactionenthalpy(e);
     xpcrd = e.crdhyd;
-    if (!e.multi) bracketsolutions(s);
-    else if (e.ireac == 1) experimentequilibrium(s);
+    if (!e.multi) {
+      bracketsolutions(s);
+      // one reaction among phases of fixed composition: univariant, whatever its word
+      if (e.varcode == 2) saykindword(s, 1, 1);
+    } else if (e.ireac == 1) {
+      experimentequilibrium(s);
+    }
     e.xptext = xpreactiontext(e.rcoef, e.rem, e.nr);
     printexperiment(s);
     if (e.multi && e.ireac == e.nreac) putstr(0, "--end" + std::string(65, '-'), 1, mreport);

@@ -38,10 +38,21 @@ std::string rounded(real v) { return wholestring(roundtolong(v)); }
 // One row of the table: its bracket b, the next bracket n and the kind.
 struct tablerow {
   const xprec& e;
-  const brrec& b;
+  const brrec& b;  // the row's first line, which holds the calculated values
   const brrec* n;
   rowkind kind;
   bool pair() const { return kind != rowkind::single; }
+  // A pair in T of an equilibrium with reaction lines shows its code-0 line
+  // first, as the T column places a single bracket, whichever comes first.
+  bool codeorder() const { return kind == rowkind::tpair && e.multi && b.used; }
+  const brrec& left() const { return codeorder() ? *n : b; }
+  const brrec& right() const { return codeorder() ? b : *n; }
+  // A pair in P or T of an equilibrium with reaction lines whose lines'
+  // compositions give different ln K: both are shown.
+  bool twolnk() const {
+    return e.multi && (kind == rowkind::tpair || kind == rowkind::ppair) &&
+           realstring(2, true, b.lnq) != realstring(2, true, n->lnq);
+  }
   bool xsameh() const { return kind == rowkind::xpair && n->hstar == b.hstar; }
   // ln K at which cH is at equilibrium, along an x pair
   real lnkc() const { return b.lnq + (n->lnq - b.lnq) * (e.dh - b.hstar) / (n->hstar - b.hstar); }
@@ -49,7 +60,10 @@ struct tablerow {
 
 void conditionparts(const tablerow& w, std::string& line) {
   const brrec& b = w.b;
-  if (std::fabs(b.lnq) < 1e-6L) {
+  if (w.twolnk()) {
+    addrealcolumn(2, true, 6, line, w.left().lnq);
+    addrealcolumn(2, true, 6, line, w.right().lnq);
+  } else if (std::fabs(b.lnq) < 1e-6L) {
     addtoline("0", 9, line);
     line += "   ";
   } else if (w.kind == rowkind::xpair) {
@@ -83,17 +97,18 @@ void temperaturepart(const tablerow& w, std::string& line) {
     line += "   ";
     addrealcolumn(2, true, 9, line, b.hstar);
     addrealcolumn(2, true, 8, line, w.n->hstar);
-  } else if (b.used) {
+  } else if (b.used && !w.codeorder()) {
     line += blanks(5);
     addwholecolumn(5, line, b.tk - kelvin);
     line += blanks(9);
     addrealcolumn(2, true, 8, line, b.hstar);
   } else {
     const bool tp = w.kind == rowkind::tpair;
-    addwholecolumn(5, line, b.tk - kelvin);
-    tp ? addwholecolumn(5, line, w.n->tk - kelvin) : addtoline("", 5, line);
-    addrealcolumn(2, true, 9, line, b.hstar);
-    tp ? addrealcolumn(2, true, 8, line, w.n->hstar) : addtoline("", 8, line);
+    const brrec& first = tp ? w.left() : b;
+    addwholecolumn(5, line, first.tk - kelvin);
+    tp ? addwholecolumn(5, line, w.right().tk - kelvin) : addtoline("", 5, line);
+    addrealcolumn(2, true, 9, line, first.hstar);
+    tp ? addrealcolumn(2, true, 8, line, w.right().hstar) : addtoline("", 8, line);
   }
 }
 
@@ -163,6 +178,8 @@ void calcparts(const tablerow& w, std::string& line) {
     const real s2 = 2 * static_cast<real>(roundtolong(b.sdtcalc));  // twice 2^31 - 1 needs more than 32 bits
     sd2 = s2 > 0 ? wholestring(s2) : (phases ? "" : "*");
   }
+  // a divariant experiment shows no calculated value, nor an uncertainty of one
+  if (divariant && calc.empty()) sd2.clear();
   addnumbertoline(calc, 7, line);
   addnumbertoline(sd2, 6, line);
 }

@@ -63,6 +63,22 @@ TEST_F(CalcassTest, BracketLines) {
   EXPECT_EQ(printbracket(6, 1, 2, xv, 3), "     8.0     600  660       677    0.5749      17");
   xv[2] = 850;
   EXPECT_EQ(printbracket(6, 1, 2, xv, 3), "     8.0     600  660       577    0.5749     -23");
+  // the code-0 line's T first, whichever line comes first, and reversed too
+  xprec& t = six(8, 660, 8, 600, true);
+  t.br[1].used = true;
+  t.br[2].used = false;
+  xv[2] = 900.563L;
+  EXPECT_EQ(printbracket(6, 1, 2, xv, 3), "     8.0     600  660       628    0.5749");
+  for (bool code1first : {false, true}) {
+    t.br[1].used = code1first;
+    t.br[2].used = !code1first;
+    t.reversed = true;
+    EXPECT_EQ(printbracket(6, 1, 2, xv, 3), code1first ? "     8.0     600  660       628    0.5749"
+                                                       : "     8.0     660  600       628    0.5749");
+    t.reversed = false;
+  }
+  t.br[1].used = false;
+  t.br[2].used = true;
 
   // a pair in P at 600 C: P solved for, shown with 1 decimal; reversed swaps the P values
   xprec& e = six(5, 600, 7, 600, true);
@@ -129,13 +145,31 @@ TEST_F(CalcassTest, BracketsSolvedForTemperatureOrPressure) {
             std::string::npos)
       << logtext();
 
-  // paired at one P: the second bracket is skipped, the first solved for T
-  setbracketpairs(6);
-  lsq.xp[6].br[1].xyz[1] = 0.5L;
-  calcass(6, 2, false);
-  EXPECT_NEAR(lsq.xp[7].br[1].calct, 900.563L, 1e-3L);
-  EXPECT_EQ(lsq.xp[7].br[2].calct, 273);
-  EXPECT_EQ(lsq.xp[6].br[2].calcp, 0);
+  // paired at one P: the second bracket is skipped, the first solved for T;
+  // the second shares the solved composition (the pair's one point at 8
+  // kbar), in every record, whichever line comes first
+  for (bool code1first : {false, true}) {
+    SCOPED_TRACE(code1first ? "code 1 first" : "code 0 first");
+    six(8, code1first ? 660 : 600, 8, code1first ? 600 : 660, true);
+    for (int16 s : {6, 7}) {
+      lsq.xp[s].br[1].used = code1first;
+      lsq.xp[s].br[2].used = !code1first;
+    }
+    setbracketpairs(6);
+    lsq.xp[6].br[1].xyz[1] = 0.5L;
+    for (int16 s : {6, 7}) lsq.xp[s].br[2].xyz[1] = code1first ? 0.33L : 0.37L;  // as written
+    calcass(6, 2, false);
+    EXPECT_NEAR(lsq.xp[7].br[1].calct, 900.563L, 1e-3L);
+    EXPECT_EQ(lsq.xp[7].br[2].calct, 273);
+    EXPECT_EQ(lsq.xp[6].br[2].calcp, 0);
+    for (int16 s : {6, 7})
+      for (int16 i = 1; i <= 2; ++i) EXPECT_NEAR(lsq.xp[s].br[i].xyz[1], 0.574927L, 1e-6L) << s << " " << i;
+  }
+  // a paired line after a line the solver could not solve keeps its own
+  six(8, 600, 8, 660, true);
+  for (int16 s : {6, 7}) lsq.xp[s].br[2].xyz[1] = 0.37L;
+  calcass(6, 2, false, [] { return int16{1}; });
+  EXPECT_EQ(lsq.xp[7].br[2].xyz[1], 0.37L);
 
   // paired at one T: solved for P
   xprec& e = six(8, 600, 12, 600, true);
@@ -146,6 +180,7 @@ TEST_F(CalcassTest, BracketsSolvedForTemperatureOrPressure) {
   EXPECT_NEAR(lsq.xp[6].br[1].calcp, 10.278640L, 1e-5L);
   EXPECT_NEAR(lsq.xp[7].br[1].xyz[1], 0.576934L, 1e-6L);
   EXPECT_NE(logtext().find("\n  8.0 12.0     600         10.3    0.5769\n"), std::string::npos) << logtext();
+  EXPECT_NEAR(lsq.xp[7].br[2].xyz[1], 0.576934L, 1e-6L);  // the pair's second line shares it
 }
 
 TEST_F(CalcassTest, BracketOutsideTheWindowIsNotSolved) {
@@ -185,38 +220,44 @@ TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
 // An equilibrium with more unknowns than reactions is not given to the
 // solver: pp alone has one reaction (pa = pb) for T and x(pp) when solved
 // as univariant (variance 2), and a binary of q and cor none for T and x
-// (variance 3). Its brackets are left unsolved (P 0, T 273 K) and one line
+// (variance 3). Nor is one with more reactions than divariant allows: pp
+// with pc has two (pa = pc, pb = pc) for x(pp) alone at a bracket's P and T
+// (variance 1). Its brackets are left unsolved (P 0, T 273 K) and one line
 // says why, on the console, the main output and the log.
 TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
   const std::string axqc = axA.substr(0, axA.size() - 2) +
                            "qc 2\n x(qc) 0.5\n p(q) 1 1 1 1 -1 x\n p(cor) 1 1 0 1 1 x\n ideal\n 2\n"
                            " xA 1 1 1 1 -1 x\n xB 1 1 0 1 1 x\n q 1 1 xA 1\n cor 1 1 xB 1\n*\n";
+  const std::string pab = "1 1.0 alone\npa pb\n-1 1\n", pq = "1 1.0 alone\nq cor\n-1 1\n";
   const struct {
-    std::string header, names;
+    std::string header, reactions;
     int16 mode;
     const char* line;
   } cases[] = {
-      {"1 pp univariant", "pa pb", 2,
+      {"1 pp univariant", pab, 2,
        "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant; its brackets are left "
        "unsolved"},
-      {"1 pp", "pa pb", 2,
+      {"1 pp", pab, 2,
        "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant; its brackets are left "
        "unsolved"},
-      {"1 pp univariant unknowncomps", "pa pb", 2,
+      {"1 pp univariant unknowncomps", pab, 2,
        "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant and its compositions on "
        "the bracket lines; its brackets are left unsolved"},
-      {"1 qc univariant", "q cor", 2,
+      {"1 qc univariant", pq, 2,
        "experiment 1 (alone): its phases leave it with variance 3, more than a refit can solve; its brackets are "
        "left unsolved"},
-      {"1 qc divariant", "q cor", 3,
+      {"1 qc divariant", pq, 3,
        "experiment 1 (alone): its phases leave it with variance 3, more than a refit can solve; its brackets are "
+       "left unsolved"},
+      {"1 pp pc divariant", "2 1.0 alone\npa pc\n-1 1\npb pc\n-1 1\n", 3,
+       "experiment 1 (alone): its phases leave it univariant, so it needs the word univariant; its brackets are "
        "left unsolved"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
     ::testing::internal::CaptureStdout();
     const std::string stop = readinputs(
-        oxcalA + c.header + "\n1 1.0 alone\n" + c.names + "\n-1 1\n0 8.0 600 0 0.5\n1 8.0 660 0 0.5\n-1\n0\n", emA,
+        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0 0.5\n1 8.0 660 0 0.5\n-1\n0\n", emA,
         axqc);
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(stop, "no stop");

@@ -10,8 +10,10 @@ file. It shares no code with the program; it is run by hand when a case is
 (re)made, and its output is compared with the program's, line by line.
 
     python3 refit_reference.py CASE OUTDIR
-    CASE: assembly (experiments 1-7, 1 iteration), asked (as assembly, rfac
-          not used), two (experiments 1-5, 2 iterations), one (1-5, 1 iteration)
+    CASE: assembly (experiments 1-7, 1 iteration), code1 (as assembly, the pair
+          of the equilibrium of unknown compositions written code 1 first),
+          asked (as assembly, rfac not used), two (experiments 1-5, 2
+          iterations), one (1-5, 1 iteration)
 
 Formulas (kJ, K, kbar; R = 0.0083144, Tr = 298.15):
 - G = H - T S + Gcp + Gv (+ Landau for q, which takes part in no reaction);
@@ -25,7 +27,8 @@ Formulas (kJ, K, kbar; R = 0.0083144, Tr = 298.15):
 - A bracket: A = dG + RT lnq; H* = dh - A; 2 sd(H*) = 2 sqrt((2.5 dH*/dT)^2 + (sdP dH*/dP)^2
   + sum (0.01 n R T)^2 over reaction end-members of activity below 1), derivatives by forward
   differences of 0.1 K and 0.001 kbar, sdP = 0.01 P below 10 kbar.
-- Interval of a record (pairs, t, f(t) = 0.887 + 0.194 t + 0.0973 t^2, the six cases), row
+- Interval of a record (pairs, t from the code-0 bracket to the code-1 one whichever line
+  comes first, f(t) = 0.887 + 0.194 t + 0.0973 t^2, the six cases), row
   y = (Hlow + Hhigh)/2, sd = rfac/wsum (or (Hhigh - Hlow) rfac/2 without pairs).
 - Weighted least squares: theta = C X'Wy, C = (X'WX)^-1, sigfit2 = S/(m - n), hat_i = x_i C x_i'/sd_i^2,
   solved exactly in rational numbers from the rows.
@@ -128,7 +131,7 @@ def brackets(*rows):
             for code, P, T, comp in rows]
 
 
-def xp_records():
+def xp_records(code1first=False):
     """Records 1..7: reaction, brackets, rfac, label, kind of activities."""
     recs = [
         dict(used=True, names=['ky', 'and'], coef=[-1, 1], rfac=1, label='ky-and pair ',
@@ -145,8 +148,9 @@ def xp_records():
     for r in recs:
         r['multi'] = False
     for names in (['pa', 'pc'], ['pb', 'pc']):
+        loop = [(0, '8.0', '600', None), (1, '8.0', '660', None)]
         recs.append(dict(used=True, names=names, coef=[-1, 1], rfac=1, label='pp loop', multi=True, pp=True,
-                         br=brackets((0, '8.0', '600', None), (1, '8.0', '660', None))))
+                         br=brackets(*(loop[::-1] if code1first else loop))))
     return recs
 
 
@@ -202,19 +206,24 @@ def median(v):
 
 
 def interval(rec):
+    """The interval of a record; a record with reaction lines whose pairs mostly have
+    the code-1 line at the lower H* has its codes read inverted."""
     br = rec['br']
     pairs = [(br[i - 1], br[i]) for i in range(1, len(br)) if br[i]['tpair'] or br[i]['ppair']]
+    wrong = sum(1 for p, b in pairs if (b if b['used'] else p)['hstar'] < (p if b['used'] else b)['hstar'])
+    inverted = rec['multi'] and 2 * wrong > len(pairs)
     wsum, ts = mp.mpf(0), []
     for p, b in pairs:
         s = b['sdh'] + p['sdh']
-        t = (b['hstar'] - p['hstar']) / s
+        above, below = (b, p) if b['used'] != inverted else (p, b)
+        t = (above['hstar'] - below['hstar']) / s
         w = f_spread(t) * s / 2
         wsum += 1 / w**2
         ts.append(t)
     tmin = mp.mpf('1.5') if not ts else min(max(min(ts), 1), mp.mpf('1.5'))
     wsum = mp.sqrt(wsum) if ts else mp.mpf(0)
-    used = [b for b in br if b['used']]
-    other = [b for b in br if not b['used']]
+    used = [b for b in br if b['used'] != inverted]
+    other = [b for b in br if b['used'] == inverted]
     iu = min(used, key=lambda b: b['hstar'])
     io = max(other, key=lambda b: b['hstar'])
     umin, nmax = iu['hstar'], io['hstar']
@@ -244,7 +253,7 @@ def interval(rec):
             cls, g = 5, g2
         else:
             cls, g = 6, tmin
-    rec.update(hclass=cls, gap=gap, sdmean=sdmean, wsum=wsum, tmin=tmin,
+    rec.update(hclass=cls, gap=gap, sdmean=sdmean, wsum=wsum, tmin=tmin, inverted=inverted, ts=ts,
                hlow=m - sdmean * f_spread(g), hhigh=m + sdmean * f_spread(g))
 
 
@@ -375,7 +384,7 @@ def rw(x, w, d):  # r(w,d) of the files
 
 # ---- the run -----------------------------------------------------------------------------------
 def run(case):
-    recs = xp_records()
+    recs = xp_records(case == 'code1')
     if case in ('two', 'one'):
         recs = recs[:5]
     if case == 'asked':
@@ -528,9 +537,10 @@ def text(rec):
 
 
 def table_pairs(rec):
-    """Pairs of the table: opposite codes, same P (or T, or P and T), x(CO2) and ln K.
-    The two brackets of the unknown-composition equilibrium were solved apart, so their
-    ln K differ in the solver's last digits (about 1e-8): never equal."""
+    """Pairs of the table: opposite codes, same P (or T, or P and T), x(CO2) and ln K;
+    an equilibrium with reaction lines pairs as its equilibrium was solved, whatever
+    the ln K (the two brackets of the unknown-composition equilibrium were solved
+    apart in the first iteration, so their ln K differ in the solver's last digits)."""
     br = rec['br']
     for i, b in enumerate(br):
         b['sameP'] = b['sameT'] = b['samePT'] = False
@@ -539,7 +549,7 @@ def table_pairs(rec):
         p = br[i - 1]
         if p['sameP'] or p['sameT'] or p['samePT'] or b['used'] == p['used']:
             continue
-        lnk = b['lnq'] == p['lnq'] and not rec['multi']
+        lnk = b['lnq'] == p['lnq'] or rec['multi']
         b['sameP'] = b['P'] == p['P'] and b['x'] == p['x'] and lnk
         b['sameT'] = b['T'] == p['T'] and b['x'] == p['x'] and lnk
         b['samePT'] = b['P'] == p['P'] and b['T'] == p['T'] and b['x'] == p['x']
@@ -591,10 +601,17 @@ def table(res, s, rec):
         if n is not None:
             kind = 'x' if n['samePT'] else ('T' if n['sameP'] else ('P' if n['sameT'] else 'single'))
         assert kind in ('single', 'T')  # the fixtures hold no P or x pairs
-        line = (rj('0', 9) + '   ') if abs(b['lnq']) < mp.mpf('1e-6') else rf(b['lnq'], 9, 2) + '   '
+        # a pair in T of an equilibrium shows its code-0 line first
+        left, right = (n, b) if kind == 'T' and phases and b['used'] else (b, n)
+        if kind == 'T' and phases and realstring(2, b['lnq']) != realstring(2, n['lnq']):
+            line = rf(left['lnq'], 6, 2) + rf(right['lnq'], 6, 2)
+        else:
+            line = (rj('0', 9) + '   ') if abs(b['lnq']) < mp.mpf('1e-6') else rf(b['lnq'], 9, 2) + '   '
         line += rj('-', 6) + ' ' + rf(b['P'], 9, 1) + '    '  # no fluid in any reaction here
         T = lambda br_: whole(br_['T'] - 273)
-        if b['used']:
+        if kind == 'T' and phases:
+            line += rj(T(left), 5) + rj(T(right), 5) + rf(left['hstar'], 9, 2) + rf(right['hstar'], 8, 2)
+        elif b['used']:
             line += ' ' * 5 + rj(T(b), 5) + ' ' * 9 + rf(b['hstar'], 8, 2)
         else:
             line += rj(T(b), 5) + (rj(T(n), 5) if kind == 'T' else ' ' * 5) + rf(b['hstar'], 9, 2) \
@@ -602,8 +619,10 @@ def table(res, s, rec):
         miss = ''
         if phases:
             if kind != 'single':
-                miss = realstring(2, cH - b['hstar']) if b['hstar'] > cH else \
-                    (realstring(2, cH - n['hstar']) if n['hstar'] < cH else '')
+                # from the code-0 bracket below to the code-1 one above
+                lo, hi = (n, b) if b['used'] else (b, n)
+                miss = realstring(2, cH - lo['hstar']) if lo['hstar'] > cH else \
+                    (realstring(2, cH - hi['hstar']) if hi['hstar'] < cH else '')
             elif (b['hstar'] < cH) if b['used'] else (b['hstar'] > cH):
                 miss = realstring(2, cH - b['hstar'])
         elif kind == 'T' and n['hstar'] < b['hstar']:
@@ -654,12 +673,14 @@ def experiments(res):
             out += put(1, rj('P(kbar)', 9) + ' ' + rj('T(C)', 9) + '  ' + rj('calc', 10) + rj('x(pp)', 10)
                        + rj('miss', 8), 1)
             b1, b2 = rec['br']
-            # the second bracket pairs with the first in T (the assembly's pairs): it is
-            # skipped, the first solved for T and x(pp) at its P
+            # the second line pairs with the first in T (the assembly's pairs): it is
+            # skipped, the first solved for T and x(pp) at its P; the line shows the
+            # code-0 line's T, then the code-1 line's, whichever comes first
             T, x = solve_pp(Hs, b1['P'], b1['T'])
+            lo, hi = (b2, b1) if b1['used'] else (b1, b2)
             # the miss only outside the bracket
-            miss = '' if b1['T'] <= T <= b2['T'] else rj(whole(T - (b2['T'] if T > b2['T'] else b1['T'])), 8)
-            out += put(0, rf(b1['P'], 8, 1) + '   ' + rj(whole(b1['T'] - 273), 5) + rj(whole(b2['T'] - 273), 5)
+            miss = '' if lo['T'] <= T <= hi['T'] else rj(whole(T - (hi['T'] if T > hi['T'] else lo['T'])), 8)
+            out += put(0, rf(b1['P'], 8, 1) + '   ' + rj(whole(lo['T'] - 273), 5) + rj(whole(hi['T'] - 273), 5)
                        + rj(whole(T - 273), 10) + rf(x, 10, 4) + miss, 1)
             for r in recs[5:7]:
                 r['br'][0]['calct'], r['br'][1]['calct'] = T, mp.mpf(273)

@@ -240,6 +240,71 @@ TEST_F(TableTest, PhaseMissOfAPairInEitherOrder) {
   }
 }
 
+// An equilibrium with reaction lines (solution phases) shows each pair that
+// its equilibrium was solved for as that pair, whatever the ln K that the
+// lines' measured compositions give: both ln K when they differ, calc the
+// pair's solved value from its first line; a pair in T shows its code-0 line
+// first, as the T column places a single bracket. An experiment of
+// end-members keeps the pairing and rows it had.
+TEST_F(TableTest, EquilibriumShowsThePairsItWasSolvedFor) {
+  const struct {
+    bool multi;
+    std::vector<bracketdata> brs;
+    real calcp;
+    std::string row;  // up to the summary
+  } cases[] = {
+      // a pair in T, code 1 first, ln K 0.50 and 0.60: code 0's line first
+      {true, {{1, 3, 500, 0.5L, 4.47L, 753.4L}, {0, 3, 460, 0.6L, 4.16L}}, 0,
+       std::string("  0.60  0.50") + "     - " + "      3.0    " + "  460  500" + "     4.16    4.47" + "       " +
+           "    480" + "      "},
+      // the same ln K on both lines: one value
+      {true, {{1, 3, 500, 0.5L, 4.47L, 753.4L}, {0, 3, 460, 0.5L, 4.16L}}, 0,
+       std::string("     0.50   ") + "     - " + "      3.0    " + "  460  500" + "     4.16    4.47" + "       " +
+           "    480" + "      "},
+      // code 0 first: the lines in their order
+      {true, {{0, 3, 460, 0.6L, 4.16L, 753.4L}, {1, 3, 500, 0.5L, 4.47L}}, 0,
+       std::string("  0.60  0.50") + "     - " + "      3.0    " + "  460  500" + "     4.16    4.47" + "       " +
+           "    480" + "      "},
+      // a pair in P solved for P (20.000263 kbar), ln K 0.66 and 0.77
+      {true, {{0, 18, 1000, 0.657L, -4.57L}, {1, 22, 1000, 0.771L, -4.26L}}, 20.000263L,
+       std::string("  0.66  0.77") + "     - " + "  18.0  22.0" + "    1000   " + "    -4.57   -4.26" + "       " +
+           "  20.00" + "      "},
+      // an experiment of end-members: ln K that differ make two single brackets
+      {false, {{0, 18, 1000, 0.657L, -4.57L, 1200}, {1, 22, 1000, 0.771L, -4.26L, 1280}}, 0,
+       std::string("     0.66   ") + "     - " + "     18.0    " + " 1000     " + "    -4.57        " + "       " +
+           "    927" + "     *"},
+  };
+  for (const auto& c : cases) {
+    xprec& e = record(1, c.brs);
+    e.multi = e.hasphase = c.multi;
+    e.dh = -4.4L;
+    if (c.brs[0].P == 3) e.dh = 4.3L;  // within both brackets: no miss
+    e.br[1].calcp = c.calcp;
+    const std::vector<std::string> t = table(1);
+    ASSERT_EQ(t.size(), 6u) << c.row;  // title, header, one row or two, items left over
+    EXPECT_EQ(t[0], std::string(c.multi ? "    " : "") + "1)  a = b   (lab)");
+    EXPECT_EQ(t[2].substr(0, c.row.size()), c.row);
+  }
+}
+
+// A divariant experiment has no calculated value: calc and its 2sd are empty.
+TEST_F(TableTest, DivariantShowsNoCalculatedValue) {
+  xprec& e = record(1, {{0, 30, 1000, 0, -65.78L, 1300, 2.2L}, {1, 33, 1000, 0, -64.58L}});
+  e.varcode = 2;
+  e.dh = -65.17L;
+  e.br[1].calcp = 31.53L;
+  e.br[1].sdpcalc = 0.115L;
+  std::vector<std::string> t = table(1);
+  ASSERT_GE(t.size(), 3u);
+  // a pair in P: ln K, x(CO2), both P, T, both H, no miss, then calc and 2sd empty
+  EXPECT_EQ(t[2].substr(0, 79), std::string("        0   ") + "     - " + "  30.0  33.0" + "    1000   " +
+                                    "   -65.78  -64.58" + "       " + "       " + "      ");
+  record(1, {{0, 30, 1000, 0, -65.78L, 1300, 2.2L}}).varcode = 2;
+  t = table(1);
+  ASSERT_GE(t.size(), 3u);
+  EXPECT_EQ(t[2].substr(9 + 3 + 7 + 13 + 10 + 17 + 7, 13), std::string(13, ' '));
+}
+
 TEST_F(TableTest, ReactionText) {
   dsname[1] = "a";
   dsname[2] = "b";

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Independent reference for the refit cases of bracket pairs in equilibria
+with solution phases: the rows, the fit at each iteration and the report's
+equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
+refit_reaction_line_pair_calc and refit_kind_word_divariant_univariant. It
+shares no code with the program; run it by hand when a case is (re)made and
+compare what it prints with the case's expected files.
+
+    python3 refit_pairs_reference.py [CASE]
+    CASE: unknowncomps (both orders of the pair), calc, divariantword; all without
+
+Formulas (kJ, K, kbar; R = 0.0083144):
+- Every end-member has G = H - T S + P V (no heat capacity, expansion or
+  compressibility); a binary ideal solution of A (x = 0) and B (x = 1) on m
+  equal sites has a(A) = (1 - x)^m, a(B) = x^m.
+- A bracket of a reaction sum n_i E_i: ln K = sum n_i ln a_i;
+  H* = T dS - P dV - R T ln K (the enthalpies cancel from dh - A);
+  2sd(H*) = 2 sqrt((2.5 (dS - R ln K))^2 + (sdP dV)^2 + sum (0.01 n R T)^2), the
+  sum over reaction end-members of activity below 1; sdP = 0.01 P below 10
+  kbar, 0.1 + 0.01 (P - 10) above.
+- Pairs, the direction of a record and the interval's six cases as in
+  refit_reference.py (whose functions serve here): t = (H* above - H* below)
+  /(2sd1 + 2sd2), from the line bounding the enthalpy of reaction from below
+  to the one bounding it from above; the row is the interval's middle, sd
+  rfac/wsum (or (Hhigh - Hlow) rfac/2 without pairs).
+- Weighted least squares: theta = C X'W y, C = (X'W X)^-1, sigfit2 = S/(m - n).
+  Before the last iteration an end-member of sd below 99 keeps its enthalpy
+  as read, the others take theta; the last gives theta to every one, with
+  sd sqrt(sigfit2 C_kk).
+- Unknown compositions (from the second iteration, or the first when the
+  bracket lines carry none): at each bracket the univariant equilibrium of
+  the experiment is solved, for T at its P (for P at its T in a pair in P),
+  with the enthalpies in use; both lines of a pair share the solved point's
+  composition (they share the P of a pair in T, where the equilibrium is one
+  point).
+"""
+import sys
+
+import mpmath as mp
+
+import refit_reference
+
+mp.mp.dps = 40
+R = mp.mpf('0.0083144')
+M = mp.mpf
+
+
+class Case:
+    """End-members name -> (H, sd, S, V); solution sites; calorimetry rows;
+    experiments: a list of records sharing brackets (one per reaction)."""
+
+    def __init__(self, ems, sites, oxcal, exps, iterations):
+        self.ems = {n: tuple(M(v) for v in vals) for n, vals in ems.items()}
+        self.names = list(ems)
+        self.sites = sites          # (A, B, m) of the solution
+        self.oxcal = oxcal          # (coefficients by name of the row, value, sd)
+        self.exps = exps            # dicts: reactions, brackets, rfac, unknown, multi
+        self.iterations = iterations
+
+
+def acts(case, x):
+    a, b, m = case.sites
+    return {a: (1 - x)**m, b: x**m}
+
+
+def dS(case, r):
+    return sum(n * case.ems[e][2] for e, n in r.items())
+
+
+def dV(case, r):
+    return sum(n * case.ems[e][3] for e, n in r.items())
+
+
+def dG(case, r, H, P, T):
+    return sum(n * (H[e] - T * case.ems[e][2] + P * case.ems[e][3]) for e, n in r.items())
+
+
+def lnk(case, r, x):
+    a = acts(case, x)
+    return sum(n * mp.log(a.get(e, M(1))) for e, n in r.items())
+
+
+def bracket(case, r, b):
+    code, P, T, x = b['code'], b['P'], b['T'], b['x']
+    lk = lnk(case, r, x)
+    h = T * dS(case, r) - P * dV(case, r) - R * T * lk
+    sdp = M('0.01') * P if P < 10 else M('0.1') + M('0.01') * (P - 10)
+    var = (M('2.5') * (dS(case, r) - R * lk))**2 + (sdp * dV(case, r))**2
+    a = acts(case, x)
+    for e, n in r.items():
+        if a.get(e, M(1)) < 1:
+            var += (M('0.01') * n * R * T)**2
+    return dict(used=code == 1, P=P, T=T, x=M(0), lnk=lk, hstar=h, sdh=2 * mp.sqrt(var))
+
+
+def interval(brs, multi):
+    """The pairs and interval rule of refit_reference.py (pairs at the same P or T and
+    x(CO2); the direction of a record with reaction lines; the six cases)."""
+    rec = dict(br=brs, multi=multi)
+    refit_reference.assembly_pairs(brs)
+    refit_reference.interval(rec)
+    rec['cls'] = rec['hclass']
+    return rec
+
+
+def equilibrium(case, reactions, H, P, T, solvep):
+    """The univariant point of the experiment: every reaction at dG + R T ln K = 0,
+    one composition x; solved for T at P (or P at T)."""
+    def eqs(v, x):
+        PP, TT = (v, T) if solvep else (P, v)
+        return [dG(case, r, H, PP, TT) + R * TT * lnk(case, r, x) for r in reactions]
+    v, x = mp.findroot(lambda v, x: eqs(v, x), (P if solvep else T, M('0.3')))
+    return v, x
+
+
+def lsq(rows, names):
+    n = len(names)
+    X = mp.matrix(len(rows), n)
+    y = mp.matrix(len(rows), 1)
+    for i, (co, val, sd) in enumerate(rows):
+        for e, c in co.items():
+            X[i, names.index(e)] = c / sd
+        y[i] = val / sd
+    C = (X.T * X)**-1
+    theta = C * X.T * y
+    res = y - X * theta
+    S = sum(res[i]**2 for i in range(len(rows)))
+    return theta, C, S / (len(rows) - n)
+
+
+def run(case, order=None, verbose=True):
+    H = {e: case.ems[e][0] for e in case.names}
+    sdh = {e: case.ems[e][1] for e in case.names}
+    out = {}
+    for it in range(1, case.iterations + 1):
+        rows = [({e: 1}, H[e], sdh[e]) for e in case.names if case.ems[e][1] < 99]
+        rows += list(case.oxcal)
+        for xp in case.exps:
+            brs = xp['brackets']
+            if xp.get('unknown') and (it > 1 or xp.get('noxyz')):
+                # each pair solved at its first line, both lines sharing its composition
+                i = 0
+                while i < len(brs):
+                    b = brs[i]
+                    nxt = brs[i + 1] if i + 1 < len(brs) else None
+                    paired = it > 1 and nxt is not None and nxt['code'] != b['code'] and \
+                        (nxt['P'] == b['P'] or nxt['T'] == b['T'])
+                    solvep = paired and nxt['T'] == b['T'] and nxt['P'] != b['P']
+                    v, x = equilibrium(case, xp['reactions'], H, b['P'], b['T'], solvep)
+                    b['x'] = x
+                    if verbose:
+                        print('  iteration %d: line %d solved: %s %s, x = %s' % (
+                            it, i + 1, 'P' if solvep else 'T', mp.nstr(v if solvep else v - 273, 10),
+                            mp.nstr(x, 10)))
+                    if paired:
+                        nxt['x'] = x
+                        i += 1
+                    i += 1
+            for k, r in enumerate(xp['reactions']):
+                bb = [bracket(case, r, b) for b in brs]
+                iv = interval(bb, xp['multi'])
+                y = (iv['hlow'] + iv['hhigh']) / 2
+                sd = xp['rfac'] / iv['wsum'] if iv['wsum'] > 0 else (iv['hhigh'] - iv['hlow']) * xp['rfac'] / 2
+                rows.append((r, y, sd))
+                if verbose:
+                    print('  it %d reaction %d: H* %s, 2sd %s, ln K %s, t %s; category %d, d/s %s, '
+                          '(%s <-> %s), row (%s, %s)%s' % (
+                              it, k + 1, [mp.nstr(b['hstar'], 8) for b in bb], [mp.nstr(b['sdh'], 6) for b in bb],
+                              [mp.nstr(b['lnk'], 6) for b in bb], [mp.nstr(t, 6) for t in iv['ts']], iv['cls'],
+                              mp.nstr(iv['gap'], 4), mp.nstr(iv['hlow'], 8), mp.nstr(iv['hhigh'], 8),
+                              mp.nstr(y, 8), mp.nstr(sd, 8), ', codes inverted' if iv['inverted'] else ''))
+        theta, C, sig2 = lsq(rows, case.names)
+        print('%d: %s   (sigfit %s, %d rows)' % (it, refit_reference.realstring(3, mp.sqrt(sig2)), mp.nstr(mp.sqrt(sig2), 8),
+                                                  len(rows)))
+        last = it == case.iterations
+        for k, e in enumerate(case.names):
+            s0 = case.ems[e][1]
+            if last:
+                H[e], sdh[e] = theta[k], mp.sqrt(sig2 * C[k, k])
+            else:
+                H[e] = case.ems[e][0] if s0 < 99 else theta[k]
+                sdh[e] = s0 if s0 < 99 else mp.sqrt(C[k, k])
+        out.update(theta=theta, C=C, sig2=sig2)
+    for e in case.names:
+        if case.ems[e][1] >= 99:
+            print('  refined %s %s (sd %s)' % (e, mp.nstr(H[e], 10), mp.nstr(sdh[e], 6)))
+    for xp in case.exps:
+        for k, r in enumerate(xp['reactions']):
+            idx = [case.names.index(e) for e in r]
+            cH = sum(r[e] * H[e] for e in r)
+            v = sum(r[a] * r[b] * out['C'][i, j] for a, i in zip(r, idx) for b, j in zip(r, idx))
+            print('  reaction %d: cH %s (sd %s)' % (k + 1, mp.nstr(cH, 10), mp.nstr(mp.sqrt(v * out['sig2']), 6)))
+    out['H'] = H
+    return out
+
+
+# ---- the cases -------------------------------------------------------------------------------
+def br(code, P, Tc, x=None):
+    return dict(code=code, P=M(P), T=M(Tc) + 273, x=None if x is None else M(x))
+
+
+def unknowncomps(code1first):
+    ems = dict(uA=('-598.30', '0.8', '0.0268', '1.112'), uB=('-908.90', '0.9', '0.0418', '2.274'),
+               uC=('-269.50', '1.2', '0.0590', '1.190'), gA2B=('-2166.00', '100', '0.0940', '4.370'),
+               gC2B=('-1475.00', '100', '0.1505', '4.620'), hA2B=('-2166.50', '100', '0.0880', '4.060'),
+               hC2B=('-1481.00', '100', '0.1420', '4.330'), kAB=('-1541.00', '100', '0.0670', '3.130'),
+               kCB=('-1191.00', '100', '0.0950', '3.300'), jA2B=('-2171.50', '100', '0.0850', '3.950'),
+               jC2B=('-1492.80', '100', '0.1380', '4.250'))
+    ox = []
+    # code 1 rows "X uA/uC uB" with coefficients -1 2 1 (or -1 1 1): H(X) - 2H(uA) - H(uB) = value
+    for x_, u, k, val in (('gA2B', 'uA', 2, '-59.8'), ('gC2B', 'uC', 2, '-28.2'), ('hA2B', 'uA', 2, '-60.6'),
+                          ('hC2B', 'uC', 2, '-31.8'), ('kAB', 'uA', 1, '-34.4'), ('kCB', 'uC', 1, '-11.7'),
+                          ('jA2B', 'uA', 2, '-66.8'), ('jC2B', 'uC', 2, '-44.4')):
+        ox.append(({x_: 1, u: -k, 'uB': -1}, M(val), M(5)))
+    lines = [br(0, '25', '1020', '0.33'), br(1, '25', '980', '0.37')]
+    if code1first:
+        lines.reverse()
+    xp = dict(reactions=[{'gA2B': -1, 'jA2B': 1}, {'gC2B': -1, 'jC2B': 1}], brackets=lines, rfac=M(1),
+              unknown=True, multi=True)
+    return Case(ems, ('gA2B', 'gC2B', 1), ox, [xp], 2)
+
+
+def calc():
+    ems = dict(am=('-2170.00', '1.00', '0.0950', '4.370'), af=('-1479.00', '1.50', '0.1510', '4.630'),
+               q=('-910.00', '1.00', '0.0415', '2.270'), cm=('-3085.00', '100', '0.1330', '6.260'),
+               cf=('-2410.00', '100', '0.1900', '6.590'), qh=('-905.00', '100', '0.0400', '2.060'))
+    ox = [({'cm': 1, 'am': -1, 'q': -1}, M('-4.00'), M('1.00'))]
+    eq = dict(reactions=[{'am': -1, 'q': -1, 'cm': 1}, {'af': -1, 'q': -1, 'cf': 1}],
+              brackets=[br(0, '18.0', '1000', '0.28'), br(1, '22.0', '1000', '0.32')], rfac=M(1), multi=True)
+    single = dict(reactions=[{'q': -1, 'qh': 1}], brackets=[br(0, '30.0', '800', '0'), br(1, '33.0', '800', '0')],
+                  rfac=M(1), multi=False)
+    return Case(ems, ('am', 'af', 2), ox, [eq, single], 2)
+
+
+def divariantword():
+    ems = dict(mA2B=('-2170.00', '1', '0.0950', '4.366'), mC2B=('-1478.00', '1', '0.1510', '4.631'),
+               pA2B=('-2212.00', '100', '0.0600', '4.050'), pC2B=('-1500.00', '100', '0.1400', '4.350'))
+    ox = [({'pA2B': 1, 'mA2B': -1}, M('-41.20'), M('1.00')), ({'pC2B': 1, 'mC2B': -1}, M('-22.00'), M('1.00'))]
+    eq = dict(reactions=[{'mA2B': -1, 'pA2B': 1}, {'mC2B': -1, 'pC2B': 1}],
+              brackets=[br(0, '20', '1000', '0.30'), br(1, '24', '1000', '0.36')], rfac=M(1), multi=True)
+    return Case(ems, ('mA2B', 'mC2B', 1), ox, [eq], 2)
+
+
+if __name__ == '__main__':
+    which = sys.argv[1] if len(sys.argv) > 1 else 'all'
+    if which in ('unknowncomps', 'all'):
+        for first in (False, True):
+            print('unknowncomps-pair, code %d first' % (1 if first else 0))
+            c = unknowncomps(first)
+            res = run(c)
+            b = c.exps[0]['brackets'][0]
+            T, x = equilibrium(c, c.exps[0]['reactions'], res['H'], b['P'], b['T'], False)
+            print('  the report: the pair in T at 25 kbar solved for T = %s C, x(gs) = %s' % (
+                mp.nstr(T - 273, 10), mp.nstr(x, 8)))
+    if which in ('calc', 'all'):
+        print('reaction-line-calc')
+        c = calc()
+        res = run(c)
+        H = res['H']
+        P, x = equilibrium(c, c.exps[0]['reactions'], H, M(18), M(1273), True)
+        print('  the report: the pair in P at 1000 C solved for P = %s kbar, x(sa) = %s' % (
+            mp.nstr(P, 10), mp.nstr(x, 8)))
+    if which in ('divariantword', 'all'):
+        print('divariant-word (the phases leave it univariant)')
+        c = divariantword()
+        res = run(c)
+        # variance: 2 + 1 (x(ss)) - 2 independent reactions = 1; at a bracket's own P and T the two
+        # reactions ask two different compositions:
+        for b in c.exps[0]['brackets']:
+            xs = []
+            for r in c.exps[0]['reactions']:
+                d = dG(c, r, res['H'], b['P'], b['T']) / (R * b['T'])
+                # a(A) = 1 - x for reaction 1 (A on the left), a(B) = x for reaction 2
+                xs.append(1 - mp.e**d if 'mA2B' in r else mp.e**d)
+            # reaction 1's affinity at reaction 2's composition: R T ln((1 - x1)/(1 - x2))
+            a1 = R * b['T'] * (mp.log(1 - xs[0]) - mp.log(1 - xs[1]))
+            print('  at %s kbar, %s C: reaction 1 asks x = %s, reaction 2 x = %s; at the latter reaction 1 '
+                  'is %s kJ from equilibrium' % (mp.nstr(b['P'], 4), mp.nstr(b['T'] - 273, 5), mp.nstr(xs[0], 6),
+                                                 mp.nstr(xs[1], 6), mp.nstr(a1, 4)))
