@@ -204,8 +204,8 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   const std::size_t last = one.out.rfind("\n<== step ");
   EXPECT_EQ(one.out.find("\n<== step 55 =", at), last);
   EXPECT_NE(one.out.find("\n  5.0550   755.000    0.7270    0.6477\n<" + std::string(50, '-') +
-                             ">\nstep 55 (5.055 kbar, 755.00\xA1" "C): opx runs out; batch seeking opx mode 0 "
-                             "follows\n\nmore phase diagram calculations ? ",
+                             ">\nstep 55 (5.055 kbar, 755.00\xA1" "C): opx runs out\nthe path ends here: a batch "
+                             "seeking opx mode 0 finds the boundary\n\nmore phase diagram calculations ? ",
                          last),
             std::string::npos)
       << one.out.substr(last);
