@@ -205,10 +205,6 @@ std::string nomode(int p) {
   bombout("fractbulk", why, yourfault);
 }
 
-}  // namespace
-
-namespace {
-
 // The first later batch that seeks the zero mode of the phase `name`; 0 when none does.
 int16 seekerof(const sstring& name) {
   const int16 n = scr.batch == yes ? scr.nbatch : 1;
@@ -239,7 +235,7 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
   if (low.found) {
     line += low.name + " runs out";
     // At step 0 no step was taken, so no boundary of the phase lies on the path.
-    if (fs.fractstep > 0) fs.passedby = seekerof(low.name);
+    fs.passedby = fs.fractstep > 0 ? seekerof(low.name) : 0;
     if (fs.fractstep == 0)
       next = "the path ends at its start: the rock does not hold " + low.name + " there";
     else if (fs.passedby > 0)
