@@ -5,7 +5,8 @@
 // one atom (or oxide) of rock, phase p contributes w_p c_p[k] of component
 // k, with w_p = f_p / sum_k compatoms[k] c_p[k]. Batch 1 is the assemblage
 // at the step's P and T, the later batches the boundaries where one phase
-// appears or goes; a boundary inside the coming step ends the run.
+// appears or goes; a boundary within the coming step, in the direction the
+// path takes, ends the run.
 #include <cmath>
 
 #include "common/io.hpp"
