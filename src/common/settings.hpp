@@ -152,7 +152,10 @@ struct scriptsettings : calcsettings {
   // The batch lines take the form of a fractionation path's batches after a
   // fract line with the flag yes, also one that failed (fractrefused), so
   // that they are never read as plain batches; fractbatches: one was read so.
+  // After a fract line switched off (fractswitch no or ask) a batch line
+  // that cannot be a plain one is read as a path's batch too.
   bool fractrefused = false, fractbatches = false;
+  controlboolean fractswitch = yes;  // the flag of the last fract line
   int16 nisrem = 0;         // end-members of the setisr rows
 
   bool operator==(const scriptsettings&) const = default;

@@ -104,8 +104,7 @@ void kwbatch(line& l) {
   raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);
-  const bool fract = scr.fractionation == yes || scr.fractrefused;
-  if (fract) scr.fractbatches = true;
+  bool fract = scr.fractionation == yes || scr.fractrefused;
 
   // Phases: the words found in the which list.
   cursor c{l, l.last + 1};
@@ -118,6 +117,13 @@ void kwbatch(line& l) {
   for (int k = scr.nwhichwritten + 1; k <= scr.nwhich; ++k) b.in[k] = true;
   if (c.k <= l.n && whatis(c.peek()) == astring)
     stop("unrecognised phase, " + std::string(c.peek()) + ", in batch");
+
+  irrvector iv;
+  int16 got;
+  // After a fract line switched off, a line without the three whole numbers
+  // that a plain batch begins with was written for the path.
+  if (!fract && scr.fractswitch != yes) fract = !integers(l, c.k - 1, 3, iv, got);
+  if (fract) scr.fractbatches = true;
 
   // In a fractionation run each later batch may add one phase to batch 1.
   if (fract && scr.nbatch > 1) {
@@ -133,8 +139,6 @@ void kwbatch(line& l) {
     }
   }
 
-  irrvector iv;
-  int16 got;
   if (!integers(l, c.k - 1, fract ? 1 : 3, iv, got)) stop("insufficient info in batch (1)");
   b.variance = iv[1];
   if (b.variance < 0) stop("batch with negative variance?");
@@ -144,7 +148,7 @@ void kwbatch(line& l) {
     b.np = b.nt = 1;
     b.p[1] = fractp;
     b.t[1] = fractt;
-    b.calct = fractdt > 0;
+    b.calct = fractdt != 0;  // a path with a change of T, up or down, steps in T
     b.kxyz = checkkxyz(c.integer("insufficient info in batch (3b)"));
   } else {
     b.np = iv[2];
@@ -435,8 +439,12 @@ void kwbatchbulk(line& l) {
 
 void batchrules() {
   // Batch lines of a path without a fract line to run it: none runs.
-  if (scr.fractbatches && scr.fractionation != yes)
-    bombout("read scripts", "batch lines of a fractionation path, but the fract line failed", yourfault);
+  if (scr.fractbatches && scr.fractionation != yes) {
+    const std::string why = scr.fractrefused         ? "failed"
+                            : scr.fractswitch == no ? "says no (fract yes runs a path)"
+                                                    : "says ask (fract yes runs a path)";
+    bombout("read scripts", "batch lines of a fractionation path, but the fract line " + why, yourfault);
+  }
   if (scr.nbatch < 1) {
     // Without batch lines the calculation is batch 1, whose record the run fills.
     scr.nbatch = 1;

@@ -518,6 +518,7 @@ void kwfract(line& l) {
     if (!wholein(v[7], 1, 32767, steps)) refuse(7, "steps", "not from 1 to 32767");
   }
   scr.fractrefused = false;
+  scr.fractswitch = l.flag;
   if (read && l.fail == notfail && whichpos(l.word(l.last + 1)) > 0) {
     fractname = l.word(l.last + 1);
     porosity = v[1];

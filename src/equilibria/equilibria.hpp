@@ -200,6 +200,7 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show = t
 // the rest (fractrest) per component, and the boundaries met.
 struct fractstate {
   int16 fractstep = 0, fractpos = 0, nfractevent = 0;
+  int16 passedby = 0;  // the later batch seeking the phase batch 1 lost after step 0
   real fractlost = 0, firstloss = 0;
   real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
   bool fractstop = false, porosityfill = false, fractxyz = false;
@@ -214,16 +215,24 @@ void dofract(fractstate& fs);
 // After batch 1, solved at eqp, eqt: whether its modes hold every phase
 // of the assemblage. When none were solved, or one lies below zero, that
 // phase has run out: the path ends at this step as at a boundary, with a
-// line naming the step, its P and T and the phase (a batch seeking that
-// phase's zero mode follows its boundary).
+// line naming the step, its P and T and the phase, then the later batch
+// that seeks the phase's zero mode (its boundary, passed in the step just
+// taken, then counts as met wherever it is found), or, without one, that
+// the path ends there; at step 0, that the rock does not hold the phase.
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt);
 // After batch 1: its solved modes (nprop of them) and phase compositions
 // become the rbi data. A phase of the assemblage without a mode (a script
 // line leaves it out) stops the run, naming the phase and that line.
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
+// Whether a boundary at eqp, eqt lies within the path's step from step
+// `step` to the next, in the path's own direction: from that step's value
+// (included) to the next one's (not included), of T when the path steps in
+// T, of P otherwise. A boundary behind the step or beyond it is not within.
+bool fractwithinstep(int step, real eqp, real eqt);
 // After a later batch, solved at eqp, eqt: whether its boundary lies within
 // the coming step (then the run ends after it), with the restart lines and
-// the bulk of the boundary.
+// the bulk of the boundary. A path that ends at step 0 books no first
+// filling as lost.
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
 // The bulk of every batch from rbibulk, and a row of the step table.
 void updatefractbatches(const fractstate& fs);
@@ -261,6 +270,7 @@ struct pointstate {
   bool fullinfo = false;    // a heading for every result
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
   bool pseudothis = false;  // the pseudosection bookkeeping took this point
+  bool pseudonone = false;  // ... looked at this point and found no modes
   int16 nsuccess = 0;       // good points of the batch so far
   int16 fractstep = 0;      // step of a fractionation run
   real ah2o = 0, muo = 0;   // a(H2O) and mu(O) of the assemblage (kJ)

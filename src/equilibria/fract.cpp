@@ -5,7 +5,8 @@
 // one atom (or oxide) of rock, phase p contributes w_p c_p[k] of component
 // k, with w_p = f_p / sum_k compatoms[k] c_p[k]. Batch 1 is the assemblage
 // at the step's P and T, the later batches the boundaries where one phase
-// appears or goes; a boundary inside the coming step ends the run.
+// appears or goes; a boundary within the coming step, in the direction the
+// path takes, ends the run.
 #include <cmath>
 
 #include "common/io.hpp"
@@ -205,6 +206,14 @@ std::string nomode(int p) {
   bombout("fractbulk", why, yourfault);
 }
 
+// The first later batch that seeks the zero mode of the phase `name`; 0 when none does.
+int16 seekerof(const sstring& name) {
+  const int16 n = scr.batch == yes ? scr.nbatch : 1;
+  for (int16 b = 2; b <= n; ++b)
+    if (batchrec[b].nmodes > 0 && phasename(batchrec[b].modephase1) == name) return b;
+  return 0;
+}
+
 }  // namespace
 
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
@@ -222,12 +231,24 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
   if (low.found && !(low.share < 0)) return true;
   std::string line = "step " + wholestring(fs.fractstep) + " (" + realstring(3, true, eqp) + " kbar, " +
                      realstring(2, true, eqt - kelvin) + "\xA1" "C): ";
-  if (low.found)
-    line += low.name + " runs out; batch seeking " + low.name + " mode 0 follows";
-  else
+  // What follows on a line of its own, so that the console does not cut it.
+  std::string next;
+  if (low.found) {
+    line += low.name + " runs out";
+    // At step 0 no step was taken, so no boundary of the phase lies on the path.
+    fs.passedby = fs.fractstep > 0 ? seekerof(low.name) : 0;
+    if (fs.fractstep == 0)
+      next = "the path ends at its start: the rock does not hold " + low.name + " there";
+    else if (fs.passedby > 0)
+      next = "batch " + wholestring(fs.passedby) + " seeking " + low.name + " mode 0 follows";
+    else
+      next = "the path ends here: a batch seeking " + low.name + " mode 0 finds the boundary";
+  } else {
     line += "no modes of its phases make the bulk";
+  }
   putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
   putstr(0, line, 1, m13);
+  if (!next.empty()) putstr(0, next, 1, m13);
   fs.fractstop = true;
   return false;
 }
@@ -299,11 +320,21 @@ void newbulk(const real* mode, int nrows, const real (*rows)[maxcomp + 1], real*
 
 }  // namespace
 
+bool fractwithinstep(int step, real eqp, real eqt) {
+  const bool t = batchrec[1].calct;
+  const real start = t ? fractt : fractp, by = t ? fractdt : fractdp, at = t ? eqt : eqp;
+  // Each end as the batches are moved to it, so that a boundary on a step's value is judged on that value.
+  const real from = start + step * by, to = start + (step + 1) * by;
+  if (by > 0) return at >= from && at < to;
+  if (by < 0) return at <= from && at > to;
+  return false;
+}
+
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch) {
   const eqtables& q = eqtab;
-  const real d = batchrec[1].calct ? fractt + (fs.fractstep + 1) * fractdt - eqt
-                                   : fractp + (fs.fractstep + 1) * fractdp - eqp;
-  const bool inside = d > 0;
+  // The path passed the boundary of a phase that batch 1 lost at this step
+  // in the step just taken: the batch seeking it meets it wherever found.
+  const bool inside = batch == fs.passedby || fractwithinstep(fs.fractstep, eqp, eqt);
   if (!fs.fractstop) fs.fractstop = inside;
   if (!inside) return;
   ++fs.nfractevent;
@@ -319,7 +350,8 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
       for (int p = 1; p <= calcset.nrbiprop; ++p)
         if (p != fs.fractpos) rbiprop[0][p] *= (1 - porosity) / (1 - f);
       fs.firstloss = f - porosity;
-      fs.fractlost += fs.firstloss;
+      // At step 0 the excess is the first filling, which is not counted.
+      if (fs.fractstep > 0) fs.fractlost += fs.firstloss;
       rbiprop[0][fs.fractpos] = porosity;
       updatefractbatches(fs);
     }
@@ -335,7 +367,10 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
     if (mode[at] >= 1) fills("printfractresults");
     for (int m = 1; m <= q.nmode; ++m)
       if (m != at) mode[m] *= (1 - porosity) / (1 - mode[at]);
-    fs.fractlost += mode[at] - porosity - fs.firstloss;
+    // The boundary's excess stands in for the step's; at step 0, where the
+    // first filling is not counted, only what the phase grew beyond it.
+    const real more = mode[at] - porosity - fs.firstloss;
+    fs.fractlost += fs.fractstep > 0 || more > 0 ? more : 0;
     mode[at] = porosity;
   }
   static real rows[maxeq + 1][maxcomp + 1];

@@ -140,8 +140,13 @@ void printbulkinfo(const pointstate& pt) {
       if (q.emin[i]) addtoline(prec1[q.emphase[i]].name, 10, names);
     for (int p = 1; p <= npure - nmu; ++p)
       if (pt.phases[nss + p]) addtoline(prec0[p].name, 10, names);
-    for (int j = 1; j <= ncolc; ++j) addrealtoline(6, true, 10, values, xsol[q.nx + j]);
-    values += "      % 2";
+    if (pt.pseudonone) {
+      // The modes left in xsol belong to another point.
+      values = "% no modes: no mix of these phases makes the bulk (no rbi yes line)";
+    } else {
+      for (int j = 1; j <= ncolc; ++j) addrealtoline(6, true, 10, values, xsol[q.nx + j]);
+      values += "      % 2";
+    }
   }
   putstr(0, names, 1, mlog);
   putstr(0, values, 1, mlog);

@@ -321,6 +321,7 @@ void pseudosection(driver& dv) {
   if (variance == 1) pointreaction(dv);
   dv.pt.pseudoflag = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
   dv.pt.pseudothis = dv.pt.pseudoflag;
+  dv.pt.pseudonone = !dv.pt.pseudoflag;
 }
 
 // The point in the lists of a batch run; whether the batches go on.
@@ -402,7 +403,7 @@ void point(driver& dv, const combvector& tuple) {
   }
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
-  dv.pt.pseudothis = false;
+  dv.pt.pseudothis = dv.pt.pseudonone = false;
   if (scr.batch == yes && (scr.mcdebug == yes || calcset.infolevel == 0)) {
     listpoint(dv);
     if (scr.mcdebug != yes) return;

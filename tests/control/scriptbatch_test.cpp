@@ -236,6 +236,11 @@ TEST_F(ScriptBatches, FractionationBatches) {
   EXPECT_EQ(run("which a b c d\nfract a 0.1 0 5 500 0.5 10 3\nbatchxyzguess startblock\n"
                 "batch a 1 1 x y\nbatch a c d 1 1 c\n"),
             "stop: reading scripts : duff in 2nd or later batch for fract");
+  // A cooling path steps in T too; with dT 0 the path steps in P.
+  EXPECT_EQ(run(head + "fract a 0.1 0 5 500 -0.5 -10 3\nbatch a b 1 1 b\n").find("stop"), std::string::npos);
+  EXPECT_TRUE(batchrec[2].calct);
+  EXPECT_EQ(run(head + "fract a 0.1 0 5 500 -0.5 0 3\nbatch a b 1 1 b\n").find("stop"), std::string::npos);
+  EXPECT_FALSE(batchrec[2].calct);
 }
 
 TEST_F(ScriptBatches, BatchesAfterAFailedFractLine) {
@@ -271,6 +276,34 @@ TEST_F(ScriptBatches, BatchesAfterAFailedFractLine) {
                 .find("stop"),
             std::string::npos);
   EXPECT_EQ(scr.fractionation, yes);
+}
+
+TEST_F(ScriptBatches, PathBatchesAfterASwitchedOffFractLine) {
+  // After fract no or fract ask, a batch line without the three whole
+  // numbers that a plain batch begins with was written for a path: it is
+  // read as a path's batch, never blamed, and the run stops after the last
+  // line naming the switch. Plain batch lines keep the plain form.
+  const std::string rbi = "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\n";
+  const std::string guess = "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const std::string path = guess + "batch a b 1 1 x\nbatch a b c 1 1 c\n";
+  const std::string plain = guess + "batch a b 1 1 1 5 500 1 1 0 0\n";
+  for (const char* sw : {"no", "ask"}) {
+    SCOPED_TRACE(sw);
+    const std::string fract = "fract " + std::string(sw) + " a 0.1 0 5 500 0.5 10 3\n";
+    EXPECT_EQ(run(rbi + fract + path), "stop: read scripts : batch lines of a fractionation path, but the fract line says " +
+                                           std::string(sw) + " (fract yes runs a path)");
+    EXPECT_EQ(scr.nbatch, 2);
+    EXPECT_EQ(batchrec[2].modephase1, 3);  // c, read as the phase of the zero mode
+    EXPECT_EQ(run(rbi + fract + plain).find("stop"), std::string::npos);
+    EXPECT_EQ(batchrec[1].np, 1);
+    EXPECT_EQ(batchrec[1].t[1], 773.0L);
+    // A later fract yes line runs the path.
+    EXPECT_EQ(run(rbi + fract + path + "fract a 0.1 0 5 500 0.5 10 3\n").find("stop"), std::string::npos);
+    EXPECT_EQ(scr.fractionation, yes);
+  }
+  // A fract ask line that failed names its switch all the same.
+  EXPECT_EQ(run(rbi + "fract ask a 0.1\n" + path),
+            "stop: read scripts : batch lines of a fractionation path, but the fract line says ask (fract yes runs a path)");
 }
 
 TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {

@@ -179,6 +179,26 @@ TEST(FractPath, ValuesThatCannotBeMeantRunNoPath) {
   }
 }
 
+TEST(FractPath, ASwitchedOffPathStopsNamingItsSwitch) {
+  // The fractionation example with its fract line switched off, its batch
+  // lines kept: they were written for a path and are read as a path's
+  // batches; the run stops after the last line, naming the switch, and
+  // blames no batch line.
+  for (const char* sw : {"no", "ask"}) {
+    SCOPED_TRACE(sw);
+    const std::string fract = "fract " + std::string(sw) + " q 0.02 0 5 700 0.01 10 20";
+    const outcome o =
+        runcase("example_fractionation", "pg-fr.txt", {{"fract yes q 0.02 0 5 700 0.01 10 20", fract}});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("\n BOMBED in read scripts : batch lines of a fractionation path, but the fract line says " +
+                         std::string(sw) + " (fract yes runs a path)\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.find("insufficient info in batch"), std::string::npos);
+    EXPECT_EQ(o.out.find("<== step"), std::string::npos);
+  }
+}
+
 TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   // The fractionation example at 1 K and 0.001 kbar a step (300 steps at
   // most), q kept at 0.02. Worked independently from the models (the
@@ -204,8 +224,8 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   const std::size_t last = one.out.rfind("\n<== step ");
   EXPECT_EQ(one.out.find("\n<== step 55 =", at), last);
   EXPECT_NE(one.out.find("\n  5.0550   755.000    0.7270    0.6477\n<" + std::string(50, '-') +
-                             ">\nstep 55 (5.055 kbar, 755.00\xA1" "C): opx runs out; batch seeking opx mode 0 "
-                             "follows\n\nmore phase diagram calculations ? ",
+                             ">\nstep 55 (5.055 kbar, 755.00\xA1" "C): opx runs out\nthe path ends here: a batch "
+                             "seeking opx mode 0 finds the boundary\n\nmore phase diagram calculations ? ",
                          last),
             std::string::npos)
       << one.out.substr(last);

@@ -239,41 +239,67 @@ TEST_F(Fractionation, PhaseThatFillsTheRockStops) {
 }
 
 TEST_F(Fractionation, BoundaryInsideTheStep) {
-  // q goes (batch 2) at 907 degrees, inside the step to 920: the run stops
-  // after this iteration. liq: 0.25 in the rbi data and 0.05 at the
-  // boundary, both brought to 0.01. The phases carry no FeO (x = y = 0):
-  // the step table's row still has its FeO column.
-  fractstate fs;
-  setupfract(fs);
-  console();
-  solved(0, 0, 0.62L, 0.05L, 0.33L);
-  printfractresults(fs, all(), 8, 1180, 2);
-  EXPECT_TRUE(fs.fractstop);
-  EXPECT_EQ(fs.nfractevent, 1);
-  EXPECT_NE(console().find("<" + std::string(50, '-') + ">\nlosing q by batch 2\n"), std::string::npos);
-  // first the rbi data: 0.24 lost; then the boundary's own liq, 0.04 more
-  // less what was booked first
-  EXPECT_NEAR(fs.firstloss, 0.24L, 1e-15L);
-  EXPECT_NEAR(fs.fractlost, 0.24L + (0.05L - 0.01L - 0.24L), 1e-15L);
-  // modes ox 0.62 k, liq 0.01, q 0.33 k with k = 0.99/0.95; rows ox (2, 2,
-  // 0) of 10 atoms, liq (1, 2, 0) of 7, q (1, 0, 0) of 3
-  const real k = 0.99L / 0.95L, wox = 0.62L * k / 10, wliq = 0.01L / 7, wq = 0.33L * k / 3;
-  const real si = 2 * wox + wliq + wq, mg = 2 * wox + 2 * wliq, sum = si + mg;
-  const std::string px = channel(6);
-  const std::string row = px.substr(px.rfind('\n', px.size() - 2) + 1);
-  std::string want;
-  for (real v : {100 * si / sum, 100 * mg / sum, 0.0L, fs.fractlost}) addrealtoline(5, true, 11, want, v);
-  EXPECT_EQ(row, "     8.0000    907.000" + want + "\n");
-  const std::string log = channel(3);
-  EXPECT_NE(log.find("% at P = 8.0000 kbar, and T = 907.000\n"), std::string::npos);
-  EXPECT_NE(log.find("%                 ox          liq            q\nrbi yes"), std::string::npos);
-  EXPECT_NE(log.find("    % liq\n"), std::string::npos);
+  // q goes (batch 2) inside the coming step: the run stops after this
+  // iteration. liq: 0.25 in the rbi data, brought to 0.01 first (the
+  // step's excess, 0.24), then the boundary's own liq brought to 0.01: its
+  // excess stands in for the step's. At step 0 the rbi data's excess is the
+  // first filling, not counted: only what liq grew beyond it is. The phases
+  // carry no FeO (x = y = 0): the step table's row keeps its FeO column.
+  const struct {
+    int16 step;
+    real eqt, liq;  // the boundary's T (K) and its liq
+    real lost;
+    const char* t;  // the row's T
+  } rows[] = {
+      {1, 1200, 0.05L, 0.24L + (0.05L - 0.01L - 0.24L), "    927.000"},  // 1193 to 1213 K
+      {0, 1180, 0.05L, 0, "    907.000"},                              // liq shrank: nothing
+      {0, 1180, 0.30L, 0.30L - 0.01L - 0.24L, "    907.000"},          // grew by 0.05
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.liq);
+    startrbi();
+    fractstate fs;
+    setupfract(fs);
+    fs.fractstep = w.step;
+    console();
+    channel(6);
+    const real ox = 0.62L, qz = 1 - ox - w.liq;
+    solved(0, 0, ox, w.liq, qz);
+    printfractresults(fs, all(), 8, w.eqt, 2);
+    EXPECT_TRUE(fs.fractstop);
+    EXPECT_EQ(fs.nfractevent, 1);
+    EXPECT_NE(console().find("<" + std::string(50, '-') + ">\nlosing q by batch 2\n"), std::string::npos);
+    EXPECT_NEAR(fs.firstloss, 0.24L, 1e-15L);
+    EXPECT_NEAR(fs.fractlost, w.lost, 1e-15L);
+    // Two rows: the rbi bulk with the step's excess gone (lost so far
+    // without the boundary's part), then the boundary's bulk: modes ox
+    // 0.62 k, liq 0.01, q (1 - 0.62 - liq) k with k = 0.99/(1 - liq); rows
+    // ox (2, 2, 0) of 10 atoms, liq (1, 2, 0) of 7, q (1, 0, 0) of 3.
+    const std::string px = channel(6);
+    const std::size_t second = px.rfind('\n', px.size() - 2) + 1, first = px.rfind('\n', second - 2) + 1;
+    std::string booked;
+    addrealtoline(5, true, 11, booked, w.step > 0 ? 0.24L : 0.0L);
+    EXPECT_EQ(px.substr(second - 12, 12), booked + "\n");
+    const real k = 0.99L / (1 - w.liq), wox = ox * k / 10, wliq = 0.01L / 7, wq = qz * k / 3;
+    const real si = 2 * wox + wliq + wq, mg = 2 * wox + 2 * wliq, sum = si + mg;
+    std::string want;
+    for (real v : {100 * si / sum, 100 * mg / sum, 0.0L, w.lost}) addrealtoline(5, true, 11, want, v);
+    EXPECT_EQ(px.substr(second), "     8.0000" + std::string(w.t) + want + "\n");
+    EXPECT_GT(second, first);
+    const std::string log = channel(3);
+    EXPECT_NE(log.find("% at P = 8.0000 kbar, and T = " + std::string(w.t).substr(4) + "\n"), std::string::npos);
+    EXPECT_NE(log.find("%                 ox          liq            q\nrbi yes"), std::string::npos);
+    EXPECT_NE(log.find("    % liq\n"), std::string::npos);
+  }
 }
 
 TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
   // Batch 1 solved at step 0 (8 kbar, 900 C) with its modes: all zero or
   // above, the step goes on; one below zero, the path ends at this step
-  // with a line naming it, its P and T and the phase of the lowest mode.
+  // with a line naming it, its P and T and the phase of the lowest mode,
+  // then what follows: the batch seeking that phase's zero mode (whose
+  // boundary, passed in the step just taken, then counts as met although
+  // it lies behind the coming step), or that the path ends.
   fractstate fs;
   setupfract(fs);
   console();
@@ -281,13 +307,37 @@ TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
   EXPECT_TRUE(fractmodesheld(fs, all(), 8, 1173));
   EXPECT_FALSE(fs.fractstop);
   EXPECT_EQ(console(), "");
-  solved(0.25L, 0.6L, 0.63L, 0.01L, -0.002L);
-  ++fs.fractstep;
-  EXPECT_FALSE(fractmodesheld(fs, all(), 8.25L, 1193.004L));
-  EXPECT_TRUE(fs.fractstop);
-  EXPECT_EQ(fs.nfractevent, 0);  // not a boundary: a later batch's still counts as the first
-  EXPECT_EQ(console(), "<" + std::string(50, '-') +
-                           ">\nstep 1 (8.250 kbar, 920.00\xA1" "C): q runs out; batch seeking q mode 0 follows\n");
+  scriptvalues.batch = yes;
+  batchrec[2].nmodes = 1;
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const struct {
+    int16 step;
+    int16 seeks;  // the phase whose zero mode batch 2 seeks: 1 ox, 3 q
+    const char* line;
+    const char* next;
+    bool met;  // batch 2's boundary, at 1170 K, behind step 0 and step 1
+  } rows[] = {
+      {1, 3, "step 1 (8.250 kbar, 920.00\xA1" "C): q runs out\n", "batch 2 seeking q mode 0 follows\n", true},
+      {1, 1, "step 1 (8.250 kbar, 920.00\xA1" "C): q runs out\n",
+       "the path ends here: a batch seeking q mode 0 finds the boundary\n", false},
+      {0, 3, "step 0 (8.250 kbar, 920.00\xA1" "C): q runs out\n",
+       "the path ends at its start: the rock does not hold q there\n", false},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.next);
+    setupfract(fs);
+    fs.fractstep = w.step;
+    batchrec[2].modephase1 = w.seeks;
+    solved(0.25L, 0.6L, 0.63L, 0.01L, -0.002L);
+    EXPECT_FALSE(fractmodesheld(fs, all(), 8.25L, 1193.004L));
+    EXPECT_TRUE(fs.fractstop);
+    EXPECT_EQ(fs.nfractevent, 0);  // not a boundary: a later batch's still counts as the first
+    EXPECT_EQ(console(), rule + w.line + w.next);
+    solved(0, 0, 0.62L, 0.05L, 0.33L);
+    printfractresults(fs, all(), 8, 1170, 2);
+    EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
+    EXPECT_EQ(console().find("\nlosing q by batch 2\n") != std::string::npos, w.met);
+  }
 }
 
 TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
@@ -317,26 +367,67 @@ TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
   EXPECT_EQ(stop(), "fractbulk : fract dimensions mismatch");
 }
 
-TEST_F(Fractionation, BoundaryJudgedOnTheStepsVariable) {
-  // T path (calct): the next step's T 1193 K against eqt; P path: the next
-  // step's P against eqp.
+TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
+  // Within: from this step's value (included) to the next one's (not
+  // included), of T on a path with a change of T (up or down), else of P,
+  // rising or falling. The old test, next value - boundary > 0, also took
+  // every boundary behind a rising path and beyond a falling one.
   struct row {
     bool calct;
-    real dp, dt, eqp, eqt;
-    bool inside;
+    real p0, t0, dp, dt;
+    int step;
+    real eqp, eqt;
+    bool within;
   };
-  const row rows[] = {{true, 0, 20, 8, 1180, true},   {true, 0, 20, 8, 1200, false},
-                      {false, 1, 0, 8.5L, 1173, true}, {false, 1, 0, 9.5L, 1173, false}};
+  const row rows[] = {
+      // heating from 900 C by 20 K: step 0 spans 1173 to 1193 K
+      {true, 8, 1173, 0, 20, 0, 8, 1180, true},
+      {true, 8, 1173, 0, 20, 0, 8, 1173, true},    // on this step's value
+      {true, 8, 1173, 0, 20, 0, 8, 1193, false},   // on the next one's
+      {true, 8, 1173, 0, 20, 0, 8, 1200, false},   // beyond
+      {true, 8, 1173, 0, 20, 2, 8, 1180, false},   // behind step 2 (1213 to 1233)
+      {true, 8, 1173, 0, 20, 2, 8, 1220, true},
+      // cooling from 740 C by 10 K: step 0 spans 1013 down to 1003 K
+      {true, 5, 1013, 0, -10, 0, 5, 1010, true},
+      {true, 5, 1013, 0, -10, 0, 5, 1013, true},
+      {true, 5, 1013, 0, -10, 0, 5, 1003, false},
+      {true, 5, 1013, 0, -10, 0, 5, 1022.645L, false},  // behind: 749.645 C
+      {true, 5, 1013, 0, -10, 0, 5, 990, false},
+      {true, 5, 1013, 0, -10, 1, 5, 1000, true},
+      // cooling and decompressing: judged on T, whatever the boundary's P
+      {true, 5.2L, 1023, -0.05L, -1, 3, 9, 1019.5L, true},
+      {true, 5.2L, 1023, -0.05L, -1, 3, 5.05L, 1018.5L, false},
+      // rising P by 0.5 kbar at 600 C: step 0 spans 8 to 8.5 kbar
+      {false, 8, 873, 0.5L, 0, 0, 8.2L, 873, true},
+      {false, 8, 873, 0.5L, 0, 0, 8.5L, 873, false},
+      {false, 8, 873, 0.5L, 0, 0, 7.9L, 873, false},
+      // decompressing from 5.5 kbar by 0.125: step 3 spans 5.125 down to 5
+      {false, 5.5L, 1023, -0.125L, 0, 3, 5.004L, 1023, true},
+      {false, 5.5L, 1023, -0.125L, 0, 3, 5.125L, 1023, true},
+      {false, 5.5L, 1023, -0.125L, 0, 3, 5, 1023, false},
+      {false, 5.5L, 1023, -0.125L, 0, 0, 5.004L, 1023, false},  // 3.97 steps ahead
+      {false, 5.5L, 1023, -0.125L, 0, 3, 5.3L, 1023, false},
+      // a path that does not move has no step to be within
+      {false, 8, 873, 0, 0, 0, 8, 873, false},
+  };
   for (const row& w : rows) {
+    SCOPED_TRACE(::testing::Message() << w.calct << " " << (double)w.dp << " " << (double)w.dt << " step " << w.step
+                                      << " at " << (double)w.eqp << " " << (double)w.eqt);
     batchrec[1].calct = w.calct;
+    fractp = w.p0;
+    fractt = w.t0;
     fractdp = w.dp;
     fractdt = w.dt;
+    EXPECT_EQ(fractwithinstep(w.step, w.eqp, w.eqt), w.within);
+    // and a later batch's boundary there ends the path, or not
     fractstate fs;
     setupfract(fs);
+    fs.fractstep = static_cast<int16>(w.step);
     solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
     printfractresults(fs, all(), w.eqp, w.eqt, 2);
-    EXPECT_EQ(fs.fractstop, w.inside) << w.calct << " " << (double)w.eqp << " " << (double)w.eqt;
-    EXPECT_EQ(fs.nfractevent, w.inside ? 1 : 0);
+    EXPECT_EQ(fs.fractstop, w.within);
+    EXPECT_EQ(fs.nfractevent, w.within ? 1 : 0);
+    console();
   }
   EXPECT_EQ(stopof([] {
               fractname = "melt";
