@@ -537,7 +537,15 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
     const ptxpoint p = setiptx(x, y);
     invariantpoint pt{k, x, y, assemblagestable(k, x, y)};
     printheader(pt);
-    const pointsd u = intersectionptx(st.rxn[st.list[1].pos], st.rxn[st.list[2].pos], x, y);
+    pointsd u;
+    {
+      // a covariance block that is not positive semi-definite can make the
+      // point's variance negative: the stop then says what was computed
+      const trapnote note(notetext() << "while computing the uncertainty of the invariant point of intersection " << k
+                                     << " from the covariance block",
+                          p.P, p.T);
+      u = intersectionptx(st.rxn[st.list[1].pos], st.rxn[st.list[2].pos], x, y);
+    }
     resultline(p, u);
     for (int16 j = 1; j <= st.n; ++j) involved[st.rxn[j]] = true;
   } while (ok);
