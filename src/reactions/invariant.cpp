@@ -141,7 +141,9 @@ bool meetat(const scanstate& st, int16 i, int16 m, int16 si, int16 sm, int16 g, 
 
 // The walk over the grid for one pair of solutions: a change of their order
 // between consecutive in-window points is a crossing, marked at the later
-// point; a gap, or a crossing, starts the comparison afresh. A pair that
+// point; a gap starts the comparison afresh. After a crossing at g the next
+// interval is compared from g itself: a curved reaction can meet another
+// line twice in neighbouring intervals, and both meetings count. A pair that
 // meets on a grid point inside a run of in-window points is seen in one of
 // the intervals beside it, whichever way rounding orders it there; on the
 // first or last point of a run (an end of the grid, or beside a gap) only
@@ -160,7 +162,7 @@ bool crossingstep(scanstate& st, int16 i, int16 m, int16 si, int16 sm, real tolc
     if (started && (above != mabove || (lastin && meetat(st, i, m, si, sm, g, 2, tolcalc)))) {
       st.cross(g, i, si, m, sm);
       found = true;
-      started = false;
+      mabove = above;
       continue;
     }
     const bool runstart = !started;
@@ -535,7 +537,15 @@ void searchintersection(scanstate& st, int16 k, bool* involved, int& count) {
     const ptxpoint p = setiptx(x, y);
     invariantpoint pt{k, x, y, assemblagestable(k, x, y)};
     printheader(pt);
-    const pointsd u = intersectionptx(st.rxn[st.list[1].pos], st.rxn[st.list[2].pos], x, y);
+    pointsd u;
+    {
+      // a covariance block that is not positive semi-definite can make the
+      // point's variance negative: the stop then says what was computed
+      const trapnote note(notetext() << "while computing the uncertainty of the invariant point of intersection " << k
+                                     << " from the covariance block",
+                          p.P, p.T);
+      u = intersectionptx(st.rxn[st.list[1].pos], st.rxn[st.list[2].pos], x, y);
+    }
     resultline(p, u);
     for (int16 j = 1; j <= st.n; ++j) involved[st.rxn[j]] = true;
   } while (ok);
