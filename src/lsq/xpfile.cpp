@@ -505,6 +505,8 @@ void readbrackets(textreader& rd, int16 s) {
     lsq.xp[s + i - 1].nbr = e.nbr;
     lsq.xp[s + i - 1].noxyz = e.noxyz;
   }
+  // the pairs are known before the first solve, which solves a pair once
+  for (int16 i = 0; i < e.nreac; ++i) setbracketpairs(static_cast<int16>(s + i));
 }
 
 void readexperiments(textreader& rd) {

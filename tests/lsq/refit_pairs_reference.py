@@ -2,12 +2,14 @@
 """Independent reference for the refit cases of bracket pairs in equilibria
 with solution phases: the rows, the fit at each iteration and the report's
 equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
-refit_reaction_line_pair_calc and refit_kind_word_divariant_univariant. It
+refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant and
+refit_unknowncomps_pair_in_p_first_iteration. It
 shares no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
-    CASE: unknowncomps (both orders of the pair), calc, divariantword; all without
+    CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
+          (1 and 2 iterations); all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
@@ -30,9 +32,10 @@ Formulas (kJ, K, kbar; R = 0.0083144):
 - Unknown compositions (from the second iteration, or the first when the
   bracket lines carry none): at each bracket the univariant equilibrium of
   the experiment is solved, for T at its P (for P at its T in a pair in P),
-  with the enthalpies in use; both lines of a pair share the solved point's
-  composition (they share the P of a pair in T, where the equilibrium is one
-  point).
+  with the enthalpies in use; a pair is solved once, in every iteration the
+  first included, and both its lines share the solved point's composition
+  (they share the P of a pair in T, or the T of a pair in P, where the
+  equilibrium is one point).
 """
 import sys
 
@@ -143,7 +146,7 @@ def run(case, order=None, verbose=True):
                 while i < len(brs):
                     b = brs[i]
                     nxt = brs[i + 1] if i + 1 < len(brs) else None
-                    paired = it > 1 and nxt is not None and nxt['code'] != b['code'] and \
+                    paired = nxt is not None and nxt['code'] != b['code'] and \
                         (nxt['P'] == b['P'] or nxt['T'] == b['T'])
                     solvep = paired and nxt['T'] == b['T'] and nxt['P'] != b['P']
                     v, x = equilibrium(case, xp['reactions'], H, b['P'], b['T'], solvep)
@@ -220,6 +223,22 @@ def unknowncomps(code1first):
     return Case(ems, ('gA2B', 'gC2B', 1), ox, [xp], 2)
 
 
+def firstpairp(iterations):
+    """The end-members of unknowncomps() with eight oxide rows of sd 2 and one pair in P at
+    900 C (code 0 at 19 kbar, code 1 at 21 kbar), the compositions left out."""
+    ems = unknowncomps(False).ems
+    ox = []
+    for x_, u, k, val in (('gA2B', 'uA', 2, '-58.7'), ('gC2B', 'uC', 2, '-29.5'), ('hA2B', 'uA', 2, '-60'),
+                          ('hC2B', 'uC', 2, '-33.8'), ('kAB', 'uA', 1, '-25.1'), ('kCB', 'uC', 1, '-7.2'),
+                          ('jA2B', 'uA', 2, '-67.3'), ('jC2B', 'uC', 2, '-43.9')):
+        ox.append(({x_: 1, u: -k, 'uB': -1}, M(val), M(2)))
+    xp = dict(reactions=[{'gA2B': -1, 'jA2B': 1}, {'gC2B': -1, 'jC2B': 1}],
+              brackets=[br(0, '19', '900'), br(1, '21', '900')], rfac=M(1), unknown=True, noxyz=True, multi=True)
+    c = Case({}, ('gA2B', 'gC2B', 1), ox, [xp], iterations)
+    c.ems, c.names = ems, list(ems)
+    return c
+
+
 def calc():
     ems = dict(am=('-2170.00', '1.00', '0.0950', '4.370'), af=('-1479.00', '1.50', '0.1510', '4.630'),
                q=('-910.00', '1.00', '0.0415', '2.270'), cm=('-3085.00', '100', '0.1330', '6.260'),
@@ -252,6 +271,14 @@ if __name__ == '__main__':
             T, x = equilibrium(c, c.exps[0]['reactions'], res['H'], b['P'], b['T'], False)
             print('  the report: the pair in T at 25 kbar solved for T = %s C, x(gs) = %s' % (
                 mp.nstr(T - 273, 10), mp.nstr(x, 8)))
+    if which in ('firstpairp', 'all'):
+        for n in (1, 2):
+            print('first-iteration pair in P, %d iteration%s' % (n, 's' if n > 1 else ''))
+            c = firstpairp(n)
+            res = run(c)
+            P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(19), M(1173), True)
+            print('  the report: the pair in P at 900 C solved for P = %s kbar, x(gs) = %s' % (
+                mp.nstr(P, 10), mp.nstr(x, 8)))
     if which in ('calc', 'all'):
         print('reaction-line-calc')
         c = calc()
