@@ -2,14 +2,15 @@
 """Independent reference for the refit cases of bracket pairs in equilibria
 with solution phases: the rows, the fit at each iteration and the report's
 equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
-refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant and
-refit_unknowncomps_pair_in_p_first_iteration. It
+refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant,
+refit_unknowncomps_pair_in_p_first_iteration and
+refit_kind_word_univariant_invariant. It
 shares no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
     CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
-          (1 and 2 iterations); all without
+          (1 and 2 iterations), invariant; all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
@@ -260,6 +261,16 @@ def divariantword():
     return Case(ems, ('mA2B', 'mC2B', 1), ox, [eq], 2)
 
 
+def invariant():
+    """divariantword() with the pure rA2B too and the third reaction line mA2B = rA2B, under
+    the word univariant: four phases of two components."""
+    c = divariantword()
+    c.ems['rA2B'] = (M('-2200.00'), M('100'), M('0.0700'), M('4.200'))
+    c.names.append('rA2B')
+    c.exps[0]['reactions'].append({'mA2B': -1, 'rA2B': 1})
+    return c
+
+
 if __name__ == '__main__':
     which = sys.argv[1] if len(sys.argv) > 1 else 'all'
     if which in ('unknowncomps', 'all'):
@@ -279,6 +290,19 @@ if __name__ == '__main__':
             P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(19), M(1173), True)
             print('  the report: the pair in P at 900 C solved for P = %s kbar, x(gs) = %s' % (
                 mp.nstr(P, 10), mp.nstr(x, 8)))
+    if which in ('invariant', 'all'):
+        print('univariant on an invariant set (ss, pA2B, pC2B, rA2B)')
+        c = invariant()
+        res = run(c)
+        # variance 2 + 1 - 3 = 0: at 1000 C each two of the three reactions fix P and x, and
+        # the third is then off equilibrium by its dG + R T ln K
+        rs, T = c.exps[0]['reactions'], M(1273)
+        for i, j in ((1, 2), (0, 1), (0, 2)):
+            P, x = equilibrium(c, [rs[i], rs[j]], res['H'], M(20), T, True)
+            k = 3 - i - j
+            off = dG(c, rs[k], res['H'], P, T) + R * T * lnk(c, rs[k], x)
+            print('  reactions %d and %d: P %s kbar, x(ss) %s; reaction %d then %s kJ from equilibrium' % (
+                i + 1, j + 1, mp.nstr(P, 8), mp.nstr(x, 8), k + 1, mp.nstr(off, 4)))
     if which in ('calc', 'all'):
         print('reaction-line-calc')
         c = calc()
