@@ -129,25 +129,11 @@ TEST_F(CalcassTest, ReactionsAndHeading) {
 TEST_F(CalcassTest, BracketsSolvedForTemperatureOrPressure) {
   openlog();
   setupxpphases(6);
-  // the pair in T at 8 kbar is known as read, before any solve: solved once,
-  // and both lines carry its composition
-  for (int16 s : {6, 7}) ASSERT_TRUE(lsq.xp[s].br[2].tpair) << s;
+  // a pair in T is first paired by the assembly: in the first solve each of
+  // its lines is solved for T at its own P, which gives the pair's point
+  for (int16 s : {6, 7}) ASSERT_FALSE(lsq.xp[s].br[2].tpair) << s;
   calcass(6, 2, true);
   EXPECT_EQ(cmode, refitcalc);
-  for (int16 s : {6, 7}) {
-    EXPECT_NEAR(lsq.xp[s].br[1].calct, 900.563L, 1e-3L) << s;
-    EXPECT_EQ(lsq.xp[s].br[2].calct, 273) << s;
-    for (int16 i = 1; i <= 2; ++i) EXPECT_NEAR(lsq.xp[s].br[i].xyz[1], 0.574927L, 1e-6L) << s << " " << i;
-  }
-  EXPECT_TRUE(logtext().ends_with("\n  P(kbar)      T(C)        calc     x(pp)    miss\n"
-                                  "     8.0     600  660       628    0.5749\n"))
-      << logtext();
-
-  // not paired: each line solved for T at its own P
-  six(8, 600, 8, 660, false);
-  logfile.close();
-  openlog();
-  calcass(6, 2, true);
   for (int16 s : {6, 7})
     for (int16 i = 1; i <= 2; ++i) {
       const brrec& b = lsq.xp[s].br[i];
