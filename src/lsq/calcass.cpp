@@ -245,8 +245,12 @@ std::string kindwordline(int16 s, int v) {
     line += "univariant, so it needs the word univariant";
   else if (v > 2)
     line += "with variance " + wholestring(v) + ", more than a refit can solve";
-  else
+  else if (e.varcode == 2)
     line += "with variance " + wholestring(v) + ", less than the word divariant needs";
+  else if (v == 0)
+    line += "invariant, less than the word univariant needs";  // no P or T left free at a bracket
+  else
+    line += "with variance " + wholestring(v) + ", less than the word univariant needs";
   return line + "; its brackets are left unsolved";
 }
 
@@ -274,8 +278,9 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
   // mode 2 solves a univariant equilibrium (T or P and the compositions),
   // mode 3 a divariant one (the compositions at the bracket's P and T): more
-  // unknowns than reactions, or in mode 3 fewer, have no solution to find
-  if (const int v = equilibriumvariance(); v > (mode == 2 ? 1 : 2) || (mode == 3 && v < 2)) {
+  // unknowns than reactions have no solution to find, fewer (an invariant set
+  // solved as univariant) give a point that leaves a reaction off equilibrium
+  if (const int v = equilibriumvariance(); v != (mode == 2 ? 1 : 2)) {
     saykindword(s, v, 0);
     for (int16 br = 1; br <= e.nbr; ++br) storebracket(s, br, 0, kelvin, false);
     return;

@@ -115,9 +115,10 @@ std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n)
 // The table line of a bracket the solver did not solve (solving for P or T).
 std::string notconvergedline(int16 mode, bool solvep, real P, real T, const asswindow& w);
 // The line of an experiment whose phases leave it a variance v that its kind
-// word does not fit, and its brackets left unsolved: what the word should be,
-// when a word can mend it. saykindword writes it whole on the console, and
-// on the main output and the log after `before` line ends.
+// word does not fit (an invariant set under univariant among them), and its
+// brackets left unsolved: what the word should be, when a word can mend it.
+// saykindword writes it whole on the console, and on the main output and the
+// log after `before` line ends.
 std::string kindwordline(int16 s, int v);
 void saykindword(int16 s, int v, int before);
 // The reactions of the equilibrium and the heading of the table (main output

@@ -129,6 +129,9 @@ TEST_F(CalcassTest, ReactionsAndHeading) {
 TEST_F(CalcassTest, BracketsSolvedForTemperatureOrPressure) {
   openlog();
   setupxpphases(6);
+  // a pair in T is first paired by the assembly: in the first solve each of
+  // its lines is solved for T at its own P, which gives the pair's point
+  for (int16 s : {6, 7}) ASSERT_FALSE(lsq.xp[s].br[2].tpair) << s;
   calcass(6, 2, true);
   EXPECT_EQ(cmode, refitcalc);
   for (int16 s : {6, 7})
@@ -222,9 +225,14 @@ TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
 // as univariant (variance 2), and a binary of q and cor none for T and x
 // (variance 3). Nor is one with more reactions than divariant allows: pp
 // with pc has two (pa = pc, pb = pc) for x(pp) alone at a bracket's P and T
-// (variance 1). Its brackets are left unsolved (P 0, T 273 K) and one line
+// (variance 1). Nor one with more reactions than univariant allows: pp with
+// pc and pd (a third pure MgSiO3) has three for P or T and x(pp) (variance
+// 0, invariant). Its brackets are left unsolved (P 0, T 273 K) and one line
 // says why, on the console, the main output and the log.
 TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
+  const std::string empd = edit(emA, "*\n",
+                                "pd MgSiO3\n5 1.0 1 1.0 10 3.0 0\n1 5\n-1501.00 2.00 1\n0.075 0.0005\n2.90\n"
+                                "0 0 0 0\n0\n0 0 0\n-----\n*\n");
   const std::string axqc = axA.substr(0, axA.size() - 2) +
                            "qc 2\n x(qc) 0.5\n p(q) 1 1 1 1 -1 x\n p(cor) 1 1 0 1 1 x\n ideal\n 2\n"
                            " xA 1 1 1 1 -1 x\n xB 1 1 0 1 1 x\n q 1 1 xA 1\n cor 1 1 xB 1\n*\n";
@@ -252,12 +260,18 @@ TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
       {"1 pp pc divariant", "2 1.0 alone\npa pc\n-1 1\npb pc\n-1 1\n", 3,
        "experiment 1 (alone): its phases leave it univariant, so it needs the word univariant; its brackets are "
        "left unsolved"},
+      {"1 pp pc pd univariant", "3 1.0 alone\npa pc\n-1 1\npb pc\n-1 1\npa pd\n-1 1\n", 2,
+       "experiment 1 (alone): its phases leave it invariant, less than the word univariant needs; its brackets are "
+       "left unsolved"},
+      {"1 pp pc pd", "3 1.0 alone\npa pc\n-1 1\npb pc\n-1 1\npa pd\n-1 1\n", 2,
+       "experiment 1 (alone): its phases leave it invariant, less than the word univariant needs; its brackets are "
+       "left unsolved"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
     ::testing::internal::CaptureStdout();
     const std::string stop = readinputs(
-        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0 0.5\n1 8.0 660 0 0.5\n-1\n0\n", emA,
+        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0 0.5\n1 8.0 660 0 0.5\n-1\n0\n", empd,
         axqc);
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(stop, "no stop");

@@ -2,12 +2,15 @@
 """Independent reference for the refit cases of bracket pairs in equilibria
 with solution phases: the rows, the fit at each iteration and the report's
 equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
-refit_reaction_line_pair_calc and refit_kind_word_divariant_univariant. It
+refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant,
+refit_unknowncomps_pair_in_p_first_iteration and
+refit_kind_word_univariant_invariant. It
 shares no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
-    CASE: unknowncomps (both orders of the pair), calc, divariantword; all without
+    CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
+          (1 and 2 iterations), invariant; all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
@@ -30,9 +33,10 @@ Formulas (kJ, K, kbar; R = 0.0083144):
 - Unknown compositions (from the second iteration, or the first when the
   bracket lines carry none): at each bracket the univariant equilibrium of
   the experiment is solved, for T at its P (for P at its T in a pair in P),
-  with the enthalpies in use; both lines of a pair share the solved point's
-  composition (they share the P of a pair in T, where the equilibrium is one
-  point).
+  with the enthalpies in use; a pair is solved once, in every iteration the
+  first included, and both its lines share the solved point's composition
+  (they share the P of a pair in T, or the T of a pair in P, where the
+  equilibrium is one point).
 """
 import sys
 
@@ -143,7 +147,7 @@ def run(case, order=None, verbose=True):
                 while i < len(brs):
                     b = brs[i]
                     nxt = brs[i + 1] if i + 1 < len(brs) else None
-                    paired = it > 1 and nxt is not None and nxt['code'] != b['code'] and \
+                    paired = nxt is not None and nxt['code'] != b['code'] and \
                         (nxt['P'] == b['P'] or nxt['T'] == b['T'])
                     solvep = paired and nxt['T'] == b['T'] and nxt['P'] != b['P']
                     v, x = equilibrium(case, xp['reactions'], H, b['P'], b['T'], solvep)
@@ -220,6 +224,22 @@ def unknowncomps(code1first):
     return Case(ems, ('gA2B', 'gC2B', 1), ox, [xp], 2)
 
 
+def firstpairp(iterations):
+    """The end-members of unknowncomps() with eight oxide rows of sd 2 and one pair in P at
+    900 C (code 0 at 19 kbar, code 1 at 21 kbar), the compositions left out."""
+    ems = unknowncomps(False).ems
+    ox = []
+    for x_, u, k, val in (('gA2B', 'uA', 2, '-58.7'), ('gC2B', 'uC', 2, '-29.5'), ('hA2B', 'uA', 2, '-60'),
+                          ('hC2B', 'uC', 2, '-33.8'), ('kAB', 'uA', 1, '-25.1'), ('kCB', 'uC', 1, '-7.2'),
+                          ('jA2B', 'uA', 2, '-67.3'), ('jC2B', 'uC', 2, '-43.9')):
+        ox.append(({x_: 1, u: -k, 'uB': -1}, M(val), M(2)))
+    xp = dict(reactions=[{'gA2B': -1, 'jA2B': 1}, {'gC2B': -1, 'jC2B': 1}],
+              brackets=[br(0, '19', '900'), br(1, '21', '900')], rfac=M(1), unknown=True, noxyz=True, multi=True)
+    c = Case({}, ('gA2B', 'gC2B', 1), ox, [xp], iterations)
+    c.ems, c.names = ems, list(ems)
+    return c
+
+
 def calc():
     ems = dict(am=('-2170.00', '1.00', '0.0950', '4.370'), af=('-1479.00', '1.50', '0.1510', '4.630'),
                q=('-910.00', '1.00', '0.0415', '2.270'), cm=('-3085.00', '100', '0.1330', '6.260'),
@@ -241,6 +261,16 @@ def divariantword():
     return Case(ems, ('mA2B', 'mC2B', 1), ox, [eq], 2)
 
 
+def invariant():
+    """divariantword() with the pure rA2B too and the third reaction line mA2B = rA2B, under
+    the word univariant: four phases of two components."""
+    c = divariantword()
+    c.ems['rA2B'] = (M('-2200.00'), M('100'), M('0.0700'), M('4.200'))
+    c.names.append('rA2B')
+    c.exps[0]['reactions'].append({'mA2B': -1, 'rA2B': 1})
+    return c
+
+
 if __name__ == '__main__':
     which = sys.argv[1] if len(sys.argv) > 1 else 'all'
     if which in ('unknowncomps', 'all'):
@@ -252,6 +282,27 @@ if __name__ == '__main__':
             T, x = equilibrium(c, c.exps[0]['reactions'], res['H'], b['P'], b['T'], False)
             print('  the report: the pair in T at 25 kbar solved for T = %s C, x(gs) = %s' % (
                 mp.nstr(T - 273, 10), mp.nstr(x, 8)))
+    if which in ('firstpairp', 'all'):
+        for n in (1, 2):
+            print('first-iteration pair in P, %d iteration%s' % (n, 's' if n > 1 else ''))
+            c = firstpairp(n)
+            res = run(c)
+            P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(19), M(1173), True)
+            print('  the report: the pair in P at 900 C solved for P = %s kbar, x(gs) = %s' % (
+                mp.nstr(P, 10), mp.nstr(x, 8)))
+    if which in ('invariant', 'all'):
+        print('univariant on an invariant set (ss, pA2B, pC2B, rA2B)')
+        c = invariant()
+        res = run(c)
+        # variance 2 + 1 - 3 = 0: at 1000 C each two of the three reactions fix P and x, and
+        # the third is then off equilibrium by its dG + R T ln K
+        rs, T = c.exps[0]['reactions'], M(1273)
+        for i, j in ((1, 2), (0, 1), (0, 2)):
+            P, x = equilibrium(c, [rs[i], rs[j]], res['H'], M(20), T, True)
+            k = 3 - i - j
+            off = dG(c, rs[k], res['H'], P, T) + R * T * lnk(c, rs[k], x)
+            print('  reactions %d and %d: P %s kbar, x(ss) %s; reaction %d then %s kJ from equilibrium' % (
+                i + 1, j + 1, mp.nstr(P, 8), mp.nstr(x, 8), k + 1, mp.nstr(off, 4)))
     if which in ('calc', 'all'):
         print('reaction-line-calc')
         c = calc()

@@ -183,21 +183,25 @@ TEST_F(TableTest, LeverageOfTheRecordsRow) {
 }
 
 // A bracket whose equilibrium could not be found stands at 273 K (or below):
-// its calc and 2sd columns show "*", never a temperature of 0 C.
+// its calc and 2sd columns show "*", never a temperature of 0 C. A solved T
+// whose sd rounds to 0 K (half to even: 0.5 too) shows "*" for 2sd beside
+// its calc; 2sd is twice the sd rounded to a whole K.
 TEST_F(TableTest, FailedEquilibriumShownAsFailed) {
   const struct {
-    real calct;
+    real calct, sdt;
     const char* calc2sd;
-  } cases[] = {{273, "      *     *"}, {136.5L, "      *     *"}, {274, "      1     4"}};
+  } cases[] = {{273, 0, "      *     *"},    {136.5L, 0, "      *     *"}, {274, 2.2L, "      1     4"},
+               {274, 0.15L, "      1     *"}, {274, 0.5L, "      1     *"}, {274, 0.51L, "      1     2"},
+               {274, 1.5L, "      1     4"}};
   // code 1 and cH 4.5 above H 4.47: the miss is 274 - 773 = -499 K, or "*" below 274 K
   for (const auto& c : cases) {
-    record(1, {{1, 3, 500, 0, 4.47L, c.calct, c.calct > 273 ? 2.2L : 0}, {0, 5, 460, 0, 4.16L, 780, 2}});
+    record(1, {{1, 3, 500, 0, 4.47L, c.calct, c.sdt}, {0, 5, 460, 0, 4.16L, 780, 2}});
     const std::vector<std::string> t = table(1);
     ASSERT_GE(t.size(), 3u);
     // code 1, single: 5 blanks, T, 9 blanks, H (8), then the miss (7)
     const std::string cols = t[2].substr(9 + 3 + 7 + 13 + 5 + 5 + 9 + 8);
     EXPECT_EQ(cols.substr(0, 7 + 13), std::string(c.calct < 274 ? "      *" : "   -499") + c.calc2sd)
-        << c.calct;
+        << c.calct << " " << c.sdt;
   }
 }
 
