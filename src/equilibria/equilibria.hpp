@@ -271,6 +271,7 @@ struct pointstate {
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
   bool pseudothis = false;  // the pseudosection bookkeeping took this point
   bool pseudonone = false;  // ... looked at this point and found no modes
+  bool pseudosides = false;  // ... took this univariant point, a rock on each side
   int16 nsuccess = 0;       // good points of the batch so far
   int16 fractstep = 0;      // step of a fractionation run
   real ah2o = 0, muo = 0;   // a(H2O) and mu(O) of the assemblage (kJ)
@@ -391,8 +392,14 @@ bool hasbulkcomponent(const std::array<int16, maxcomp + 1>& comp);
 void dogmin(real P, real T, pointstate& pt);
 void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T);
 // The proportions of the phases at each step of the bulk range with the
-// phase compositions of the point; true when some step holds.
-bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
+// phase compositions of the point: found when some step holds; twosided
+// when the point is univariant, its modes those of a rock on each side of
+// its reaction (written in its own block, none stored in xsol).
+struct pseudoresult {
+  bool found = false;
+  bool twosided = false;
+};
+pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
 // The phase of an assemblage with the lowest proportion (atom fraction)
 // in the combination of its phases that makes the bulk (the first of the
 // range) at the point's compositions, whatever the signs: a proportion
