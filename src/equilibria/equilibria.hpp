@@ -434,6 +434,11 @@ bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz);
 // Stops the run when a filter of batch b tests no value of its points: a
 // code names value 1 (P), 2 (T) or one of the unknowns 3 to n = nx + nmode.
 void checkfilters(int16 b, int n);
+// Stops the run when batch b, with its bulk composition, cannot be solved
+// as it stands (its points set up): its reactions outnumber the free P, T
+// and compositions, or its equations (reactions and mass balance) do not
+// match its free unknowns. phases: the batch's assemblage.
+void checkbatchequations(int16 b, const bemvector& phases);
 
 // The state of the Monte Carlo parameters over the iterations of one
 // assemblage: the number of random quantities, per mc line the solution

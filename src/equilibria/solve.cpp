@@ -470,6 +470,7 @@ void batch(driver& dv) {
     dv.pt.fullinfo = calcset.pseudosection != yes && q.onefixed && variance != 0;
   if (calcset.infolevel > 0) putstr(0, "", 1, mconsole | mlog);
   const loopcounts L = setuploops();
+  if (scr.batch == yes && calcset.usebulk == yes) checkbatchequations(ibatch, phases);
   ++nassem;
   igmin = 0;
   combvector tuple, limits;
