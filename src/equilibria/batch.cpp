@@ -220,4 +220,50 @@ void checkfilters(int16 b, int n) {
     }
 }
 
+namespace {
+
+std::string counted(int n, const char* what) { return wholestring(n) + " " + what + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
+void checkbatchequations(int16 b, const bemvector& phases) {
+  const eqtables& q = eqtab;
+  int freept = 0, freecomp = 0, freemodes = 0;
+  for (int i = 1; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i]) ++(i <= 2 ? freept : i <= q.nx ? freecomp : freemodes);
+  // The rows and columns of the solver's system with the mass balance.
+  const int nr = rl.nreact, rows = nr + nbulk - rankdeficit, cols = freept + freecomp + freemodes;
+  // The reactions involve P, T and the compositions only: more of them
+  // than those left free cannot all hold at once.
+  const bool overheld = nr > freept + freecomp;
+  if (!overheld && rows == cols) return;
+  std::string s = "batch " + wholestring(batchorder[b]) + " (";
+  bool first = true;
+  for (int p = 1; p <= nss + npure; ++p)
+    if (phases[p]) {
+      s += (first ? "" : " ") + (p <= nss ? prec1[p].name : prec0[p - nss].name);
+      first = false;
+    }
+  s += ") with a bulk composition: ";
+  const std::string pt = freept == 2   ? "P, T, "
+                         : freept == 0 ? "P and T given, "
+                         : q.xfree[1]  ? "P, "
+                                       : "T, ";
+  const std::string left = "(" + pt + counted(freecomp, "composition");
+  if (overheld) {
+    const int own = 2 - nr + freecomp;  // the phase rule, isopleths held
+    s += counted(nr, "reaction") + (nr == 1 ? " needs" : " need") +
+         " as many unknowns among P, T and the compositions, and variance " + wholestring(variance) + " leaves " +
+         wholestring(freept + freecomp) + " " + left + "): " +
+         (own >= 0 ? "these phases have variance " + wholestring(own) : "no variance holds these phases");
+  } else {
+    s += counted(rows, "equation") + " (" + counted(nr, "reaction") + ", " + wholestring(rows - nr) +
+         " of mass balance) for " + counted(cols, "unknown") + " " + left + ", " + counted(freemodes, "mode") +
+         "): " + counted(cols > rows ? cols - rows : rows - cols, "unknown") +
+         (cols > rows ? " too many, to be held by modes set (a zero mode finds where a phase comes in or goes)"
+                      : " too few: fewer modes or isopleths set, or a lower variance");
+  }
+  bombout("dobatch", s, yourfault);
+}
+
 }  // namespace pg

@@ -271,6 +271,7 @@ struct pointstate {
   bool pseudoflag = false;  // the pseudosection bookkeeping took the last result
   bool pseudothis = false;  // the pseudosection bookkeeping took this point
   bool pseudonone = false;  // ... looked at this point and found no modes
+  bool pseudosides = false;  // ... took this univariant point, a rock on each side
   int16 nsuccess = 0;       // good points of the batch so far
   int16 fractstep = 0;      // step of a fractionation run
   real ah2o = 0, muo = 0;   // a(H2O) and mu(O) of the assemblage (kJ)
@@ -391,8 +392,14 @@ bool hasbulkcomponent(const std::array<int16, maxcomp + 1>& comp);
 void dogmin(real P, real T, pointstate& pt);
 void dogmininfo(const bemvector& phases, const eqvector& natoms, real P, real T);
 // The proportions of the phases at each step of the bulk range with the
-// phase compositions of the point; true when some step holds.
-bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
+// phase compositions of the point: found when some step holds; twosided
+// when the point is univariant, its modes those of a rock on each side of
+// its reaction (written in its own block, none stored in xsol).
+struct pseudoresult {
+  bool found = false;
+  bool twosided = false;
+};
+pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
 // The phase of an assemblage with the lowest proportion (atom fraction)
 // in the combination of its phases that makes the bulk (the first of the
 // range) at the point's compositions, whatever the signs: a proportion
@@ -427,6 +434,11 @@ bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz);
 // Stops the run when a filter of batch b tests no value of its points: a
 // code names value 1 (P), 2 (T) or one of the unknowns 3 to n = nx + nmode.
 void checkfilters(int16 b, int n);
+// Stops the run when batch b, with its bulk composition, cannot be solved
+// as it stands (its points set up): its reactions outnumber the free P, T
+// and compositions, or its equations (reactions and mass balance) do not
+// match its free unknowns. phases: the batch's assemblage.
+void checkbatchequations(int16 b, const bemvector& phases);
 
 // The state of the Monte Carlo parameters over the iterations of one
 // assemblage: the number of random quantities, per mc line the solution

@@ -143,6 +143,10 @@ void printbulkinfo(const pointstate& pt) {
     if (pt.pseudonone) {
       // The modes left in xsol belong to another point.
       values = "% no modes: no mix of these phases makes the bulk (no rbi yes line)";
+    } else if (pt.pseudosides) {
+      // A univariant point stores no modes in xsol: its two rocks, one on
+      // each side of the reaction, are in the log's block of that point.
+      values = "% no modes: a univariant point has a rock on each side of its reaction (no rbi yes line)";
     } else {
       for (int j = 1; j <= ncolc; ++j) addrealtoline(6, true, 10, values, xsol[q.nx + j]);
       values += "      % 2";

@@ -143,18 +143,22 @@ void covariances(const mcstate& mc) {
     if (i == 0 || j == 0) continue;
     mccov[i][j] = mccov[j][i] = c.corr * mcsd[i] * mcsd[j];
   }
-  std::string s = "\ncovariance matrix\n";
+  // Each row is a line of its own: the 250-character guard of a line holds
+  // per row, so a table of many quantities keeps every row.
+  conwrite("\ncovariance matrix\n");
   for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= n; ++j) addrealtoline(6, true, 11, s, mccov[i][j]);
-    s += "\n";
+    std::string row;
+    for (int j = 1; j <= n; ++j) addrealtoline(6, true, 11, row, mccov[i][j]);
+    conwrite(row + "\n");
   }
-  s += "\ncorrelation matrix\n";
+  conwrite("\ncorrelation matrix\n");
   for (int i = 1; i <= n; ++i) {
+    std::string row;
     for (int j = 1; j <= n; ++j)
-      addrealtoline(4, true, 8, s, mccov[i][j] / (std::sqrt(mccov[i][i]) * std::sqrt(mccov[j][j])));
-    s += "\n";
+      addrealtoline(4, true, 8, row, mccov[i][j] / (std::sqrt(mccov[i][i]) * std::sqrt(mccov[j][j])));
+    conwrite(row + "\n");
   }
-  conwrite(s + "\n");
+  conwrite("\n");
 }
 
 void cholesky(int n) {
@@ -189,18 +193,22 @@ void normaldraws(mcstate& mc) {
   int i = 0;
   std::string s = "\n";
   std::string rows;
+  // One line per quantity, each built on its own so that none is refused by
+  // the guard of a line.
+  auto sdrow = [&](std::string_view name) {
+    std::string row;
+    addtoline(name, 6, row);
+    addrealtoline(2, true, 10, row, 2 * mcsd[i]);
+    rows += row + "\n";
+  };
   for (int ri = 1; ri <= scr.nmcrange; ++ri) {
     mcsd[++i] = mcrangerec[ri].val2 / 2;
-    addtoline(mcrangerec[ri].name, 6, rows);
-    addrealtoline(2, true, 10, rows, 2 * mcsd[i]);
-    rows += "\n";
+    sdrow(mcrangerec[ri].name);
   }
   for (int l = 1; l <= calcset.nmc; ++l) {
     if (mcrec[l].link != 0) continue;
     mcsd[++i] = mcrec[l].val2 / 2;
-    addtoline(mcrec[l].phname[1], 6, rows);
-    addrealtoline(2, true, 10, rows, 2 * mcsd[i]);
-    rows += "\n";
+    sdrow(mcrec[l].phname[1]);
   }
   mc.nmcdraw = static_cast<int16>(i);
   for (int j = 1; j <= i; ++j)

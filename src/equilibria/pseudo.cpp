@@ -481,15 +481,18 @@ pseudowork& work() {
 
 }  // namespace
 
-bool makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T) {
+pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T) {
   pseudowork& w = work();
   w.phases = phases;
   loadcolumns(w);
   const int v = 2 + nbulk - ncolc - rankdeficit;
   if (v == 3) bombout("makepseudo", "bogus trivariant call", yourfault);
-  if (v == 1) return univariant(w, reaction, P, T);
-  if (v == 2) return divariant(w, P, T);
-  return false;
+  if (v == 1) {
+    const bool found = univariant(w, reaction, P, T);
+    return {found, found};
+  }
+  if (v == 2) return {divariant(w, P, T), false};
+  return {};
 }
 
 bulkshare lowestshare(const bemvector& phases) {

@@ -319,9 +319,10 @@ void pointreaction(driver& dv) {
 // needs its reaction.
 void pseudosection(driver& dv) {
   if (variance == 1) pointreaction(dv);
-  dv.pt.pseudoflag = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
-  dv.pt.pseudothis = dv.pt.pseudoflag;
-  dv.pt.pseudonone = !dv.pt.pseudoflag;
+  const pseudoresult r = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
+  dv.pt.pseudoflag = dv.pt.pseudothis = r.found;
+  dv.pt.pseudonone = !r.found;
+  dv.pt.pseudosides = r.twosided;
 }
 
 // The point in the lists of a batch run; whether the batches go on.
@@ -403,7 +404,7 @@ void point(driver& dv, const combvector& tuple) {
   }
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
-  dv.pt.pseudothis = dv.pt.pseudonone = false;
+  dv.pt.pseudothis = dv.pt.pseudonone = dv.pt.pseudosides = false;
   if (scr.batch == yes && (scr.mcdebug == yes || calcset.infolevel == 0)) {
     listpoint(dv);
     if (scr.mcdebug != yes) return;
@@ -469,6 +470,7 @@ void batch(driver& dv) {
     dv.pt.fullinfo = calcset.pseudosection != yes && q.onefixed && variance != 0;
   if (calcset.infolevel > 0) putstr(0, "", 1, mconsole | mlog);
   const loopcounts L = setuploops();
+  if (scr.batch == yes && calcset.usebulk == yes) checkbatchequations(ibatch, phases);
   ++nassem;
   igmin = 0;
   combvector tuple, limits;

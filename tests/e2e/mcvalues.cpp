@@ -1,5 +1,6 @@
-// Filter codes and iteration counts of a Monte Carlo batch run (and, last,
-// the isopleth codes of a plain batch run), tried on the
+// Filter codes and iteration counts of a Monte Carlo batch run (then the
+// isopleth codes of a plain batch run, and last batch lines with a bulk
+// composition, each on a case named below), tried on the
 // files of the case mc_batch_lists, whose script (pg-c.txt) reads:
 //    4 "infolevel 0"   5 "mcit 1 2"   ...   16 "batch ss pa 2 1 1 8 600 1 1 0 0"
 //   17 "filter 0"   18 "batch ss pb 2 1 1 10 700 1 2 0 0"   19 "filter 1 3 0.40 0.50"
@@ -203,5 +204,61 @@ TEST_P(IterationCounts, BeyondTheCounterOnlyWhereResultsEndTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, IterationCounts, ::testing::ValuesIn(mcitrows),
                          [](const ::testing::TestParamInfo<mcitrow>& i) { return std::string(i.param.name); });
+
+// Batch lines with a bulk composition, on the case
+// batch_bulk_univariant_without_mode (ss + pa + qz, T at 10 kbar; line 5
+// the bulk, line 10 the batch). ss has the end-members mo, mf, sq and the
+// unknowns y, z; with pa and qz there are 5 end-members in SiO2 and MgO, so
+// 3 reactions, and the bulk adds 2 rows of mass balance and the 3 modes.
+// A batch is refused unless its reactions leave no more than P, T and the
+// compositions free and its 5 equations match its free unknowns.
+//
+// Solved: with qz's mode 0 (variance 1) at 10 kbar, mf = pa, sq = qz and
+// 2 mo + sq = mf fix T = 540.514 C, y = 0.2163, z = 0.7547 (a(mf) = y,
+// a(sq) = z, the data of pg-ds6gq.txt, T in K = T(C) + 273.0, bisection on
+// T); ss holds SiO2 y + z, MgO 1 + y - z, an SiO2 fraction of 0.67781, so
+// the bulk 50 50 is ss 0.4838 + pa 0.5162 (pa 1/3 SiO2), as the same
+// calculation without batches gives.
+struct bulkrow {
+  const char* name;
+  const char* bulk;   // line 5
+  const char* batch;  // line 10
+  const char* stop;   // the stop's message after "batch 1 (ss pa qz) with a bulk composition: "
+};
+
+const bulkrow bulkrows[] = {
+    {"variance_0", "batchbulk yes 20 80", "batch ss pa qz 0 1 1 10 540 1 1 1 0 0 0",
+     "5 equations (3 reactions, 2 of mass balance) for 7 unknowns (P, T, 2 compositions, 3 modes): 2 unknowns too "
+     "many, to be held by modes set (a zero mode finds where a phase comes in or goes)"},
+    {"variance_2", "batchbulk yes 20 80", "batch ss pa qz 2 1 1 10 540 1 1 1 0 0 0",
+     "3 reactions need as many unknowns among P, T and the compositions, and variance 2 leaves 2 (P and T given, 2 "
+     "compositions): these phases have variance 1"},
+    {"variance_3", "batchbulk yes 20 80", "batch ss pa qz 3 1 1 10 540 1 1 1 0 0 0",
+     "3 reactions need as many unknowns among P, T and the compositions, and variance 3 leaves 2 (P and T given, 2 "
+     "compositions): these phases have variance 1"},
+    {"zero_mode_of_qz", "batchbulk yes 50 50", "batch ss pa qz 1 1 1 10 540 1 1 1 0 1 qz 0 0", nullptr},
+};
+
+class BatchBulk : public ::testing::TestWithParam<bulkrow> {};
+
+TEST_P(BatchBulk, RefusedUnlessItsEquationsMatchItsUnknowns) {
+  const bulkrow& r = GetParam();
+  const mcrun m = runcase({{5, r.bulk}, {6, "infolevel 1"}, {10, r.batch}}, "batch_bulk_univariant_without_mode");
+  EXPECT_EQ(m.o.out.find("Please notify"), std::string::npos) << m.o.out;
+  if (r.stop != nullptr) {
+    EXPECT_EQ(m.o.status, 1);
+    EXPECT_NE(m.o.out.find(std::string(" BOMBED in dobatch : batch 1 (ss pa qz) with a bulk composition: ") + r.stop +
+                           "\n"),
+              std::string::npos)
+        << m.o.out;
+  } else {
+    EXPECT_EQ(m.o.status, 0) << m.o.out;
+    EXPECT_NE(m.o.out.find(" 10.0000   540.514    0.2163    0.7547\n"), std::string::npos) << m.o.out;
+    EXPECT_NE(m.o.out.find("    0.4838    0.5162         0\n"), std::string::npos) << m.o.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BatchBulk, ::testing::ValuesIn(bulkrows),
+                         [](const ::testing::TestParamInfo<bulkrow>& i) { return std::string(i.param.name); });
 
 }  // namespace

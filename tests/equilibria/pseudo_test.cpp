@@ -53,7 +53,9 @@ TEST_F(Pseudo, DivariantAlongABulkRange) {
   bulk1[2] = 84;
   bulk2[1] = 33;
   bulk2[2] = 67;
-  EXPECT_TRUE(makepseudo(ph, none_, 10, 873));
+  const pseudoresult r = makepseudo(ph, none_, 10, 873);
+  EXPECT_TRUE(r.found);
+  EXPECT_FALSE(r.twosided);  // one rock: its modes are the point's own
   EXPECT_EQ(newout(),
             "\nmode            ss        pa          G\n"
             " 0.50000    0.6110    0.3890 -705.13204\n"
@@ -71,11 +73,11 @@ TEST_F(Pseudo, CasesThatWriteNothingOrStop) {
   at(phaseset({SS, PA}));
   calcset.nbulks = 1;
   bulk1[1] = bulk1[2] = 0;
-  EXPECT_FALSE(makepseudo(phaseset({SS, PA}), none_, 10, 873));
+  EXPECT_FALSE(makepseudo(phaseset({SS, PA}), none_, 10, 873).found);
   bulk1[1] = 26;
   bulk1[2] = 74;
   at(phaseset({SS, PA, PB, QZ4}));
-  EXPECT_FALSE(makepseudo(phaseset({SS, PA, PB, QZ4}), none_, 10, 873));
+  EXPECT_FALSE(makepseudo(phaseset({SS, PA, PB, QZ4}), none_, 10, 873).found);
   EXPECT_EQ(newout(), "");
   at(phaseset({SS}));
   EXPECT_EQ(stopwhat([&] { makepseudo(phaseset({SS}), none_, 10, 873); }), "makepseudo : bogus trivariant call");
@@ -99,7 +101,9 @@ TEST_F(Pseudo, UnivariantOnBothSidesOfItsReaction) {
   rx.coef[1] = -1;
   rx.coef[2] = 0.649L;
   rx.coef[3] = -0.347L;
-  EXPECT_TRUE(makepseudo(ph, rx, 10, 873));
+  const pseudoresult r = makepseudo(ph, rx, 10, 873);
+  EXPECT_TRUE(r.found);
+  EXPECT_TRUE(r.twosided);  // two rocks, so no modes of the point's own
   const std::string lines =
       "\n    mode      ss      pa      qz          G\n"
       "         0.91217         0.08783 -705.81146\n"
@@ -133,11 +137,11 @@ TEST_F(Pseudo, UncertaintyOfTheProportions) {
   xcov[3][3] = 1e-2L;
   xcov[3][4] = xcov[4][3] = 1e-3L;
   xcov[4][4] = 4e-4L;
-  EXPECT_TRUE(makepseudo(ph, none_, 10, 873));
+  EXPECT_TRUE(makepseudo(ph, none_, 10, 873).found);
   EXPECT_EQ(console(), "\nmode            ss        pa          G\n            0.5072    0.4928 -710.55914\n sd    0.165   0.165\n");
   at(ph);
   xsd[3] = -1;
-  EXPECT_TRUE(makepseudo(ph, none_, 10, 873));
+  EXPECT_TRUE(makepseudo(ph, none_, 10, 873).found);
   EXPECT_EQ(console(), "\nmode            ss        pa          G\n            0.5072    0.4928 -710.55914\n");
 }
 
