@@ -367,6 +367,42 @@ TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
   EXPECT_EQ(stop(), "fractbulk : fract dimensions mismatch");
 }
 
+TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
+  // Batch 2 seeks q's zero mode; its point lies within step 0 (1180 K). A
+  // mode of 0 or more of every other phase of batch 1 makes it a boundary
+  // of the rock; one below 0 (the rock does not exist there) does not, and
+  // a line names the phase. The modes are those of ox, liq and q.
+  eqtables& q = eqtab;
+  q.nmodess = 2;
+  q.modephase[1] = 1;  // ox
+  q.modephase[2] = 2;  // liq
+  q.modephase[3] = 1;  // q, the first single phase
+  const struct {
+    real ox, liq;
+    const char* line;  // the line of a point that is no boundary
+  } rows[] = {
+      {0.995L, 0.005L, nullptr},
+      {1, 0, nullptr},  // liq just at 0: on its own boundary too
+      {1.05L, -0.05L, "batch 2 seeking q mode 0: no boundary of the rock (liq mode below 0 there)"},
+      {-1e-9L, 1, "batch 2 seeking q mode 0: no boundary of the rock (ox mode below 0 there)"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE((double)w.liq);
+    fractstate fs;
+    setupfract(fs);
+    console();
+    solved(0.25L, 0.6L, w.ox, w.liq, 0);
+    printfractresults(fs, all(), 8, 1180, 2);
+    const std::string out = console();
+    EXPECT_EQ(fs.fractstop, w.line == nullptr);
+    EXPECT_EQ(fs.nfractevent, w.line == nullptr ? 1 : 0);
+    if (w.line != nullptr)
+      EXPECT_EQ(out, "<" + std::string(50, '-') + ">\n" + w.line + "\n");
+    else
+      EXPECT_NE(out.find("losing q by batch 2"), std::string::npos) << out;
+  }
+}
+
 TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
   // Within: from this step's value (included) to the next one's (not
   // included), of T on a path with a change of T (up or down), else of P,
@@ -395,6 +431,8 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
       {true, 5, 1013, 0, -10, 0, 5, 990, false},
       {true, 5, 1013, 0, -10, 1, 5, 1000, true},
       // cooling and decompressing: judged on T, whatever the boundary's P
+      // (such a path's later batch ends it where the path itself meets its
+      // boundary, found along the step: below)
       {true, 5.2L, 1023, -0.05L, -1, 3, 9, 1019.5L, true},
       {true, 5.2L, 1023, -0.05L, -1, 3, 5.05L, 1018.5L, false},
       // rising P by 0.5 kbar at 600 C: step 0 spans 8 to 8.5 kbar
@@ -419,15 +457,21 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
     fractdp = w.dp;
     fractdt = w.dt;
     EXPECT_EQ(fractwithinstep(w.step, w.eqp, w.eqt), w.within);
-    // and a later batch's boundary there ends the path, or not
-    fractstate fs;
-    setupfract(fs);
-    fs.fractstep = static_cast<int16>(w.step);
-    solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
-    printfractresults(fs, all(), w.eqp, w.eqt, 2);
-    EXPECT_EQ(fs.fractstop, w.within);
-    EXPECT_EQ(fs.nfractevent, w.within ? 1 : 0);
-    console();
+    // and a later batch's boundary there ends the path, or not; on a path
+    // that changes P and T together only where the search along the step
+    // found the path itself on the boundary, wherever the point lies
+    for (const bool onpath : {false, true}) {
+      fractstate fs;
+      setupfract(fs);
+      fs.fractstep = static_cast<int16>(w.step);
+      fs.onpath = onpath;
+      solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
+      printfractresults(fs, all(), w.eqp, w.eqt, 2);
+      const bool ends = w.dp != 0 && w.dt != 0 ? onpath : w.within;
+      EXPECT_EQ(fs.fractstop, ends) << onpath;
+      EXPECT_EQ(fs.nfractevent, ends ? 1 : 0) << onpath;
+      console();
+    }
   }
   EXPECT_EQ(stopof([] {
               fractname = "melt";
