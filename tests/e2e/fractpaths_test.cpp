@@ -15,8 +15,8 @@
 // sanitizers on a loaded one: their guard against an endless run is 20
 // minutes.
 //
-// Paths that step to 0 K or below end at that step as nothing in range
-// (the case fract_path_below_zero_kelvin shows one whole).
+// Paths that step out of their P-T window (to 0 K or below, too) end at
+// that step (the case fract_path_below_zero_kelvin shows one whole).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,35 +112,52 @@ TEST_P(LongPath, EndsAfterItsLastStep) {
 INSTANTIATE_TEST_SUITE_P(Paths, LongPath, ::testing::ValuesIn(paths),
                          [](const ::testing::TestParamInfo<longpath>& i) { return std::string(i.param.name); });
 
-TEST(FractPath, EndsAtAStepAtOrBelowZeroKelvin) {
-  // 600 C is 873 K; step k lies at 873 + k dT K. Steps 0 and the repeated
-  // 0 are solved; the first step at or below 0 K shows its assemblage and
-  // then, without a solver code, "<== nothing in range ==>", and the run
-  // ends. A step just above 0 K is handed to the solver, which finds nothing
-  // there (code 7 before the same line).
+TEST(FractPath, EndsAtAStepOutsideItsWindow) {
+  // fract_path's script sets no window, so the path runs in the default
+  // one, 0.1 to 20 kbar and 27 to 1227 C. Step k lies at P + k dP and
+  // T + k dT; the first step outside the window (its ends belong to it), or
+  // at or below 0 kbar, is not calculated: the path ends there, after the
+  // steps before it (0, the repeated 0 for the porosity, 1, ...), with a
+  // line naming the step, its P and T, and the window. A step at or below
+  // 0 K lies outside every window.
+  const std::string rule = "\n<" + std::string(50, '-') + ">\n";
+  const std::string deflt = "the default window: no setPwindow or setTwindow line sets one\n";
+  const std::string window = "the path ends here; the window is 0.1 to 20.0 kbar, 27.0 to 1227.0\xA1" "C\n";
   const struct {
-    const char* fract;
-    int last;            // the last step
-    const char* before;  // what stands between the empty line after the phases and the end line
+    const char* lines;  // in place of the fract line
+    int last;           // the last step calculated
+    std::string end;    // what ends the path
   } rows[] = {
-      {"fract pa 0.05 0 10 600 0 -873 2", 1, ""},       // 873 - 873 = 0 K
-      {"fract pa 0.05 0 10 600 0 -873.15 2", 1, ""},    // -0.15 K
-      {"fract pa 0.05 0 10 600 0 -1e30 2", 1, ""},      // far below
-      {"fract pa 0.05 0 10 600 0 -300 5", 3, ""},       // 573 K, 273 K (0 C) solved; 873 - 900 = -27 K
-      {"fract pa 0.05 0 10 600 0 -872.9 2", 1, "7"},    // 0.1 K: solved, and not found
+      // 873 - 873 = 0 K, -0.15 K, far below, 0.1 K (-272.90 C)
+      {"fract pa 0.05 0 10 600 0 -873 2", 0,
+       "step 1 (10.000 kbar, -273.00\xA1" "C): outside the P-T window\n" + window + deflt},
+      {"fract pa 0.05 0 10 600 0 -873.15 2", 0,
+       "step 1 (10.000 kbar, -273.15\xA1" "C): outside the P-T window\n" + window + deflt},
+      {"fract pa 0.05 0 10 600 0 -872.9 2", 0,
+       "step 1 (10.000 kbar, -272.90\xA1" "C): outside the P-T window\n" + window + deflt},
+      {"fract pa 0.05 0 10 600 0 -1e30 2", 0, "step 1 (10.000 kbar, ?\xA1" "C): outside the P-T window\n" + window + deflt},
+      // 600 - 300 = 300 C in it, 0 C below 27 C
+      {"fract pa 0.05 0 10 600 0 -300 5", 1, "step 2 (10.000 kbar, 0\xA1" "C): outside the P-T window\n" + window + deflt},
+      // 300 C on the T window's lower end is in it
+      {"setTwindow yes 300 1227\nfract pa 0.05 0 10 600 0 -300 5", 1,
+       "step 2 (10.000 kbar, 0\xA1" "C): outside the P-T window\nthe path ends here; the window is 0.1 to 20.0 kbar, "
+       "300.0 to 1227.0\xA1" "C\nthe default P window: no setPwindow line sets one\n"},
+      // 10, 15, 20 kbar (the upper end), 25
+      {"fract pa 0.05 0 10 600 5 0 4", 2, "step 3 (25.000 kbar, 600.00\xA1" "C): outside the P-T window\n" + window + deflt},
+      // a window reaching below 0 kbar: 1, 0.5, then 0 kbar, in it
+      {"negP\nsetPwindow yes -1 20\nfract pa 0.05 0 1 600 -0.5 0 4", 1,
+       "step 2 (0 kbar, 600.00\xA1" "C): at or below 0 kbar\nthe path ends here; the window is -1.0 to 20.0 kbar, 27.0 to "
+       "1227.0\xA1" "C\nthe default T window: no setTwindow line sets one\n"},
   };
   for (const auto& w : rows) {
-    SCOPED_TRACE(w.fract);
-    const outcome o = runpath(w.fract);
-    const std::string last = "\n<== step " + std::to_string(w.last) + " =";
+    SCOPED_TRACE(w.lines);
+    const outcome o = runpath(w.lines);
     const std::size_t at = o.out.rfind("\n<== step ");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(o.out.find(last), at);
-    EXPECT_NE(o.out.find("\nphases : ss pa  \n\n" + std::string(w.before) + "<== nothing in range ==>\n\nmore phase "
-                         "diagram calculations ? ",
-                         at),
-              std::string::npos)
+    EXPECT_EQ(o.out.find("\n<== step " + std::to_string(w.last) + " =", at), at) << o.out.substr(at);
+    EXPECT_NE(o.out.find(rule + w.end + "\nmore phase diagram calculations ? ", at), std::string::npos)
         << o.out.substr(at);
+    EXPECT_EQ(o.out.find("nothing in range"), std::string::npos);
     EXPECT_EQ(o.out.find("BOMBED"), std::string::npos);
   }
 }
@@ -208,7 +225,10 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   // modes ol 0.973048, opx 0.00434427, q 0.0226079; step 55 (755 C): opx
   // -0.00437 with x(ol) 0.7270, x(opx) 0.6477. opx's boundary, where x(ol)
   // reaches FeO/(MgO + FeO) = 8/11 of the bulk, lies at 754.4548 C at
-  // 5.054 kbar (754.3657 C at 5.053, beyond step 53's next step).
+  // 5.054 kbar (754.3657 C at 5.053, beyond step 53's next step); the path
+  // itself, P = 5 + 0.001 (T - 700), meets it at 5.054499 kbar, 754.4993 C,
+  // 0.4993 of the way from step 54 to 55 (opx's amount in the mass balance
+  // along the path, zero by bisection).
   const std::pair<std::string, std::string> path = {"fract yes q 0.02 0 5 700 0.01 10 20",
                                                     "fract yes q 0.02 0 5 700 0.001 1 300"};
   const std::string step54 = "\n<== step 54 =";
@@ -231,14 +251,14 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
       << one.out.substr(last);
 
   // With the second batch, seeking opx's zero mode: the path ends at step
-  // 54, whose boundary lies within the coming step, losing opx there.
+  // 54, whose coming step meets the boundary, losing opx where it does.
   const outcome two = runcase("example_fractionation", "pg-fr.txt", {path});
   EXPECT_EQ(two.status, 0) << two.err;
   const std::size_t at2 = two.out.find(step54);
   ASSERT_NE(at2, std::string::npos);
   EXPECT_EQ(two.out.rfind("\n<== step "), at2);
   EXPECT_NE(two.out.find(mode54, at2), std::string::npos);
-  EXPECT_NE(two.out.find("\n  5.0540   754.45", at2), std::string::npos) << two.out.substr(at2);
+  EXPECT_NE(two.out.find("\n  5.0545   754.499    0.7273 ", at2), std::string::npos) << two.out.substr(at2);
   EXPECT_NE(two.out.find("\nlosing opx by batch 2\n\nmore phase diagram calculations ? ", at2), std::string::npos);
   EXPECT_EQ(two.out.find("runs out"), std::string::npos);
 }
