@@ -125,9 +125,12 @@ TEST(FractPath, EndsAtAStepOutsideItsWindow) {
   const std::string window = "the path ends here; the window is 0.1 to 20.0 kbar, 27.0 to 1227.0\xA1" "C\n";
   const struct {
     const char* lines;  // in place of the fract line
-    int last;           // the last step calculated
+    int last;           // the last step calculated (-1: none)
     std::string end;    // what ends the path
   } rows[] = {
+      // the start itself, 1300 C, above the window: the path ends there
+      {"fract pa 0.05 0 10 1300 0 20 2", -1,
+       "step 0 (10.000 kbar, 1300.00\xA1" "C): outside the P-T window\n" + window + deflt},
       // 873 - 873 = 0 K, -0.15 K, far below, 0.1 K (-272.90 C)
       {"fract pa 0.05 0 10 600 0 -873 2", 0,
        "step 1 (10.000 kbar, -273.00\xA1" "C): outside the P-T window\n" + window + deflt},
@@ -152,9 +155,14 @@ TEST(FractPath, EndsAtAStepOutsideItsWindow) {
   for (const auto& w : rows) {
     SCOPED_TRACE(w.lines);
     const outcome o = runpath(w.lines);
-    const std::size_t at = o.out.rfind("\n<== step ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(o.out.find("\n<== step " + std::to_string(w.last) + " =", at), at) << o.out.substr(at);
+    std::size_t at = o.out.rfind("\n<== step ");
+    if (w.last < 0) {
+      EXPECT_EQ(at, std::string::npos);
+      at = 0;
+    } else {
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(o.out.find("\n<== step " + std::to_string(w.last) + " =", at), at) << o.out.substr(at);
+    }
     EXPECT_NE(o.out.find(rule + w.end + "\nmore phase diagram calculations ? ", at), std::string::npos)
         << o.out.substr(at);
     EXPECT_EQ(o.out.find("nothing in range"), std::string::npos);
