@@ -271,5 +271,48 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   EXPECT_EQ(two.out.find("runs out"), std::string::npos);
 }
 
+TEST(FractPath, APointWhereTheRockDoesNotExistIsNoBoundaryOfIt) {
+  // The case fract_boundary_of_no_rock (opx crystals leaving a rock cooled
+  // at 5 kbar from 700 C by 100 K a step; batches seeking q's and ol's zero
+  // modes), worked out in its derivation. In either order of the batch
+  // lines q's boundary at 594.641 C ends the path, and ol's point within
+  // the same step, 586.959 C, where q is -0.01429, is none of the rock's.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string seekq = "batch ol opx q 1 1 q", seekol = "batch ol opx q 1 1 ol";
+  const outcome o = runcase("fract_boundary_of_no_rock", "pg-fr.txt", {{seekq + "\n" + seekol, seekol + "\n" + seekq}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::size_t at = o.out.find("\n<== step 1 =");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(o.out.rfind("\n<== step "), at);
+  const std::size_t none = o.out.find("\n  5.0000   586.959 ", at), lost = o.out.find("\n  5.0000   594.641 ", at);
+  ASSERT_NE(none, std::string::npos) << o.out.substr(at);
+  ASSERT_NE(lost, std::string::npos);
+  EXPECT_LT(none, lost);
+  EXPECT_NE(o.out.find(rule + "batch 2 seeking ol mode 0: no boundary of the rock (q mode below 0 there)\n", none),
+            std::string::npos)
+      << o.out.substr(at);
+  EXPECT_NE(o.out.find(rule + "losing q by batch 3\n\nmore phase diagram calculations ? ", lost), std::string::npos);
+  for (const char* never : {"losing ol", "fills the rock", "BOMBED"}) EXPECT_EQ(o.out.find(never), std::string::npos);
+
+  // One later batch, seeking ol, in steps of 60 K: ol's point is no
+  // boundary of the rock at steps 1 to 3, and q runs out at step 4.
+  const outcome one = runcase("fract_boundary_of_no_rock", "pg-fr.txt",
+                              {{"fract yes opx 0.3 0 5 700 0 -100 5", "fract yes opx 0.3 0 5 700 0 -60 30"},
+                               {seekq, ""}});
+  EXPECT_EQ(one.status, 0) << one.err;
+  std::size_t lines = 0;
+  for (std::size_t k = one.out.find("no boundary of the rock"); k != std::string::npos;
+       k = one.out.find("no boundary of the rock", k + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u);
+  EXPECT_NE(one.out.find("\n<== step 4 ="), std::string::npos);
+  EXPECT_NE(one.out.find(rule + "step 4 (5.000 kbar, 460.00\xA1" "C): q runs out\nthe path ends here: a batch seeking q "
+                                "mode 0 finds the boundary\n"),
+            std::string::npos)
+      << one.out;
+  for (const char* never : {"losing", "fills the rock", "BOMBED", "<== step 5"})
+    EXPECT_EQ(one.out.find(never), std::string::npos) << never;
+}
+
 }  // namespace
 
