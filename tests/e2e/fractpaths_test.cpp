@@ -271,6 +271,32 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   EXPECT_EQ(two.out.find("runs out"), std::string::npos);
 }
 
+TEST(FractPath, TheWindowBoundsAPathsBoundaries) {
+  // The case fract_oblique_heating_burial (its derivation: the path meets
+  // opx's boundary at 5.2449 kbar, 771.490 C, within step 19 to 20) over 25
+  // steps in T windows that end just above that point and just below it.
+  // Below it the boundary is not sought beyond the window's end: batch 2
+  // shows it at the step's P, step 20 (772 C) lies outside the window and
+  // ends the path, and no boundary is met.
+  const std::string fract = "fract yes q 0.02 0 5.05 752 0.01 1 20";
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const outcome in = runcase("fract_oblique_heating_burial", "pg-fr.txt",
+                             {{fract, "setTwindow yes 700 771.6\nfract yes q 0.02 0 5.05 752 0.01 1 25"}});
+  EXPECT_NE(in.out.find("\n  5.2449   771.490    0.7273 "), std::string::npos) << in.out;
+  EXPECT_NE(in.out.find(rule + "losing opx by batch 2\n\nmore phase "), std::string::npos);
+  EXPECT_EQ(in.out.find("<== step 20"), std::string::npos);
+
+  const outcome out = runcase("fract_oblique_heating_burial", "pg-fr.txt",
+                              {{fract, "setTwindow yes 700 771.49\nfract yes q 0.02 0 5.05 752 0.01 1 25"}});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out.find("losing"), std::string::npos);
+  EXPECT_EQ(out.out.find("<== step 20"), std::string::npos);
+  EXPECT_NE(out.out.find(rule + "step 20 (5.250 kbar, 772.00\xA1" "C): outside the P-T window\nthe path ends here; the "
+                                "window is 0.1 to 20.0 kbar, 700.0 to 771.49\xA1" "C\n"),
+            std::string::npos)
+      << out.out;
+}
+
 TEST(FractPath, APointWhereTheRockDoesNotExistIsNoBoundaryOfIt) {
   // The case fract_boundary_of_no_rock (opx crystals leaving a rock cooled
   // at 5 kbar from 700 C by 100 K a step; batches seeking q's and ol's zero

@@ -367,6 +367,72 @@ TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
   EXPECT_EQ(stop(), "fractbulk : fract dimensions mismatch");
 }
 
+// A boundary whose T rises with P by 80 K/kbar, T = 1000 + 80 (P - 5) K,
+// solved at P as a later batch would; the last P solved, and how many.
+real solvedp = 0;
+int nsolved = 0;
+bool failat = false;  // the solve fails away from the step's P
+bool linearboundary(real p, real& t) {
+  solvedp = p;
+  ++nsolved;
+  if (failat) return false;
+  t = 1000 + 80 * (p - 5);
+  return true;
+}
+
+TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
+  // The step at 5 kbar, T0, by dP and dT: the path's own T exceeds the
+  // boundary's, at the path's P, by h(s) = 1000 + 80 s dP - T0 - s dT at
+  // share s of the step; the path meets the boundary where h = 0, which
+  // counts from this step (s = 0, included) to the next (s = 1, not
+  // included), inside the window, or on the step behind (s from -1 to 0)
+  // for the batch seeking a phase that batch 1 lost in it.
+  testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh)> keepwindow{tlow, thigh, plow,
+                                                                                               phigh};
+  plow = 0.1L;
+  phigh = 20;
+  const struct {
+    real t0, dp, dt, thigh;
+    bool passed, fails;
+    bool onpath;
+    real s;  // where the path meets the boundary
+  } rows[] = {
+      {990, 0.1L, 20, 1500, false, false, true, 10 / 12.0L},   // h = 10 - 12 s
+      {990, -0.1L, 5, 1500, false, false, true, 10 / 13.0L},   // decompressed while heated: 10 - 13 s
+      {995, -0.2L, -5, 1500, false, false, true, 5 / 11.0L},   // cooled while decompressed: 5 - 11 s
+      {1010, -0.1L, -5, 1500, false, false, false, 0},         // -10 - 3 s: moving away ahead of the path
+      {990, 0.1L, 10, 1500, false, false, false, 0},           // 10 - 2 s: five steps ahead
+      {1005, 0.1L, 20, 1500, false, false, false, 0},          // -5 - 12 s: behind the path
+      {1000, 0.1L, 20, 1500, false, false, true, 0},           // on this step's point
+      {988, 0.1L, 20, 1500, false, false, false, 0},           // 12 - 12 s: on the next step's
+      {1010, 0.1L, 20, 1500, true, false, true, -10 / 12.0L},  // -10 - 12 s, on the step behind
+      {990, 0.1L, 20, 1005, false, false, false, 0},           // the window ends at s = 0.75, before it
+      {990, 0.1L, 20, 1010, false, false, true, 10 / 12.0L},   // ... at s = 1
+      {990, 0.1L, 20, 1500, false, true, false, 0},            // no boundary found along the step
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(::testing::Message() << (double)w.t0 << " " << (double)w.dp << " " << (double)w.dt << " "
+                                      << (double)w.thigh << " " << w.passed);
+    fractdp = w.dp;
+    fractdt = w.dt;
+    tlow = 500;
+    thigh = w.thigh;
+    batchrec[1].p[1] = 5;
+    batchrec[1].t[1] = w.t0;
+    fractstate fs;
+    fs.passedby = w.passed ? 2 : 0;
+    nsolved = 0;
+    solvedp = 5;
+    failat = w.fails;
+    EXPECT_EQ(fractpathboundary(fs, 2, 1000, linearboundary), w.onpath);
+    EXPECT_EQ(fs.onpath, w.onpath);
+    if (!w.onpath) continue;
+    // the last solve is the meeting, to well within the solver's accuracy
+    EXPECT_NEAR(solvedp, 5 + w.s * w.dp, 1e-12L);
+    EXPECT_LE(nsolved, 3);
+  }
+}
+
 TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
   // Batch 2 seeks q's zero mode; its point lies within step 0 (1180 K). A
   // mode of 0 or more of every other phase of batch 1 makes it a boundary
