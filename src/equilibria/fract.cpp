@@ -185,8 +185,14 @@ void dofract(fractstate& fs) {
 
 bool fractstepinwindow(fractstate& fs) {
   const real p = batchrec[1].p[1], t = batchrec[1].t[1];
-  const bool inside = inrange(findp, p) && inrange(findt, t);
-  if (inside && p > 0) return true;
+  // A step's P and T are sums of the typed values: one that lies on a
+  // window's end, or at 0 kbar, but for their rounding is taken to lie there.
+  auto in = [](real x, real low, real high) {
+    const real e = 1e-12L * (std::fabs(x) + 1);
+    return low - e <= x && x <= high + e;
+  };
+  const bool inside = in(p, plow, phigh) && in(t, tlow, thigh);
+  if (inside && p > 1e-12L) return true;
   auto value = [](real x) { return realstring(ndecimals(true, 0, x), true, x); };
   // Three lines, each short enough for the console's width.
   putstr(0, "<" + std::string(50, '-') + ">", 1, m13);

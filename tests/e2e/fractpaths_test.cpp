@@ -145,6 +145,8 @@ TEST(FractPath, EndsAtAStepOutsideItsWindow) {
       {"setTwindow yes 300 1227\nfract pa 0.05 0 10 600 0 -300 5", 1,
        "step 2 (10.000 kbar, 0\xA1" "C): outside the P-T window\nthe path ends here; the window is 0.1 to 20.0 kbar, "
        "300.0 to 1227.0\xA1" "C\nthe default P window: no setPwindow line sets one\n"},
+      // 19.3 + 7 x 0.1 = 20 kbar, on the upper end but for the rounding of 0.1, in it
+      {"fract pa 0.05 0 19.3 600 0.1 0 9", 7, "step 8 (20.100 kbar, 600.00\xA1" "C): outside the P-T window\n" + window + deflt},
       // 10, 15, 20 kbar (the upper end), 25
       {"fract pa 0.05 0 10 600 5 0 4", 2, "step 3 (25.000 kbar, 600.00\xA1" "C): outside the P-T window\n" + window + deflt},
       // a window reaching below 0 kbar: 1, 0.5, then 0 kbar, in it
