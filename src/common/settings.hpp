@@ -84,6 +84,9 @@ struct calcsettings {
 struct scriptsettings : calcsettings {
   controlboolean usedefsda = yes, justrelu = no;
   controlboolean setTwindow = no, setPwindow = no;
+  // The T or P window is the default one because the script set none (a
+  // batch, Monte Carlo or fractionation run, which asks for no window).
+  bool defaultTwindow = false, defaultPwindow = false;
   controlboolean setTinterval = no, setPinterval = no;
   real tinterval = 0, pinterval = 0;            // K, kbar
   controlboolean setdefTwindow = no, setdefPwindow = no;

@@ -69,11 +69,13 @@ void echobatch() {
 void defaultwindows() {
   if (scr.setTwindow != yes) {
     scr.setTwindow = yes;
+    scr.defaultTwindow = true;
     tlow = scr.deftlow;
     thigh = scr.defthigh;
   }
   if (scr.setPwindow != yes) {
     scr.setPwindow = yes;
+    scr.defaultPwindow = true;
     plow = scr.defplow;
     phigh = scr.defphigh;
   }

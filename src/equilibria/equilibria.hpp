@@ -201,6 +201,7 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show = t
 struct fractstate {
   int16 fractstep = 0, fractpos = 0, nfractevent = 0;
   int16 passedby = 0;  // the later batch seeking the phase batch 1 lost after step 0
+  bool onpath = false;  // the later batch's point is where the path itself meets its boundary
   real fractlost = 0, firstloss = 0;
   real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
   bool fractstop = false, porosityfill = false, fractxyz = false;
@@ -224,6 +225,23 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
 // become the rbi data. A phase of the assemblage without a mode (a script
 // line leaves it out) stops the run, naming the phase and that line.
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
+// At the start of a step (step 0 too): whether the step's P and T lie in
+// the P-T window and its P above 0 kbar. Otherwise the path ends at the
+// step, before any batch, with a line naming the step, its P and T and the
+// window (and whether the window is the default one for want of a script
+// line), as at a boundary.
+bool fractstepinwindow(fractstate& fs);
+// Whether the path changes P and T together.
+bool fractoblique();
+// The boundary (T, K) of a later batch at P (kbar), solved; false when not found.
+using pathsolver = bool (*)(real p, real& t);
+// On a path that changes P and T together, after a later batch solved its
+// boundary's T, tb, at the step's P: whether the path itself meets the
+// boundary within the coming step (the step behind, for the batch seeking a
+// phase batch 1 lost in it), inside the window. Where the boundary's T at
+// the path's P equals the path's T is sought along the step by solveat,
+// which leaves its last solve, at the meeting, in place; sets fs.onpath.
+bool fractpathboundary(fractstate& fs, int16 batch, real tb, pathsolver solveat);
 // Whether a boundary at eqp, eqt lies within the path's step from step
 // `step` to the next, in the path's own direction: from that step's value
 // (included) to the next one's (not included), of T when the path steps in
@@ -231,8 +249,11 @@ void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop);
 bool fractwithinstep(int step, real eqp, real eqt);
 // After a later batch, solved at eqp, eqt: whether its boundary lies within
 // the coming step (then the run ends after it), with the restart lines and
-// the bulk of the boundary. A path that ends at step 0 books no first
-// filling as lost.
+// the bulk of the boundary. On a path that changes P and T together the
+// boundary is within when fractpathboundary found it on the path. A point
+// where another phase of batch 1's rock has a mode below 0 is no boundary
+// of the rock: a line says so and the path goes on. A path that ends at
+// step 0 books no first filling as lost.
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
 // The bulk of every batch from rbibulk, and a row of the step table.
 void updatefractbatches(const fractstate& fs);

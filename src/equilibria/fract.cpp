@@ -12,6 +12,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/variables.hpp"
+#include "control/windows.hpp"
 #include "equilibria/equilibria.hpp"
 #include "reactions/reactions.hpp"
 #include "thermo/phaserec.hpp"
@@ -49,6 +50,12 @@ void moveto(int n) {
     batchrec[b].p[1] = fractp + n * fractdp;
     batchrec[b].t[1] = fractt + n * fractdt;
   }
+}
+
+// "step 6 (5.060 kbar, 760.00°C)", the start of the lines that end a path at a step.
+std::string steptext(int step, real p, real t) {
+  return "step " + wholestring(step) + " (" + realstring(3, true, p) + " kbar, " + realstring(2, true, t - kelvin) +
+         "\xA1" "C)";
 }
 
 [[noreturn]] void fills(std::string_view routine) {
@@ -176,6 +183,99 @@ void dofract(fractstate& fs) {
   updatefractbatches(fs);
 }
 
+bool fractstepinwindow(fractstate& fs) {
+  const real p = batchrec[1].p[1], t = batchrec[1].t[1];
+  // A step's P and T are sums of the typed values: one that lies on a
+  // window's end, or at 0 kbar, but for their rounding is taken to lie there.
+  auto in = [](real x, real low, real high) {
+    const real e = 1e-12L * (std::fabs(x) + 1);
+    return low - e <= x && x <= high + e;
+  };
+  const bool inside = in(p, plow, phigh) && in(t, tlow, thigh);
+  if (inside && p > 1e-12L) return true;
+  auto value = [](real x) { return realstring(ndecimals(true, 0, x), true, x); };
+  // Three lines, each short enough for the console's width.
+  putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
+  putstr(0, steptext(fs.fractstep, p, t) + (inside ? ": at or below 0 kbar" : ": outside the P-T window"), 1, m13);
+  putstr(0,
+         "the path ends here; the window is " + value(plow) + " to " + value(phigh) + " kbar, " +
+             value(tlow - kelvin) + " to " + value(thigh - kelvin) + "\xA1" "C",
+         1, m13);
+  if (scr.defaultPwindow && scr.defaultTwindow)
+    putstr(0, "the default window: no setPwindow or setTwindow line sets one", 1, m13);
+  else if (scr.defaultPwindow)
+    putstr(0, "the default P window: no setPwindow line sets one", 1, m13);
+  else if (scr.defaultTwindow)
+    putstr(0, "the default T window: no setTwindow line sets one", 1, m13);
+  fs.fractstop = true;
+  return false;
+}
+
+bool fractoblique() { return fractdp != 0 && fractdt != 0; }
+
+namespace {
+
+// How far along the step (as a share of it, towards `to`: 1 the next step,
+// -1 the one before) the path stays inside the P-T window and above 0 kbar,
+// from the step at p, t (inside).
+real windowshare(real p, real t, real to) {
+  real s = 1;
+  auto limit = [&s](real x, real dx, real low, real high) {
+    if (dx > 0) s = std::min(s, (high - x) / dx);
+    if (dx < 0) s = std::min(s, (low - x) / dx);
+  };
+  limit(p, to * fractdp, std::max<real>(plow, 0), phigh);
+  limit(t, to * fractdt, tlow, thigh);
+  return to * std::max<real>(s, 0);
+}
+
+}  // namespace
+
+bool fractpathboundary(fractstate& fs, int16 batch, real tb, pathsolver solveat) {
+  fs.onpath = false;
+  const real p0 = batchrec[1].p[1], t0 = batchrec[1].t[1];
+  // A boundary passed in the step just taken lies on the step behind.
+  const real to = batch == fs.passedby ? -1 : 1;
+  // h(s): the boundary's T at the path's P less the path's T, at share s of the step.
+  auto h = [&](real s, real& value) {
+    real t = 0;
+    if (!solveat(p0 + s * fractdp, t)) return false;
+    value = t - (t0 + s * fractdt);
+    return true;
+  };
+  real a = 0, fa = tb - t0, s = 0;
+  if (fa != 0) {
+    const real end = windowshare(p0, t0, to);
+    real b = end, fb = 0;
+    if (end == 0 || !h(end, fb)) return false;
+    // The next step's own value is not within the step, a window's end is.
+    if (fb == 0 && to > 0 && end == 1) return false;
+    if (fb != 0 && (fa < 0) == (fb < 0)) return false;
+    s = end;
+    // Regula falsi, halving the value kept at one end when the other moves
+    // twice (h is smooth and nearly linear in s: a few solves).
+    for (int side = 0, n = 1; fb != 0 && n <= 100; ++n) {
+      s = (a * fb - b * fa) / (fb - fa);
+      real fc = 0;
+      if (!h(s, fc)) return false;
+      if (std::fabs(fc) <= 1e-7L || std::fabs(b - a) <= 1e-12L) break;
+      if ((fc < 0) == (fb < 0)) {
+        b = s;
+        fb = fc;
+        if (side < 0) fa /= 2;
+        side = -1;
+      } else {
+        a = s;
+        fa = fc;
+        if (side > 0) fb /= 2;
+        side = 1;
+      }
+    }
+  }
+  fs.onpath = to < 0 || s < 1;
+  return fs.onpath;
+}
+
 namespace {
 
 // Why phase p (a phase number) of batch 1 takes no part in the modes, as
@@ -229,8 +329,7 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
     low = lowestshare(phases);
   }
   if (low.found && !(low.share < 0)) return true;
-  std::string line = "step " + wholestring(fs.fractstep) + " (" + realstring(3, true, eqp) + " kbar, " +
-                     realstring(2, true, eqt - kelvin) + "\xA1" "C): ";
+  std::string line = steptext(fs.fractstep, eqp, eqt) + ": ";
   // What follows on a line of its own, so that the console does not cut it.
   std::string next;
   if (low.found) {
@@ -330,16 +429,45 @@ bool fractwithinstep(int step, real eqp, real eqt) {
   return false;
 }
 
+namespace {
+
+// A phase of batch 1's rock, other than the one whose zero mode the batch
+// seeks, whose mode lies below 0 at the batch's point: there the rock does
+// not exist, and the point is none of its boundaries. 0 when there is none.
+int lostphase(int16 batch) {
+  const eqtables& q = eqtab;
+  for (int m = 1; m <= q.nmode; ++m) {
+    const int p = m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
+    if (p != batchrec[batch].modephase1 && batchrec[1].in[p] && xsol[q.nx + m] < 0) return p;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch) {
   const eqtables& q = eqtab;
+  const int16 seek = batchrec[batch].modephase1;
   // The path passed the boundary of a phase that batch 1 lost at this step
   // in the step just taken: the batch seeking it meets it wherever found.
-  const bool inside = batch == fs.passedby || fractwithinstep(fs.fractstep, eqp, eqt);
+  // On a path that changes P and T together the boundary counts where the
+  // path itself meets it. None counts at or below 0 kbar.
+  bool inside = (batch == fs.passedby || (fractoblique() ? fs.onpath : fractwithinstep(fs.fractstep, eqp, eqt))) &&
+                eqp > 0;
+  if (inside) {
+    if (const int p = lostphase(batch); p > 0) {
+      putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
+      putstr(0,
+             "batch " + wholestring(batch) + " seeking " + phasename(seek) + " mode 0: no boundary of the rock (" +
+                 phasename(p) + " mode below 0 there)",
+             1, m13);
+      inside = false;
+    }
+  }
   if (!fs.fractstop) fs.fractstop = inside;
   if (!inside) return;
   ++fs.nfractevent;
   putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
-  const int16 seek = batchrec[batch].modephase1;
   putstr(0, (batchrec[1].in[seek] ? "losing " : "added ") + phasename(seek) + " by batch " + wholestring(batch), 1,
          m13);
   if (fs.nfractevent == 1) {

@@ -366,6 +366,45 @@ notetext pointnote(const bemvector& phases) {
   return t;
 }
 
+// Solves without the solver's reports above level 1: the further solves
+// of a point whose own solve has already been reported.
+bool quietsolve(int16& code) {
+  const int16 level = calcset.infolevel;
+  if (level > 1) calcset.infolevel = 1;
+  const bool ok = donle(code);
+  if (level > 1 && calcset.infolevel == 1) calcset.infolevel = level;
+  return ok;
+}
+
+// The starts of the solves along a fractionation step (solver units): the
+// point's own, and the last boundary solved.
+eqvector pointstart, pathstart;
+
+bool boundaryat(real p, real& t) {
+  eqtables& q = eqtab;
+  q.xvec = pathstart;
+  q.xvec[1] = curp = p;
+  int16 code = 0;
+  if (!quietsolve(code)) return false;
+  pathstart = q.xvec;
+  t = (q.xvec[2] - toffset) / tscale;
+  return true;
+}
+
+// A later batch of a path that changes P and T together, its boundary's T
+// solved at the step's P: the point becomes where the path itself meets the
+// boundary within the step, when it does. Otherwise the boundary at the
+// step's P is solved again from the point's start, so that every table
+// holds that solve, as without the search.
+void pathpoint(driver& dv) {
+  eqtables& q = eqtab;
+  pathstart = q.xvec;
+  if (fractpathboundary(dv.fract, ibatch, (q.xvec[2] - toffset) / tscale, boundaryat)) return;
+  q.xvec = pointstart;
+  curp = pointstart[1];
+  dv.eqok = quietsolve(dv.pt.code);
+}
+
 void point(driver& dv, const combvector& tuple) {
   // The pseudosection bookkeeping leaves the modes of its last step for
   // the writers of its point; the next point solves the batch's equations.
@@ -383,7 +422,11 @@ void point(driver& dv, const combvector& tuple) {
     dv.pt.code = 0;
   } else {
     const trapnote note(pointnote(dv.pt.phases), curp, curt);
+    // A later batch of a path that changes P and T together: T solved at the step's P, then sought along the path.
+    const bool alongpath = dv.fractrun && ibatch > 1 && fractoblique() && eqtab.xfree[2] && !eqtab.xfree[1];
+    if (alongpath) pointstart = eqtab.xvec;
     dv.eqok = donle(dv.pt.code);
+    if (dv.eqok && alongpath) pathpoint(dv);
   }
   extract(dv);
   if (!dv.eqok) {
@@ -658,6 +701,7 @@ void solve(const bemvector& phases) {
       else
         domontecarlo(dv.mc);
     }
+    if (dv.fractrun && !fractstepinwindow(dv.fract)) break;
     batches(dv);
     if (!moreiterations(dv)) break;
   }

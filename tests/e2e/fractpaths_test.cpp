@@ -15,8 +15,8 @@
 // sanitizers on a loaded one: their guard against an endless run is 20
 // minutes.
 //
-// Paths that step to 0 K or below end at that step as nothing in range
-// (the case fract_path_below_zero_kelvin shows one whole).
+// Paths that step out of their P-T window (to 0 K or below, too) end at
+// that step (the case fract_path_below_zero_kelvin shows one whole).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,35 +112,62 @@ TEST_P(LongPath, EndsAfterItsLastStep) {
 INSTANTIATE_TEST_SUITE_P(Paths, LongPath, ::testing::ValuesIn(paths),
                          [](const ::testing::TestParamInfo<longpath>& i) { return std::string(i.param.name); });
 
-TEST(FractPath, EndsAtAStepAtOrBelowZeroKelvin) {
-  // 600 C is 873 K; step k lies at 873 + k dT K. Steps 0 and the repeated
-  // 0 are solved; the first step at or below 0 K shows its assemblage and
-  // then, without a solver code, "<== nothing in range ==>", and the run
-  // ends. A step just above 0 K is handed to the solver, which finds nothing
-  // there (code 7 before the same line).
+TEST(FractPath, EndsAtAStepOutsideItsWindow) {
+  // fract_path's script sets no window, so the path runs in the default
+  // one, 0.1 to 20 kbar and 27 to 1227 C. Step k lies at P + k dP and
+  // T + k dT; the first step outside the window (its ends belong to it), or
+  // at or below 0 kbar, is not calculated: the path ends there, after the
+  // steps before it (0, the repeated 0 for the porosity, 1, ...), with a
+  // line naming the step, its P and T, and the window. A step at or below
+  // 0 K lies outside every window.
+  const std::string rule = "\n<" + std::string(50, '-') + ">\n";
+  const std::string deflt = "the default window: no setPwindow or setTwindow line sets one\n";
+  const std::string window = "the path ends here; the window is 0.1 to 20.0 kbar, 27.0 to 1227.0\xA1" "C\n";
   const struct {
-    const char* fract;
-    int last;            // the last step
-    const char* before;  // what stands between the empty line after the phases and the end line
+    const char* lines;  // in place of the fract line
+    int last;           // the last step calculated (-1: none)
+    std::string end;    // what ends the path
   } rows[] = {
-      {"fract pa 0.05 0 10 600 0 -873 2", 1, ""},       // 873 - 873 = 0 K
-      {"fract pa 0.05 0 10 600 0 -873.15 2", 1, ""},    // -0.15 K
-      {"fract pa 0.05 0 10 600 0 -1e30 2", 1, ""},      // far below
-      {"fract pa 0.05 0 10 600 0 -300 5", 3, ""},       // 573 K, 273 K (0 C) solved; 873 - 900 = -27 K
-      {"fract pa 0.05 0 10 600 0 -872.9 2", 1, "7"},    // 0.1 K: solved, and not found
+      // the start itself, 1300 C, above the window: the path ends there
+      {"fract pa 0.05 0 10 1300 0 20 2", -1,
+       "step 0 (10.000 kbar, 1300.00\xA1" "C): outside the P-T window\n" + window + deflt},
+      // 873 - 873 = 0 K, -0.15 K, far below, 0.1 K (-272.90 C)
+      {"fract pa 0.05 0 10 600 0 -873 2", 0,
+       "step 1 (10.000 kbar, -273.00\xA1" "C): outside the P-T window\n" + window + deflt},
+      {"fract pa 0.05 0 10 600 0 -873.15 2", 0,
+       "step 1 (10.000 kbar, -273.15\xA1" "C): outside the P-T window\n" + window + deflt},
+      {"fract pa 0.05 0 10 600 0 -872.9 2", 0,
+       "step 1 (10.000 kbar, -272.90\xA1" "C): outside the P-T window\n" + window + deflt},
+      {"fract pa 0.05 0 10 600 0 -1e30 2", 0, "step 1 (10.000 kbar, ?\xA1" "C): outside the P-T window\n" + window + deflt},
+      // 600 - 300 = 300 C in it, 0 C below 27 C
+      {"fract pa 0.05 0 10 600 0 -300 5", 1, "step 2 (10.000 kbar, 0\xA1" "C): outside the P-T window\n" + window + deflt},
+      // 300 C on the T window's lower end is in it
+      {"setTwindow yes 300 1227\nfract pa 0.05 0 10 600 0 -300 5", 1,
+       "step 2 (10.000 kbar, 0\xA1" "C): outside the P-T window\nthe path ends here; the window is 0.1 to 20.0 kbar, "
+       "300.0 to 1227.0\xA1" "C\nthe default P window: no setPwindow line sets one\n"},
+      // 19.3 + 7 x 0.1 = 20 kbar, on the upper end but for the rounding of 0.1, in it
+      {"fract pa 0.05 0 19.3 600 0.1 0 9", 7, "step 8 (20.100 kbar, 600.00\xA1" "C): outside the P-T window\n" + window + deflt},
+      // 10, 15, 20 kbar (the upper end), 25
+      {"fract pa 0.05 0 10 600 5 0 4", 2, "step 3 (25.000 kbar, 600.00\xA1" "C): outside the P-T window\n" + window + deflt},
+      // a window reaching below 0 kbar: 1, 0.5, then 0 kbar, in it
+      {"negP\nsetPwindow yes -1 20\nfract pa 0.05 0 1 600 -0.5 0 4", 1,
+       "step 2 (0 kbar, 600.00\xA1" "C): at or below 0 kbar\nthe path ends here; the window is -1.0 to 20.0 kbar, 27.0 to "
+       "1227.0\xA1" "C\nthe default T window: no setTwindow line sets one\n"},
   };
   for (const auto& w : rows) {
-    SCOPED_TRACE(w.fract);
-    const outcome o = runpath(w.fract);
-    const std::string last = "\n<== step " + std::to_string(w.last) + " =";
-    const std::size_t at = o.out.rfind("\n<== step ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(o.out.find(last), at);
-    EXPECT_NE(o.out.find("\nphases : ss pa  \n\n" + std::string(w.before) + "<== nothing in range ==>\n\nmore phase "
-                         "diagram calculations ? ",
-                         at),
-              std::string::npos)
+    SCOPED_TRACE(w.lines);
+    const outcome o = runpath(w.lines);
+    std::size_t at = o.out.rfind("\n<== step ");
+    if (w.last < 0) {
+      EXPECT_EQ(at, std::string::npos);
+      at = 0;
+    } else {
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(o.out.find("\n<== step " + std::to_string(w.last) + " =", at), at) << o.out.substr(at);
+    }
+    EXPECT_NE(o.out.find(rule + w.end + "\nmore phase diagram calculations ? ", at), std::string::npos)
         << o.out.substr(at);
+    EXPECT_EQ(o.out.find("nothing in range"), std::string::npos);
     EXPECT_EQ(o.out.find("BOMBED"), std::string::npos);
   }
 }
@@ -208,7 +235,10 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
   // modes ol 0.973048, opx 0.00434427, q 0.0226079; step 55 (755 C): opx
   // -0.00437 with x(ol) 0.7270, x(opx) 0.6477. opx's boundary, where x(ol)
   // reaches FeO/(MgO + FeO) = 8/11 of the bulk, lies at 754.4548 C at
-  // 5.054 kbar (754.3657 C at 5.053, beyond step 53's next step).
+  // 5.054 kbar (754.3657 C at 5.053, beyond step 53's next step); the path
+  // itself, P = 5 + 0.001 (T - 700), meets it at 5.054499 kbar, 754.4993 C,
+  // 0.4993 of the way from step 54 to 55 (opx's amount in the mass balance
+  // along the path, zero by bisection).
   const std::pair<std::string, std::string> path = {"fract yes q 0.02 0 5 700 0.01 10 20",
                                                     "fract yes q 0.02 0 5 700 0.001 1 300"};
   const std::string step54 = "\n<== step 54 =";
@@ -231,16 +261,85 @@ TEST(FractPath, APhaseRunsOutWhereItsBoundaryBatchWouldEndIt) {
       << one.out.substr(last);
 
   // With the second batch, seeking opx's zero mode: the path ends at step
-  // 54, whose boundary lies within the coming step, losing opx there.
+  // 54, whose coming step meets the boundary, losing opx where it does.
   const outcome two = runcase("example_fractionation", "pg-fr.txt", {path});
   EXPECT_EQ(two.status, 0) << two.err;
   const std::size_t at2 = two.out.find(step54);
   ASSERT_NE(at2, std::string::npos);
   EXPECT_EQ(two.out.rfind("\n<== step "), at2);
   EXPECT_NE(two.out.find(mode54, at2), std::string::npos);
-  EXPECT_NE(two.out.find("\n  5.0540   754.45", at2), std::string::npos) << two.out.substr(at2);
+  EXPECT_NE(two.out.find("\n  5.0545   754.499    0.7273 ", at2), std::string::npos) << two.out.substr(at2);
   EXPECT_NE(two.out.find("\nlosing opx by batch 2\n\nmore phase diagram calculations ? ", at2), std::string::npos);
   EXPECT_EQ(two.out.find("runs out"), std::string::npos);
+}
+
+TEST(FractPath, TheWindowBoundsAPathsBoundaries) {
+  // The case fract_oblique_heating_burial (its derivation: the path meets
+  // opx's boundary at 5.2449 kbar, 771.490 C, within step 19 to 20) over 25
+  // steps in T windows that end just above that point and just below it.
+  // Below it the boundary is not sought beyond the window's end: batch 2
+  // shows it at the step's P, step 20 (772 C) lies outside the window and
+  // ends the path, and no boundary is met.
+  const std::string fract = "fract yes q 0.02 0 5.05 752 0.01 1 20";
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const outcome in = runcase("fract_oblique_heating_burial", "pg-fr.txt",
+                             {{fract, "setTwindow yes 700 771.6\nfract yes q 0.02 0 5.05 752 0.01 1 25"}});
+  EXPECT_NE(in.out.find("\n  5.2449   771.490    0.7273 "), std::string::npos) << in.out;
+  EXPECT_NE(in.out.find(rule + "losing opx by batch 2\n\nmore phase "), std::string::npos);
+  EXPECT_EQ(in.out.find("<== step 20"), std::string::npos);
+
+  const outcome out = runcase("fract_oblique_heating_burial", "pg-fr.txt",
+                              {{fract, "setTwindow yes 700 771.49\nfract yes q 0.02 0 5.05 752 0.01 1 25"}});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out.find("losing"), std::string::npos);
+  EXPECT_EQ(out.out.find("<== step 20"), std::string::npos);
+  EXPECT_NE(out.out.find(rule + "step 20 (5.250 kbar, 772.00\xA1" "C): outside the P-T window\nthe path ends here; the "
+                                "window is 0.1 to 20.0 kbar, 700.0 to 771.49\xA1" "C\n"),
+            std::string::npos)
+      << out.out;
+}
+
+TEST(FractPath, APointWhereTheRockDoesNotExistIsNoBoundaryOfIt) {
+  // The case fract_boundary_of_no_rock (opx crystals leaving a rock cooled
+  // at 5 kbar from 700 C by 100 K a step; batches seeking q's and ol's zero
+  // modes), worked out in its derivation. In either order of the batch
+  // lines q's boundary at 594.641 C ends the path, and ol's point within
+  // the same step, 586.959 C, where q is -0.01429, is none of the rock's.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string seekq = "batch ol opx q 1 1 q", seekol = "batch ol opx q 1 1 ol";
+  const outcome o = runcase("fract_boundary_of_no_rock", "pg-fr.txt", {{seekq + "\n" + seekol, seekol + "\n" + seekq}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::size_t at = o.out.find("\n<== step 1 =");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(o.out.rfind("\n<== step "), at);
+  const std::size_t none = o.out.find("\n  5.0000   586.959 ", at), lost = o.out.find("\n  5.0000   594.641 ", at);
+  ASSERT_NE(none, std::string::npos) << o.out.substr(at);
+  ASSERT_NE(lost, std::string::npos);
+  EXPECT_LT(none, lost);
+  EXPECT_NE(o.out.find(rule + "batch 2 seeking ol mode 0: no boundary of the rock (q mode below 0 there)\n", none),
+            std::string::npos)
+      << o.out.substr(at);
+  EXPECT_NE(o.out.find(rule + "losing q by batch 3\n\nmore phase diagram calculations ? ", lost), std::string::npos);
+  for (const char* never : {"losing ol", "fills the rock", "BOMBED"}) EXPECT_EQ(o.out.find(never), std::string::npos);
+
+  // One later batch, seeking ol, in steps of 60 K: ol's point is no
+  // boundary of the rock at steps 1 to 3, and q runs out at step 4.
+  const outcome one = runcase("fract_boundary_of_no_rock", "pg-fr.txt",
+                              {{"fract yes opx 0.3 0 5 700 0 -100 5", "fract yes opx 0.3 0 5 700 0 -60 30"},
+                               {seekq, ""}});
+  EXPECT_EQ(one.status, 0) << one.err;
+  std::size_t lines = 0;
+  for (std::size_t k = one.out.find("no boundary of the rock"); k != std::string::npos;
+       k = one.out.find("no boundary of the rock", k + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u);
+  EXPECT_NE(one.out.find("\n<== step 4 ="), std::string::npos);
+  EXPECT_NE(one.out.find(rule + "step 4 (5.000 kbar, 460.00\xA1" "C): q runs out\nthe path ends here: a batch seeking q "
+                                "mode 0 finds the boundary\n"),
+            std::string::npos)
+      << one.out;
+  for (const char* never : {"losing", "fills the rock", "BOMBED", "<== step 5"})
+    EXPECT_EQ(one.out.find(never), std::string::npos) << never;
 }
 
 }  // namespace

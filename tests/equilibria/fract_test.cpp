@@ -367,6 +367,108 @@ TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
   EXPECT_EQ(stop(), "fractbulk : fract dimensions mismatch");
 }
 
+// A boundary whose T rises with P by 80 K/kbar, T = 1000 + 80 (P - 5) K,
+// solved at P as a later batch would; the last P solved, and how many.
+real solvedp = 0;
+int nsolved = 0;
+bool failat = false;  // the solve fails away from the step's P
+bool linearboundary(real p, real& t) {
+  solvedp = p;
+  ++nsolved;
+  if (failat) return false;
+  t = 1000 + 80 * (p - 5);
+  return true;
+}
+
+TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
+  // The step at 5 kbar, T0, by dP and dT: the path's own T exceeds the
+  // boundary's, at the path's P, by h(s) = 1000 + 80 s dP - T0 - s dT at
+  // share s of the step; the path meets the boundary where h = 0, which
+  // counts from this step (s = 0, included) to the next (s = 1, not
+  // included), inside the window, or on the step behind (s from -1 to 0)
+  // for the batch seeking a phase that batch 1 lost in it.
+  testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh)> keepwindow{tlow, thigh, plow,
+                                                                                               phigh};
+  plow = 0.1L;
+  phigh = 20;
+  const struct {
+    real t0, dp, dt, thigh;
+    bool passed, fails;
+    bool onpath;
+    real s;  // where the path meets the boundary
+  } rows[] = {
+      {990, 0.1L, 20, 1500, false, false, true, 10 / 12.0L},   // h = 10 - 12 s
+      {990, -0.1L, 5, 1500, false, false, true, 10 / 13.0L},   // decompressed while heated: 10 - 13 s
+      {995, -0.2L, -5, 1500, false, false, true, 5 / 11.0L},   // cooled while decompressed: 5 - 11 s
+      {1010, -0.1L, -5, 1500, false, false, false, 0},         // -10 - 3 s: moving away ahead of the path
+      {990, 0.1L, 10, 1500, false, false, false, 0},           // 10 - 2 s: five steps ahead
+      {1005, 0.1L, 20, 1500, false, false, false, 0},          // -5 - 12 s: behind the path
+      {1000, 0.1L, 20, 1500, false, false, true, 0},           // on this step's point
+      {988, 0.1L, 20, 1500, false, false, false, 0},           // 12 - 12 s: on the next step's
+      {1010, 0.1L, 20, 1500, true, false, true, -10 / 12.0L},  // -10 - 12 s, on the step behind
+      {990, 0.1L, 20, 1005, false, false, false, 0},           // the window ends at s = 0.75, before it
+      {990, 0.1L, 20, 1010, false, false, true, 10 / 12.0L},   // ... at s = 1
+      {990, 0.1L, 20, 1500, false, true, false, 0},            // no boundary found along the step
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(::testing::Message() << (double)w.t0 << " " << (double)w.dp << " " << (double)w.dt << " "
+                                      << (double)w.thigh << " " << w.passed);
+    fractdp = w.dp;
+    fractdt = w.dt;
+    tlow = 500;
+    thigh = w.thigh;
+    batchrec[1].p[1] = 5;
+    batchrec[1].t[1] = w.t0;
+    fractstate fs;
+    fs.passedby = w.passed ? 2 : 0;
+    nsolved = 0;
+    solvedp = 5;
+    failat = w.fails;
+    EXPECT_EQ(fractpathboundary(fs, 2, 1000, linearboundary), w.onpath);
+    EXPECT_EQ(fs.onpath, w.onpath);
+    if (!w.onpath) continue;
+    // the last solve is the meeting, to well within the solver's accuracy
+    EXPECT_NEAR(solvedp, 5 + w.s * w.dp, 1e-12L);
+    EXPECT_LE(nsolved, 3);
+  }
+}
+
+TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
+  // Batch 2 seeks q's zero mode; its point lies within step 0 (1180 K). A
+  // mode of 0 or more of every other phase of batch 1 makes it a boundary
+  // of the rock; one below 0 (the rock does not exist there) does not, and
+  // a line names the phase. The modes are those of ox, liq and q.
+  eqtables& q = eqtab;
+  q.nmodess = 2;
+  q.modephase[1] = 1;  // ox
+  q.modephase[2] = 2;  // liq
+  q.modephase[3] = 1;  // q, the first single phase
+  const struct {
+    real ox, liq;
+    const char* line;  // the line of a point that is no boundary
+  } rows[] = {
+      {0.995L, 0.005L, nullptr},
+      {1, 0, nullptr},  // liq just at 0: on its own boundary too
+      {1.05L, -0.05L, "batch 2 seeking q mode 0: no boundary of the rock (liq mode below 0 there)"},
+      {-1e-9L, 1, "batch 2 seeking q mode 0: no boundary of the rock (ox mode below 0 there)"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE((double)w.liq);
+    fractstate fs;
+    setupfract(fs);
+    console();
+    solved(0.25L, 0.6L, w.ox, w.liq, 0);
+    printfractresults(fs, all(), 8, 1180, 2);
+    const std::string out = console();
+    EXPECT_EQ(fs.fractstop, w.line == nullptr);
+    EXPECT_EQ(fs.nfractevent, w.line == nullptr ? 1 : 0);
+    if (w.line != nullptr)
+      EXPECT_EQ(out, "<" + std::string(50, '-') + ">\n" + w.line + "\n");
+    else
+      EXPECT_NE(out.find("losing q by batch 2"), std::string::npos) << out;
+  }
+}
+
 TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
   // Within: from this step's value (included) to the next one's (not
   // included), of T on a path with a change of T (up or down), else of P,
@@ -395,6 +497,8 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
       {true, 5, 1013, 0, -10, 0, 5, 990, false},
       {true, 5, 1013, 0, -10, 1, 5, 1000, true},
       // cooling and decompressing: judged on T, whatever the boundary's P
+      // (such a path's later batch ends it where the path itself meets its
+      // boundary, found along the step: below)
       {true, 5.2L, 1023, -0.05L, -1, 3, 9, 1019.5L, true},
       {true, 5.2L, 1023, -0.05L, -1, 3, 5.05L, 1018.5L, false},
       // rising P by 0.5 kbar at 600 C: step 0 spans 8 to 8.5 kbar
@@ -419,15 +523,21 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
     fractdp = w.dp;
     fractdt = w.dt;
     EXPECT_EQ(fractwithinstep(w.step, w.eqp, w.eqt), w.within);
-    // and a later batch's boundary there ends the path, or not
-    fractstate fs;
-    setupfract(fs);
-    fs.fractstep = static_cast<int16>(w.step);
-    solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
-    printfractresults(fs, all(), w.eqp, w.eqt, 2);
-    EXPECT_EQ(fs.fractstop, w.within);
-    EXPECT_EQ(fs.nfractevent, w.within ? 1 : 0);
-    console();
+    // and a later batch's boundary there ends the path, or not; on a path
+    // that changes P and T together only where the search along the step
+    // found the path itself on the boundary, wherever the point lies
+    for (const bool onpath : {false, true}) {
+      fractstate fs;
+      setupfract(fs);
+      fs.fractstep = static_cast<int16>(w.step);
+      fs.onpath = onpath;
+      solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
+      printfractresults(fs, all(), w.eqp, w.eqt, 2);
+      const bool ends = w.dp != 0 && w.dt != 0 ? onpath : w.within;
+      EXPECT_EQ(fs.fractstop, ends) << onpath;
+      EXPECT_EQ(fs.nfractevent, ends ? 1 : 0) << onpath;
+      console();
+    }
   }
   EXPECT_EQ(stopof([] {
               fractname = "melt";
