@@ -70,7 +70,10 @@ bool iskill(std::string_view answer);
 inline const char* maintainercontact = "paragenium-maintainer@example.org";
 
 // ---- console prompts ------------------------------------------------------------------
-void prstrings(strings& words, int16& n);
+// Reads one answer line into words; a line of more than 255 characters is
+// cut before the first word that runs past them, and the rest, not read, is
+// returned ("" when nothing was cut).
+std::string prstrings(strings& words, int16& n);
 void promptstrings(std::string_view prompt, strings& words, int16& n);
 void promptword(std::string_view prompt, sstring& word);
 void promptreal(std::string_view prompt, real& x);
@@ -84,6 +87,9 @@ void promptinteger(std::string_view prompt, int16& i);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
 // The same into values[1..capacity].
 void promptreals(std::string_view prompt, real* values, int capacity, int16& n);
+// A list of as many values as typed (at most 40): more are cut to the first
+// 40 with a line naming those not used.
+void promptlist(std::string_view prompt, rrvector& values, int16& n);
 bool query(std::string_view question);
 // As query, but a missing answer at the end of input counts as yes (the
 // closing questions, whose answers are not used).

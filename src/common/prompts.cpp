@@ -20,8 +20,45 @@ std::string echoof(const strings& words, int n) {
     e.append(words[k].view());
     e.push_back(' ');
   }
-  if (e.size() > 255) e.resize(255);
+  // The echo is cut at 255 characters; where that would cut the last word
+  // (an answer of 255 characters), the leading blank goes instead.
+  if (e.size() > linelen + 1) e.erase(0, 1);
+  if (e.size() > linelen) e.resize(linelen);
   return e;
+}
+
+// A word as a message names it: whole up to 20 characters, longer ones cut
+// there and marked with an ellipsis.
+std::string shownword(std::string_view w) {
+  if (w.size() <= static_cast<std::size_t>(sslen)) return std::string(w);
+  return std::string(w.substr(0, sslen)) + "\xC9";
+}
+
+// "w" or "w1 ... w2": the first and last of some words left out.
+std::string spantext(int count, std::string_view first, std::string_view last) {
+  return count == 1 ? shownword(first) : shownword(first) + " ... " + shownword(last);
+}
+
+// The words of s: how many, and the first and the last.
+struct wordspan {
+  int count = 0;
+  std::string_view first, last;
+};
+wordspan wordsof(std::string_view s) {
+  wordspan span;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (isblankchar(s[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < s.size() && !isblankchar(s[j])) ++j;
+    if (++span.count == 1) span.first = s.substr(i, j - i);
+    span.last = s.substr(i, j - i);
+    i = j;
+  }
+  return span;
 }
 
 // The answer of a yes/no question without its blanks; a failed read is a
@@ -37,9 +74,9 @@ bool yesnoline(std::string_view question, std::string& answer, bool eofok) {
 
 }  // namespace
 
-void prstrings(strings& words, int16& n) {
+std::string prstrings(strings& words, int16& n) {
   std::string line;
-  if (!readconsole(line)) bombout("read in prstrings", "problems reading", yourfault);
+  if (!conreadline(line)) bombout("read in prstrings", "problems reading", yourfault);
   std::string kept;
   kept.reserve(line.size());
   for (char ch : line) {
@@ -49,13 +86,29 @@ void prstrings(strings& words, int16& n) {
       kept.push_back(ch);
     }
   }
+  // An answer holds 255 characters: a longer one is cut before the word that
+  // runs past them, so that no number is read cut short.
+  std::string dropped;
+  if (kept.size() > linelen) {
+    std::size_t cut = linelen;
+    if (!isblankchar(kept[cut]))
+      while (cut > 0 && !isblankchar(kept[cut - 1])) --cut;
+    dropped = kept.substr(cut);
+    kept.resize(cut);
+  }
   string2strings(kept, static_cast<int>(kept.size()), words, n);
+  return dropped;
 }
 
 void promptstrings(std::string_view prompt, strings& words, int16& n) {
   putstr(0, std::string(prompt) + " : ", 0, mconsole | mlog);
-  prstrings(words, n);
+  const std::string dropped = prstrings(words, n);
   putstr(0, echoof(words, n), 1, mlog);
+  if (const wordspan lost = wordsof(dropped); lost.count > 0)
+    putstr(0,
+           "answer longer than 255 characters : " + wholestring(lost.count) +
+               (lost.count == 1 ? " word" : " words") + " not read, " + spantext(lost.count, lost.first, lost.last),
+           1, mconsole | mlog);
   if (n == 1 && iskill(words[1])) killrun();
 }
 
@@ -115,11 +168,11 @@ void promptinteger(std::string_view prompt, int16& i) {
   promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2int(w, i, m); });
 }
 
-void promptreals(std::string_view prompt, rrvector& values, int16& n) {
-  promptreals(prompt, values.data(), maxreals, n);
-}
+namespace {
 
-void promptreals(std::string_view prompt, real* values, int capacity, int16& n) {
+// promptreals; with `tellcut`, a list longer than the capacity gets a line
+// saying how many values were typed and which are not used.
+void readreals(std::string_view prompt, real* values, int capacity, int16& n, bool tellcut) {
   // Words gathered over several lines; at most 220 are kept.
   strings all;
   int16 total = 0;
@@ -136,7 +189,15 @@ void promptreals(std::string_view prompt, real* values, int capacity, int16& n) 
   for (int k = 1; k <= total; ++k)
     if (iskill(all[k])) killrun();
   // A list longer than the capacity is cut to its first values.
-  if (n > capacity) n = static_cast<int16>(capacity);
+  if (n > capacity) {
+    if (tellcut)
+      putstr(0,
+             wholestring(n) + " values typed, more than " + wholestring(capacity) + " : " +
+                 wholestring(n - capacity) + " not used, " +
+                 spantext(n - capacity, all[capacity + 1].view(), all[n].view()),
+             1, mconsole | mlog);
+    n = static_cast<int16>(capacity);
+  }
   for (int e = 1; e <= n; ++e) {
     std::string message;
     real x;
@@ -153,6 +214,21 @@ void promptreals(std::string_view prompt, real* values, int capacity, int16& n) 
     }
     values[e] = x;
   }
+}
+
+}  // namespace
+
+void promptreals(std::string_view prompt, rrvector& values, int16& n) {
+  readreals(prompt, values.data(), maxreals, n, false);
+}
+
+void promptreals(std::string_view prompt, real* values, int capacity, int16& n) {
+  readreals(prompt, values, capacity, n, false);
+}
+
+void promptlist(std::string_view prompt, rrvector& values, int16& n) {
+  n = 0;
+  readreals(prompt, values.data(), maxreals, n, true);
 }
 
 namespace {

@@ -35,13 +35,38 @@ const char* unusableaxis(const gridaxis& a, bool temperatures, bool fluids) {
   return nullptr;
 }
 
+int16 pdecimals(real p, int least);
+int16 tdecimals(real tc, int least);
+
+// Whether the numbers typed at the grid prompt are a range start, finish,
+// interval (three numbers with finish >= interval) rather than a list.
+bool isrange(const rrvector& values, int16 n) { return n == 3 && values[2] >= values[3]; }
+
+// The count of values a range asks for: its intervals to the finish (the
+// nearest whole number) plus 1; 0 for a list, a range of fewer than two
+// values or an interval of 0.
+real rangecount(const rrvector& values, int16 n) {
+  if (!isrange(values, n) || values[3] == 0) return 0;
+  const real intervals = std::nearbyint((values[2] - values[1]) / values[3]);
+  return intervals >= 1 ? intervals + 1 : 0;
+}
+
 gridaxis askaxis(std::string_view heading, bool temperatures, bool fluids) {
   putstr(1, heading, 1, mcl);
   for (;;) {
     rrvector typed{};
     int16 n = 0;
-    promptreals("  list of values OR start, finish, interval", typed, n);
+    promptlist("  list of values OR start, finish, interval", typed, n);
     const gridaxis a = gridaxisof(typed, n, temperatures);
+    if (const real asked = rangecount(typed, n); asked > maxreals) {
+      // the range used, in the unit typed (kbar, or degrees C)
+      auto text = [&](real x) { return numtext(x, temperatures ? tdecimals(x, 0) : pdecimals(x, 0)); };
+      putstr(0,
+             (asked < printablelimit ? wholestring(asked) : realstring(3, false, asked)) + " values asked, more than " +
+                 wholestring(maxreals) + " : " + wholestring(a.n) + " used, " + text(typed[1]) + " to " +
+                 text(typed[2]) + " by " + text((typed[2] - typed[1]) / (a.n - 1)),
+             1, mcl);
+    }
     const char* why = unusableaxis(a, temperatures, fluids);
     if (why == nullptr) return a;
     putstr(0, why, 1, mcl);
@@ -391,22 +416,27 @@ gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures) {
     return a;
   }
   const real start = values[1], finish = values[2], step = values[3];
-  if (n != 3 || finish < step) {
+  if (!isrange(values, n)) {
     a.n = n > maxreals ? static_cast<int16>(maxreals) : n;
     for (int16 i = 1; i <= a.n; ++i) a.v[i] = values[i] + offset;
     return a;
   }
   if (step == 0 || start > finish) bombout("PTgrid", "odd P", yourfault);
-  // intervals to the finish, nearest whole number; too few or too many give ten steps
+  // intervals to the finish, nearest whole number; too few give ten steps
+  // from the start, too many ten intervals from the start to the finish
   const real intervals = std::nearbyint((finish - start) / step);
   real dx = step;
-  if (intervals <= 0 || intervals >= maxreals) {
+  if (intervals <= 0) {
     a.n = 10;
+    dx = (finish - start) / 10;
+  } else if (intervals >= maxreals) {
+    a.n = 11;
     dx = (finish - start) / 10;
   } else {
     a.n = static_cast<int16>(intervals + 1);
   }
   for (int16 i = 1; i <= a.n; ++i) a.v[i] = start + (i - 1) * dx + offset;
+  if (intervals >= maxreals) a.v[a.n] = finish + offset;
   if (!temperatures && a.v[1] == 0) a.v[1] = 0.001L;
   if (temperatures && a.v[1] == 300) a.v[1] = 298.15L;
   return a;

@@ -28,10 +28,12 @@ struct ptgrid {
 
 // The axis from the numbers typed at the grid prompt (values[1..n]): none
 // gives the single value 5 (kbar, or degrees C); start, finish, interval
-// (three numbers with finish >= interval) gives the stepped axis of at most
-// 40 values; anything else is taken as typed. Temperatures are typed in
-// degrees C and returned in K. An interval of 0 or a start above the finish
-// stops the run ("odd P").
+// (three numbers with finish >= interval) gives its stepped axis; one that
+// would hold more than 40 values gives ten intervals from start to finish,
+// one that would hold a single value ten steps of a tenth of start to finish
+// from the start; anything else is taken as typed.
+// Temperatures are typed in degrees C and returned in K. An interval of 0
+// or a start above the finish stops the run ("odd P").
 gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures);
 
 // Asks the pressures, then the temperatures, of the table grid, each again

@@ -99,6 +99,7 @@ void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T
 
 void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, std::string_view stopmessage) {
   const ptype1& ph = prec1[phase];
+  trapnote note(notetext() << "while computing the activities of " << ph.name.view(), P, T);
   if (ph.isq) {
     bool wasillegal;
     if (!findlegalq(phase, true, wasillegal)) bombout("extractem", std::string(stopmessage) + ph.name, yourfault);

@@ -22,7 +22,8 @@ void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T
 
 // a and sda of solution phase `phase` at its present composition, its state
 // of order solved first (at curp, curt); a state that cannot be solved stops
-// the run ("extractem", stopmessage + the phase's name).
+// the run ("extractem", stopmessage + the phase's name). A floating-point
+// stop on the way names the phase, P and T.
 void presentactivities(int16 phase, real P, real T, emvector& a, emvector& sda, std::string_view stopmessage);
 
 // Makes the phase's variables give positive site fractions and, with solveq,

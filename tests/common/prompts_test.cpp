@@ -96,6 +96,64 @@ TEST_F(Prompts, ListOfReals) {
   EXPECT_EQ(v[40], 40.0L);
 }
 
+// An answer holds 255 characters: a longer one is cut before the word that
+// runs past them, never inside a number, with a line naming the words not
+// read; the answer after it is read at its own prompt.
+TEST_F(Prompts, LongAnswerCutBetweenWords) {
+  // 40 values 1.0001 ... 1.0040, six characters one blank apart: 279
+  // characters; the 37th takes characters 253 to 258, so 36 are read
+  std::string line, echo = " ";
+  for (int k = 1; k <= 40; ++k) {
+    const std::string w = "1.00" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+    line += (k > 1 ? " " : "") + w;
+    if (k <= 36) echo += w + " ";
+  }
+  feed(line + "\n7\n");
+  rrvector v{};
+  int16 n = 0;
+  promptreals("P", v, n);
+  ASSERT_EQ(n, 36);
+  EXPECT_EQ(v[36], 1.0036L);
+  real x = 0;
+  promptreal("T", x);
+  EXPECT_EQ(x, 7);
+  const std::string said = "answer longer than 255 characters : 4 words not read, 1.0037 ... 1.0040\n";
+  EXPECT_EQ(console(), "P : " + said + "T : ");
+  EXPECT_EQ(log(), "P : " + echo + "\n" + said + "T : 7\n");
+}
+
+// Where the cut falls: a word that ends at the 255th character is read (its
+// echo, 257 characters with its blanks, drops the leading blank rather than a
+// digit), one that runs past it is not; blanks past it are no loss; a single
+// word longer than the line is named by its first 20 characters.
+TEST_F(Prompts, LongAnswerCutPositions) {
+  std::string fits = "abcde";  // 5 + 50 x 5 = 255 characters
+  for (int k = 1; k <= 50; ++k) fits += " abcd";
+  const struct {
+    std::string answer;
+    int n;
+    std::string echo, said;  // the log's echo and the line after it ("" for none)
+  } cases[] = {
+      {fits + " more", 51, fits, "answer longer than 255 characters : 1 word not read, more\n"},
+      {fits + "x more", 50, " " + fits.substr(0, 250) + " ",
+       "answer longer than 255 characters : 2 words not read, abcdx ... more\n"},
+      {fits, 51, fits, ""},
+      {"1 2 3" + std::string(300, ' '), 3, " 1 2 3 ", ""},
+      {std::string(300, 'x'), 0, "(nothing input)",
+       "answer longer than 255 characters : 1 word not read, " + std::string(20, 'x') + "\xC9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.size());
+    feed(c.answer + "\n");
+    const std::size_t before = log().size();
+    strings w;
+    int16 n;
+    promptstrings("w", w, n);
+    EXPECT_EQ(n, c.n);
+    EXPECT_EQ(log().substr(before), "w : " + c.echo + "\n" + c.said);
+  }
+}
+
 TEST_F(Prompts, QueryAnswers) {
   const std::pair<const char*, bool> cases[] = {
       {"", true},  {"y", true},    {"Y", true}, {" yes ", true}, {"1", true},

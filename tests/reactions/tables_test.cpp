@@ -21,7 +21,8 @@ struct gridcase {
 };
 
 // The grid from the typed numbers: a list as typed, start-finish-interval
-// stepped (ten steps when it would give one value or more than 40), the first
+// stepped (ten intervals from start to finish when it would give more than 40
+// values, ten steps from the start when it would give one), the first
 // pressure 0 of a stepped grid as 0.001 and the first temperature 300 K as
 // 298.15, nothing typed as 5 kbar and 5 C.
 TEST_F(ReactionTest, GridFromTypedNumbers) {
@@ -32,8 +33,10 @@ TEST_F(ReactionTest, GridFromTypedNumbers) {
   const std::vector<gridcase> cases = {
       {"1 10 1", "500", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {773}},
       {"1 10 20", "500 1000", {1, 10, 20}, {773, 1273}},
-      // 100 points exceed 40: ten steps of 9.9
-      {"1 100 1", "500", {1, 10.9L, 20.8L, 30.7L, 40.6L, 50.5L, 60.4L, 70.3L, 80.2L, 90.1L}, {773}},
+      // 100 points exceed 40: ten intervals of 9.9 from 1 to 100
+      {"1 100 1", "500", {1, 10.9L, 20.8L, 30.7L, 40.6L, 50.5L, 60.4L, 70.3L, 80.2L, 90.1L, 100}, {773}},
+      // (2 - 1)/2 rounds to no interval, one value: ten steps of 0.1 from 1
+      {"1 2 2", "500", {1, 1.1L, 1.2L, 1.3L, 1.4L, 1.5L, 1.6L, 1.7L, 1.8L, 1.9L}, {773}},
       {"0 10 2", "500", {0.001L, 2, 4, 6, 8, 10}, {773}},
       {"0", "0", {0}, {273}},
       {"", "", {5}, {278}},
@@ -41,8 +44,8 @@ TEST_F(ReactionTest, GridFromTypedNumbers) {
       // 23 steps of 25 K from 298 K
       {"5", "25 600 25", {5}, {298, 323, 348, 373, 398, 423, 448, 473, 498, 523, 548, 573, 598, 623, 648, 673,
                                 698, 723, 748, 773, 798, 823, 848, 873}},
-      // 74 points exceed 40: ten steps of 7.3 K, the first 300 K taken as 298.15 K
-      {"5", "27 100 1", {5}, {298.15L, 307.3L, 314.6L, 321.9L, 329.2L, 336.5L, 343.8L, 351.1L, 358.4L, 365.7L}},
+      // 74 points exceed 40: ten intervals of 7.3 K to 373 K, the first 300 K taken as 298.15 K
+      {"5", "27 100 1", {5}, {298.15L, 307.3L, 314.6L, 321.9L, 329.2L, 336.5L, 343.8L, 351.1L, 358.4L, 365.7L, 373}},
       // a list is not changed: 300 K stays
       {"5", "27 35", {5}, {300, 308}},
   };
@@ -54,6 +57,39 @@ TEST_F(ReactionTest, GridFromTypedNumbers) {
     ASSERT_EQ(g.t.n, static_cast<int16>(k.t.size()));
     for (int i = 1; i <= g.p.n; ++i) EXPECT_NEAR(g.p.v[i], k.p[i - 1], 1e-12L) << "P " << i;
     for (int j = 1; j <= g.t.n; ++j) EXPECT_NEAR(g.t.v[j], k.t[j - 1], 1e-12L) << "T " << j;
+  }
+}
+
+// A grid of more than 40 values gets one line on the console and in the log
+// saying how many were asked and which are used; so does a list of more than
+// 40, naming those not used. 40 values need no line.
+TEST_F(ReactionTest, GridOverFortySaysWhatIsUsed) {
+  std::string list45, list40;
+  for (int k = 1; k <= 45; ++k) list45 += std::to_string(95 + 5 * k) + " ";  // 100 ... 320
+  for (int k = 1; k <= 40; ++k) list40 += std::to_string(k) + " ";
+  const std::string asked = "  list of values OR start, finish, interval : ";
+  struct linecase {
+    std::string answers, line;  // the answers; the line after the pressures', "" for none
+  };
+  const linecase cases[] = {
+      {"0.001 0.1 0.001\n500\n", "100 values asked, more than 40 : 11 used, 0.001 to 0.1 by 0.0099\n"},
+      {"1\n100 500 10\n", "41 values asked, more than 40 : 11 used, 100 to 500 by 40\n"},
+      {"1\n" + list45 + "\n", "45 values typed, more than 40 : 5 not used, 300 ... 320\n"},
+      {"1\n" + list40 + "300\n", "41 values typed, more than 40 : 1 not used, 300\n"},
+      {"1\n100 490 10\n", ""},
+      {list40 + "\n500\n", ""},
+  };
+  for (const linecase& k : cases) {
+    SCOPED_TRACE(k.answers);
+    feed(k.answers);
+    askptgrid();
+    const std::string out = console(), logged = channel(3);
+    if (k.line.empty()) {
+      EXPECT_EQ(out.find("more than 40"), std::string::npos) << out;
+      continue;
+    }
+    EXPECT_NE(out.find(asked + k.line), std::string::npos) << out;
+    EXPECT_NE(logged.find(" \n" + k.line), std::string::npos) << logged;
   }
 }
 

@@ -144,6 +144,30 @@ TEST(ThermoFluid, WaterGibbsEnergyRisesWithPressureOnEachSideOfSaturation) {
   isds6 = false;
 }
 
+// Where the root changes, at the saturation polynomial's Ps, G(H2O) of the
+// generation-6 equation steps by G(liquid) - G(vapour) at Ps: down where Ps
+// lies above the equation's own boiling pressure (below about 101 C, and by
+// a few J near 196 C), up elsewhere. The steps: both roots at Ps from the
+// independent mpmath solution of table_water_liquid_root's derivation
+// (30 digits, RT ln f = 0.0083144 T ln f).
+TEST(ThermoFluid, WaterGibbsEnergyStepsAtTheSaturationPolynomial) {
+  ensuretables();
+  isds6 = true;
+  const struct {
+    real T, dG;  // K; G just above Ps less G just below, kJ
+  } cases[] = {{298, -5.269210464L}, {348, -0.9718098458L}, {373, -0.01692456099L},
+               {375, 0.009113165755L}, {469, -0.003272135012L}, {573, 0.08955440779L}};
+  for (const auto& c : cases) {
+    const real T2 = c.T * c.T;
+    const real ps = -0.013627L + 7.29395e-07L * T2 - 2.34622e-09L * T2 * c.T + 4.83607e-15L * T2 * T2 * c.T;
+    real V, below, above;
+    h2oeos(V, below, ps * (1 - 1e-9L), c.T);
+    h2oeos(V, above, ps * (1 + 1e-9L), c.T);
+    EXPECT_NEAR(above - below, c.dG, 1e-5L) << (double)c.T << " K";
+  }
+  isds6 = false;
+}
+
 // Independent reference for the compensated Redlich-Kwong cubic
 // P V^3 - RT V^2 - (b RT + b^2 P - a/sqrt(T)) V - a b/sqrt(T) = 0: every real
 // root above b found by a fine scan and bisection to full precision.
