@@ -167,8 +167,6 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
        "readxy : more than 15 names in a reaction of experiment 6"},
       {edit(xpA, "1 pp pc univariant", "1 pp q cor ky and sill pa pb pc q cor ky and sill pa univariant"),
        "readxy : more than 15 end-members in the list of experiment 6 at pa"},
-      {edit(xpA, "1 pp pc univariant", "1 pp pp pp pp pp univariant"),
-       "readxy : more than 4 solution phases in experiment 6 at pp"},
       // a name missing from the phase on its activity word; activities not above 0
       {edit(xpA, "pp 1 pa in pp", "1 pp pa in pp"), "readxy : pc not recognised in pp"},
       {edit(xpA, "1 1 ky-and pair", "-0.5 1 ky-and pair"),
@@ -178,6 +176,12 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
       {edit(xpA, "2 1.0 pp loop", "0 1.0 pp loop"), "readxy : experiment 6 needs at least one reaction"},
   };
   for (const row& r : rows) EXPECT_EQ(readinputs(r.xp), r.stop) << r.stop;
+
+  // five solution phases: pp and four of its copies
+  std::string ax5 = axA.substr(0, axA.size() - 2);
+  for (const char* name : {"p2", "p3", "p4", "p5"}) ax5 += edit(axA.substr(0, axA.size() - 2), "pp", name);
+  EXPECT_EQ(readinputs(edit(xpA, "1 pp pc univariant", "1 pp p2 p3 p4 p5 univariant"), emA, ax5 + "*\n"),
+            "readxy : more than 4 solution phases in experiment 6 at p5");
 
   // 270 brackets fill the table
   const std::string brackets270 = edit(brackets271, "0 3.0 460 0\n", "");
@@ -262,17 +266,26 @@ TEST_F(XpFileTest, FactorOnTheUncertainty) {
   }
 }
 
+// Invented end-members that balance reactions of q with H2O (qh, SiO2.H2O)
+// and with CO2 (qc, SiO2.CO2).
+const std::string hydrate =
+    "qh SiO2.H2O\n1 1.0 11 2.0 10 3.0 0\n1 6\n-1200.0 100 1\n0.08 0\n3.0\n0 0 0 0\n0\n0 0 0\n--\n";
+const std::string carbonate =
+    "qc SiO2.CO2\n1 1.0 12 1.0 10 4.0 0\n1 6\n-1350.0 100 1\n0.09 0\n3.5\n0 0 0 0\n0\n0 0 0\n--\n";
+
 TEST_F(XpFileTest, FluidCordieriteAndPerBracketActivities) {
   const std::string extra =
       "H2O H2O\n11 2.0 10 1.0 0\n1 3\n-241.8 100 1\n0.1888 0\n0\n0.04 0 0 0\n0\n0 0 0\n--\n"
       "CO2 CO2\n12 1.0 10 2.0 0\n1 3\n-393.5 100 1\n0.2137 0\n0\n0.09 0 0 0\n0\n0 0 0\n--\n"
-      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n";
+      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n" +
+      hydrate + carbonate;
+  // q + H2O = qh, q + CO2 = qc, crd = 2 pa + 2 cor + 3 q
   const std::string xp =
       "0\n"
-      "1 q H2O univariant\n-1 1 1.0\n1 1 wet\n0 3.0 500 0.3\n1 3.0 520 0.4\n-1\n"
-      "1 q H2O univariant\n-1 1 1.0\n1 0.8 damp\n0 3.0 500 0.3\n-1\n"
-      "1 q CO2 univariant\n-1 1 1.0\n1 1 dry\n0 3.0 500 0.3\n-1\n"
-      "1 crd q univariant\n-1 1 1.0\n-1 1 hydrous\n0 3.0 500 0\n-1\n"
+      "1 q H2O qh univariant\n-1 -1 1 1.0\n1 1 1 wet\n0 3.0 500 0.3\n1 3.0 520 0.4\n-1\n"
+      "1 q H2O qh univariant\n-1 -1 1 1.0\n1 0.8 1 damp\n0 3.0 500 0.3\n-1\n"
+      "1 q CO2 qc univariant\n-1 -1 1 1.0\n1 1 1 dry\n0 3.0 500 0.3\n-1\n"
+      "1 crd q pa cor univariant\n-1 3 2 2 1.0\n-1 1 1 1 hydrous\n0 3.0 500 0\n-1\n"
       "1 and sill univariant\n-1 1 1.0\n1 0 per bracket\n0 3.0 390 0 0.9\n1 3.0 440 0 0.8\n3 4.0 400 0 0.7\n-1\n"
       "0\n";
   ASSERT_EQ(readinputs(xp, edit(emA, "*\n", extra + "*\n")), "no stop");
@@ -307,36 +320,39 @@ TEST_F(XpFileTest, FluidCordieriteAndPerBracketActivities) {
 TEST_F(XpFileTest, PressuresAndTemperaturesOfTheBrackets) {
   const std::string extra =
       "H2O H2O\n11 2.0 10 1.0 0\n1 3\n-241.8 100 1\n0.1888 0\n0\n0.04 0 0 0\n0\n0 0 0\n--\n"
-      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n";
+      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n" +
+      hydrate;
   const std::string em = edit(emA, "*\n", extra + "*\n");
   // each file: the empty calorimetry block, the header, coefficients, activities, the bracket (line 5)
   struct row {
-    const char* header;  // the experiment's names, its activity line
+    const char* header;  // the experiment's names, its coefficients, its activity line
+    const char* coefficients;
     const char* activities;
     const char* bracket;
     const char* stop;  // "" when the experiment is read
   } rows[] = {
-      {"and sill", "1 1", "0 3.0 -272.9 0", ""},
-      {"and sill", "1 1", "0 3.0 -273 0",
+      {"and sill", "-1 1", "1 1", "0 3.0 -272.9 0", ""},
+      {"and sill", "-1 1", "1 1", "0 3.0 -273 0",
        "readxy : T of -273 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
-      {"and sill", "1 1", "0 3.0 1e30 0",
+      {"and sill", "-1 1", "1 1", "0 3.0 1e30 0",
        "readxy : T of 1e30 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
-      {"and sill", "1 1", "0 3.0 999727 0",
+      {"and sill", "-1 1", "1 1", "0 3.0 999727 0",
        "readxy : T of 999727 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
-      {"and sill", "1 1", "0 0 500 0", ""},
-      {"and sill", "1 1", "0 -0.1 500 0",
+      {"and sill", "-1 1", "1 1", "0 0 500 0", ""},
+      {"and sill", "-1 1", "1 1", "0 -0.1 500 0",
        "readxy : P of -0.1 kbar in experiment 1 (ds-xpr.txt line 5) must be at least 0 and below 1e6 kbar"},
-      {"and sill", "1 1", "0 1e6 500 0",
+      {"and sill", "-1 1", "1 1", "0 1e6 500 0",
        "readxy : P of 1e6 kbar in experiment 1 (ds-xpr.txt line 5) must be at least 0 and below 1e6 kbar"},
-      {"q H2O", "1 1", "0 0 500 0.3",
+      {"q H2O qh", "-1 -1 1", "1 1 1", "0 0 500 0.3",
        "readxy : P of 0 kbar in experiment 1 (ds-xpr.txt line 5) must be above 0 with H2O or CO2"},
-      {"q H2O", "1 1", "0 0.001 500 0.3", ""},
-      {"crd q", "-1 1", "0 0 500 0",
+      {"q H2O qh", "-1 -1 1", "1 1 1", "0 0.001 500 0.3", ""},
+      {"crd q pa cor", "-1 3 2 2", "-1 1 1 1", "0 0 500 0",
        "readxy : P of 0 kbar in experiment 1 (ds-xpr.txt line 5) must be above 0 with H2O or CO2"},
-      {"crd q", "1 1", "0 0 500 0", ""},
+      {"crd q pa cor", "-1 3 2 2", "1 1 1 1", "0 0 500 0", ""},
   };
   for (const row& r : rows) {
-    const std::string xp = std::string("0\n1 ") + r.header + " univariant\n-1 1 1.0\n" + r.activities + " label\n" +
+    const std::string xp = std::string("0\n1 ") + r.header + " univariant\n" + r.coefficients + " 1.0\n" +
+                           r.activities + " label\n" +
                            r.bracket + "\n-1\n0\n";
     EXPECT_EQ(readinputs(xp, em), *r.stop ? r.stop : "no stop") << r.header << ": " << r.bracket;
   }
