@@ -260,8 +260,8 @@ void unknownreactionname(int16 s, int16 i, long countline, const strings& w, con
   if (isnumber(whatis(w[1]))) {
     readplaceat(countline, xpnumber(s));
     bombout("readxy",
-            wholestring(lsq.xp[s].nreac) + " reactions, but line " + wholestring(line) + ", read as the names of reaction " +
-                wholestring(i) + ", is a bracket line",
+            wholestring(lsq.xp[s].nreac) + " reactions, but line " + wholestring(line) +
+                ", read as the names of reaction " + wholestring(i) + ", is a bracket line",
             yourfault);
   }
   bombout("readrc", "not recognised \"" + name + "\" 1", yourfault);
@@ -559,7 +559,7 @@ void saylinesnotread(textreader& rd) {
                            (count == 1 ? "this line is not read"
                                        : "lines " + wholestring(first) + " to " + wholestring(last) + " (" +
                                              wholestring(count) + " lines) are not read");
-  if (outchannels & mconsole) conwrite(said + "\n");  // whole, where putstr would cut it
+  if (outchannels & mconsole) conwrite(said + "\n\n");  // whole, where putstr would cut it
   putstr(1, said, 1, mout | mlog);
 }
 

@@ -245,6 +245,119 @@ TEST_F(XpFileTest, CoefficientLineHoldsOneNumberPerName) {
   EXPECT_EQ(lsq.xp[7].nbr, 2);
 }
 
+// A reaction must balance every element by the end-member file's compositions
+// (ky, and Al2SiO5; cor Al2O3; q SiO2; pa, pb, pc MgSiO3; k3 one third of ky,
+// written to four decimals). What is left over, products less reactants, is
+// worked by hand from those formulae; coefficients that leave no end-member
+// in the reaction cancel. The stop names the coefficient line: experiment 1's
+// on line 9, experiment 6's reaction lines' on 45 and 47.
+TEST_F(XpFileTest, ReactionsMustBalance) {
+  const std::string em =
+      edit(emA, "*\n",
+           "k3 Al2SiO5/3\n1 0.3333 3 0.6667 10 1.6667 0\n1 3\n-864.3 100 1\n0.028 0\n1.47\n0 0 0 0\n0\n"
+           "0 0 0\n--\n*\n");
+  const char* ky = "1 ky and univariant\n-1 1 1.0\n";
+  struct row {
+    const char *from, *to;
+    int line;            // the coefficient line named, 0 when read
+    const char* fault;   // what the stop says after the coefficients
+    const char* holds;   // what the line belongs to
+  } rows[] = {
+      // balanced: ky = cor + q; ky = 3 k3 to the rounding of k3's four decimals
+      {ky, "1 ky cor q univariant\n-1 1 1 1.0\n1 1 1 ", 0, "", ""},
+      {ky, "1 ky k3 univariant\n-1 3 1.0\n", 0, "", ""},
+      // an experiment of end-members: a sign slip, a coefficient doubled, one a third short
+      {ky, "1 ky and univariant\n1 1 1.0\n", 9,
+       "1 1 of ky and do not balance: products less reactants leave Al +4, Si +2, O +10", "experiment 1"},
+      {ky, "1 ky and univariant\n-1 2 1.0\n", 9,
+       "-1 2 of ky and do not balance: products less reactants leave Al +2, Si +1, O +5", "experiment 1"},
+      {ky, "1 ky k3 univariant\n-1 2 1.0\n", 9,
+       "-1 2 of ky k3 do not balance: products less reactants leave Al -0.667, Si -0.333, O -1.667", "experiment 1"},
+      // reaction lines: a coefficient doubled, a coefficient 0, cancelling
+      {"pa pc\n-1 1\n", "pa pc\n-1 2\n", 45,
+       "-1 2 of pa pc do not balance: products less reactants leave Mg +1, Si +1, O +3", "reaction 1 of experiment 6"},
+      {"pb pc\n-1 1\n", "pb pc\n0 1\n", 47,
+       "0 1 of pb pc do not balance: products less reactants leave Mg +1, Si +1, O +3", "reaction 2 of experiment 6"},
+      {"pa pc\n-1 1\n", "pa pc\n0 0\n", 45, "0 0 of pa pc cancel: they make no reaction", "reaction 1 of experiment 6"},
+      {"pb pc\n-1 1\n", "pb pb\n-1 1\n", 47, "-1 1 of pb pb cancel: they make no reaction", "reaction 2 of experiment 6"},
+      // a name twice that still leaves a reaction: pb + pb = 2 pc
+      {"pb pc\n-1 1\n", "pb pb pc\n-1 -1 2\n", 0, "", ""},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const std::string stop = readinputs(edit(xpA, r.from, r.to), em);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    if (r.line == 0) {
+      EXPECT_EQ(stop, "no stop") << r.to;
+      continue;
+    }
+    const std::string message = std::string("the coefficients ") + r.fault;
+    EXPECT_EQ(stop, "readxy : " + message) << r.to;
+    EXPECT_EQ(err, "ds-xpr.txt line " + std::to_string(r.line) + ": " + message + " (" + r.holds + ")\n") << r.to;
+  }
+}
+
+// Two slips on an experiment's first lines stop naming their own line: a
+// phase named twice on the header (line 42 of xpA), and a count of reactions
+// (line 43) one over, so that the bracket line 48 is read as reaction 3's names.
+TEST_F(XpFileTest, StopsNameTheSlipsLine) {
+  struct row {
+    const char *from, *to, *stop, *err;
+  } rows[] = {
+      {"1 pp pc univariant", "1 pp pc pp univariant", "readxy : the phase pp is named twice",
+       "ds-xpr.txt line 42: the phase pp is named twice (experiment 6)\n"},
+      {"2 1.0 pp loop", "3 1.0 pp loop",
+       "readxy : 3 reactions, but line 48, read as the names of reaction 3, is a bracket line",
+       "ds-xpr.txt line 43: 3 reactions, but line 48, read as the names of reaction 3, is a bracket line "
+       "(experiment 6)\n"},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(readinputs(edit(xpA, r.from, r.to)), r.stop);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), r.err);
+    ::testing::internal::GetCapturedStdout();
+  }
+}
+
+// The experiments end at a 0; what follows is not read. The first line after
+// it that holds words gets one line on the console and in the log, naming it
+// and the lines up to the last that holds words. xpA's 0 is its line 51.
+TEST_F(XpFileTest, LinesAfterTheEndAreNamed) {
+  const std::string parked = "1 ky sill univariant\n-1 1 1.0\n1 1 parked\n0 6.0 570 0\n-1\n";
+  struct row {
+    std::string after;  // what follows xpA's 0
+    const char* said;   // "" for none
+  } rows[] = {
+      {"", ""},
+      {"\n% comments only\n   \t\n", ""},
+      {"% parked\n" + parked + "0\n\n% end\n",
+       "ds-xpr.txt line 53: the 0 on line 51 ended the experiments: lines 53 to 58 (6 lines) are not read"},
+      {"\nstray words\n", "ds-xpr.txt line 53: the 0 on line 51 ended the experiments: this line is not read"},
+  };
+  for (const row& r : rows) {
+    openlog();
+    outchannels |= mconsole;
+    ::testing::internal::CaptureStdout();
+    const std::string stop = readinputs(xpA + r.after);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    outchannels &= ~mconsole;
+    ASSERT_EQ(stop, "no stop") << r.after;
+    EXPECT_EQ(lsq.nexp, 7) << r.after;  // the parked experiment is not read
+    const std::string log = logtext();
+    if (*r.said == 0) {
+      EXPECT_EQ(console.find("ended the experiments"), std::string::npos) << console;
+      EXPECT_EQ(log.find("ended the experiments"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(console.find(std::string("\n") + r.said + "\n\n"), std::string::npos) << console;
+      EXPECT_TRUE(log.ends_with(std::string("\n\n") + r.said + "\n")) << log;
+    }
+    logfile.close();
+  }
+}
+
 TEST_F(XpFileTest, FactorOnTheUncertainty) {
   struct row {
     controlboolean userfac, tighten;
