@@ -670,10 +670,6 @@ std::string xpreactiontext(const int16* coef, const int16* pos, int16 n) {
 }
 
 std::string reactionfault(const int16* coef, const int16* em, int16 n) {
-  std::string typed = "the coefficients";
-  for (int16 j = 1; j <= n; ++j) typed += " " + wholestring(coef[j]);
-  typed += " of";
-  for (int16 j = 1; j <= n; ++j) typed += " " + dsname[em[j]];
   // an end-member named twice takes the sum of its coefficients
   bool reacts = false;
   for (int16 j = 1; j <= n && !reacts; ++j) {
@@ -682,7 +678,6 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
       if (em[k] == em[j]) net += coef[k];
     reacts = net != 0;
   }
-  if (!reacts) return typed + " cancel: they make no reaction";
   // products less reactants, element by element
   real left[maxcomp + 1]{};
   for (int16 j = 1; j <= n; ++j) {
@@ -694,6 +689,15 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
   // an atom lies far above their rounding and far below what a wrong whole
   // coefficient leaves.
   constexpr real tolerance = 1e-3L;
+  bool balances = true;
+  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > tolerance);
+  if (reacts && balances) return std::string();
+
+  std::string typed = "the coefficients";
+  for (int16 j = 1; j <= n; ++j) typed += " " + wholestring(coef[j]);
+  typed += " of";
+  for (int16 j = 1; j <= n; ++j) typed += " " + dsname[em[j]];
+  if (!reacts) return typed + " cancel: they make no reaction";
   std::string over;
   for (const int16 code : formulaorder) {
     const real a = left[code];
@@ -702,7 +706,6 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
     over += (over.empty() ? " " : ", ") + elname[code] + (a > 0 ? " +" : " ") +
             (std::fabs(a - whole) < tolerance ? wholestring(whole) : realstring(3, true, a));
   }
-  if (over.empty()) return std::string();
   return typed + " do not balance: products less reactants leave" + over;
 }
 
