@@ -17,8 +17,6 @@ void field(std::string& line, int decimals, int width, real v) {
 }
 std::string rule(int n) { return "% " + std::string(static_cast<std::size_t>(n), '-'); }
 
-// Element order of a formula: Na K Ca Mg Fe Mn Ni Zr Cu Cr Al Ti Si C H S Cl O e.
-constexpr int16 elementorder[maxcomp] = {8, 9, 7, 5, 4, 6, 15, 16, 18, 19, 3, 2, 1, 12, 11, 17, 13, 10, 14};
 constexpr int16 hcode = 11, ocode = 10, ecode = 14;
 
 // A subscript: one decimal when x is not near a whole number, nothing for 1,
@@ -40,7 +38,7 @@ std::string latexformula(const tdrec& t) {
     real amount;
   } p[maxempairs + 1];
   int16 n = 0;
-  for (int16 code : elementorder)
+  for (int16 code : formulaorder)
     for (int16 k = 1; k <= t.npairs; ++k)
       if (t.comp[k].code == code && n < maxempairs) p[++n] = pair{code, t.comp[k].amount};
   if (n == 0) bombout("latex", "no ox", yourfault);

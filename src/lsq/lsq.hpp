@@ -42,6 +42,15 @@ real heatcontent(const tdrec& t, real T);
 // The reaction as text: terms of negative coefficient, " = ", the others;
 // a coefficient of magnitude 1 is left out; names are dsname[pos[i]].
 std::string xpreactiontext(const int16* coef, const int16* pos, int16 n);
+// What is wrong with the coefficients coef[1..n] of the end-members em[1..n]
+// (numbers in tda) as a reaction: "" when they balance every element of the
+// end-member file's compositions; otherwise that they cancel (no end-member
+// is left with a coefficient) or which elements they leave over, products
+// less reactants ("the coefficients -1 2 of fo rw do not balance: ...").
+std::string reactionfault(const int16* coef, const int16* em, int16 n);
+// The order of the elements of a formula, by element code: Na K Ca Mg Fe Mn
+// Ni Zr Cu Cr Al Ti Si C H S Cl O e.
+inline constexpr int16 formulaorder[maxcomp] = {8, 9, 7, 5, 4, 6, 15, 16, 18, 19, 3, 2, 1, 12, 11, 17, 13, 10, 14};
 
 // ---- brackets of one record --------------------------------------------------------------------------
 // tpair and ppair of every bracket.

@@ -165,6 +165,9 @@ void resolvenames(xprec& e, const headerinfo& h) {
     }
     const int16 p = phasenumber(h.names[i]);
     if (p == 0) bombout("readrc", "not recognised \"" + h.names[i] + "\"", yourfault);
+    // its end-members would stand twice in the list, the second time unreachable
+    for (int16 j = 1; j < i; ++j)
+      if (e.rem[j] == -p) bombout("readxy", "the phase " + h.names[i] + " is named twice", yourfault);
     e.rem[i] = static_cast<int16>(-p);
     e.hasphase = true;
   }
@@ -239,8 +242,32 @@ void coefficientline(textreader& rd, int16 nnames, bool withrfac, long namesline
           yourfault);
 }
 
+// The coefficients just read on the reader's line, of the end-members em:
+// a reaction that does not balance, or none at all, stops the run naming
+// that line, before anything is fitted to it.
+void checkbalance(const textreader& rd, const int16* coef, const int16* em, int16 n, const std::string& subject) {
+  const std::string fault = reactionfault(coef, em, n);
+  if (fault.empty()) return;
+  placeline(rd, subject);
+  bombout("readxy", fault, yourfault);
+}
+
 // ---- an experiment with a phase on its header line --------------------------------------------
-void readreactions(textreader& rd, int16 s) {
+// The names line of reaction i holds a word that is not in the list. When it
+// reads as a bracket line (a number first), the count of reactions on line
+// countline ran past the reaction lines: the stop names that line.
+void unknownreactionname(int16 s, int16 i, long countline, const strings& w, const sstring& name, long line) {
+  if (isnumber(whatis(w[1]))) {
+    readplaceat(countline, xpnumber(s));
+    bombout("readxy",
+            wholestring(lsq.xp[s].nreac) + " reactions, but line " + wholestring(line) +
+                ", read as the names of reaction " + wholestring(i) + ", is a bracket line",
+            yourfault);
+  }
+  bombout("readrc", "not recognised \"" + name + "\" 1", yourfault);
+}
+
+void readreactions(textreader& rd, int16 s, long countline) {
   const xprec& first = lsq.xp[s];
   strings w;
   int16 n;
@@ -273,7 +300,7 @@ void readreactions(textreader& rd, int16 s) {
       int16 pos = 0;
       for (int16 l = 1; l <= e.nlist && pos == 0; ++l)
         if (e.emname[l] == w[j]) pos = l;
-      if (pos == 0) bombout("readrc", "not recognised \"" + w[j] + "\" 1", yourfault);
+      if (pos == 0) unknownreactionname(s, i, countline, w, w[j], rd.f->lineno());
       if (e.emidx[pos] == 0)
         bombout("readrc", w[j] + " has no entry in the end-member file and cannot be in a reaction",
                 yourfault);
@@ -284,6 +311,7 @@ void readreactions(textreader& rd, int16 s) {
     rd.what = "reaction coefficients of " + xpnumber(si);
     coefficientline(rd, n, false, rd.f->lineno(), "reaction " + wholestring(i) + " of " + xpnumber(s));
     for (int16 j = 1; j <= n; ++j) e.rcoef[j] = rd.readint();
+    checkbalance(rd, e.rcoef, e.rem, n, "reaction " + wholestring(i) + " of " + xpnumber(s));
     rd.readln();
     e.multi = true;
     e.ireac = i;
@@ -310,13 +338,14 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
   readplaceat(0);
   rd.what = "the number of reactions and the factor of " + xpnumber(s);
   e.nreac = rd.readint();
+  const long countline = rd.f->lineno();
   e.rfac = readrfac(rd, s);
   e.label = trimblanks(rd.restofline());
   rd.readln();
   if (e.nreac < 1) bombout("readxy", xpnumber(s) + " needs at least one reaction", yourfault);
   if (s + e.nreac - 1 > maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
   for (int16 i = 2; i <= e.nreac; ++i) clearrecord(lsq.xp[s + i - 1]);
-  readreactions(rd, s);
+  readreactions(rd, s, countline);
 }
 
 // ---- an experiment of end-members only ----------------------------------------------------------
@@ -358,6 +387,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   coefficientline(rd, e.nr, true, rd.f->lineno(), xpnumber(s));
   for (int16 j = 1; j <= e.nr; ++j) e.rcoef[j] = rd.readint();
   e.rfac = readrfac(rd, s);
+  checkbalance(rd, e.rcoef, e.rem, e.nr, xpnumber(s));
   rd.readln();
   strings w;
   int16 n;
@@ -518,6 +548,32 @@ void readbrackets(textreader& rd, int16 s) {
   }
 }
 
+// Nothing after the 0 that ends the experiments is read. A 0 written to
+// switch an experiment off ends the file there, so the first line after it
+// that holds words gets a line (console, main output, log) naming it and how
+// many lines, up to the last that holds words, are left unread.
+void saylinesnotread(textreader& rd) {
+  const long zeroline = rd.f->lineno();
+  long first = 0, last = 0;
+  std::string line;
+  while (rd.f->readline(line)) {
+    std::size_t p = 0;
+    while (p < line.size() && isblankchar(line[p])) ++p;
+    if (p == line.size() || line[p] == '%') continue;
+    last = rd.f->lineno();
+    if (first == 0) first = last;
+  }
+  if (first == 0) return;
+  const long count = last - first + 1;
+  const std::string said = lineplace(rd.f->name(), first) + ": the 0 on line " + wholestring(zeroline) +
+                           " ended the experiments: " +
+                           (count == 1 ? "this line is not read"
+                                       : "lines " + wholestring(first) + " to " + wholestring(last) + " (" +
+                                             wholestring(count) + " lines) are not read");
+  if (outchannels & mconsole) conwrite(said + "\n\n");  // whole, where putstr would cut it
+  putstr(1, said, 1, mout | mlog);
+}
+
 void readexperiments(textreader& rd) {
   putstr(1, "reading experimental data", 1, mlog);
   fluidtype = ih2oco2;
@@ -528,7 +584,10 @@ void readexperiments(textreader& rd) {
     nonemptyline(rd, w, n);
     placeline(rd, xpnumber(static_cast<int16>(lsq.nexp + 1)));
     const int16 code = getinteger(whatis(w[1]), w[1], "reading xp code");
-    if (code == 0) break;
+    if (code == 0) {
+      saylinesnotread(rd);
+      break;
+    }
     if (lsq.nexp == maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
     const int16 s = ++lsq.nexp;
     xprec& e = lsq.xp[s];
@@ -619,6 +678,46 @@ std::string xpreactiontext(const int16* coef, const int16* pos, int16 n) {
     return s;
   };
   return cut255(side(true) + " = " + side(false));
+}
+
+std::string reactionfault(const int16* coef, const int16* em, int16 n) {
+  // an end-member named twice takes the sum of its coefficients
+  bool reacts = false;
+  for (int16 j = 1; j <= n && !reacts; ++j) {
+    int net = 0;
+    for (int16 k = 1; k <= n; ++k)
+      if (em[k] == em[j]) net += coef[k];
+    reacts = net != 0;
+  }
+  // products less reactants, element by element
+  real left[maxcomp + 1]{};
+  for (int16 j = 1; j <= n; ++j) {
+    const tdrec& t = lsq.tda[em[j]];
+    for (int16 i = 1; i <= t.npairs; ++i)
+      if (t.comp[i].code > 0) left[t.comp[i].code] += coef[j] * t.comp[i].amount;
+  }
+  // Formulae hold whole numbers of atoms, or short decimals: a thousandth of
+  // an atom lies far above their rounding and far below what a wrong whole
+  // coefficient leaves.
+  constexpr real tolerance = 1e-3L;
+  bool balances = true;
+  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > tolerance);
+  if (reacts && balances) return std::string();
+
+  std::string typed = "the coefficients";
+  for (int16 j = 1; j <= n; ++j) typed += " " + wholestring(coef[j]);
+  typed += " of";
+  for (int16 j = 1; j <= n; ++j) typed += " " + dsname[em[j]];
+  if (!reacts) return typed + " cancel: they make no reaction";
+  std::string over;
+  for (const int16 code : formulaorder) {
+    const real a = left[code];
+    if (!(std::fabs(a) > tolerance)) continue;
+    const real whole = std::nearbyint(a);
+    over += (over.empty() ? " " : ", ") + elname[code] + (a > 0 ? " +" : " ") +
+            (std::fabs(a - whole) < tolerance ? wholestring(whole) : realstring(3, true, a));
+  }
+  return typed + " do not balance: products less reactants leave" + over;
 }
 
 }  // namespace pg

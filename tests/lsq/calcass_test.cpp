@@ -222,8 +222,8 @@ TEST_F(CalcassTest, CompositionsOnlyAtTheBracketsOfADivariantEquilibrium) {
 }
 // An equilibrium with more unknowns than reactions is not given to the
 // solver: pp alone has one reaction (pa = pb) for T and x(pp) when solved
-// as univariant (variance 2), and a binary of q and cor none for T and x
-// (variance 3). Nor is one with more reactions than divariant allows: pp
+// as univariant (variance 2), and pp with a binary of q and cor the same one
+// for T and two x (variance 3). Nor is one with more reactions than divariant allows: pp
 // with pc has two (pa = pc, pb = pc) for x(pp) alone at a bracket's P and T
 // (variance 1). Nor one with more reactions than univariant allows: pp with
 // pc and pd (a third pure MgSiO3) has three for P or T and x(pp) (variance
@@ -236,7 +236,7 @@ TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
   const std::string axqc = axA.substr(0, axA.size() - 2) +
                            "qc 2\n x(qc) 0.5\n p(q) 1 1 1 1 -1 x\n p(cor) 1 1 0 1 1 x\n ideal\n 2\n"
                            " xA 1 1 1 1 -1 x\n xB 1 1 0 1 1 x\n q 1 1 xA 1\n cor 1 1 xB 1\n*\n";
-  const std::string pab = "1 1.0 alone\npa pb\n-1 1\n", pq = "1 1.0 alone\nq cor\n-1 1\n";
+  const std::string pab = "1 1.0 alone\npa pb\n-1 1\n";
   const struct {
     std::string header, reactions;
     int16 mode;
@@ -251,10 +251,10 @@ TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
       {"1 pp univariant unknowncomps", pab, 2,
        "experiment 1 (alone): its phases leave it divariant, so it needs the word divariant and its compositions on "
        "the bracket lines; its brackets are left unsolved"},
-      {"1 qc univariant", pq, 2,
+      {"1 qc pp univariant", pab, 2,
        "experiment 1 (alone): its phases leave it with variance 3, more than a refit can solve; its brackets are "
        "left unsolved"},
-      {"1 qc divariant", pq, 3,
+      {"1 qc pp divariant", pab, 3,
        "experiment 1 (alone): its phases leave it with variance 3, more than a refit can solve; its brackets are "
        "left unsolved"},
       {"1 pp pc divariant", "2 1.0 alone\npa pc\n-1 1\npb pc\n-1 1\n", 3,
@@ -271,7 +271,7 @@ TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
     SCOPED_TRACE(c.header);
     ::testing::internal::CaptureStdout();
     const std::string stop = readinputs(
-        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0 0.5\n1 8.0 660 0 0.5\n-1\n0\n", empd,
+        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0 0.5 0.5\n1 8.0 660 0 0.5 0.5\n-1\n0\n", empd,
         axqc);
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(stop, "no stop");
@@ -283,7 +283,6 @@ TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
     calcass(1, c.mode, false);
     const std::string console = ::testing::internal::GetCapturedStdout();
     outchannels &= ~mconsole;
-    // (with no reaction at all, the reaction set-up says so first)
     const std::string want = std::string(c.line) + "\n", log = logtext();
     EXPECT_TRUE(console.ends_with(want)) << console;
     EXPECT_TRUE(log.ends_with(want)) << log;

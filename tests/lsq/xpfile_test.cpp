@@ -167,8 +167,6 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
        "readxy : more than 15 names in a reaction of experiment 6"},
       {edit(xpA, "1 pp pc univariant", "1 pp q cor ky and sill pa pb pc q cor ky and sill pa univariant"),
        "readxy : more than 15 end-members in the list of experiment 6 at pa"},
-      {edit(xpA, "1 pp pc univariant", "1 pp pp pp pp pp univariant"),
-       "readxy : more than 4 solution phases in experiment 6 at pp"},
       // a name missing from the phase on its activity word; activities not above 0
       {edit(xpA, "pp 1 pa in pp", "1 pp pa in pp"), "readxy : pc not recognised in pp"},
       {edit(xpA, "1 1 ky-and pair", "-0.5 1 ky-and pair"),
@@ -178,6 +176,12 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
       {edit(xpA, "2 1.0 pp loop", "0 1.0 pp loop"), "readxy : experiment 6 needs at least one reaction"},
   };
   for (const row& r : rows) EXPECT_EQ(readinputs(r.xp), r.stop) << r.stop;
+
+  // five solution phases: pp and four of its copies
+  std::string ax5 = axA.substr(0, axA.size() - 2);
+  for (const char* name : {"p2", "p3", "p4", "p5"}) ax5 += edit(axA.substr(0, axA.size() - 2), "pp", name);
+  EXPECT_EQ(readinputs(edit(xpA, "1 pp pc univariant", "1 pp p2 p3 p4 p5 univariant"), emA, ax5 + "*\n"),
+            "readxy : more than 4 solution phases in experiment 6 at p5");
 
   // 270 brackets fill the table
   const std::string brackets270 = edit(brackets271, "0 3.0 460 0\n", "");
@@ -241,6 +245,119 @@ TEST_F(XpFileTest, CoefficientLineHoldsOneNumberPerName) {
   EXPECT_EQ(lsq.xp[7].nbr, 2);
 }
 
+// A reaction must balance every element by the end-member file's compositions
+// (ky, and Al2SiO5; cor Al2O3; q SiO2; pa, pb, pc MgSiO3; k3 one third of ky,
+// written to four decimals). What is left over, products less reactants, is
+// worked by hand from those formulae; coefficients that leave no end-member
+// in the reaction cancel. The stop names the coefficient line: experiment 1's
+// on line 9, experiment 6's reaction lines' on 45 and 47.
+TEST_F(XpFileTest, ReactionsMustBalance) {
+  const std::string em =
+      edit(emA, "*\n",
+           "k3 Al2SiO5/3\n1 0.3333 3 0.6667 10 1.6667 0\n1 3\n-864.3 100 1\n0.028 0\n1.47\n0 0 0 0\n0\n"
+           "0 0 0\n--\n*\n");
+  const char* ky = "1 ky and univariant\n-1 1 1.0\n";
+  struct row {
+    const char *from, *to;
+    int line;            // the coefficient line named, 0 when read
+    const char* fault;   // what the stop says after the coefficients
+    const char* holds;   // what the line belongs to
+  } rows[] = {
+      // balanced: ky = cor + q; ky = 3 k3 to the rounding of k3's four decimals
+      {ky, "1 ky cor q univariant\n-1 1 1 1.0\n1 1 1 ", 0, "", ""},
+      {ky, "1 ky k3 univariant\n-1 3 1.0\n", 0, "", ""},
+      // an experiment of end-members: a sign slip, a coefficient doubled, one a third short
+      {ky, "1 ky and univariant\n1 1 1.0\n", 9,
+       "1 1 of ky and do not balance: products less reactants leave Al +4, Si +2, O +10", "experiment 1"},
+      {ky, "1 ky and univariant\n-1 2 1.0\n", 9,
+       "-1 2 of ky and do not balance: products less reactants leave Al +2, Si +1, O +5", "experiment 1"},
+      {ky, "1 ky k3 univariant\n-1 2 1.0\n", 9,
+       "-1 2 of ky k3 do not balance: products less reactants leave Al -0.667, Si -0.333, O -1.667", "experiment 1"},
+      // reaction lines: a coefficient doubled, a coefficient 0, cancelling
+      {"pa pc\n-1 1\n", "pa pc\n-1 2\n", 45,
+       "-1 2 of pa pc do not balance: products less reactants leave Mg +1, Si +1, O +3", "reaction 1 of experiment 6"},
+      {"pb pc\n-1 1\n", "pb pc\n0 1\n", 47,
+       "0 1 of pb pc do not balance: products less reactants leave Mg +1, Si +1, O +3", "reaction 2 of experiment 6"},
+      {"pa pc\n-1 1\n", "pa pc\n0 0\n", 45, "0 0 of pa pc cancel: they make no reaction", "reaction 1 of experiment 6"},
+      {"pb pc\n-1 1\n", "pb pb\n-1 1\n", 47, "-1 1 of pb pb cancel: they make no reaction", "reaction 2 of experiment 6"},
+      // a name twice that still leaves a reaction: pb + pb = 2 pc
+      {"pb pc\n-1 1\n", "pb pb pc\n-1 -1 2\n", 0, "", ""},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const std::string stop = readinputs(edit(xpA, r.from, r.to), em);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    if (r.line == 0) {
+      EXPECT_EQ(stop, "no stop") << r.to;
+      continue;
+    }
+    const std::string message = std::string("the coefficients ") + r.fault;
+    EXPECT_EQ(stop, "readxy : " + message) << r.to;
+    EXPECT_EQ(err, "ds-xpr.txt line " + std::to_string(r.line) + ": " + message + " (" + r.holds + ")\n") << r.to;
+  }
+}
+
+// Two slips on an experiment's first lines stop naming their own line: a
+// phase named twice on the header (line 42 of xpA), and a count of reactions
+// (line 43) one over, so that the bracket line 48 is read as reaction 3's names.
+TEST_F(XpFileTest, StopsNameTheSlipsLine) {
+  struct row {
+    const char *from, *to, *stop, *err;
+  } rows[] = {
+      {"1 pp pc univariant", "1 pp pc pp univariant", "readxy : the phase pp is named twice",
+       "ds-xpr.txt line 42: the phase pp is named twice (experiment 6)\n"},
+      {"2 1.0 pp loop", "3 1.0 pp loop",
+       "readxy : 3 reactions, but line 48, read as the names of reaction 3, is a bracket line",
+       "ds-xpr.txt line 43: 3 reactions, but line 48, read as the names of reaction 3, is a bracket line "
+       "(experiment 6)\n"},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(readinputs(edit(xpA, r.from, r.to)), r.stop);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), r.err);
+    ::testing::internal::GetCapturedStdout();
+  }
+}
+
+// The experiments end at a 0; what follows is not read. The first line after
+// it that holds words gets one line on the console and in the log, naming it
+// and the lines up to the last that holds words. xpA's 0 is its line 51.
+TEST_F(XpFileTest, LinesAfterTheEndAreNamed) {
+  const std::string parked = "1 ky sill univariant\n-1 1 1.0\n1 1 parked\n0 6.0 570 0\n-1\n";
+  struct row {
+    std::string after;  // what follows xpA's 0
+    const char* said;   // "" for none
+  } rows[] = {
+      {"", ""},
+      {"\n% comments only\n   \t\n", ""},
+      {"% parked\n" + parked + "0\n\n% end\n",
+       "ds-xpr.txt line 53: the 0 on line 51 ended the experiments: lines 53 to 58 (6 lines) are not read"},
+      {"\nstray words\n", "ds-xpr.txt line 53: the 0 on line 51 ended the experiments: this line is not read"},
+  };
+  for (const row& r : rows) {
+    openlog();
+    outchannels |= mconsole;
+    ::testing::internal::CaptureStdout();
+    const std::string stop = readinputs(xpA + r.after);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    outchannels &= ~mconsole;
+    ASSERT_EQ(stop, "no stop") << r.after;
+    EXPECT_EQ(lsq.nexp, 7) << r.after;  // the parked experiment is not read
+    const std::string log = logtext();
+    if (*r.said == 0) {
+      EXPECT_EQ(console.find("ended the experiments"), std::string::npos) << console;
+      EXPECT_EQ(log.find("ended the experiments"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(console.find(std::string("\n") + r.said + "\n\n"), std::string::npos) << console;
+      EXPECT_TRUE(log.ends_with(std::string("\n\n") + r.said + "\n")) << log;
+    }
+    logfile.close();
+  }
+}
+
 TEST_F(XpFileTest, FactorOnTheUncertainty) {
   struct row {
     controlboolean userfac, tighten;
@@ -262,17 +379,26 @@ TEST_F(XpFileTest, FactorOnTheUncertainty) {
   }
 }
 
+// Invented end-members that balance reactions of q with H2O (qh, SiO2.H2O)
+// and with CO2 (qc, SiO2.CO2).
+const std::string hydrate =
+    "qh SiO2.H2O\n1 1.0 11 2.0 10 3.0 0\n1 6\n-1200.0 100 1\n0.08 0\n3.0\n0 0 0 0\n0\n0 0 0\n--\n";
+const std::string carbonate =
+    "qc SiO2.CO2\n1 1.0 12 1.0 10 4.0 0\n1 6\n-1350.0 100 1\n0.09 0\n3.5\n0 0 0 0\n0\n0 0 0\n--\n";
+
 TEST_F(XpFileTest, FluidCordieriteAndPerBracketActivities) {
   const std::string extra =
       "H2O H2O\n11 2.0 10 1.0 0\n1 3\n-241.8 100 1\n0.1888 0\n0\n0.04 0 0 0\n0\n0 0 0\n--\n"
       "CO2 CO2\n12 1.0 10 2.0 0\n1 3\n-393.5 100 1\n0.2137 0\n0\n0.09 0 0 0\n0\n0 0 0\n--\n"
-      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n";
+      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n" +
+      hydrate + carbonate;
+  // q + H2O = qh, q + CO2 = qc, crd = 2 pa + 2 cor + 3 q
   const std::string xp =
       "0\n"
-      "1 q H2O univariant\n-1 1 1.0\n1 1 wet\n0 3.0 500 0.3\n1 3.0 520 0.4\n-1\n"
-      "1 q H2O univariant\n-1 1 1.0\n1 0.8 damp\n0 3.0 500 0.3\n-1\n"
-      "1 q CO2 univariant\n-1 1 1.0\n1 1 dry\n0 3.0 500 0.3\n-1\n"
-      "1 crd q univariant\n-1 1 1.0\n-1 1 hydrous\n0 3.0 500 0\n-1\n"
+      "1 q H2O qh univariant\n-1 -1 1 1.0\n1 1 1 wet\n0 3.0 500 0.3\n1 3.0 520 0.4\n-1\n"
+      "1 q H2O qh univariant\n-1 -1 1 1.0\n1 0.8 1 damp\n0 3.0 500 0.3\n-1\n"
+      "1 q CO2 qc univariant\n-1 -1 1 1.0\n1 1 1 dry\n0 3.0 500 0.3\n-1\n"
+      "1 crd q pa cor univariant\n-1 3 2 2 1.0\n-1 1 1 1 hydrous\n0 3.0 500 0\n-1\n"
       "1 and sill univariant\n-1 1 1.0\n1 0 per bracket\n0 3.0 390 0 0.9\n1 3.0 440 0 0.8\n3 4.0 400 0 0.7\n-1\n"
       "0\n";
   ASSERT_EQ(readinputs(xp, edit(emA, "*\n", extra + "*\n")), "no stop");
@@ -307,36 +433,39 @@ TEST_F(XpFileTest, FluidCordieriteAndPerBracketActivities) {
 TEST_F(XpFileTest, PressuresAndTemperaturesOfTheBrackets) {
   const std::string extra =
       "H2O H2O\n11 2.0 10 1.0 0\n1 3\n-241.8 100 1\n0.1888 0\n0\n0.04 0 0 0\n0\n0 0 0\n--\n"
-      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n";
+      "crd cordierite\n5 2 3 4 1 5 10 18 0\n1 29\n-9163 100 1\n0.404 0\n23.3\n1 0 0 0\n1e-5\n1000 4 -0.004\n--\n" +
+      hydrate;
   const std::string em = edit(emA, "*\n", extra + "*\n");
   // each file: the empty calorimetry block, the header, coefficients, activities, the bracket (line 5)
   struct row {
-    const char* header;  // the experiment's names, its activity line
+    const char* header;  // the experiment's names, its coefficients, its activity line
+    const char* coefficients;
     const char* activities;
     const char* bracket;
     const char* stop;  // "" when the experiment is read
   } rows[] = {
-      {"and sill", "1 1", "0 3.0 -272.9 0", ""},
-      {"and sill", "1 1", "0 3.0 -273 0",
+      {"and sill", "-1 1", "1 1", "0 3.0 -272.9 0", ""},
+      {"and sill", "-1 1", "1 1", "0 3.0 -273 0",
        "readxy : T of -273 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
-      {"and sill", "1 1", "0 3.0 1e30 0",
+      {"and sill", "-1 1", "1 1", "0 3.0 1e30 0",
        "readxy : T of 1e30 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
-      {"and sill", "1 1", "0 3.0 999727 0",
+      {"and sill", "-1 1", "1 1", "0 3.0 999727 0",
        "readxy : T of 999727 \xA1" "C in experiment 1 (ds-xpr.txt line 5) must be above -273\xA1" "C and below 1e6 K"},
-      {"and sill", "1 1", "0 0 500 0", ""},
-      {"and sill", "1 1", "0 -0.1 500 0",
+      {"and sill", "-1 1", "1 1", "0 0 500 0", ""},
+      {"and sill", "-1 1", "1 1", "0 -0.1 500 0",
        "readxy : P of -0.1 kbar in experiment 1 (ds-xpr.txt line 5) must be at least 0 and below 1e6 kbar"},
-      {"and sill", "1 1", "0 1e6 500 0",
+      {"and sill", "-1 1", "1 1", "0 1e6 500 0",
        "readxy : P of 1e6 kbar in experiment 1 (ds-xpr.txt line 5) must be at least 0 and below 1e6 kbar"},
-      {"q H2O", "1 1", "0 0 500 0.3",
+      {"q H2O qh", "-1 -1 1", "1 1 1", "0 0 500 0.3",
        "readxy : P of 0 kbar in experiment 1 (ds-xpr.txt line 5) must be above 0 with H2O or CO2"},
-      {"q H2O", "1 1", "0 0.001 500 0.3", ""},
-      {"crd q", "-1 1", "0 0 500 0",
+      {"q H2O qh", "-1 -1 1", "1 1 1", "0 0.001 500 0.3", ""},
+      {"crd q pa cor", "-1 3 2 2", "-1 1 1 1", "0 0 500 0",
        "readxy : P of 0 kbar in experiment 1 (ds-xpr.txt line 5) must be above 0 with H2O or CO2"},
-      {"crd q", "1 1", "0 0 500 0", ""},
+      {"crd q pa cor", "-1 3 2 2", "1 1 1 1", "0 0 500 0", ""},
   };
   for (const row& r : rows) {
-    const std::string xp = std::string("0\n1 ") + r.header + " univariant\n-1 1 1.0\n" + r.activities + " label\n" +
+    const std::string xp = std::string("0\n1 ") + r.header + " univariant\n" + r.coefficients + " 1.0\n" +
+                           r.activities + " label\n" +
                            r.bracket + "\n-1\n0\n";
     EXPECT_EQ(readinputs(xp, em), *r.stop ? r.stop : "no stop") << r.header << ": " << r.bracket;
   }

@@ -114,17 +114,19 @@ TEST_F(XpPhasesTest, ConstituentOfAMadeEndMember) {
 //   G(Q) = sum p_i G_i + RT sum over M1, M2 of (xMg ln xMg + xFe ln xFe)
 //          + 6 p_en p_fs + 4 p_en p_od + 4 p_fs p_od,
 // found by golden-section search: 0.137523 at 873 K, 0.104814 at 1073 K.
+// The experiment's reaction is en = cen, a pure polymorph of en.
 const std::string emox =
     "6\nordered pyroxene\n"
     "en MgSiO3\n5 2.0 1 2.0 10 6.0 0\n1 10\n-3090.0 2.0 1\n0.1320 0.0005\n6.26\n0 0 0 0\n0\n0 0 0\n-----\n"
-    "fs FeSiO3\n4 2.0 1 2.0 10 6.0 0\n1 10\n-2378.0 2.0 1\n0.1890 0.0005\n6.59\n0 0 0 0\n0\n0 0 0\n-----\n*\n";
+    "fs FeSiO3\n4 2.0 1 2.0 10 6.0 0\n1 10\n-2378.0 2.0 1\n0.1890 0.0005\n6.59\n0 0 0 0\n0\n0 0 0\n-----\n"
+    "cen MgSiO3\n5 2.0 1 2.0 10 6.0 0\n1 10\n-3091.0 2.0 1\n0.1300 0.0005\n6.25\n0 0 0 0\n0\n0 0 0\n-----\n*\n";
 const std::string axox =
     "ox 3\nx(ox) 0.4 range 0 1\nQ(ox) 0.1 range -1 1 isQ\np(en) 1 1 1 2 -1 x -1 Q\np(fs) 1 1 0 2 1 x -1 Q\n"
     "p(od) 1 1 0 1 2 Q\nsf\nW(en,fs) 6 0 0\nW(en,od) 4 0 0\nW(fs,od) 4 0 0\n4\nxMgM1 1 1 1 2 -1 x 1 Q\n"
     "xFeM1 1 1 0 2 1 x -1 Q\nxMgM2 1 1 1 2 -1 x -1 Q\nxFeM2 1 1 0 2 1 x 1 Q\nen 1 2 xMgM1 1 xMgM2 1\n"
     "fs 1 2 xFeM1 1 xFeM2 1\nod 1 2 xMgM1 1 xFeM2 1 make 2 en 1/2 fs 1/2 DQF -4 0 0.01\n*\n";
 const std::string xpox =
-    "0\n1 ox univariant\n1 1.0 ox order\nen fs\n-1 1\n0 8.0 600 0 0.4 0.1\n1 8.0 800 0 0.4 0.1\n-1\n0\n";
+    "0\n1 ox cen univariant\n1 1.0 ox order\nen cen\n-1 1\n0 8.0 600 0 0.4 0.1\n1 8.0 800 0 0.4 0.1\n-1\n0\n";
 
 TEST_F(XpPhasesTest, StateOfOrderSolvedAtEachBracket) {
   ::testing::internal::CaptureStdout();
