@@ -109,7 +109,8 @@ std::string tooshort(const line& l) {
   std::string words;
   for (int i = l.last + 1; i <= l.n; ++i) words += (i > l.last + 1 ? " " : "") + std::string(l.word(i));
   const std::string written = "\"" + words + "\" too short for ";
-  if (!pathform(l, k)) return written + "a batch (phases, variance, nP, nT, the P and T values, code, guess block, bulk code, isopleths)";
+  if (!pathform(l, k))
+    return written + "a batch (phases, variance, nP, nT, the P and T values, code, guess block, bulk code, isopleths)";
   const bool later = scr.nbatch > 0;
   if (k > l.last + 1 && l.n - k + 1 >= (later ? 3 : 2)) return "";
   return written + (later ? "a path's later batch (phases, variance, guess block, the phase of the zero mode)"
