@@ -56,6 +56,7 @@ struct calcsettings {
   real onebulkx = -1;
   int16 nbulks = 0;
   int16 nrbiprop = -1;
+  bool rbiextracted = false;  // the fract line took the last rbi phase out (nrbiprop one less)
   controlboolean printbulkinfo = no, printxyz = no;
   // Isopleths.
   controlboolean setiso = no, setmodeiso = ask, zeromodeiso = ask;

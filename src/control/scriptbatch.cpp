@@ -81,6 +81,44 @@ void defaultwindows() {
   }
 }
 
+// Position of the first word after the phase names of a batch line.
+int afterphases(const line& l) {
+  int k = l.last + 1;
+  while (k <= l.n && whichpos(l.word(k)) > 0) ++k;
+  return k;
+}
+
+// Whether a batch line is a path's (phases, variance, guess block and, for
+// a later batch, the phase of the zero mode): after a fract line with the
+// flag yes, one that failed included; after one switched off (no or ask),
+// a line without the three whole numbers that a plain batch begins with.
+bool pathform(const line& l, int k) {
+  if (scr.fractionation == yes || scr.fractrefused) return true;
+  if (scr.fractswitch == yes) return false;
+  irrvector iv;
+  int16 got;
+  return !integers(l, k - 1, 3, iv, got);
+}
+
+// Why a line of fewer than five words cannot be a batch of its form, or
+// empty when it can: only a path's batch is that short, and it needs a
+// phase and then its variance, guess block and, for a later batch, the
+// phase of the zero mode. A longer line is read, its stops naming what is
+// missing.
+std::string tooshort(const line& l) {
+  if (l.after() >= 5) return "";
+  const int k = afterphases(l);
+  std::string words;
+  for (int i = l.last + 1; i <= l.n; ++i) words += (i > l.last + 1 ? " " : "") + std::string(l.word(i));
+  const std::string written = "\"" + words + "\" too short for ";
+  if (!pathform(l, k))
+    return written + "a batch (phases, variance, nP, nT, the P and T values, code, guess block, bulk code, isopleths)";
+  const bool later = scr.nbatch > 0;
+  if (k > l.last + 1 && l.n - k + 1 >= (later ? 3 : 2)) return "";
+  return written + (later ? "a path's later batch (phases, variance, guess block, the phase of the zero mode)"
+                          : "a path's batch 1 (phases, variance, guess block)");
+}
+
 // Checks the number of the guess block of a batch.
 int16 checkkxyz(int16 k) {
   if (k < 1) stop("in batch, no xyz flag");
@@ -97,7 +135,9 @@ void kwbatch(line& l) {
     scr.nbatch = 0;
     return;
   }
-  if (l.after() < 5) {
+  if (const std::string why = tooshort(l); !why.empty()) {
+    l.fail = bunginfo;
+    l.why.push_back(why);
     if (scr.nbatch > 0) echobatch();
     return;
   }
@@ -106,25 +146,17 @@ void kwbatch(line& l) {
   raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);
-  bool fract = scr.fractionation == yes || scr.fractrefused;
 
   // Phases: the words found in the which list.
-  cursor c{l, l.last + 1};
-  while (c.k <= l.n) {
-    int16 p = whichpos(c.peek());
-    if (p == 0) break;
-    b.in[p] = true;
-    ++c.k;
-  }
+  cursor c{l, afterphases(l)};
+  for (int k = l.last + 1; k < c.k; ++k) b.in[whichpos(l.word(k))] = true;
   for (int k = scr.nwhichwritten + 1; k <= scr.nwhich; ++k) b.in[k] = true;
   if (c.k <= l.n && whatis(c.peek()) == astring)
     stop("unrecognised phase, " + std::string(c.peek()) + ", in batch");
 
   irrvector iv;
   int16 got;
-  // After a fract line switched off, a line without the three whole numbers
-  // that a plain batch begins with was written for the path.
-  if (!fract && scr.fractswitch != yes) fract = !integers(l, c.k - 1, 3, iv, got);
+  const bool fract = pathform(l, c.k);
   if (fract) scr.fractbatches = true;
 
   // In a fractionation run each later batch may add one phase to batch 1.
@@ -439,6 +471,30 @@ void kwbatchbulk(line& l) {
   if (scr.nbatchbulk == 0) conwrite(" bulk composition is bad\n");
 }
 
+namespace {
+
+// The rbi lines give the rock of a path one phase at a time, in the order of
+// batch 1's phases: fewer phases than batch 1 holds leave a phase of the
+// rock without its proportion and composition.
+void rbicoversbatch1() {
+  if (scr.rbi != yes || scr.nrbiprop < 1) return;
+  const int given = scr.nrbiprop + (scr.rbiextracted ? 1 : 0);
+  int held = 0;
+  std::string names;
+  for (int k = 1; k <= scr.nwhichwritten; ++k)
+    if (batchrec[1].in[k]) {
+      ++held;
+      names += (held > 1 ? " " : "") + std::string(whichname[k].view());
+    }
+  if (given >= held) return;
+  bombout("read scripts",
+          "the rbi lines give " + wholestring(given) + " phases, batch 1 holds " + wholestring(held) + " (" + names +
+              "): one proportion and one composition line for each, in that order",
+          yourfault);
+}
+
+}  // namespace
+
 void batchrules() {
   // Batch lines of a path without a fract line to run it: none runs.
   if (scr.fractbatches && scr.fractionation != yes) {
@@ -452,6 +508,7 @@ void batchrules() {
     scr.nbatch = 1;
     raisemark(listsused.batch, 1);
   } else if (scr.fractionation == yes) {
+    rbicoversbatch1();
     scr.pseudosection = yes;
     defaultwindows();
   } else {

@@ -533,7 +533,10 @@ void kwfract(line& l) {
                     fixedw(fractdp, 2, 8) + fixedw(fractdt, 2, 8) + wholew(nfractstep, 8) + "\n\n";
     conwrite(s);
     // The fractionated phase is the last rbi phase.
-    if (fractextract > 0) --scr.nrbiprop;
+    if (fractextract > 0) {
+      scr.rbiextracted = scr.nrbiprop > 0;
+      --scr.nrbiprop;
+    }
   } else {
     conwrite("fractionation info input attempted, but failed\n");
     scr.fractionation = no;

@@ -94,7 +94,10 @@ int16 calcstatus(bool fractrun) {
   // Without the bulk the reactions are the whole system: as many as the
   // unknowns the points will have free, or the equations are not square.
   if (calcset.usebulk != yes && rl.nreact != nfree) regular = false;
-  if (fractrun) return 0;
+  // A path's batch is taken as it stands, unless its reactions are fewer
+  // than its free unknowns without the bulk: rows of its equations would be
+  // left unset (batch 1 of variance 1, without a zero mode).
+  if (fractrun) return calcset.usebulk != yes && rl.nreact < nfree ? 2 : 0;
   return regular ? 0 : 2;
 }
 

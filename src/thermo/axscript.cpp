@@ -373,6 +373,8 @@ void boilbatch(int b, int nss0, int nwhich0) {
     if (!zero) continue;
 
     if (nss + 1 > maxss) bombout("read", "numbers of phases in boil down", yourfault);
+    // A solution phase more: the phases after it, the single ones, move up one.
+    ++nph;
     ++nss;
     ptype1& copy = prec1[nss];
     copyphase(copy, src);
@@ -396,6 +398,7 @@ void boilbatch(int b, int nss0, int nwhich0) {
     }
     if (ws == 0) bombout("read", "no xref", yourfault);
     if (same != 0) {
+      --nph;
       --nss;
       const int wsame = whichof(same);
       if (wsame == 0) bombout("read", "no xref", yourfault);

@@ -243,6 +243,69 @@ TEST_F(ScriptBatches, FractionationBatches) {
   EXPECT_FALSE(batchrec[2].calct);
 }
 
+TEST_F(ScriptBatches, ShortPathBatchLinesAreReadAndShortLinesNamed) {
+  // A path's batch needs only its phases, variance, guess block and, from
+  // the second batch on, the phase of the zero mode: four words or fewer
+  // for a rock of two phases. A line too short for its form is named under
+  // Script problems and ignored, the last batch listed again.
+  const std::string rbi = "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\n";
+  const std::string head = rbi + "fract a 0.1 0 5 500 0.5 10 3\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  EXPECT_EQ(run(head + "batch a b 3 1\nbatch a b c 1 1 c\n"),
+            "\nbatches\n 1 :      a     b       :  1    p  \n 2 :      a     b     c :  1    p 1\n");
+  ASSERT_EQ(scr.nbatch, 2);
+  EXPECT_TRUE(batchrec[1].in[1] && batchrec[1].in[2] && !batchrec[1].in[3]);
+  EXPECT_EQ(batchrec[1].variance, 3);
+  EXPECT_EQ(batchrec[1].kxyz, 1);
+  EXPECT_EQ(batchrec[1].nmodes, 0);
+  EXPECT_EQ(batchrec[2].modephase1, 3);
+  // A later batch of one phase and its zero mode: four words.
+  EXPECT_EQ(run(head + "batch a b 3 1\nbatch a 1 1 a\n").find("Script problems"), std::string::npos);
+  ASSERT_EQ(scr.nbatch, 2);
+  EXPECT_EQ(batchrec[2].modephase1, 1);
+  EXPECT_EQ(batchrec[2].variance, 1);
+
+  const std::string plainhead = "which a b c\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const std::string one = "\nbatches\n 1 :      a     b       :  1    p  \n";
+  const std::string path1 = "too short for a path's batch 1 (phases, variance, guess block)";
+  const std::string later = "too short for a path's later batch (phases, variance, guess block, the phase of the zero mode)";
+  const std::string plain =
+      "too short for a batch (phases, variance, nP, nT, the P and T values, code, guess block, bulk code, isopleths)";
+  const struct {
+    std::string script, out;
+  } rows[] = {
+      {head + "batch a b 3\n", problem("batch", bung + ": \"a b 3\" " + path1)},
+      {head + "batch 2 1\n", problem("batch", bung + ": \"2 1\" " + path1)},
+      {head + "batch a b 3 1\nbatch a b c 1\n", one + one + problem("batch", bung + ": \"a b c 1\" " + later)},
+      {head + "batch a b 3 1\nbatch a b 1 1\n", one + one + problem("batch", bung + ": \"a b 1 1\" " + later)},
+      // no fract line: the plain form
+      {plainhead + "batch a b 1 1\n", problem("batch", bung + ": \"a b 1 1\" " + plain)},
+      {plainhead + "batch a\n", problem("batch", bung + ": \"a\" " + plain)},
+      // after fract no, a line of three whole numbers is a plain one
+      {rbi + "fract no a 0.1 0 5 500 0.5 10 3\n" + plainhead + "batch a 1 1 1\n",
+       problem("batch", bung + ": \"a 1 1 1\" " + plain)},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.script);
+    EXPECT_EQ(run(w.script), w.out);
+    EXPECT_EQ(scr.nbatch, 1);  // the line is not a batch; without one the rules make batch 1
+  }
+}
+
+TEST_F(ScriptBatches, RbiLinesShortOfBatch1StopThePath) {
+  // The rbi lines give the path's rock one phase a line in batch 1's order;
+  // fewer phases than batch 1 holds stop where the script is read. With the
+  // extraction switch the last rbi phase leaves the rock first but still
+  // counts as given.
+  const std::string guess = "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const std::string two = "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\n";
+  EXPECT_EQ(run(two + "fract c 0.1 0 5 500 0.5 10 3\n" + guess + "batch a b c 2 1\n"),
+            "stop: read scripts : the rbi lines give 2 phases, batch 1 holds 3 (a b c): one proportion and one "
+            "composition line for each, in that order");
+  EXPECT_EQ(run(two + "fract b 0.1 1 5 500 0.5 10 3\n" + guess + "batch a b 2 1\n").find("stop"), std::string::npos);
+  EXPECT_EQ(scr.nrbiprop, 1);
+  EXPECT_EQ(run(two + "fract b 0.1 0 5 500 0.5 10 3\n" + guess + "batch a b 2 1\n").find("stop"), std::string::npos);
+}
+
 TEST_F(ScriptBatches, BatchesAfterAFailedFractLine) {
   // A path's batch lines after a fract line that failed (a value refused,
   // too few values, a phase not on the which line) are read in the path's

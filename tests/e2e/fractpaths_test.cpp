@@ -342,5 +342,19 @@ TEST(FractPath, APointWhereTheRockDoesNotExistIsNoBoundaryOfIt) {
     EXPECT_EQ(one.out.find(never), std::string::npos) << never;
 }
 
+TEST(FractPath, ABatch1WithTooFewReactionsIsNotSolved) {
+  // The example with batch 1 written as a boundary without its zero mode
+  // (variance 1): two reactions for three free unknowns, T, x(ol) and
+  // x(opx). The third row of its equations would never be set; the step is
+  // not solved, and the run ends as for any assemblage it cannot calculate.
+  const outcome o = runcase("example_fractionation", "pg-fr.txt", {{"batch ol opx q 2 1", "batch ol opx q 1 1"}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find("\nphases : ol opx q  \n  cannot calculate this equilibrium (degenerate?)\n<== nothing found ==>\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.out.find("<== step 1 "), std::string::npos);
+}
+
 }  // namespace
 
