@@ -80,11 +80,11 @@ void addtoline(std::string_view text, int width, std::string& line) {
 }
 
 namespace {
-// Whether a character ends a word or a number that a value written next to it
-// would run into.
+// Whether a character ends a word, a number or a mark (such as "-", "+",
+// "*", "<>") that a value written next to it would run into.
 bool endsvalue(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
-  return std::isalnum(u) != 0 || std::string_view(".)]+-*?%").find(c) != std::string_view::npos;
+  return std::isalnum(u) != 0 || std::string_view(".)]+-*?%<>").find(c) != std::string_view::npos;
 }
 }  // namespace
 

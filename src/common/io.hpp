@@ -28,11 +28,11 @@ bool lineclosed(const std::string& line);
 bool linetakes(const std::string& line, std::size_t n, int width);
 // A number's text in a field of `width` (right-justified, left with a
 // negative width). A number as wide as its field or wider is set off by a
-// blank when the line ends in a word or a number (a letter, digit, ".", ")",
-// "]", "+", "-", "*", "?" or "%"), so that no two values of a table run
-// together; a number that fits, or that follows a blank or punctuation such
-// as "{", "," or "=", keeps its bytes. Width 0 is no field: the text is
-// appended as it is.
+// blank when the line ends in a word, a number or a mark (a letter, digit,
+// ".", ")", "]", "+", "-", "*", "?", "%", "<" or ">"), so that no two values
+// of a table run together; a number that fits, or that follows a blank or
+// punctuation such as "{", "," or "=", keeps its bytes. Width 0 is no field:
+// the text is appended as it is.
 void addnumbertoline(std::string_view text, int width, std::string& line);
 // Whether addnumbertoline sets a number of n characters in a field of
 // `width` off by a blank at the end of line.

@@ -176,15 +176,14 @@ void experiments() {
 
 namespace {
 
-// Fields of the properties tables, each after sep; without a separator the
-// widths alone keep the columns apart.
+// Fields of the properties tables, each after sep (none in the plain tables,
+// whose numbers stay apart where they fill their fields).
 struct fieldlist {
   std::string_view sep;
   std::string text;
   fieldlist& operator()(int decimals, int width, real v) {
     text += sep;
-    if (sep.empty()) addrealtoline(decimals, true, width, text, v);
-    else addrealtoline(decimals, true, width, text, v);
+    addrealtoline(decimals, true, width, text, v);
     return *this;
   }
 };

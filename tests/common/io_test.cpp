@@ -65,6 +65,7 @@ TEST(Io, NumbersThatFillTheirFieldsStayApart) {
       {"0.00095   3220.685", "3673.250", 8, "0.00095   3220.685 3673.250"},  // after a digit
       {"stable", "-1.44e+11", 9, "stable -1.44e+11"},                       // after a word
       {"P(kbar)", "0.0100", 6, "P(kbar) 0.0100"},                           // after ")"
+      {"     <>", "1234567", 7, "     <> 1234567"},                          // after a mark
       {"12.5", "123", -3, "12.5 123"},                                      // left-justified
       {"1.5", "12.5", 3, "1.5 12.5"},                                       // wider than its field
       {"0.00095", "1.874", 8, "0.00095   1.874"},                            // fits: padded as ever
