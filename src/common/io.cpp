@@ -2,6 +2,7 @@
 #include "common/io.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace pg {
 
@@ -78,17 +79,22 @@ void addtoline(std::string_view text, int width, std::string& line) {
   if (line.size() > static_cast<std::size_t>(linelen)) line.resize(linelen);
 }
 
-void addrealtoline(int digits, bool fixed, int width, std::string& line, real x) {
-  addtoline(realstring(digits, fixed, x), width, line);
+namespace {
+// Whether a character ends a word, a number or a mark (such as "-", "+",
+// "*", "<>") that a value written next to it would run into.
+bool endsvalue(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return std::isalnum(u) != 0 || std::string_view(".)]+-*?%<>").find(c) != std::string_view::npos;
 }
+}  // namespace
 
-void addwholetoline(int width, std::string& line, real x) {
-  addtoline(wholestring(x), width, line);
+bool setapart(const std::string& line, std::size_t n, int width) {
+  const std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);
+  return w > 0 && n >= w && !line.empty() && endsvalue(line.back());
 }
 
 void addnumbertoline(std::string_view text, int width, std::string& line) {
-  if (width > 0 && text.size() >= static_cast<std::size_t>(width) && !line.empty() &&
-      !isblankchar(line.back())) {
+  if (!text.empty() && !isblankchar(text.front()) && setapart(line, text.size(), width)) {
     std::string spaced(" ");
     spaced.append(text);
     addtoline(spaced, width, line);
@@ -97,11 +103,11 @@ void addnumbertoline(std::string_view text, int width, std::string& line) {
   addtoline(text, width, line);
 }
 
-void addrealcolumn(int digits, bool fixed, int width, std::string& line, real x) {
+void addrealtoline(int digits, bool fixed, int width, std::string& line, real x) {
   addnumbertoline(realstring(digits, fixed, x), width, line);
 }
 
-void addwholecolumn(int width, std::string& line, real x) { addnumbertoline(wholestring(x), width, line); }
+void addwholetoline(int width, std::string& line, real x) { addnumbertoline(wholestring(x), width, line); }
 
 // ---- error routine ---------------------------------------------------------------
 

@@ -26,16 +26,20 @@ bool lineclosed(const std::string& line);
 // `width` whole: the line is not closed, the text keeps it within its 250
 // characters in use and the padded field within the buffer.
 bool linetakes(const std::string& line, std::size_t n, int width);
+// A number's text in a field of `width` (right-justified, left with a
+// negative width). A number as wide as its field or wider is set off by a
+// blank when the line ends in a word, a number or a mark (a letter, digit,
+// ".", ")", "]", "+", "-", "*", "?", "%", "<" or ">"), so that no two values
+// of a table run together; a number that fits, or that follows a blank or
+// punctuation such as "{", "," or "=", keeps its bytes. Width 0 is no field:
+// the text is appended as it is.
+void addnumbertoline(std::string_view text, int width, std::string& line);
+// Whether addnumbertoline sets a number of n characters in a field of
+// `width` off by a blank at the end of line.
+bool setapart(const std::string& line, std::size_t n, int width);
+// realstring and wholestring of x, set as addnumbertoline sets them.
 void addrealtoline(int digits, bool fixed, int width, std::string& line, real x);
 void addwholetoline(int width, std::string& line, real x);
-// For tables whose columns are kept apart only by the numbers being narrower
-// than their fields: a number's text right-justified in `width`, set off by
-// a blank from a character just before it when it is as wide as its field
-// or wider, so that two numbers never run together.
-void addnumbertoline(std::string_view text, int width, std::string& line);
-// realstring and wholestring of x, set as addnumbertoline sets them.
-void addrealcolumn(int digits, bool fixed, int width, std::string& line, real x);
-void addwholecolumn(int width, std::string& line, real x);
 // The file of an output channel 2..6.
 textfile& channelfile(int channel);
 // name = {{a, b}, {c, d}}; of entry(i, j) over rows 1..rows and columns

@@ -138,6 +138,10 @@ int16 decimalsof(real x, real tol) {
 
 std::string numtext(real x, int dec) { return dec <= 0 ? wholestring(x) : realstring(dec, true, x); }
 
+int16 pressuredecimals(real p, int least) { return static_cast<int16>(std::max<int>(least, decimalsof(p, 1e-6L))); }
+
+std::string pressuretext(real p) { return realstring(p < 0.1L ? pressuredecimals(p, 1) : 1, true, p); }
+
 void listT() {
   const bool script = scriptinterval("use the T interval in the datafile script", scriptvalues.setTinterval);
   tdec = 0;

@@ -32,6 +32,13 @@ inline int16 nphexcess = 0, nphexcesso = 0;
 int16 decimalsof(real x, real tol);
 // x as a whole number (dec 0) or with dec decimals.
 std::string numtext(real x, int dec);
+// Decimals of a pressure label (kbar): as many as p needs, never fewer than
+// `least`.
+int16 pressuredecimals(real p, int least);
+// A pressure (kbar) as headings and the P columns of experiments show it:
+// one decimal, and below 0.1 kbar as many as it needs, so that a low
+// pressure never reads 0.0.
+std::string pressuretext(real p);
 
 // Lists from the windows tlow..thigh, plow..phigh and xco2low..xco2high, with
 // the interval asked at the console or taken from the script.

@@ -641,7 +641,7 @@ void addTfield(int width, std::string& line, real t) {
     s = "+";
   else
     s = "*";
-  addtoline(s, width, line);
+  addnumbertoline(s, width, line);
 }
 
 int pfielddecimals(real p) {
@@ -666,7 +666,7 @@ void addPfield(int width, std::string& line, real p) {
   } else {
     s = "*";
   }
-  addtoline(s, width, line);
+  addnumbertoline(s, width, line);
 }
 
 void addxfield(int mindigits, int width, std::string& line, real x) {
@@ -681,7 +681,7 @@ void addxfield(int mindigits, int width, std::string& line, real x) {
     s = "+";
   else
     s = "*";
-  addtoline(s, width, line);
+  addnumbertoline(s, width, line);
 }
 
 // ---- name lookups -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/io.hpp"
+#include "control/variables.hpp"
 #include "lsq/lsq.hpp"
 #include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
@@ -95,7 +96,7 @@ std::string listnames(const xprec& e) {
 void logactivities(int16 s) {
   const xprec& e = lsq.xp[s];
   std::string line;
-  addwholecolumn(2, line, s);
+  addwholetoline(2, line, s);
   putstr(0, line + ")  activities for " + listnames(e) + "for the given brackets  (" + e.label + ")", 1, mlog);
   line = "      P      T";
   for (int16 l = 1; l <= e.nlist; ++l) addtoline(e.emname[l].view(), 10, line);
@@ -103,9 +104,9 @@ void logactivities(int16 s) {
   for (int16 i = 1; i <= e.nbr; ++i) {
     const brrec& b = e.br[i];
     line.clear();
-    addrealcolumn(1, true, 7, line, b.pkbar);
-    addwholecolumn(7, line, b.tk - kelvin);
-    for (int16 l = 1; l <= e.nlist; ++l) addrealcolumn(5, true, 10, line, b.a[l]);
+    addnumbertoline(pressuretext(b.pkbar), 7, line);
+    addwholetoline(7, line, b.tk - kelvin);
+    for (int16 l = 1; l <= e.nlist; ++l) addrealtoline(5, true, 10, line, b.a[l]);
     putstr(0, line, 1, mlog);
   }
 }
@@ -151,10 +152,10 @@ void recordrow(int16 s, int16& q) {
 // ---- the log of the rows ----------------------------------------------------------------------
 void rowhead(int16 q, std::string& line, int decimals, int sdwidth) {
   line.clear();
-  addwholecolumn(3, line, q);
+  addwholetoline(3, line, q);
   line += ") ";
-  addrealcolumn(decimals, true, 10, line, lsq.y[q]);
-  addrealcolumn(decimals, true, sdwidth, line, lsq.sdy[q]);
+  addrealtoline(decimals, true, 10, line, lsq.y[q]);
+  addrealtoline(decimals, true, sdwidth, line, lsq.sdy[q]);
 }
 
 void logcalorimetry(int16 iteration) {
@@ -167,8 +168,8 @@ void logcalorimetry(int16 iteration) {
     rowhead(++q, line, 2, 8);
     addtoline(t.name.view(), 6, line);
     if (iteration > 1) {
-      addrealcolumn(2, true, 10, line, t.hread);
-      addrealcolumn(2, true, 10, line, t.sdhread);
+      addrealtoline(2, true, 10, line, t.hread);
+      addrealtoline(2, true, 10, line, t.sdhread);
     }
     putstr(0, line, 1, mlog);
   }

@@ -9,6 +9,7 @@
 #include "common/eqtables.hpp"
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "equilibria/equilibria.hpp"
 #include "lsq/lsq.hpp"
@@ -40,8 +41,8 @@ asswindow calcasswindow(const xprec& e) {
 namespace {
 
 void blankfield(int width, std::string& line) { addtoline("", width, line); }
-void pfield(int width, std::string& line, real p) { addrealcolumn(1, true, width, line, p); }
-void tfield(int width, std::string& line, real tk) { addwholecolumn(width, line, tk - kelvin); }
+void pfield(int width, std::string& line, real p) { addnumbertoline(pressuretext(p), width, line); }
+void tfield(int width, std::string& line, real tk) { addwholetoline(width, line, tk - kelvin); }
 
 // How a bracket stands to the next one: the kinds of pair the table shows.
 struct bracketshape {
@@ -101,12 +102,12 @@ void misspart(const xprec& e, const brrec& b, const bracketshape& s, real calcp,
     const real v0 = s.pbr ? b.pkbar : b.tk, v1 = s.pbr ? s.next->pkbar : s.next->tk;
     const real lo = std::min(v0, v1), hi = std::max(v0, v1), v = s.pbr ? calcp : calct;
     const int digits = s.pbr ? 1 : 0;
-    if (v > hi) addrealcolumn(digits, true, 8, line, v - hi);
-    else if (v < lo) addrealcolumn(digits, true, 8, line, v - lo);
+    if (v > hi) addrealtoline(digits, true, 8, line, v - hi);
+    else if (v < lo) addrealtoline(digits, true, 8, line, v - lo);
   } else {
     // the bracket puts the equilibrium below its T when (code 1) differs from (reversed)
     const bool below = b.used != e.reversed;
-    if (below ? calct > b.tk : calct < b.tk) addrealcolumn(0, true, 8, line, calct - b.tk);
+    if (below ? calct > b.tk : calct < b.tk) addrealtoline(0, true, 8, line, calct - b.tk);
   }
 }
 
@@ -122,7 +123,7 @@ std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n)
   if (mode == 3) addtoline("-", 10, line);
   else if (shape.pbr) pfield(10, line, xv[1]);
   else tfield(10, line, xv[2]);
-  for (int16 k = 3; k <= n; ++k) addrealcolumn(4, true, 10, line, xv[k]);
+  for (int16 k = 3; k <= n; ++k) addrealtoline(4, true, 10, line, xv[k]);
   misspart(e, b, shape, xv[1], xv[2], line);
   return line;
 }
@@ -130,14 +131,14 @@ std::string printbracket(int16 s, int16 br, int16 mode, const real* xv, int16 n)
 std::string notconvergedline(int16 mode, bool solvep, real P, real T, const asswindow& w) {
   std::string line;
   if (mode == 3) {
-    addrealcolumn(2, true, 10, line, P);
-    addwholecolumn(10, line, T - kelvin);
+    addrealtoline(2, true, 10, line, P);
+    addwholetoline(10, line, T - kelvin);
   } else if (!solvep) {
-    addrealcolumn(2, true, 10, line, P);
+    addrealtoline(2, true, 10, line, P);
     line += "      --  ";
   } else {
     line += "      --  ";
-    addwholecolumn(10, line, T - kelvin);
+    addwholetoline(10, line, T - kelvin);
   }
   line += "  not converged";
   if (mode == 2 && !solvep)
@@ -149,14 +150,14 @@ std::string notconvergedline(int16 mode, bool solvep, real P, real T, const assw
 
 void printassreactions(const sstring* unknowns, int16 n, int16 mode) {
   std::string line = "  ";
-  addwholecolumn(2, line, rl.nreact);
+  addwholetoline(2, line, rl.nreact);
   putstr(1, line + " reactions:", 1, mout | mlog);
   line = "   ";
   for (int16 k = 1; k <= rl.nem; ++k) addtoline(rl.emname[k].view(), 6, line);
   putstr(0, line, 1, mout | mlog);
   for (int16 j = 1; j <= rl.nreact; ++j) {
     line = "   ";
-    for (int16 k = 1; k <= rl.nem; ++k) addwholecolumn(6, line, r[j][k]);
+    for (int16 k = 1; k <= rl.nem; ++k) addwholetoline(6, line, r[j][k]);
     putstr(0, line, 1, mout | mlog);
   }
   line.clear();

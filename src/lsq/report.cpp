@@ -16,7 +16,7 @@ namespace {
 
 constexpr bitset mreport = mout | mlog;
 
-void field(std::string& line, int decimals, int width, real v) { addrealcolumn(decimals, true, width, line, v); }
+void field(std::string& line, int decimals, int width, real v) { addrealtoline(decimals, true, width, line, v); }
 
 // ---- properties ---------------------------------------------------------------------------------
 void propertiesheader() {
@@ -53,7 +53,7 @@ std::string propertiesrow(const tdrec& t) {
     } else {
       field(line, 2, 7, t.alpha2);
     }
-    addwholecolumn(7, line, t.kappa);
+    addwholetoline(7, line, t.kappa);
     field(line, 2, 7, t.kappaprime);
     field(line, 4, 9, dsmode == 2 ? t.dkappadT : t.dkappadT * t.kappa);
   }
@@ -94,7 +94,7 @@ void calorimetry() {
     for (int16 j = 1; j <= o.nterms; ++j) hfit += o.coef[j] * lsq.tda[o.em[j]].enthalpy;
     line.clear();
     addtoline(lsq.tda[o.em[1]].name.view(), -6, line);
-    addwholecolumn(5, line, o.tcal - kelvin);
+    addwholetoline(5, line, o.tcal - kelvin);
     field(line, 1, 9, o.hcal);
     field(line, 1, 6, o.sdhcal);
     field(line, 1, 9, o.h298);
@@ -176,15 +176,14 @@ void experiments() {
 
 namespace {
 
-// Fields of the properties tables, each after sep; without a separator the
-// widths alone keep the columns apart.
+// Fields of the properties tables, each after sep (none in the plain tables,
+// whose numbers stay apart where they fill their fields).
 struct fieldlist {
   std::string_view sep;
   std::string text;
   fieldlist& operator()(int decimals, int width, real v) {
     text += sep;
-    if (sep.empty()) addrealcolumn(decimals, true, width, text, v);
-    else addrealtoline(decimals, true, width, text, v);
+    addrealtoline(decimals, true, width, text, v);
     return *this;
   }
 };

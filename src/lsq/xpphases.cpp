@@ -118,9 +118,9 @@ void solveorder(int16 s, int16 br) {
       bool wasillegal;
       if (!findlegalq(p, true, wasillegal)) {
         std::string line = "xp = ";
-        addwholecolumn(4, line, s);
+        addwholetoline(4, line, s);
         line += ", br = ";
-        addwholecolumn(3, line, br);
+        addwholetoline(3, line, br);
         line += ", ";
         addtoline(ph.name.view(), 5, line);
         conwrite(line + "\n");
@@ -153,12 +153,12 @@ void dependentactivity(int16 s, brrec& b, int16 l) {
   addtoline(made.name.view(), 6, line);
   addtoline(made.mkname[k].view(), 6, line);
   line += "; mult = ";
-  addrealcolumn(2, true, 8, line, c / d);
+  addrealtoline(2, true, 8, line, c / d);
   line += "; a(" + e.emname[m] + ") = ";
-  addrealcolumn(4, true, 10, line, am);
+  addrealtoline(4, true, 10, line, am);
   if (am > 0) {
     line += "; giving a(" + e.emname[l] + ") = ";
-    addrealcolumn(4, true, 10, line, std::exp(d / c * std::log(am)));
+    addrealtoline(4, true, 10, line, std::exp(d / c * std::log(am)));
   }
   conwrite(line + "\n");
   bombout("calca", "messed up make a", yourfault);

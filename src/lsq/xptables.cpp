@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/io.hpp"
+#include "control/variables.hpp"
 #include "lsq/lsq.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -61,16 +62,16 @@ struct tablerow {
 void conditionparts(const tablerow& w, std::string& line) {
   const brrec& b = w.b;
   if (w.twolnk()) {
-    addrealcolumn(2, true, 6, line, w.left().lnq);
-    addrealcolumn(2, true, 6, line, w.right().lnq);
+    addrealtoline(2, true, 6, line, w.left().lnq);
+    addrealtoline(2, true, 6, line, w.right().lnq);
   } else if (std::fabs(b.lnq) < 1e-6L) {
     addtoline("0", 9, line);
     line += "   ";
   } else if (w.kind == rowkind::xpair) {
-    addrealcolumn(2, true, 6, line, b.lnq);
-    addrealcolumn(2, true, 6, line, w.n->lnq);
+    addrealtoline(2, true, 6, line, b.lnq);
+    addrealtoline(2, true, 6, line, w.n->lnq);
   } else {
-    addrealcolumn(2, true, 9, line, b.lnq);
+    addrealtoline(2, true, 9, line, b.lnq);
     line += "   ";
   }
   std::string x;
@@ -81,11 +82,11 @@ void conditionparts(const tablerow& w, std::string& line) {
   addnumbertoline(x, 6, line);
   line += " ";
   const bool big = b.pkbar > 99.99L;
+  const auto ptext = [big](real p) { return big ? wholestring(p) : pressuretext(p); };
   if (w.kind == rowkind::ppair) {
-    for (real p : {b.pkbar, w.n->pkbar})
-      big ? addwholecolumn(6, line, p) : addrealcolumn(1, true, 6, line, p);
+    for (real p : {b.pkbar, w.n->pkbar}) addnumbertoline(ptext(p), 6, line);
   } else {
-    big ? addwholecolumn(6, line, b.pkbar) : addrealcolumn(1, true, 9, line, b.pkbar);
+    addnumbertoline(ptext(b.pkbar), big ? 6 : 9, line);
     line += "    ";
   }
 }
@@ -93,22 +94,22 @@ void conditionparts(const tablerow& w, std::string& line) {
 void temperaturepart(const tablerow& w, std::string& line) {
   const brrec& b = w.b;
   if (w.kind == rowkind::ppair || w.kind == rowkind::xpair) {
-    addwholecolumn(8, line, b.tk - kelvin);
+    addwholetoline(8, line, b.tk - kelvin);
     line += "   ";
-    addrealcolumn(2, true, 9, line, b.hstar);
-    addrealcolumn(2, true, 8, line, w.n->hstar);
+    addrealtoline(2, true, 9, line, b.hstar);
+    addrealtoline(2, true, 8, line, w.n->hstar);
   } else if (b.used && !w.codeorder()) {
     line += blanks(5);
-    addwholecolumn(5, line, b.tk - kelvin);
+    addwholetoline(5, line, b.tk - kelvin);
     line += blanks(9);
-    addrealcolumn(2, true, 8, line, b.hstar);
+    addrealtoline(2, true, 8, line, b.hstar);
   } else {
     const bool tp = w.kind == rowkind::tpair;
     const brrec& first = tp ? w.left() : b;
-    addwholecolumn(5, line, first.tk - kelvin);
-    tp ? addwholecolumn(5, line, w.right().tk - kelvin) : addtoline("", 5, line);
-    addrealcolumn(2, true, 9, line, first.hstar);
-    tp ? addrealcolumn(2, true, 8, line, w.right().hstar) : addtoline("", 8, line);
+    addwholetoline(5, line, first.tk - kelvin);
+    tp ? addwholetoline(5, line, w.right().tk - kelvin) : addtoline("", 5, line);
+    addrealtoline(2, true, 9, line, first.hstar);
+    tp ? addrealtoline(2, true, 8, line, w.right().hstar) : addtoline("", 8, line);
   }
 }
 
@@ -214,7 +215,7 @@ std::string summaryitem(const xprec& e, int item, bool own) {
   switch (item) {
     case 1: {
       std::string s = rfp.mark456 == yes && e.hclass > 3 ? sumsign : "";
-      addtoline(wholestring(e.hclass), -2, s);
+      addnumbertoline(wholestring(e.hclass), -2, s);
       s += "(" + r2(e.hlow) + " <-> " + r2(e.hhigh) + ")";
       const real mid = (e.hlow + e.hhigh) / 2, width = e.hhigh - e.hlow;
       if (e.wsum == 0) return s + "  (" + r2(mid) + ", " + r2(width * e.rfac / 2) + ")@";

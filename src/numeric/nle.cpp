@@ -122,9 +122,9 @@ void printstepline(nlestate& s, char c1, char c2, real step, real slope, real f)
   addrealtoline(4, false, 10, line1, f);
   addrealtoline(4, false, 10, line1, slope);
   if (s.il() == 2)
-    addtoline(step == 1 ? std::string("1") : realstring(4, false, step), 10, line1);
+    addnumbertoline(step == 1 ? std::string("1") : realstring(4, false, step), 10, line1);
   else
-    addtoline(step == 1 ? std::string("1") : realstring(8, false, step), 14, line1);
+    addnumbertoline(step == 1 ? std::string("1") : realstring(8, false, step), 14, line1);
   addtoline(std::string(1, c2), 2, line1);
   addrealtoline(4, false, 11, line1, s.maxe);
   if (s.maxdx == 100 || s.maxdx == 0)
@@ -302,7 +302,7 @@ void comparejacobian(nlestate& s) {
         continue;
       }
       const real v = 100 * (1 - s.J[j][k] / fdJ[j][k]);
-      addtoline(std::fabs(v) > 0.001L ? realstring(4, false, v) : std::string("--"), 10, line);
+      addnumbertoline(std::fabs(v) > 0.001L ? realstring(4, false, v) : std::string("--"), 10, line);
     }
     putstr(0, line, 1, m13);
   }

@@ -94,8 +94,8 @@ void activitytable() {
       if (isfluidem(e) || e == ilna || !(rl.act[e] < 0.999L)) continue;
       line.clear();
       addtoline(rl.emname[e], 9, line);
-      addtoline(activitytext(e), 9, line);
-      addtoline(sdlnatext(e), 9, line);
+      addnumbertoline(activitytext(e), 9, line);
+      addnumbertoline(sdlnatext(e), 9, line);
       putstr(0, line, 1, mcol);
     }
     return;
@@ -111,8 +111,8 @@ void activitytable() {
     addtoline("sd(ln a)", -10, sds);
     for (int k = first; k <= last; ++k) {
       addtoline(rl.emname[shown[k]], 9, names);
-      addtoline(activitytext(shown[k]), 9, acts);
-      addtoline(sdlnatext(shown[k]), 9, sds);
+      addnumbertoline(activitytext(shown[k]), 9, acts);
+      addnumbertoline(sdlnatext(shown[k]), 9, sds);
     }
     putstr(1, names, 1, mcol);
     putstr(0, acts, 1, mcol);

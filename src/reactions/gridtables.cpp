@@ -85,10 +85,9 @@ void keeporask(ptgrid& g, bool fluids) {
 }
 
 // ---- labels ----------------------------------------------------------------------------------------
-// Decimals of the P and T labels of a table: as many as the values need (none
-// for a whole number), as the P and T lists of the diagrams are shown, T with
-// at most 4, and never fewer than `least`.
-int16 pdecimals(real p, int least) { return static_cast<int16>(std::max<int>(least, decimalsof(p, 1e-6L))); }
+// Decimals of the T labels of a table: as many as the values need (none for
+// a whole number), as the T lists of the diagrams are shown, at most 4, and
+// never fewer than `least`; pressures take pressuredecimals.
 int16 tdecimals(real tc, int least) {
   return static_cast<int16>(std::max<int>(least, std::min<int>(4, decimalsof(tc, 1e-5L))));
 }
@@ -100,27 +99,27 @@ struct labelform {
 };
 labelform labeldecimals(const ptgrid& g, int pleast, int tleast) {
   labelform d{static_cast<int16>(pleast), static_cast<int16>(tleast)};
-  for (int16 i = 1; i <= g.p.n; ++i) d.p = std::max(d.p, pdecimals(g.p.v[i], pleast));
+  for (int16 i = 1; i <= g.p.n; ++i) d.p = std::max(d.p, pressuredecimals(g.p.v[i], pleast));
   for (int16 j = 1; j <= g.t.n; ++j) d.t = std::max(d.t, tdecimals(g.t.v[j] - kelvin, tleast));
   return d;
 }
 
+// The decimals of the P and T lists of a grid on the drawing-program file:
+// 3 for P and 1 for T, or more where the grid's values need them.
+labelform listdecimals(const ptgrid& g) { return labeldecimals(g, 3, 1); }
+
 // ---- rows longer than a line ---------------------------------------------------------------------------
-// Appends a field to the table row in line1. A field that the line cannot
-// take whole sends the line (console, main output and log) and starts the
-// next with `indent` blanks, the width of the row's label, so that a row of
-// up to 40 values goes on under its own first values. A label (`apart`) as
-// wide as its field is set off by a blank, as in the columns of numbers.
-void rowfield(std::string_view text, int width, int indent, bool apart = false) {
-  const bool spaced = apart && text.size() >= static_cast<std::size_t>(width);
-  if (!linetakes(line1, text.size() + (spaced ? 1 : 0), width)) {
+// Appends a number to the table row in line1, set off by a blank where it
+// fills its field. A field that the line cannot take whole sends the line
+// (console, main output and log) and starts the next with `indent` blanks,
+// the width of the row's label, so that a row of up to 40 values goes on
+// under its own first values.
+void rowfield(std::string_view text, int width, int indent) {
+  if (!linetakes(line1, text.size() + (setapart(line1, text.size(), width) ? 1 : 0), width)) {
     putstr(0, line1, 1, mcol);
     line1 = blanks(indent);
   }
-  if (apart)
-    addnumbertoline(text, width, line1);
-  else
-    addtoline(text, width, line1);
+  addnumbertoline(text, width, line1);
 }
 
 // "   kbar", the degree sign and C, and the temperatures (C) in fields of
@@ -129,7 +128,7 @@ void gridheading(const ptgrid& g, int width, int16 tdec) {
   line1.clear();
   addtoline("kbar", 7, line1);
   addtoline(degc, 3, line1);
-  for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, tdec), width, 10, true);
+  for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, tdec), width, 10);
   putstr(0, line1, 1, mcol);
 }
 
@@ -175,8 +174,8 @@ bool pxlist(std::string_view head, const real* x, int16 n, std::string_view tail
   return broken;
 }
 
-// "name = {v1, ...};" of a grid axis (values less `offset`) after an empty
-// line. The lists of the G tables are broken after every 12th value whether
+// "name = {v1, ...};" of a grid axis (values less `offset`, with `digits`
+// decimals) after an empty line. The lists of the G tables are broken after every 12th value whether
 // or not they fit, the empty line then standing before their last line; the
 // others are broken only when they would not fit one line, and start after
 // the empty line.
@@ -225,7 +224,7 @@ linear linearise(int16 rxn, real P, real T) {
 }
 
 std::string atpt() {
-  return numtext(curp, pdecimals(curp, 1)) + " kbar and T = " + numtext(curt - kelvin, tdecimals(curt - kelvin, 0)) +
+  return numtext(curp, pressuredecimals(curp, 1)) + " kbar and T = " + numtext(curt - kelvin, tdecimals(curt - kelvin, 0)) +
          "\xA1" "C";
 }
 
@@ -278,13 +277,12 @@ void errormatrix(int16 rxn, const ptgrid& g) {
   putstr(1, "", 0, mcol);  // the empty line before the heading, however many lines it takes
   line1.clear();
   addtoline("", 8, line1);
-  for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, dec.t), 8, 8, true);
+  for (int16 j = 1; j <= g.t.n; ++j) rowfield(numtext(g.t.v[j] - kelvin, dec.t), 8, 8);
   putstr(0, line1, 1, mcol);
   putstr(2, "(* reaction thermo for (" + wholestring(rxn) + ") *)", 1, mpx);
-  constexpr listform axis{2, 8, 6};
   putstr(1, "", 0, mpx);
-  pxlist("{", g.p.v.data(), g.p.n, "};", axis, false, 0, 1);
-  pxlist("{", g.t.v.data(), g.t.n, "};", axis, false, 0, 2);
+  pxlist("{", g.p.v.data(), g.p.n, "};", {dec.p, 8, 6}, false, 0, 1);
+  pxlist("{", g.t.v.data(), g.t.n, "};", {dec.t, 8, 6}, false, 0, 2);
   std::array<real, maxreals + 1> row{};
   bool broken = false;
   for (int16 i = 1; i <= g.p.n; ++i) {
@@ -374,8 +372,9 @@ void h2otable(ptgrid& g) {
   g = askptgrid(true);
   const labelform dec = labeldecimals(g, 1, 0);
   gridheading(g, 8, dec.t);
-  axislist("flp", g.p, 3, 0, false, 1);
-  axislist("flt", g.t, 1, 0, false, 2);
+  const labelform digits = listdecimals(g);
+  axislist("flp", g.p, digits.p, 0, false, 1);
+  axislist("flt", g.t, digits.t, 0, false, 2);
   trapnote note("while computing RT ln f(H2O)");
   std::array<real, maxreals + 1> row{};
   bool broken = false;
@@ -443,8 +442,9 @@ gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures) {
 }
 
 void gibbstables(const ptgrid& g) {
-  axislist("lp", g.p, 3, 0, true, 1);
-  axislist("lt", g.t, 1, kelvin, true, 1);
+  const labelform digits = listdecimals(g);
+  axislist("lp", g.p, digits.p, 0, true, 1);
+  axislist("lt", g.t, digits.t, kelvin, true, 1);
   const labelform dec = labeldecimals(g, 1, 0);
   for (int16 k = 1; k <= rl.nem; ++k) gtable(k, g, dec);
 }

@@ -12,6 +12,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "reactions/diagram.hpp"
 #include "reactions/engine.hpp"
@@ -412,12 +413,12 @@ std::string logopen() { return scr.setloga == yes ? "log a(" : "ln a("; }
 std::string forrock() { return rockname.empty() ? "" : " for " + rockname; }
 
 void headinglines() {
-  const std::string P1 = realstring(1, true, plow), P2 = realstring(1, true, phigh);
+  const std::string P1 = pressuretext(plow), P2 = pressuretext(phigh);
   const std::string T1 = wholestring(tlow - kelvin), T2 = wholestring(thigh - kelvin);
   const std::string Pw = "window : P " + P1 + " <-> " + P2 + " kbars; ";
   const std::string Tw = "window : T " + T1 + " <-> " + T2 + deg() + "; ";
   const std::string atT = " : T = " + wholestring(curt - kelvin) + deg();
-  const std::string atP = " : P = " + realstring(1, true, curp) + " kbar";
+  const std::string atP = " : P = " + pressuretext(curp) + " kbar";
   const std::string xw = "x(CO2) " + exacttext(xco2low) + " <-> " + exacttext(xco2high);
   const std::string L = lnalabel[1].str(), M = muname[1].str();
   const std::string aw = logopen() + L + ") " + exacttext(lnalow) + " <-> " + exacttext(lnahigh);

@@ -9,6 +9,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "reactions/diagram.hpp"
 #include "thermo/thermo.hpp"
@@ -85,7 +86,7 @@ tablelayout layout() {
 // ---- linearised thermodynamics ------------------------------------------------------------------
 
 std::string conditionsline() {
-  std::string s = "linearised at T = " + wholestring(curt - kelvin) + ", P = " + realstring(1, true, curp);
+  std::string s = "linearised at T = " + wholestring(curt - kelvin) + ", P = " + pressuretext(curp);
   const bool h2oshown = ih2o > 0 && xh2o > 0;
   if (ico2 > 0 && xco2 > 0) {
     s += ", x(CO2) = " + realstring(3, true, xco2);
@@ -120,11 +121,11 @@ void linearrow(int16 i) {
   std::string line;
   addwholetoline(-4, line, i);
   addrealtoline(3, true, 10, line, alin);
-  addtoline(sdtext(2, vara), 8, line);
+  addnumbertoline(sdtext(2, vara), 8, line);
   addrealtoline(6, true, 11, line, blin);
   addrealtoline(5, true, 11, line, clin);
   addrealtoline(3, true, 9, line, lnK);
-  addtoline(sdtext(3, varlnk), 9, line);
+  addnumbertoline(sdtext(3, varlnk), 9, line);
   putstr(0, line, 1, mcol);
 }
 
@@ -159,7 +160,7 @@ void titleline() {
     s += " in the range " + wholestring(tlow - kelvin) + " <-> " + wholestring(thigh - kelvin) + deg() + ";  ";
   } else {
     s = rockname.empty() ? "Prsessures" : "Pressures for " + rockname;
-    s += " in the range " + realstring(1, true, plow) + " <-> " + realstring(1, true, phigh) + "kbar;  ";
+    s += " in the range " + pressuretext(plow) + " <-> " + pressuretext(phigh) + "kbar;  ";
   }
   switch (diagrammode) {
     case ptcalc: addfluidtext(s); break;
@@ -168,7 +169,7 @@ void titleline() {
     case pmucalc: s += "for T = " + wholestring(curt - kelvin) + deg(); break;
     case txcalc:
     case tlnacalc:
-    case tmucalc: s += "for P = " + realstring(1, true, curp) + " kbar"; break;
+    case tmucalc: s += "for P = " + pressuretext(curp) + " kbar"; break;
     default: bombout("ptxtable", "unknown diagrammode", myfault);
   }
   putstr(1, s, 1, mcol);
@@ -178,7 +179,7 @@ void uncertaintyline() {
   const std::string near = "uncertainties at or near ";
   std::string s;
   switch (othervariable) {
-    case fixedpressure: s = near + realstring(1, true, curp) + " kbars "; break;
+    case fixedpressure: s = near + pressuretext(curp) + " kbars "; break;
     case fixedtemperature: s = near + wholestring(curt - kelvin) + deg() + " "; break;
     case fixedmolefractionCO2: s = near + "x(CO2) = " + exacttext((xco2low + xco2high) / 2); break;
     case fixedlnactivity:
@@ -210,8 +211,8 @@ void columnline(const tablelayout& t) {
       case fixedpressure: addPfield(t.cw[g], line, v); break;
       case fixedtemperature: addTfield(t.cw[g], line, v - kelvin); break;
       case fixedmolefractionCO2: addxfield(0, t.cw[g], line, v); break;
-      case fixedlnactivity: addtoline(exacttext(v), t.cw[g], line); break;
-      case fixedchemicalpotential: addtoline(realstring(1, true, v), t.cw[g], line); break;
+      case fixedlnactivity: addnumbertoline(exacttext(v), t.cw[g], line); break;
+      case fixedchemicalpotential: addnumbertoline(realstring(1, true, v), t.cw[g], line); break;
     }
   }
   if (diagrammode == ptcalc) {
@@ -307,20 +308,20 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
   const bool first = in1 && (!in2 || std::fabs(s.x1 - stored) < std::fabs(s.x2 - stored));
   const real x = first ? s.x1 : s.x2, sd = std::fabs(first ? s.sd1 : s.sd2);
   if (calcvariable == calctemperature) {
-    addtoline(sd < 32767 ? wholestring(sd) : "+", t.w, line);
+    addnumbertoline(sd < 32767 ? wholestring(sd) : "+", t.w, line);
     if (othervariable != fixedpressure) return;
     real dgdp, dgdt, dg;
     reactiondg(i, dgdp, dgdt, p.P, x, p.xco2, p.xh2o, dg);
     const real num = dgdt * sd;
     const bool big = std::fabs(num) > std::fabs(100 * dgdp);
-    addtoline(big ? "+" : realstring(2, false, num == 0 ? 0 : std::fabs(num / dgdp)), t.w, line);
+    addnumbertoline(big ? "+" : realstring(2, false, num == 0 ? 0 : std::fabs(num / dgdp)), t.w, line);
   } else {
     if (othervariable == fixedtemperature) {
       real dgdp, dgdt, dg;
       reactiondg(i, dgdp, dgdt, x, p.T, p.xco2, p.xh2o, dg);
       const real num = dgdp * sd;
       const bool big = std::fabs(num) > std::fabs(1000 * dgdt);
-      addtoline(big ? "+" : wholestring(num == 0 ? 0 : std::fabs(num / dgdt)), t.w, line);
+      addnumbertoline(big ? "+" : wholestring(num == 0 ? 0 : std::fabs(num / dgdt)), t.w, line);
     }
     addrealtoline(2, true, t.w, line, sd);
   }

@@ -220,7 +220,7 @@ void tableline(const pointtable& t, int16 j, int16 nb, int w1, int w2) {
     sl = std::string(1, degreechar);
   else
     sl = realstring(3, false, sj);
-  addtoline(sl, 9, line);
+  addnumbertoline(sl, 9, line);
   putstr(0, line, 1, mcol);
 }
 

@@ -33,9 +33,9 @@ std::string expform(real x) {
   out += line + "\n";
   if (row.seen) {
     line = "t1,t2 = ";
-    addtoline(expform(row.value), 20, line);
-    addtoline(expform(row.rate), 20, line);
-    addtoline(expform(zero), 20, line);
+    addnumbertoline(expform(row.value), 20, line);
+    addnumbertoline(expform(row.rate), 20, line);
+    addnumbertoline(expform(zero), 20, line);
     out += line + "\n";
   }
   std::string l0 = "   ", l1 = "x  ", l2 = "1-x", l3 = "d  ", l4 = "sx ";

@@ -52,6 +52,47 @@ TEST(Io, AddtolineWidthsAndTheFullMark) {
   EXPECT_EQ(l, " 1.23e+4122  ");
 }
 
+// A number that fills its field is set off by a blank from a word or number
+// that ends the line, so that a row splits on blanks into its values; one
+// that fits, or that follows a blank or list punctuation, keeps its bytes.
+TEST(Io, NumbersThatFillTheirFieldsStayApart) {
+  const struct {
+    const char* line;
+    const char* text;
+    int width;
+    const char* want;
+  } cases[] = {
+      {"0.00095   3220.685", "3673.250", 8, "0.00095   3220.685 3673.250"},  // after a digit
+      {"stable", "-1.44e+11", 9, "stable -1.44e+11"},                       // after a word
+      {"P(kbar)", "0.0100", 6, "P(kbar) 0.0100"},                           // after ")"
+      {"     <>", "1234567", 7, "     <> 1234567"},                          // after a mark
+      {"12.5", "123", -3, "12.5 123"},                                      // left-justified
+      {"1.5", "12.5", 3, "1.5 12.5"},                                       // wider than its field
+      {"0.00095", "1.874", 8, "0.00095   1.874"},                            // fits: padded as ever
+      {"abc ", "12345", 5, "abc 12345"},                                    // after a blank
+      {"    {", "-2704.52998", 11, "    {-2704.52998"},                      // list syntax
+      {"lp = {0.0012,", "0.0014", 6, "lp = {0.0012,0.0014"},
+      {"T=", "700.0", 5, "T=700.0"},
+      {"P = ", "0.005", 0, "P = 0.005"},  // no field
+      {"x", "7", 0, "x7"},
+      {"", "123", 3, "123"},
+  };
+  for (const auto& k : cases) {
+    std::string l = k.line;
+    addnumbertoline(k.text, k.width, l);
+    EXPECT_EQ(l, k.want) << k.line << " + " << k.text;
+  }
+  // Reals and whole numbers go the same way; bits of width 1 after ", " stay as they are.
+  std::string l = "x";
+  addrealtoline(3, true, 8, l, 3673.25L);
+  addwholetoline(5, l, -1234);
+  addrealtoline(2, true, 8, l, 1.5L);
+  EXPECT_EQ(l, "x 3673.250 -1234    1.50");
+  l = "{1,";
+  addwholetoline(1, l, 0);
+  EXPECT_EQ(l, "{1,0");
+}
+
 TEST(Io, StringSplittingAndComparison) {
   strings w;
   int16 n;

@@ -84,6 +84,16 @@ TEST_F(ValueLists, DecimalsFollowTheWindowAndInterval) {
                        "P window :0.5 <-> 2 kbar :P interval : ");
 }
 
+// Headings show a pressure with one decimal, and below 0.1 kbar with as many
+// as it needs (a whole number within 1e-6 of itself needs none).
+TEST(PressureText, OneDecimalAndMoreBelowATenth) {
+  const std::pair<real, const char*> cases[] = {
+      {0.01L, "0.01"},   {0.03L, "0.03"},    {0.025L, "0.025"}, {0.00095L, "0.00095"}, {0.0012L, "0.0012"},
+      {0.001L, "0.001"}, {0.0995L, "0.0995"}, {0.1L, "0.1"},     {0.505L, "0.5"},       {0.12L, "0.1"},
+      {1, "1.0"},        {10.0005L, "10.0"},  {20, "20.0"},      {0, "0"}};  // 0 prints as 0 whatever the decimals
+  for (const auto& [p, want] : cases) EXPECT_EQ(pressuretext(p), want) << static_cast<double>(p);
+}
+
 TEST_F(ValueLists, Pressures) {
   plow = 1;
   phigh = 10;

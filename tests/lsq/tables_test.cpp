@@ -309,6 +309,31 @@ TEST_F(TableTest, DivariantShowsNoCalculatedValue) {
   EXPECT_EQ(t[2].substr(9 + 3 + 7 + 13 + 10 + 17 + 7, 13), std::string(13, ' '));
 }
 
+// Pressures below 0.1 kbar show the decimals they need, not 0.0; one wider
+// than its field stands after a blank without running into its neighbour.
+TEST_F(TableTest, LowPressuresKeepTheirDigits) {
+  const struct {
+    std::vector<bracketdata> brs;
+    std::string front;  // ln K, x(CO2), P and T columns
+  } cases[] = {
+      // a pair in T at 0.02 kbar: P in 9 + 4
+      {{{0, 0.02L, 460, 0, 4.16L, 753.4L, 2.2L}, {1, 0.02L, 500, 0, 4.47L}},
+       std::string("        0   ") + "     - " + "     0.02    " + "  460  500"},
+      // a pair in P at 0.04 and 0.05 kbar: both in 6
+      {{{0, 0.04L, 460, 0, 4.16L}, {1, 0.05L, 460, 0, 4.47L}},
+       std::string("        0   ") + "     - " + "  0.04  0.05" + "     460   "},
+      // 0.00095 is 7 characters in its 6: the row grows by one, 0.001 keeps its field
+      {{{0, 0.00095L, 460, 0, 4.16L}, {1, 0.001L, 460, 0, 4.47L}},
+       std::string("        0   ") + "     - " + "0.00095 0.001" + "     460   "},
+  };
+  for (const auto& c : cases) {
+    record(1, c.brs);
+    const std::vector<std::string> t = table(1);
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ(t[2].substr(0, c.front.size()), c.front);
+  }
+}
+
 TEST_F(TableTest, ReactionText) {
   dsname[1] = "a";
   dsname[2] = "b";

@@ -309,8 +309,8 @@ TEST_F(ReactionTest, PolymorphTablesMatchAnIndependentCalculation) {
         "{{   1,    1,   -1,    -7.428,   0.01082,    -0.575}};\n",
         "{    5.00,   20.00};\n{  773.00, 1273.00};\n",
         "{{   -1.9187,    3.2821},\n {  -10.5991,   -5.0395}};\n", "flp = {  10.000};\n",
-        // 700.15 + 273 = 973.15 in extended precision lies above the tie: 973.2
-        "flt = {   973.2};\n", "rtlnfh2o = {{  77.500}};\n"})
+        // 700.15 + 273 = 973.15 K, with the two decimals the value typed needs
+        "flt = {  973.15};\n", "rtlnfh2o = {{  77.500}};\n"})
     EXPECT_NE(plot.find(line), std::string::npos) << line;
   EXPECT_NEAR(curp, 10, 1e-15L);
   EXPECT_NEAR(curt, 873, 1e-15L);
