@@ -35,7 +35,6 @@ const char* unusableaxis(const gridaxis& a, bool temperatures, bool fluids) {
   return nullptr;
 }
 
-int16 pdecimals(real p, int least);
 int16 tdecimals(real tc, int least);
 
 // Whether the numbers typed at the grid prompt are a range start, finish,
@@ -60,7 +59,7 @@ gridaxis askaxis(std::string_view heading, bool temperatures, bool fluids) {
     const gridaxis a = gridaxisof(typed, n, temperatures);
     if (const real asked = rangecount(typed, n); asked > maxreals) {
       // the range used, in the unit typed (kbar, or degrees C)
-      auto text = [&](real x) { return numtext(x, temperatures ? tdecimals(x, 0) : pdecimals(x, 0)); };
+      auto text = [&](real x) { return numtext(x, temperatures ? tdecimals(x, 0) : pressuredecimals(x, 0)); };
       putstr(0,
              (asked < printablelimit ? wholestring(asked) : realstring(3, false, asked)) + " values asked, more than " +
                  wholestring(maxreals) + " : " + wholestring(a.n) + " used, " + text(typed[1]) + " to " +
