@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,14 +235,14 @@ bool fractstepinwindow(fractstate& fs);
 // Whether the path changes P and T together.
 bool fractoblique();
 // The boundary (T, K) of a later batch at P (kbar), solved; false when not found.
-using pathsolver = bool (*)(real p, real& t);
+using pathsolver = std::function<bool(real p, real& t)>;
 // On a path that changes P and T together, after a later batch solved its
 // boundary's T, tb, at the step's P: whether the path itself meets the
 // boundary within the coming step (the step behind, for the batch seeking a
 // phase batch 1 lost in it), inside the window. Where the boundary's T at
 // the path's P equals the path's T is sought along the step by solveat,
 // which leaves its last solve, at the meeting, in place; sets fs.onpath.
-bool fractpathboundary(fractstate& fs, int16 batch, real tb, pathsolver solveat);
+bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& solveat);
 // Whether a boundary at eqp, eqt lies within the path's step from step
 // `step` to the next, in the path's own direction: from that step's value
 // (included) to the next one's (not included), of T when the path steps in

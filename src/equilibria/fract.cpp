@@ -231,7 +231,7 @@ real windowshare(real p, real t, real to) {
 
 }  // namespace
 
-bool fractpathboundary(fractstate& fs, int16 batch, real tb, pathsolver solveat) {
+bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& solveat) {
   fs.onpath = false;
   const real p0 = batchrec[1].p[1], t0 = batchrec[1].t[1];
   // A boundary passed in the step just taken lies on the step behind.

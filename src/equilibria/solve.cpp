@@ -379,32 +379,28 @@ bool quietsolve(int16& code) {
   return ok;
 }
 
-// The starts of the solves along a fractionation step (solver units): the
-// point's own, and the last boundary solved.
-eqvector pointstart, pathstart;
-
-bool boundaryat(real p, real& t) {
-  eqtables& q = eqtab;
-  q.xvec = pathstart;
-  q.xvec[1] = curp = p;
-  int16 code = 0;
-  if (!quietsolve(code)) return false;
-  pathstart = q.xvec;
-  t = (q.xvec[2] - toffset) / tscale;
-  return true;
-}
-
 // A later batch of a path that changes P and T together, its boundary's T
-// solved at the step's P: the point becomes where the path itself meets the
-// boundary within the step, when it does. Otherwise the boundary at the
-// step's P is solved again from the point's start, so that every table
-// holds that solve, as without the search.
-void pathpoint(driver& dv) {
+// solved at the step's P from `start`: the point becomes where the path
+// itself meets the boundary within the step, when it does. Otherwise the
+// boundary at the step's P is solved again from `start`, so that every
+// table holds that solve, as without the search.
+void pathpoint(driver& dv, const eqvector& start) {
   eqtables& q = eqtab;
-  pathstart = q.xvec;
+  // each solve along the step starts from the last boundary solved
+  eqvector last = q.xvec;
+  auto boundaryat = [&last](real p, real& t) {
+    eqtables& e = eqtab;
+    e.xvec = last;
+    e.xvec[1] = curp = p;
+    int16 code = 0;
+    if (!quietsolve(code)) return false;
+    last = e.xvec;
+    t = (e.xvec[2] - toffset) / tscale;
+    return true;
+  };
   if (fractpathboundary(dv.fract, ibatch, (q.xvec[2] - toffset) / tscale, boundaryat)) return;
-  q.xvec = pointstart;
-  curp = pointstart[1];
+  q.xvec = start;
+  curp = start[1];
   dv.eqok = quietsolve(dv.pt.code);
 }
 
@@ -427,9 +423,13 @@ void point(driver& dv, const combvector& tuple) {
     const trapnote note(pointnote(dv.pt.phases), curp, curt);
     // A later batch of a path that changes P and T together: T solved at the step's P, then sought along the path.
     const bool alongpath = dv.fractrun && ibatch > 1 && fractoblique() && eqtab.xfree[2] && !eqtab.xfree[1];
-    if (alongpath) pointstart = eqtab.xvec;
-    dv.eqok = donle(dv.pt.code);
-    if (dv.eqok && alongpath) pathpoint(dv);
+    if (alongpath) {
+      const eqvector start = eqtab.xvec;
+      dv.eqok = donle(dv.pt.code);
+      if (dv.eqok) pathpoint(dv, start);
+    } else {
+      dv.eqok = donle(dv.pt.code);
+    }
   }
   extract(dv);
   if (!dv.eqok) {

@@ -115,6 +115,14 @@ void pairbrackets(int16 s, bool table) {
 }  // namespace
 
 void setbracketpairs(int16 s) { pairbrackets(s, false); }
+void setbracketpairsinP(int16 s) {
+  pairbrackets(s, false);
+  for (int16 i = 1; i <= lsq.xp[s].nbr; ++i) {
+    brrec& br = lsq.xp[s].br[i];
+    br.ppair = br.ppair && !br.tpair;
+    br.tpair = false;
+  }
+}
 void setbracketflags(int16 s) { pairbrackets(s, true); }
 
 real xpreactiondg(int16 s, real P, real T, real xco2br) {

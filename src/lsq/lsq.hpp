@@ -55,6 +55,11 @@ inline constexpr int16 formulaorder[maxcomp] = {8, 9, 7, 5, 4, 6, 15, 16, 18, 19
 // ---- brackets of one record --------------------------------------------------------------------------
 // tpair and ppair of every bracket.
 void setbracketpairs(int16 s);
+// The pairs in P alone, as the bracket lines are read: a pair in P is solved
+// once for P at its T from the first solve on. A pair in T, solved at each
+// of its lines, gives the pair's point at both (they share its P), so it is
+// first paired by the assembly.
+void setbracketpairsinP(int16 s);
 // Gibbs energy of reaction of record s (kJ) at P (kbar), T (K) and fluid x(CO2).
 real xpreactiondg(int16 s, real P, real T, real xco2br);
 // A = dG + RT lnq at a bracket's x(CO2) and lnq, with forward differences by P and T.

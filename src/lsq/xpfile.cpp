@@ -535,17 +535,7 @@ void readbrackets(textreader& rd, int16 s) {
     lsq.xp[s + i - 1].nbr = e.nbr;
     lsq.xp[s + i - 1].noxyz = e.noxyz;
   }
-  // A pair in P is known before the first solve, which solves it once for P
-  // at its T. A pair in T solved at each of its lines gives the pair's point
-  // at both (they share its P), so it is first paired by the assembly.
-  for (int16 i = 0; i < e.nreac; ++i) {
-    setbracketpairs(static_cast<int16>(s + i));
-    for (int16 b = 1; b <= e.nbr; ++b) {
-      brrec& br = lsq.xp[s + i].br[b];
-      br.ppair = br.ppair && !br.tpair;
-      br.tpair = false;
-    }
-  }
+  for (int16 i = 0; i < e.nreac; ++i) setbracketpairsinP(static_cast<int16>(s + i));
 }
 
 // Nothing after the 0 that ends the experiments is read. A 0 written to

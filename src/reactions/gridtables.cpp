@@ -420,21 +420,19 @@ gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures) {
     return a;
   }
   if (step == 0 || start > finish) bombout("PTgrid", "odd P", yourfault);
-  // intervals to the finish, nearest whole number; too few give ten steps
-  // from the start, too many ten intervals from the start to the finish
-  const real intervals = std::nearbyint((finish - start) / step);
+  // too few values give ten steps from the start, too many ten intervals
+  // from the start to the finish
+  const real count = rangecount(values, n);
+  const bool toomany = count > maxreals;
   real dx = step;
-  if (intervals <= 0) {
-    a.n = 10;
-    dx = (finish - start) / 10;
-  } else if (intervals >= maxreals) {
-    a.n = 11;
+  if (count == 0 || toomany) {
+    a.n = toomany ? 11 : 10;
     dx = (finish - start) / 10;
   } else {
-    a.n = static_cast<int16>(intervals + 1);
+    a.n = static_cast<int16>(count);
   }
   for (int16 i = 1; i <= a.n; ++i) a.v[i] = start + (i - 1) * dx + offset;
-  if (intervals >= maxreals) a.v[a.n] = finish + offset;
+  if (toomany) a.v[a.n] = finish + offset;
   if (!temperatures && a.v[1] == 0) a.v[1] = 0.001L;
   if (temperatures && a.v[1] == 300) a.v[1] = 298.15L;
   return a;
