@@ -359,27 +359,38 @@ TEST(FractPath, ABatch1WithTooFewReactionsIsNotSolved) {
   EXPECT_EQ(o.out.find("<== step 1 "), std::string::npos);
 }
 
-// The rows of the step table (P, T, the bulk, lost) in a drawing-program file.
-std::vector<std::vector<double>> steptable(const std::string& px) {
-  static const std::regex row(R"(^ +-?\d+\.\d{4} +-?\d+\.\d{3}( +-?[\d.]+)+$)");
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(px);
+// Whether a word is a number written with d decimals (-12.345 for d 3).
+bool fixedword(const std::string& w, std::size_t d) {
+  const std::size_t start = !w.empty() && w[0] == '-' ? 1 : 0, dot = w.find('.');
+  if (dot == std::string::npos || dot == start || w.size() - dot - 1 != d) return false;
+  for (std::size_t i = start; i < w.size(); ++i)
+    if (i != dot && (w[i] < '0' || w[i] > '9')) return false;
+  return true;
+}
+
+// The lines that begin with a blank and then P with 4 decimals and T with 3,
+// split into their words: the rows of the step table (P, T, the bulk, lost)
+// of a drawing-program file, or the console's rows of a point.
+std::vector<std::vector<std::string>> ptrows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (!std::regex_match(line, row)) continue;
+    if (line.empty() || line[0] != ' ') continue;
     std::istringstream words(line);
-    rows.emplace_back();
-    for (double v = 0; words >> v;) rows.back().push_back(v);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    if (row.size() >= 3 && fixedword(row[0], 4) && fixedword(row[1], 3)) rows.push_back(row);
   }
   return rows;
 }
 
-// The console's rows of a point: P, T and the compositions.
-std::vector<std::string> pointrows(const std::string& out) {
-  static const std::regex row(R"(^ +\d+\.\d{4} +\d+\.\d{3} .*)");
-  std::vector<std::string> rows;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (std::regex_match(line, row)) rows.push_back(line);
+// The step table of a drawing-program file as numbers.
+std::vector<std::vector<double>> steptable(const std::string& px) {
+  std::vector<std::vector<double>> rows;
+  for (const auto& words : ptrows(px)) {
+    rows.emplace_back();
+    for (const std::string& w : words) rows.back().push_back(std::stod(w));
+  }
   return rows;
 }
 
@@ -474,7 +485,7 @@ TEST(FractPath, PerfectMeltingRunsAsAtAPorosityJustAbove0) {
       EXPECT_EQ(count(o->out, "\n<== step "), static_cast<std::size_t>(steps));
       EXPECT_EQ(o->out.find("nothing in range") != std::string::npos, melted);
     }
-    EXPECT_EQ(pointrows(zero.out), pointrows(above.out));
+    EXPECT_EQ(ptrows(zero.out), ptrows(above.out));
     const auto t0 = steptable(px0), t1 = steptable(px1);
     ASSERT_EQ(t0.size(), t1.size());
     EXPECT_EQ(t0.size(), static_cast<std::size_t>(steps - 2));
@@ -500,15 +511,15 @@ TEST(FractPath, ABoundaryAtAStepsStartCountsOnlyWhereItsPhaseGoes) {
   const std::string rule = "<" + std::string(50, '-') + ">\n";
   const struct {
     const char* fract;
-    const char* last;  // the last point of batch 1; "" when the path is lost at the filled step
+    const char* last;  // P and T of batch 1's last point; "" when olivine is lost at the filled step
     const char* lost;  // the point where olivine is lost
   } rows[] = {
-      {"fract yes ol 0 0 10 1870 -0.5 -20 18", "  1.5000  1530.000 ", ""},
-      {"fract yes ol 0 0 10 1820 0 -20 18", " 10.0000  1480.000 ", ""},
-      {"fract yes ol 0 0 10 1830 0 -20 18", " 10.0000  1490.000 ", ""},
-      {"fract yes ol 0 0 10 1840 0 -20 18", " 10.0000  1500.000 ", ""},
-      {"fract yes ol 0 0 10 1850 0 -20 18", " 10.0000  1510.000 ", ""},
-      {"fract yes ol 0 0 10 1870 0 -20 18", " 10.0000  1530.000 ", ""},
+      {"fract yes ol 0 0 10 1870 -0.5 -20 18", "1.5000 1530.000", ""},
+      {"fract yes ol 0 0 10 1820 0 -20 18", "10.0000 1480.000", ""},
+      {"fract yes ol 0 0 10 1830 0 -20 18", "10.0000 1490.000", ""},
+      {"fract yes ol 0 0 10 1840 0 -20 18", "10.0000 1500.000", ""},
+      {"fract yes ol 0 0 10 1850 0 -20 18", "10.0000 1510.000", ""},
+      {"fract yes ol 0 0 10 1870 0 -20 18", "10.0000 1530.000", ""},
       {"fract yes ol 0 0 5 1840 0 10 18", "", "  5.0000  1840.000    0.3690 "},
       {"fract yes ol 0 0 10 1840 -0.5 20 18", "", " 10.0000  1840.000    0.4008 "},
   };
@@ -532,9 +543,10 @@ TEST(FractPath, ABoundaryAtAStepsStartCountsOnlyWhereItsPhaseGoes) {
     }
     EXPECT_EQ(o.out.find("losing"), std::string::npos);
     EXPECT_EQ(count(o.out, "\n<== step "), 19u);  // 0 twice, then 1 to 17
-    const auto points = pointrows(o.out);
+    // batch 1's point at the last step, then batch 2's
+    const auto points = ptrows(o.out);
     ASSERT_GE(points.size(), 2u);
-    EXPECT_EQ(points[points.size() - 2].find(w.last), 0u) << points[points.size() - 2];
+    EXPECT_EQ(points[points.size() - 2][0] + " " + points[points.size() - 2][1], w.last);
     const outcome alone = runcase("fract_cooling_from_above_liquidus", "pg-mg.txt", {{fract, w.fract}, {seek, ""}},
                                   defaultguard, "pg-mg-px.txt", &without);
     EXPECT_EQ(alone.status, 0) << alone.err;
