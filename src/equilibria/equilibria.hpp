@@ -205,7 +205,7 @@ struct fractstate {
   int16 passedby = 0;  // the later batch seeking the phase batch 1 lost after step 0
   int16 comingin = 0;  // the later batch seeking the phase batch 1 does not hold at step 0
   bool onpath = false;  // the later batch's point is where the path itself meets its boundary
-  bool modesheld = false;  // batch 1's modes at this step hold every phase (the rbi proportions are they)
+  bool modesheld = false;  // batch 1's modes at this step hold every phase (and are the rbi proportions)
   bool ended = false;      // a line has said that the path ends
   // Per later batch: the sign of its boundary less the path's value (T, or
   // P on a path in P alone) on the side where its phase's mode is above 0,

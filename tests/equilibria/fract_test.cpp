@@ -353,6 +353,44 @@ TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
   }
 }
 
+TEST_F(Fractionation, ABoundaryAtTheStepsOwnPointCountsWhereItsPhaseGoes) {
+  // Batch 2 seeks q's zero mode on the path heated from 1173 K by 20 K a
+  // step. At a step where batch 1 holds q at a mode of 0 (as a porosity of
+  // 0 leaves the phase the first filling took out) batch 2's boundary lies
+  // at the step's own T, and is met only where q goes along the step. Which
+  // side of its boundary q lies on is known from an earlier step where
+  // batch 1 held q above 0: there the boundary above the step's T (1200 K,
+  // beyond the step) puts q below it, and the heating path leaves q; below
+  // (1160 K, behind the step) puts q above it, and the path grows q. Not
+  // known, the boundary is not met: a q that goes runs out in batch 1 at
+  // the next step, and the batch then finds its boundary behind.
+  const struct {
+    real earlier;  // batch 2's boundary (K) at a step with q at 0.33; 0: none
+    bool met;
+  } rows[] = {{0, false}, {1200, true}, {1160, false}};
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.earlier);
+    startrbi();
+    fractstate fs;
+    setupfract(fs);
+    if (w.earlier > 0) {
+      solved(0.25L, 0.6L, 0.62L, 0.05L, 0.33L);
+      ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
+      fractbulk(fs, all(), 3);
+      printfractresults(fs, all(), 8, w.earlier, 2);
+      ASSERT_EQ(fs.nfractevent, 0);
+    }
+    solved(0.25L, 0.6L, 0.62L, 0.38L, 0);
+    ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
+    fractbulk(fs, all(), 3);
+    console();
+    printfractresults(fs, all(), 8, 1173, 2);
+    EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
+    EXPECT_EQ(fs.fractstop, w.met);
+    EXPECT_EQ(console(), w.met ? "<" + std::string(50, '-') + ">\nlosing q by batch 2\n" : "");
+  }
+}
+
 TEST_F(Fractionation, APhaseWithoutAModeStopsNamingItsScriptLine) {
   // Batch 1's phases (ox, liq, q) and its modes (2) do not pair: the stop
   // names the phase without a mode and the line that leaves it out.
