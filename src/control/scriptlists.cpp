@@ -532,10 +532,16 @@ void kwfract(line& l) {
                     fixedw(fractp, 1, 6) + "," + fixedw(fractt - kelvin, 2, 8) + "}" +
                     fixedw(fractdp, 2, 8) + fixedw(fractdt, 2, 8) + wholew(nfractstep, 8) + "\n\n";
     conwrite(s);
-    // The fractionated phase is the last rbi phase.
+    // The fractionated phase is the last rbi phase; the proportions of the
+    // others are brought back to a whole rock (summing to 1), so that the
+    // bulk they make and the modes solved from it share one basis.
     if (fractextract > 0) {
       scr.rbiextracted = scr.nrbiprop > 0;
       --scr.nrbiprop;
+      real rest = 0;
+      for (int k = 1; k <= scr.nrbiprop; ++k) rest += rbiprop[0][k];
+      if (rest > 0)
+        for (int k = 1; k <= scr.nrbiprop; ++k) rbiprop[0][k] /= rest;
     }
   } else {
     conwrite("fractionation info input attempted, but failed\n");

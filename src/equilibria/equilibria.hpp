@@ -201,8 +201,16 @@ assemblagereactiontype assemblagereaction(const bemvector& phases, bool show = t
 // the rest (fractrest) per component, and the boundaries met.
 struct fractstate {
   int16 fractstep = 0, fractpos = 0, nfractevent = 0;
+  int16 fractphase = 0;  // the fractionating phase's number (solution phases, then pure ones)
   int16 passedby = 0;  // the later batch seeking the phase batch 1 lost after step 0
+  int16 comingin = 0;  // the later batch seeking the phase batch 1 does not hold at step 0
   bool onpath = false;  // the later batch's point is where the path itself meets its boundary
+  bool modesheld = false;  // batch 1's modes at this step hold every phase (and are the rbi proportions)
+  bool ended = false;      // a line has said that the path ends
+  // Per later batch: the sign of its boundary less the path's value (T, or
+  // P on a path in P alone) on the side where its phase's mode is above 0,
+  // from a step where batch 1 held that phase; 0 while not known.
+  int16 side[maxbatch + 1]{};
   real fractlost = 0, firstloss = 0;
   real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
   bool fractstop = false, porosityfill = false, fractxyz = false;
@@ -214,14 +222,25 @@ void setupfract(fractstate& fs);
 // (repeating the first step to fill it, when asked), the rest scaled, the
 // batches moved along the path, their bulk and the step table's row.
 void dofract(fractstate& fs);
+// The phase (number) that the first filling has just brought to the
+// porosity, while its step is repeated; 0 otherwise. Its mode is the
+// porosity but for round-off: at a porosity of 0 one just below 0 is 0.
+int16 fractfilled(const fractstate& fs);
 // After batch 1, solved at eqp, eqt: whether its modes hold every phase
 // of the assemblage. When none were solved, or one lies below zero, that
 // phase has run out: the path ends at this step as at a boundary, with a
 // line naming the step, its P and T and the phase, then the later batch
 // that seeks the phase's zero mode (its boundary, passed in the step just
 // taken, then counts as met wherever it is found), or, without one, that
-// the path ends there; at step 0, that the rock does not hold the phase.
+// the path ends there. At step 0 the rock does not hold the phase: a later
+// batch seeking it finds where it comes in, when that lies within the
+// first step; without one the path ends at its start. The fractionating
+// phase at the step the first filling repeats is held at the porosity.
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt);
+// After the batches of a step: the path that started without a phase of
+// batch 1, whose batch found no place within the first step where it comes
+// in, ends at its start, with a line that says so.
+void fractendofstep(fractstate& fs);
 // After batch 1: its solved modes (nprop of them) and phase compositions
 // become the rbi data. A phase of the assemblage without a mode (a script
 // line leaves it out) stops the run, naming the phase and that line.
@@ -253,8 +272,14 @@ bool fractwithinstep(int step, real eqp, real eqt);
 // the bulk of the boundary. On a path that changes P and T together the
 // boundary is within when fractpathboundary found it on the path. A point
 // where another phase of batch 1's rock has a mode below 0 is no boundary
-// of the rock: a line says so and the path goes on. A path that ends at
-// step 0 books no first filling as lost.
+// of the rock: a line says so and the path goes on. Where the sought phase
+// has a mode of 0 at the step's start (a porosity of 0 just filled) the
+// boundary lies at the step's own point: it is one only when the phase is
+// known to go along the step, not where it grows. The event line says
+// `losing` for a phase whose mode falls through 0 along the path, `added`
+// for one that comes in (batch 1 lacks it, or holds it below 0 at step 0).
+// Nothing is met once a line has said that the path ends. A path that ends
+// at step 0 books no first filling as lost.
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
 // The bulk of every batch from rbibulk, and a row of the step table.
 void updatefractbatches(const fractstate& fs);
@@ -421,7 +446,13 @@ struct pseudoresult {
   bool found = false;
   bool twosided = false;
 };
-pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T);
+// filled: the phase (number) that a path's first filling has just brought
+// to a porosity of 0, whose proportion is 0 but for round-off; 0 for none.
+pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T,
+                        int16 filled = 0);
+// How far below 0 the proportion of such a phase may come out of the mass
+// balance (round-off, or the solver's tolerance on a mode) and count as 0.
+inline constexpr real fillroundoff = 1e-8L;
 // The phase of an assemblage with the lowest proportion (atom fraction)
 // in the combination of its phases that makes the bulk (the first of the
 // range) at the point's compositions, whatever the signs: a proportion

@@ -52,6 +52,44 @@ void moveto(int n) {
   }
 }
 
+// Batch 1's mode of phase p (a phase number) at this step, as the rbi data
+// hold it; false when batch 1 lacks p or its modes did not hold.
+bool stepmode(const fractstate& fs, int p, real& mode) {
+  if (!fs.modesheld || !batchrec[1].in[p]) return false;
+  int n = 0;
+  for (int k = 1; k <= p; ++k)
+    if (batchrec[1].in[k]) ++n;
+  mode = rbiprop[0][n];
+  return true;
+}
+
+int16 sign(real x) { return static_cast<int16>((x > 0) - (x < 0)); }
+
+// Whether the phase that later batch b seeks has a mode of 0 (but for
+// round-off) at the step's start, so that its boundary lies at the step's
+// own point: a porosity of 0 just filled.
+bool seekatzero(const fractstate& fs, int16 b) {
+  real m = 0;
+  return stepmode(fs, batchrec[b].modephase1, m) && std::fabs(m) <= fillroundoff;
+}
+
+// The side of later batch b's boundary where its phase is above 0, from a
+// step where batch 1 held that phase: gap is the boundary's value less the
+// step's (T, or P on a path in P alone).
+void noteside(fractstate& fs, int16 b, real gap) {
+  real m = 0;
+  if (stepmode(fs, batchrec[b].modephase1, m) && m > fillroundoff && gap != 0) fs.side[b] = sign(gap);
+}
+
+// From a boundary at the step's own point, its phase at mode 0 there:
+// whether the phase grows along the step, endgap being the boundary's value
+// less the path's at the step's end. Not known counts as growing: a phase
+// that goes instead runs out in batch 1 at the next step, and the batch
+// then finds its boundary on the step behind.
+bool growsalong(const fractstate& fs, int16 b, real endgap) {
+  return fs.side[b] == 0 || sign(endgap) == fs.side[b];
+}
+
 // "step 6 (5.060 kbar, 760.00°C)", the start of the lines that end a path at a step.
 std::string steptext(int step, real p, real t) {
   return "step " + wholestring(step) + " (" + realstring(3, true, p) + " kbar, " + realstring(2, true, t - kelvin) +
@@ -122,7 +160,10 @@ void setupfract(fractstate& fs) {
   tdec = 2;
   pdec = 3;
   for (int p = 1, n = 0; p <= nph && fs.fractpos == 0; ++p)
-    if (batchrec[1].in[p] && (++n, phasename(p) == fractname)) fs.fractpos = static_cast<int16>(n);
+    if (batchrec[1].in[p] && (++n, phasename(p) == fractname)) {
+      fs.fractpos = static_cast<int16>(n);
+      fs.fractphase = static_cast<int16>(p);
+    }
   if (fs.fractpos == 0) bombout("setupfract", "bad name \"" + fractname + "\"", yourfault);
   splitbulk(fs);
   if (scr.fractdebug == yes) printfractstate(fs, "right at start");
@@ -136,6 +177,7 @@ void setupfract(fractstate& fs) {
 }
 
 void dofract(fractstate& fs) {
+  fs.modesheld = false;
   real& f = rbiprop[0][fs.fractpos];
   const real d = f - porosity;
   const bool nothing = !(d > 0);
@@ -157,9 +199,10 @@ void dofract(fractstate& fs) {
     f = porosity;
   } else if (nothing) {
     ++fs.fractstep;
-    if (fs.fractstep == 1 && std::fabs(d) < porosity / 1000)
+    // At a porosity of 0 only a phase exactly at 0 meets it.
+    if (fs.fractstep == 1 && std::fabs(d) <= porosity / 1000)
       putstr(1, "<--------------------------------->", 1, m13);
-    else if (std::fabs(d) < porosity / 1000000)
+    else if (std::fabs(d) <= porosity / 1000000)
       putstr(1, "<--fluid not gained or consumed -->", 1, m13);
     else
       putstr(1, "<--fluid consumed ---------------->", 1, m13);
@@ -243,6 +286,15 @@ bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& s
     value = t - (t0 + s * fractdt);
     return true;
   };
+  if (to > 0 && seekatzero(fs, batch)) {
+    // The boundary lies at the step's own point: one only where the phase
+    // goes along the step, judged at the step's end (or the window's).
+    const real end = windowshare(p0, t0, 1);
+    real fb = 0, f0 = 0;
+    if (end == 0 || !h(end, fb) || growsalong(fs, batch, fb) || !h(0, f0)) return false;
+    fs.onpath = true;
+    return true;
+  }
   real a = 0, fa = tb - t0, s = 0;
   if (fa != 0) {
     const real end = windowshare(p0, t0, to);
@@ -316,32 +368,53 @@ int16 seekerof(const sstring& name) {
 
 }  // namespace
 
+int16 fractfilled(const fractstate& fs) { return fs.porosityfill ? fs.fractphase : 0; }
+
+namespace {
+
+// At the step that the first filling repeats, the fractionating phase lies
+// at the porosity by construction; at a porosity of 0 the mass balance
+// leaves its mode at 0 but for round-off, and a mode just below 0 is 0.
+bool filledzero(const fractstate& fs, const sstring& name, real mode) {
+  return fs.porosityfill && name == fractname && mode < 0 && mode >= -fillroundoff;
+}
+
+}  // namespace
+
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
   const eqtables& q = eqtab;
   bulkshare low;
   if (q.nmode > 0) {
     // Modes solved with the bulk, or by the pseudosection bookkeeping.
-    for (int m = 1; m <= q.nmode; ++m)
-      if (!low.found || xsol[q.nx + m] < low.share) low = {true, q.xname[q.nx + m], xsol[q.nx + m]};
+    for (int m = 1; m <= q.nmode; ++m) {
+      const real mode = filledzero(fs, q.xname[q.nx + m], xsol[q.nx + m]) ? 0 : xsol[q.nx + m];
+      if (!low.found || mode < low.share) low = {true, q.xname[q.nx + m], mode};
+    }
   } else if (calcset.usebulk != yes) {
     // No modes: the bookkeeping found no combination of the phases, all
     // zero or above, that makes the bulk.
     low = lowestshare(phases);
   }
-  if (low.found && !(low.share < 0)) return true;
+  fs.modesheld = low.found && !(low.share < 0);
+  if (fs.modesheld) return true;
   std::string line = steptext(fs.fractstep, eqp, eqt) + ": ";
   // What follows on a line of its own, so that the console does not cut it.
   std::string next;
+  fs.ended = true;
   if (low.found) {
-    line += low.name + " runs out";
-    // At step 0 no step was taken, so no boundary of the phase lies on the path.
-    fs.passedby = fs.fractstep > 0 ? seekerof(low.name) : 0;
-    if (fs.fractstep == 0)
+    // The batch seeking the phase finds its boundary: after a step, passed
+    // in it; at step 0, where no step was taken, where the phase comes in.
+    const int16 seeker = seekerof(low.name);
+    fs.passedby = fs.fractstep > 0 ? seeker : 0;
+    fs.comingin = fs.fractstep == 0 ? seeker : 0;
+    line += fs.comingin > 0 ? "the rock does not hold " + low.name : low.name + " runs out";
+    if (seeker > 0)
+      next = "batch " + wholestring(seeker) + " seeking " + low.name + " mode 0 follows";
+    else if (fs.fractstep == 0)
       next = "the path ends at its start: the rock does not hold " + low.name + " there";
-    else if (fs.passedby > 0)
-      next = "batch " + wholestring(fs.passedby) + " seeking " + low.name + " mode 0 follows";
     else
       next = "the path ends here: a batch seeking " + low.name + " mode 0 finds the boundary";
+    fs.ended = seeker == 0;
   } else {
     line += "no modes of its phases make the bulk";
   }
@@ -352,9 +425,20 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
   return false;
 }
 
+void fractendofstep(fractstate& fs) {
+  if (fs.comingin == 0 || fs.nfractevent > 0 || fs.ended) return;
+  putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
+  putstr(0,
+         "the path ends at its start: " + phasename(batchrec[fs.comingin].modephase1) +
+             " does not come in within the first step",
+         1, m13);
+  fs.ended = true;
+}
+
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop) {
   const eqtables& q = eqtab;
-  for (int m = 1; m <= q.nmode; ++m) rbiprop[0][m] = xsol[q.nx + m];
+  for (int m = 1; m <= q.nmode; ++m)
+    rbiprop[0][m] = filledzero(fs, q.xname[q.nx + m], xsol[q.nx + m]) ? 0 : xsol[q.nx + m];
   calcset.nrbiprop = nprop;
   static real rows[maxrbi + 1][maxcomp + 1];
   const int n = phaserows(phases, 0, rows, maxrbi);
@@ -448,12 +532,19 @@ int lostphase(int16 batch) {
 void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch) {
   const eqtables& q = eqtab;
   const int16 seek = batchrec[batch].modephase1;
+  const bool t = batchrec[1].calct;
+  // The boundary's value less the step's, at the step's P (T on a path in P alone).
+  const real gap = t ? eqt - batchrec[1].t[1] : eqp - batchrec[1].p[1];
+  if (!(fractoblique() && fs.onpath)) noteside(fs, batch, gap);
   // The path passed the boundary of a phase that batch 1 lost at this step
   // in the step just taken: the batch seeking it meets it wherever found.
   // On a path that changes P and T together the boundary counts where the
   // path itself meets it. None counts at or below 0 kbar.
-  bool inside = (batch == fs.passedby || (fractoblique() ? fs.onpath : fractwithinstep(fs.fractstep, eqp, eqt))) &&
-                eqp > 0;
+  bool inside = batch == fs.passedby || (fractoblique() ? fs.onpath : fractwithinstep(fs.fractstep, eqp, eqt));
+  // A boundary at the step's own point, its phase at 0 there: met where the phase goes along the step.
+  if (!fractoblique() && batch != fs.passedby && seekatzero(fs, batch))
+    inside = !growsalong(fs, batch, gap - (t ? fractdt : fractdp));
+  inside = inside && eqp > 0 && !fs.ended;
   if (inside) {
     if (const int p = lostphase(batch); p > 0) {
       putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
@@ -468,8 +559,9 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   if (!inside) return;
   ++fs.nfractevent;
   putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
-  putstr(0, (batchrec[1].in[seek] ? "losing " : "added ") + phasename(seek) + " by batch " + wholestring(batch), 1,
-         m13);
+  // A phase that batch 1 holds falls through 0; one it lacks, or holds below 0 at step 0, comes in.
+  const bool losing = batchrec[1].in[seek] && batch != fs.comingin;
+  putstr(0, (losing ? "losing " : "added ") + phasename(seek) + " by batch " + wholestring(batch), 1, m13);
   if (fs.nfractevent == 1) {
     fs.firstloss = 0;
     const real f = rbiprop[0][fs.fractpos];

@@ -39,6 +39,7 @@ struct pseudowork {
   real out[maxcomp + 2]{};      // the same over the phases not out of the modes
   emvector g{};                 // G of each phase (per formula unit)
   phasegsvhtype svgh;
+  int16 filled = 0;             // the phase a path's first filling just brought to a porosity of 0
 };
 
 bool excessmode(const pseudowork& w, int j) { return phexcess0[w.C.phase[j]]; }
@@ -104,12 +105,17 @@ bool proportions(pseudowork& w, emvector& b) {
 }
 
 // Whether the phases of W make the bulk of step i with proportions that are
-// all zero or positive; a and out set unless justcheck.
+// all zero or positive; a and out set unless justcheck. The filled phase
+// sits at 0 by construction: below it by round-off only, it counts as 0.
 bool stepmodes(pseudowork& w, int i, bool justcheck) {
   emvector b{};
   if (!combination(w, i, b)) return false;
-  for (int q = 1; q <= w.nw; ++q)
-    if (b[q] < 0) return false;
+  for (int j = 1; j <= w.C.n; ++j) {
+    const int q = w.place[j];
+    if (q == 0 || !(b[q] < 0)) continue;
+    if (w.C.phase[j] != w.filled || b[q] < -fillroundoff) return false;
+    b[q] = 0;
+  }
   // Proportions that sum to nothing cannot be normalised: the step fails.
   return justcheck || proportions(w, b);
 }
@@ -481,9 +487,11 @@ pseudowork& work() {
 
 }  // namespace
 
-pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T) {
+pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T,
+                        int16 filled) {
   pseudowork& w = work();
   w.phases = phases;
+  w.filled = filled;
   loadcolumns(w);
   const int v = 2 + nbulk - ncolc - rankdeficit;
   if (v == 3) bombout("makepseudo", "bogus trivariant call", yourfault);
@@ -498,6 +506,7 @@ pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& r
 bulkshare lowestshare(const bemvector& phases) {
   pseudowork& w = work();
   w.phases = phases;
+  w.filled = 0;
   loadcolumns(w);
   clearW(w);
   for (int j = 1; j <= w.C.n; ++j) takeW(w, j);

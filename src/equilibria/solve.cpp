@@ -322,7 +322,8 @@ void pointreaction(driver& dv) {
 // needs its reaction.
 void pseudosection(driver& dv) {
   if (variance == 1) pointreaction(dv);
-  const pseudoresult r = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt);
+  const int16 filled = dv.fractrun && ibatch == 1 ? fractfilled(dv.fract) : 0;
+  const pseudoresult r = makepseudo(dv.pt.phases, dv.reaction, dv.eqp, dv.eqt, filled);
   dv.pt.pseudoflag = dv.pt.pseudothis = r.found;
   dv.pt.pseudonone = !r.found;
   dv.pt.pseudosides = r.twosided;
@@ -706,6 +707,7 @@ void solve(const bemvector& phases) {
     }
     if (dv.fractrun && !fractstepinwindow(dv.fract)) break;
     batches(dv);
+    if (dv.fractrun) fractendofstep(dv.fract);
     if (!moreiterations(dv)) break;
   }
   endofrun(dv);

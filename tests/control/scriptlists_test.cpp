@@ -287,6 +287,12 @@ TEST_F(ScriptLists, FractionationPath) {
   EXPECT_EQ(fractt, 773.0L);
   EXPECT_EQ(nfractstep, 2);
   EXPECT_EQ(scr.nrbiprop, 1);    // the fractionated phase leaves the rbi data
+  EXPECT_EQ(rbiprop[0][1], 1);   // and the phase left is the whole rock (0.5 of it as written)
+  // The proportions left, divided by their sum: 0.3 and 0.2 of 0.5.
+  EXPECT_EQ(run("which a b c\nrbi 0.3 0.2 0.5\nrbi 1 2\nrbi 3 4\nrbi 5 6\nfract c 0.1 1 5 500 0.5 10 2\n"), "");
+  EXPECT_EQ(scr.nrbiprop, 2);
+  EXPECT_NEAR(rbiprop[0][1], 0.6L, 1e-18L);
+  EXPECT_NEAR(rbiprop[0][2], 0.4L, 1e-18L);
   // The number of steps is rounded, halves to the even one.
   for (const auto& [steps, want] : {std::pair{"2.5", 2}, {"3.5", 4}, {"2.4", 2}}) {
     EXPECT_EQ(run(std::string("which a b\nfract a 0.1 0 5 500 0.5 10 ") + steps + "\n"), "") << steps;

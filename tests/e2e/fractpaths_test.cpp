@@ -48,10 +48,12 @@ const longpath paths[] = {
 };
 
 // A case's files in a fresh folder, lines of its script replaced (an empty
-// replacement drops the line), run with the case's answers.
+// replacement drops the line), run with the case's answers; `left`, when
+// given, receives the file of that name the run leaves.
 outcome runcase(const std::string& casename, const std::string& script,
                 const std::vector<std::pair<std::string, std::string>>& edits,
-                std::chrono::seconds guard = defaultguard) {
+                std::chrono::seconds guard = defaultguard, const std::string& leftname = "",
+                std::string* left = nullptr) {
   const fs::path cased = fs::path(PG_CASES_DIR) / casename;
   char tmpl[] = "/tmp/pg-fractpath-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
@@ -66,6 +68,7 @@ outcome runcase(const std::string& casename, const std::string& script,
   fs::remove(dir / script);
   std::ofstream(dir / script, std::ios::binary) << text;
   const outcome o = runprogram(dir, readfile(cased / "stdin"), "", 0, {}, guard);
+  if (left != nullptr) *left = readfile(dir / leftname);
   fs::remove_all(dir);
   return o;
 }
@@ -354,6 +357,252 @@ TEST(FractPath, ABatch1WithTooFewReactionsIsNotSolved) {
             std::string::npos)
       << o.out;
   EXPECT_EQ(o.out.find("<== step 1 "), std::string::npos);
+}
+
+// Whether a word is a number written with d decimals (-12.345 for d 3).
+bool fixedword(const std::string& w, std::size_t d) {
+  const std::size_t start = !w.empty() && w[0] == '-' ? 1 : 0, dot = w.find('.');
+  if (dot == std::string::npos || dot == start || w.size() - dot - 1 != d) return false;
+  for (std::size_t i = start; i < w.size(); ++i)
+    if (i != dot && (w[i] < '0' || w[i] > '9')) return false;
+  return true;
+}
+
+// The lines that begin with a blank and then P with 4 decimals and T with 3,
+// split into their words: the rows of the step table (P, T, the bulk, lost)
+// of a drawing-program file, or the console's rows of a point.
+std::vector<std::vector<std::string>> ptrows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] != ' ') continue;
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    if (row.size() >= 3 && fixedword(row[0], 4) && fixedword(row[1], 3)) rows.push_back(row);
+  }
+  return rows;
+}
+
+// The step table of a drawing-program file as numbers.
+std::vector<std::vector<double>> steptable(const std::string& px) {
+  std::vector<std::vector<double>> rows;
+  for (const auto& words : ptrows(px)) {
+    rows.emplace_back();
+    for (const std::string& w : words) rows.back().push_back(std::stod(w));
+  }
+  return rows;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(FractPath, TheRockLeftByTheExtractionSwitchIsAWholeRock) {
+  // The case fract_extract_first (its derivation: a melt, x(liq) 0.255040,
+  // cooled at 5 kbar from 1840 C by 20 K, olivine crystals leaving) with
+  // its first rbi line, porosity and extraction switch varied. With the
+  // olivine taken out first the melt is the whole rock left, whatever the
+  // proportions written, as the melt written alone with the switch at 0.
+  // The step table after the first filling, from the derivation's mass
+  // balance: at porosity p the rock after a step is (1 - p) melt at x(T)
+  // and p olivine at y(T), xb = (1 - p) x + p y, FeO = 200 xb / 3; at
+  // porosity 0 the melt alone, FeO = 200 x(T) / 3 (x 0.369000, 0.467017,
+  // 0.551116, 0.623078 at 1840, 1820, 1800, 1780 C); lost adds olivine's
+  // mode less p at each step after the filling (0.258554, 0.202245,
+  // 0.165768 at p 0.05; 0.218924, 0.159728, 0.121373 at p 0).
+  const std::string rbi = "rbi yes  0.9  0.1", fract = "fract yes ol 0.05 1 5 1840 0 -20 5";
+  const double feo5[] = {23.41709, 29.64205, 34.98600, 39.56264}, lost5[] = {0, 0.20855, 0.36080, 0.47657};
+  const double feo0[] = {24.60000, 31.13446, 36.74105, 41.53928}, lost0[] = {0, 0.21892, 0.37865, 0.50002};
+  const struct {
+    const char* rbi;
+    const char* fract;
+    const double* feo;
+    const double* lost;
+    const char* filled;  // the row of the modes of liq and ol after the first filling
+  } rows[] = {
+      {"rbi yes  0.9  0.1", "fract yes ol 0.05 1 5 1840 0 -20 5", feo5, lost5, "            0.9500   0.05000"},
+      {"rbi yes  0.5  0.5", "fract yes ol 0.05 1 5 1840 0 -20 5", feo5, lost5, "            0.9500   0.05000"},
+      {"rbi yes  1.0  0.0", "fract yes ol 0.05 0 5 1840 0 -20 5", feo5, lost5, "            0.9500   0.05000"},
+      {"rbi yes  0.9  0.1", "fract yes ol 0 1 5 1840 0 -20 5", feo0, lost0, "             1.000         0"},
+      {"rbi yes  1.0  0.0", "fract yes ol 0 0 5 1840 0 -20 5", feo0, lost0, "             1.000         0"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(std::string(w.rbi) + ", " + w.fract);
+    std::string px;
+    const outcome o = runcase("fract_extract_first", "pg-mg.txt", {{rbi, w.rbi}, {fract, w.fract}}, defaultguard,
+                              "pg-mg-px.txt", &px);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(count(o.out, "\n<== step "), 6u);  // 0, 0 again after the filling, 1 to 4
+    const std::size_t at = o.out.find("<--repeating first step");
+    ASSERT_NE(at, std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nmode           liq        ol          G\n" + std::string(w.filled), at),
+              std::string::npos)
+        << o.out.substr(at);
+    const auto table = steptable(px);
+    ASSERT_EQ(table.size(), 4u) << px;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(table[k][1], 1840 - 20 * k);
+      EXPECT_NEAR(table[k][4], w.feo[k], 6e-6) << k;
+      EXPECT_NEAR(table[k][5], w.lost[k], 6e-6) << k;
+    }
+    for (const char* never : {"runs out", "BOMBED", "nothing in range"}) EXPECT_EQ(o.out.find(never), std::string::npos);
+  }
+}
+
+TEST(FractPath, PerfectMeltingRunsAsAtAPorosityJustAbove0) {
+  // The case fract_perfect_melting (olivine with 1 % melt heated at 5 kbar
+  // by 20 K a step, every drop of melt leaving: porosity 0) from every start
+  // 1480 to 1860 C by 10 K, beside the same path at a porosity of 1e-7.
+  // After the first filling the olivine left sits on its solidus, the melt
+  // at 0 but for round-off: present, so the path goes on. Both paths show
+  // the same points, to the printed digits, and end alike: after their last
+  // step, or at the first step above 1896.284 C, where olivine of any
+  // composition melts at 5 kbar (G(foL) = G(fo) there, from the derivation's
+  // data) and batch 1 has nothing in range. Their step tables agree but for
+  // the melt that 1e-7 keeps: by less than 2e-5 in the bulk and in lost.
+  const std::string fract = "fract yes liq 0 0 5 1540 0 20 10";
+  for (int start = 1480; start <= 1860; start += 10) {
+    SCOPED_TRACE(start);
+    const std::string at = " 5 " + std::to_string(start) + " 0 20 10";
+    std::string px0, px1;
+    const outcome zero = runcase("fract_perfect_melting", "pg-mg.txt", {{fract, "fract yes liq 0 0" + at}}, defaultguard,
+                                 "pg-mg-px.txt", &px0);
+    const outcome above = runcase("fract_perfect_melting", "pg-mg.txt", {{fract, "fract yes liq 1e-7 0" + at}},
+                                  defaultguard, "pg-mg-px.txt", &px1);
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(zero.out.find("runs out"), std::string::npos);
+    EXPECT_NE(zero.out.find("<--repeating first step"), std::string::npos);
+    int steps = 0;  // step lines: 0 twice, then 1 to 9, or up to the first step above 1896.284 C
+    for (int k = 0; k <= 9; ++k) {
+      steps += k == 0 ? 2 : 1;
+      if (start + 20 * k > 1896.284) break;
+    }
+    const bool melted = start + 180 > 1896.284;
+    for (const outcome* o : {&zero, &above}) {
+      EXPECT_EQ(count(o->out, "\n<== step "), static_cast<std::size_t>(steps));
+      EXPECT_EQ(o->out.find("nothing in range") != std::string::npos, melted);
+    }
+    EXPECT_EQ(ptrows(zero.out), ptrows(above.out));
+    const auto t0 = steptable(px0), t1 = steptable(px1);
+    ASSERT_EQ(t0.size(), t1.size());
+    EXPECT_EQ(t0.size(), static_cast<std::size_t>(steps - 2));
+    for (std::size_t r = 0; r < t0.size(); ++r)
+      for (std::size_t c = 0; c < t0[r].size(); ++c) EXPECT_NEAR(t0[r][c], t1[r][c], 2e-5) << r << " " << c;
+  }
+}
+
+TEST(FractPath, ABoundaryAtAStepsStartCountsOnlyWhereItsPhaseGoes) {
+  // The case fract_cooling_from_above_liquidus (the melt x(liq) 0.2, olivine
+  // crystals leaving at a porosity of 0, batch 2 seeking olivine's zero
+  // mode) along other paths. After the first filling the melt sits on its
+  // liquidus at the step's own point, olivine at mode 0: batch 2's boundary
+  // lies there. Where the path cools (olivine grows along the step) it is no
+  // boundary: the path runs all its steps, its step table that of the path
+  // without batch 2 (cooling and decompressing, and cooling at 10 kbar from
+  // the starts where round-off once ended it). Where the path heats
+  // (olivine goes: the liquidus of the melt before the filling, 1868.688 C
+  // at 5 kbar and 1874.905 C at 10 kbar, lay ahead beyond the first step)
+  // the path ends there, losing olivine at the point of the derivation's
+  // equilibria: x(liq) 0.3690 at 5 kbar and 1840 C, 0.4008 at 10 kbar.
+  const std::string fract = "fract yes ol 0 0 5 1880 0 -20 10", seek = "batch liq ol 1 1 ol";
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const struct {
+    const char* fract;
+    const char* last;  // P and T of batch 1's last point; "" when olivine is lost at the filled step
+    const char* lost;  // the point where olivine is lost
+  } rows[] = {
+      {"fract yes ol 0 0 10 1870 -0.5 -20 18", "1.5000 1530.000", ""},
+      {"fract yes ol 0 0 10 1820 0 -20 18", "10.0000 1480.000", ""},
+      {"fract yes ol 0 0 10 1830 0 -20 18", "10.0000 1490.000", ""},
+      {"fract yes ol 0 0 10 1840 0 -20 18", "10.0000 1500.000", ""},
+      {"fract yes ol 0 0 10 1850 0 -20 18", "10.0000 1510.000", ""},
+      {"fract yes ol 0 0 10 1870 0 -20 18", "10.0000 1530.000", ""},
+      {"fract yes ol 0 0 5 1840 0 10 18", "", "  5.0000  1840.000    0.3690 "},
+      {"fract yes ol 0 0 10 1840 -0.5 20 18", "", " 10.0000  1840.000    0.4008 "},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.fract);
+    std::string with, without;
+    const outcome o =
+        runcase("fract_cooling_from_above_liquidus", "pg-mg.txt", {{fract, w.fract}}, defaultguard, "pg-mg-px.txt", &with);
+    EXPECT_EQ(o.status, 0) << o.err;
+    for (const char* never : {"runs out", "added", "BOMBED", "nothing in range"})
+      EXPECT_EQ(o.out.find(never), std::string::npos) << never;
+    const std::size_t filled = o.out.find("<--repeating first step");
+    ASSERT_NE(filled, std::string::npos) << o.out;
+    if (*w.lost) {
+      EXPECT_EQ(count(o.out, "\n<== step "), 2u);
+      EXPECT_NE(o.out.find("\n" + std::string(w.lost), filled), std::string::npos) << o.out.substr(filled);
+      EXPECT_NE(o.out.find(rule + "losing ol by batch 2\n\nmore phase diagram calculations ? ", filled),
+                std::string::npos)
+          << o.out.substr(filled);
+      continue;
+    }
+    EXPECT_EQ(o.out.find("losing"), std::string::npos);
+    EXPECT_EQ(count(o.out, "\n<== step "), 19u);  // 0 twice, then 1 to 17
+    // batch 1's point at the last step, then batch 2's
+    const auto points = ptrows(o.out);
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(points[points.size() - 2][0] + " " + points[points.size() - 2][1], w.last);
+    const outcome alone = runcase("fract_cooling_from_above_liquidus", "pg-mg.txt", {{fract, w.fract}, {seek, ""}},
+                                  defaultguard, "pg-mg-px.txt", &without);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(steptable(with), steptable(without));
+    EXPECT_EQ(steptable(with).size(), 17u);
+  }
+}
+
+TEST(FractPath, APhaseThatComesInAtThePathsStartIsAdded) {
+  // A rock that does not hold a phase of batch 1 at step 0, cooled, with a
+  // later batch seeking that phase's zero mode: the phase comes in where
+  // that batch finds it within the first step ("added", never "losing"),
+  // and the path ends there; found beyond the first step, the path ends at
+  // its start, with a last line that says so. The melt of
+  // fract_cooling_from_above_liquidus (x(liq) 0.2) above its liquidus,
+  // 1863.712 C at 1 kbar, 1874.905 C at 10 kbar, 1868.688 C at 5 kbar
+  // (beyond the first step from 1876 C by -5 K), from its derivation; the
+  // fractionation example's rock at 760 C, which holds no opx: opx comes in
+  // at 749.645 C (its derivation).
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const struct {
+    const char* casename;
+    const char* script;
+    const char* from;
+    const char* to;
+    const char* phase;
+    const char* point;  // batch 2's point
+    const char* end;    // the last line of the path
+  } rows[] = {
+      {"fract_cooling_from_above_liquidus", "pg-mg.txt", "fract yes ol 0 0 5 1880 0 -20 10",
+       "fract yes ol 0 0 1 1870 0 -20 10", "ol", "  1.0000  1863.712    0.2000 ", "added ol by batch 2"},
+      {"fract_cooling_from_above_liquidus", "pg-mg.txt", "fract yes ol 0 0 5 1880 0 -20 10",
+       "fract yes ol 0 0 10 1880 0 -20 10", "ol", " 10.0000  1874.905    0.2000 ", "added ol by batch 2"},
+      {"fract_cooling_from_above_liquidus", "pg-mg.txt", "fract yes ol 0 0 5 1880 0 -20 10",
+       "fract yes ol 0 0 5 1876 0 -5 10", "ol", "  5.0000  1868.688    0.2000 ",
+       "the path ends at its start: ol does not come in within the first step"},
+      {"example_fractionation", "pg-fr.txt", "fract yes q 0.02 0 5 700 0.01 10 20", "fract yes q 0.02 0 5 760 0 -20 8",
+       "opx", "  5.0000   749.645    0.7273 ", "added opx by batch 2"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.to);
+    const outcome o = runcase(w.casename, w.script, {{w.from, w.to}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string phase = w.phase;
+    EXPECT_NE(o.out.find("): the rock does not hold " + phase + "\nbatch 2 seeking " + phase + " mode 0 follows\n"),
+              std::string::npos)
+        << o.out;
+    const std::size_t point = o.out.find("\n" + std::string(w.point));
+    ASSERT_NE(point, std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find(rule + w.end + "\n\nmore phase diagram calculations ? ", point),
+              o.out.find(rule, point) + 0)
+        << o.out.substr(point);
+    EXPECT_NE(o.out.find(rule + w.end + "\n\nmore phase diagram calculations ? ", point), std::string::npos);
+    EXPECT_EQ(count(o.out, "\n<== step "), 1u);
+    for (const char* never : {"losing", "runs out", "BOMBED"}) EXPECT_EQ(o.out.find(never), std::string::npos) << never;
+  }
 }
 
 }  // namespace

@@ -294,12 +294,15 @@ TEST_F(Fractionation, BoundaryInsideTheStep) {
 }
 
 TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
-  // Batch 1 solved at step 0 (8 kbar, 900 C) with its modes: all zero or
-  // above, the step goes on; one below zero, the path ends at this step
-  // with a line naming it, its P and T and the phase of the lowest mode,
-  // then what follows: the batch seeking that phase's zero mode (whose
-  // boundary, passed in the step just taken, then counts as met although
-  // it lies behind the coming step), or that the path ends.
+  // Batch 1 solved at 8 kbar, 900 C with its modes: all zero or above, the
+  // step goes on; one below zero, the path ends at this step with a line
+  // naming it, its P and T and the phase of the lowest mode, then what
+  // follows: the batch seeking that phase's zero mode, or that the path
+  // ends. After a step the batch's boundary was passed in the step just
+  // taken and counts as met although it lies behind the coming step; at
+  // step 0 (where the rock does not hold the phase) it counts only within
+  // the first step, 1173 to 1193 K, where the phase comes in ("added"), and
+  // without it the path ends at its start when the step's batches are done.
   fractstate fs;
   setupfract(fs);
   console();
@@ -313,18 +316,25 @@ TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
   const struct {
     int16 step;
     int16 seeks;  // the phase whose zero mode batch 2 seeks: 1 ox, 3 q
+    real tb;      // batch 2's boundary (K)
     const char* line;
     const char* next;
-    bool met;  // batch 2's boundary, at 1170 K, behind step 0 and step 1
+    const char* event;  // "" when batch 2 meets nothing
+    const char* end;    // the line after the step's batches
   } rows[] = {
-      {1, 3, "step 1 (8.250 kbar, 920.00\xA1" "C): q runs out\n", "batch 2 seeking q mode 0 follows\n", true},
-      {1, 1, "step 1 (8.250 kbar, 920.00\xA1" "C): q runs out\n",
-       "the path ends here: a batch seeking q mode 0 finds the boundary\n", false},
-      {0, 3, "step 0 (8.250 kbar, 920.00\xA1" "C): q runs out\n",
-       "the path ends at its start: the rock does not hold q there\n", false},
+      {1, 3, 1170, "step 1 (8.250 kbar, 920.00\xA1" "C): q runs out\n", "batch 2 seeking q mode 0 follows\n",
+       "losing q by batch 2\n", ""},
+      {1, 1, 1170, "step 1 (8.250 kbar, 920.00\xA1" "C): q runs out\n",
+       "the path ends here: a batch seeking q mode 0 finds the boundary\n", "", ""},
+      {0, 3, 1170, "step 0 (8.250 kbar, 920.00\xA1" "C): the rock does not hold q\n",
+       "batch 2 seeking q mode 0 follows\n", "", "the path ends at its start: q does not come in within the first step\n"},
+      {0, 3, 1180, "step 0 (8.250 kbar, 920.00\xA1" "C): the rock does not hold q\n",
+       "batch 2 seeking q mode 0 follows\n", "added q by batch 2\n", ""},
+      {0, 1, 1180, "step 0 (8.250 kbar, 920.00\xA1" "C): q runs out\n",
+       "the path ends at its start: the rock does not hold q there\n", "", ""},
   };
   for (const auto& w : rows) {
-    SCOPED_TRACE(w.next);
+    SCOPED_TRACE(std::string(w.line) + w.next);
     setupfract(fs);
     fs.fractstep = w.step;
     batchrec[2].modephase1 = w.seeks;
@@ -334,9 +344,50 @@ TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
     EXPECT_EQ(fs.nfractevent, 0);  // not a boundary: a later batch's still counts as the first
     EXPECT_EQ(console(), rule + w.line + w.next);
     solved(0, 0, 0.62L, 0.05L, 0.33L);
-    printfractresults(fs, all(), 8, 1170, 2);
+    printfractresults(fs, all(), 8, w.tb, 2);
+    const std::string after = console();
+    EXPECT_EQ(fs.nfractevent, *w.event ? 1 : 0);
+    EXPECT_EQ(after.substr(0, rule.size() + std::string(w.event).size()), *w.event ? rule + w.event : "");
+    fractendofstep(fs);
+    EXPECT_EQ(console(), *w.end ? rule + w.end : "");
+  }
+}
+
+TEST_F(Fractionation, ABoundaryAtTheStepsOwnPointCountsWhereItsPhaseGoes) {
+  // Batch 2 seeks q's zero mode on the path heated from 1173 K by 20 K a
+  // step. At a step where batch 1 holds q at a mode of 0 (as a porosity of
+  // 0 leaves the phase the first filling took out) batch 2's boundary lies
+  // at the step's own T, and is met only where q goes along the step. Which
+  // side of its boundary q lies on is known from an earlier step where
+  // batch 1 held q above 0: there the boundary above the step's T (1200 K,
+  // beyond the step) puts q below it, and the heating path leaves q; below
+  // (1160 K, behind the step) puts q above it, and the path grows q. Not
+  // known, the boundary is not met: a q that goes runs out in batch 1 at
+  // the next step, and the batch then finds its boundary behind.
+  const struct {
+    real earlier;  // batch 2's boundary (K) at a step with q at 0.33; 0: none
+    bool met;
+  } rows[] = {{0, false}, {1200, true}, {1160, false}};
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.earlier);
+    startrbi();
+    fractstate fs;
+    setupfract(fs);
+    if (w.earlier > 0) {
+      solved(0.25L, 0.6L, 0.62L, 0.05L, 0.33L);
+      ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
+      fractbulk(fs, all(), 3);
+      printfractresults(fs, all(), 8, w.earlier, 2);
+      ASSERT_EQ(fs.nfractevent, 0);
+    }
+    solved(0.25L, 0.6L, 0.62L, 0.38L, 0);
+    ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
+    fractbulk(fs, all(), 3);
+    console();
+    printfractresults(fs, all(), 8, 1173, 2);
     EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
-    EXPECT_EQ(console().find("\nlosing q by batch 2\n") != std::string::npos, w.met);
+    EXPECT_EQ(fs.fractstop, w.met);
+    EXPECT_EQ(console(), w.met ? "<" + std::string(50, '-') + ">\nlosing q by batch 2\n" : "");
   }
 }
 
