@@ -116,13 +116,6 @@ void readrefitprefs() {
   prefs.strictsyntax = false;
   datafile.close();
   datafileopen = false;
-  // The refit's script, outputs and refined dataset are all named by this
-  // suffix: without it the run would ask for the script's suffix at a prompt
-  // that takes the answer meant for another and then stop all the same.
-  if (pgdssuffix.empty()) {
-    contextline(lastfilename + ": no pgdssuffix line gives the suffix of the refit's files");
-    bombout("startout", "blank datafilenamesuffix?", yourfault);
-  }
 }
 
 void setuprefit() {
