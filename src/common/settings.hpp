@@ -57,6 +57,7 @@ struct calcsettings {
   int16 nbulks = 0;
   int16 nrbiprop = -1;
   bool rbiextracted = false;  // the fract line took the last rbi phase out (nrbiprop one less)
+  int16 nrbicomps = 0;        // composition lines the rbi lines gave after their proportions
   controlboolean printbulkinfo = no, printxyz = no;
   // Isopleths.
   controlboolean setiso = no, setmodeiso = ask, zeromodeiso = ask;

@@ -213,7 +213,13 @@ void createoutput(std::string_view part, textfile& f, int channel, std::string_v
 
 void startout() {
   if (cmode == refitcalc) {
-    // The least-squares run's suffix comes from its own preferences.
+    // The least-squares run's suffix comes from its own preferences. Without
+    // it the script's file prompt would take an answer meant for another
+    // prompt, and the run stop all the same: it stops here, before any prompt.
+    if (pgdssuffix.empty()) {
+      contextline("ds-prefs.txt: no pgdssuffix line gives the suffix of the refit's files");
+      bombout("startout", "blank datafilenamesuffix?", yourfault);
+    }
     sstring lsqsuffix = pgdssuffix;
     scriptsuffix = lsqsuffix;
     promptdatafile("ds-scr", scriptsuffix, "script info", datafile, lastfilename);

@@ -261,6 +261,7 @@ void kwrbi(line& l) {
           got = maxbulkox;
         }
         if (before == 1) scr.nbulkox = got;
+        ++scr.nrbicomps;
         for (int i = 1; i <= got; ++i) rbiprop[before][i] = v[i];
         if (scr.like6 != yes) {
           real sum = 0;

@@ -4,6 +4,8 @@
 // on the which line; they are re-indexed once to positions among the
 // assemblage's phases, and each batch is loaded into the calculation
 // before its points.
+#include <algorithm>
+
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/variables.hpp"
@@ -220,17 +222,26 @@ void checkfilters(int16 b, int n) {
     }
 }
 
-namespace {
-
 std::string counted(int n, const char* what) { return wholestring(n) + " " + what + (n == 1 ? "" : "s"); }
-
-}  // namespace
 
 void checkbatchequations(int16 b, const bemvector& phases) {
   const eqtables& q = eqtab;
+  const batchtype& R = batchrec[b];
   int freept = 0, freecomp = 0, freemodes = 0;
   for (int i = 1; i <= q.nx + q.nmode; ++i)
     if (q.xfree[i]) ++(i <= 2 ? freept : i <= q.nx ? freecomp : freemodes);
+  // Modes set with a bulk make the variance 2 less their count. A plain
+  // batch line whose own variance differs says which of P and T it gives:
+  // its equations are counted as written (variance 2 with a mode set gives
+  // P and T and leaves nothing for a mode), not run as another batch. A
+  // path's batches take their variance from the path.
+  int16 shown = variance;
+  bool calct = q.xfree[2];
+  if (scr.fractionation != yes && R.nmodes > 0 && R.variance != variance) {
+    shown = R.variance;
+    freept = std::clamp(2 - R.variance, 0, 2);
+    calct = R.calct;
+  }
   // The rows and columns of the solver's system with the mass balance.
   const int nr = rl.nreact, rows = nr + nbulk - rankdeficit, cols = freept + freecomp + freemodes;
   // The reactions involve P, T and the compositions only: more of them
@@ -247,13 +258,13 @@ void checkbatchequations(int16 b, const bemvector& phases) {
   s += ") with a bulk composition: ";
   const std::string pt = freept == 2   ? "P, T, "
                          : freept == 0 ? "P and T given, "
-                         : q.xfree[1]  ? "P, "
-                                       : "T, ";
+                         : calct       ? "T, "
+                                       : "P, ";
   const std::string left = "(" + pt + counted(freecomp, "composition");
   if (overheld) {
     const int own = 2 - nr + freecomp;  // the phase rule, isopleths held
     s += counted(nr, "reaction") + (nr == 1 ? " needs" : " need") +
-         " as many unknowns among P, T and the compositions, and variance " + wholestring(variance) + " leaves " +
+         " as many unknowns among P, T and the compositions, and variance " + wholestring(shown) + " leaves " +
          wholestring(freept + freecomp) + " " + left + "): " +
          (own >= 0 ? "these phases have variance " + wholestring(own) : "no variance holds these phases");
   } else {

@@ -104,6 +104,16 @@ void fractionationbulks() {
 // Each phase's proportion is on an atom basis: it is divided by the atoms of
 // its composition before the compositions are summed.
 void rbicomposition() {
+  // One composition line for each proportion, the phase taken out first too.
+  const int given = scr.nrbiprop + (scr.rbiextracted ? 1 : 0);
+  if (given <= 0)
+    bombout("readcomps", "the rbi lines failed (under Script problems): no proportions to make the bulk from",
+            yourfault);
+  if (scr.nrbicomps != given)
+    bombout("readcomps",
+            "the rbi lines give " + counted(given, "proportion") + " and " +
+                counted(scr.nrbicomps, "composition line") + ": one composition line for each proportion, in order",
+            yourfault);
   if (nbulk > scr.nbulkox) bombout("readcomps", "rbi has too few oxides", yourfault);
   if (nbulk < scr.nbulkox) bombout("readcomps", "rbi has too many oxides", yourfault);
   for (int b = 1; b <= nbulk; ++b) bulk1[b] = 0;

@@ -492,6 +492,8 @@ void checkfilters(int16 b, int n);
 // and compositions, or its equations (reactions and mass balance) do not
 // match its free unknowns. phases: the batch's assemblage.
 void checkbatchequations(int16 b, const bemvector& phases);
+// "1 reaction", "2 reactions": a count and its noun, plural but for 1.
+std::string counted(int n, const char* what);
 
 // The state of the Monte Carlo parameters over the iterations of one
 // assemblage: the number of random quantities, per mc line the solution

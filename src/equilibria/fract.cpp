@@ -159,6 +159,12 @@ void setupfract(fractstate& fs) {
   moveto(0);
   tdec = 2;
   pdec = 3;
+  // The path runs on batch 1, whose phases and variance a batch line gives.
+  bool any = false;
+  for (int p = 1; p <= nph && !any; ++p) any = batchrec[1].in[p];
+  if (!any)
+    bombout("setupfract", "a fractionation path (fract yes) needs its batch line: batch 1's phases and variance",
+            yourfault);
   for (int p = 1, n = 0; p <= nph && fs.fractpos == 0; ++p)
     if (batchrec[1].in[p] && (++n, phasename(p) == fractname)) {
       fs.fractpos = static_cast<int16>(n);

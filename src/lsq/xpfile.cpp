@@ -77,7 +77,19 @@ void oxidecalorimetry(textreader& rd) {
     nonemptyline(rd, w, n);
     placeline(rd, "oxide-calorimetry datum " + wholestring(lsq.noxcal + 1));
     const int16 code = getinteger(whatis(w[1]), w[1], "reading oxcal code");
-    if (code == 0) break;
+    if (code == 0) {
+      // A 0 written as a datum's code, to switch it off, would end the block
+      // here and leave the datum's numbers to be read as an experiment.
+      if (n > 1 && posinphname(w[2], false) > 0) {
+        std::string names;
+        for (int16 j = 2; j <= n; ++j) names += (j > 2 ? " " : "") + std::string(w[j]);
+        bombout("readxy",
+                "the 0 that ends the oxide calorimetry is followed by end-members (" + names +
+                    "): a datum is switched off with the code 2",
+                yourfault);
+      }
+      break;
+    }
     if (lsq.noxcal == maxoxcal)
       bombout("readxy", "too many oxide-calorimetry data (at most 200): " + w[2], yourfault);
     oxcalrec& o = lsq.oxcal[++lsq.noxcal];
@@ -320,7 +332,8 @@ void readreactions(textreader& rd, int16 s, long countline) {
   }
 }
 
-void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
+// Reads the experiment's count and its reaction lines; returns the line of the count.
+long phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
   xprec& e = lsq.xp[s];
   for (int16 i = 1; i <= h.nnames; ++i) {
     if (e.rem[i] > 0) {
@@ -335,6 +348,12 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
         addentry(s, ph.em[k].mkname[m], posinphname(ph.em[k].mkname[m], true), emkind::dependent, 0.5L,
                  p, k);
   }
+  // The names make the experiment's list: an end-member named twice would
+  // stand twice in it and add a variable that no reaction fixes.
+  for (int16 i = 2; i <= h.nnames; ++i)
+    for (int16 j = 1; j < i; ++j)
+      if (e.rem[i] > 0 && e.rem[j] == e.rem[i])
+        bombout("readxy", "the end-member " + h.names[i] + " is named twice", yourfault);
   readplaceat(0);
   rd.what = "the number of reactions and the factor of " + xpnumber(s);
   e.nreac = rd.readint();
@@ -346,6 +365,7 @@ void phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
   if (s + e.nreac - 1 > maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
   for (int16 i = 2; i <= e.nreac; ++i) clearrecord(lsq.xp[s + i - 1]);
   readreactions(rd, s, countline);
+  return countline;
 }
 
 // ---- an experiment of end-members only ----------------------------------------------------------
@@ -502,7 +522,25 @@ void checkbracketpt(const textreader& rd, int16 s, const brrec& br, const string
     bombout("readxy", "P of " + w[2] + " kbar" + where + " must be above 0 with H2O or CO2", yourfault);
 }
 
-void readbrackets(textreader& rd, int16 s) {
+// The first bracket line of an experiment with reaction lines holds names of
+// its list: the count of reactions on line countline fell short of the
+// reaction lines, and the stop names that line.
+void countshort(int16 s, long countline, const strings& w, int16 n, long line) {
+  const xprec& e = lsq.xp[s];
+  bool listed = false;
+  for (int16 l = 1; l <= e.nlist && !listed; ++l) listed = e.emname[l] == w[1];
+  if (!listed) return;
+  std::string names;
+  for (int16 j = 1; j <= n; ++j) names += (j > 1 ? " " : "") + std::string(w[j]);
+  readplaceat(countline, xpnumber(s));
+  bombout("readxy",
+          wholestring(e.nreac) + (e.nreac == 1 ? " reaction" : " reactions") + ", but line " + wholestring(line) +
+              ", read as a bracket line, holds the names of another (" + names + ")",
+          yourfault);
+}
+
+// countline: the line of the count of reactions (0 for an experiment of end-members only).
+void readbrackets(textreader& rd, int16 s, long countline) {
   xprec& e = lsq.xp[s];
   finishlist(e);  // the special positions of this list
   const bool eos = ih2o > 0 || ico2 > 0 || (e.crdhyd && (icrd > 0 || ifcrd > 0));
@@ -512,6 +550,7 @@ void readbrackets(textreader& rd, int16 s) {
   for (;;) {
     nonemptyline(rd, w, n);
     placeline(rd, xpnumber(s));
+    if (countline > 0 && e.nbr == 0 && !isnumber(whatis(w[1]))) countshort(s, countline, w, n, rd.f->lineno());
     const int16 code = getinteger(whatis(w[1]), w[1], "reading br code");
     if (code < 0) break;
     if (e.nbr == maxnb) bombout("readxy", "need to increase maxnb", yourfault);
@@ -585,13 +624,11 @@ void readexperiments(textreader& rd) {
     e.used = code == 1;
     const headerinfo h = readheader(s, w, n);
     resolvenames(e, h);
-    if (e.hasphase)
-      phaseexperiment(rd, s, h);
-    else
-      endmemberexperiment(rd, s, h);
+    const long countline = e.hasphase ? phaseexperiment(rd, s, h) : 0;
+    if (!e.hasphase) endmemberexperiment(rd, s, h);
     applyrfac(s);
     logexperiment(s, h);
-    readbrackets(rd, s);
+    readbrackets(rd, s, countline);
     lsq.nexp = static_cast<int16>(lsq.nexp + e.nreac - 1);
   }
   readplaceat(0);

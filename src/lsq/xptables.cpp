@@ -81,12 +81,12 @@ void conditionparts(const tablerow& w, std::string& line) {
   else x = r2(b.xco2br);
   addnumbertoline(x, 6, line);
   line += " ";
-  const bool big = b.pkbar > 99.99L;
-  const auto ptext = [big](real p) { return big ? wholestring(p) : pressuretext(p); };
+  // One decimal at every pressure, 100 kbar and above too; a value that
+  // fills its field is set apart from the one before.
   if (w.kind == rowkind::ppair) {
-    for (real p : {b.pkbar, w.n->pkbar}) addnumbertoline(ptext(p), 6, line);
+    for (real p : {b.pkbar, w.n->pkbar}) addnumbertoline(pressuretext(p), 6, line);
   } else {
-    addnumbertoline(ptext(b.pkbar), big ? 6 : 9, line);
+    addnumbertoline(pressuretext(b.pkbar), 9, line);
     line += "    ";
   }
 }

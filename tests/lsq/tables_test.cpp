@@ -334,6 +334,29 @@ TEST_F(TableTest, LowPressuresKeepTheirDigits) {
   }
 }
 
+TEST_F(TableTest, PressuresOf100KbarAndAboveKeepTheirDecimal) {
+  const struct {
+    std::vector<bracketdata> brs;
+    std::string front;  // ln K, x(CO2), P and T columns
+  } cases[] = {
+      // a pair in P at 101.18 and 103.23 kbar: one decimal in 6 each
+      {{{0, 101.18L, 1460, 0, 4.16L}, {1, 103.23L, 1460, 0, 4.47L}},
+       std::string("        0   ") + "     - " + " 101.2 103.2" + "    1460   "},
+      // a pair in T at 150 kbar: P in 9 + 4, as below 100 kbar
+      {{{0, 150, 460, 0, 4.16L, 753.4L, 2.2L}, {1, 150, 500, 0, 4.47L}},
+       std::string("        0   ") + "     - " + "    150.0    " + "  460  500"},
+      // 1000.0 fills its 6: the second is set apart from the first by a blank
+      {{{0, 1000, 460, 0, 4.16L}, {1, 1002, 460, 0, 4.47L}},
+       std::string("        0   ") + "     - " + "1000.0 1002.0" + "     460   "},
+  };
+  for (const auto& c : cases) {
+    record(1, c.brs);
+    const std::vector<std::string> t = table(1);
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ(t[2].substr(0, c.front.size()), c.front);
+  }
+}
+
 TEST_F(TableTest, ReactionText) {
   dsname[1] = "a";
   dsname[2] = "b";
