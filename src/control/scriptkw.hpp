@@ -25,7 +25,7 @@ struct line {
   controlboolean flag;
   int16 last;
   failtype fail = notfail;
-  std::vector<std::string> why;  // what was refused: one report line each
+  std::vector<std::string> why{};  // what was refused: one report line each
 
   // Word k, empty beyond the end of the line.
   std::string_view word(int k) const {

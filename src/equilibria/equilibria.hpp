@@ -526,6 +526,7 @@ real moveddqf(const mcstate& mc, int l);
 // The result of one point of an iteration, as the lists write it.
 struct listresult {
   int16 batch = 0, n = 0;  // n: nx + nmode, 0 for a failed point
+  bool found = false;      // converged in the window and within its filters
   real P = 0, T = 0;       // kbar, K
   eqvector values{};       // unknowns 3..n
   bool hasreaction = false;
@@ -537,6 +538,9 @@ struct liststate {
   std::vector<listresult> results;
   bool converged[maxbatch + 1][maxbatchpt + 1]{}, passed[maxbatch + 1][maxbatchpt + 1]{};
   int32 noconv[maxbatch + 1]{}, nofilter[maxbatch + 1]{};
+  // accepted iterations in which some point found its equilibrium (within
+  // its filters): the successes of a Monte Carlo run
+  int32 nsuccess = 0;
   bool open = false;  // " results = {" written and not yet closed
 };
 // The end-members, reactions and their G over the P-T grid (rmath).

@@ -127,7 +127,9 @@ void resultline(const listresult& res, bool firstofbatch, const std::string& tai
     line += realstring(4, true, res.values[i]);
   }
   if (res.hasreaction) line += "}, {\"" + res.text + "\"";
-  putstr(0, line + "}}" + tail, after, mpx);
+  line += "}";
+  if (res.n == 0) line += " (* failed *)";  // no equilibrium here in this iteration: no P, T or values
+  putstr(0, line + "}" + tail, after, mpx);
 }
 
 // The line of one stored result in the main output.
@@ -213,12 +215,13 @@ void record(liststate& ls, int16 b, int16 e, bool ok, real P, real T, const asse
   for (int i = 3; i <= res.n; ++i) res.values[i] = q.xvec[i];
   res.hasreaction = rx.n > 0;
   if (res.hasreaction) res.text = rx.text;
-  if (!scr.flittering) return;
-  for (int f = 1; f <= batchrec[b].nfilter[e]; ++f) {
-    const filtertype& ft = batchrec[b].filters[e][f];
-    const real v = res.values[ft.code];
-    if (!(v > ft.lo && v < ft.hi)) ls.passed[b][e] = false;
-  }
+  if (scr.flittering)
+    for (int f = 1; f <= batchrec[b].nfilter[e]; ++f) {
+      const filtertype& ft = batchrec[b].filters[e][f];
+      const real v = res.values[ft.code];
+      if (!(v > ft.lo && v < ft.hi)) ls.passed[b][e] = false;
+    }
+  res.found = ls.passed[b][e];
 }
 
 // Whether every batch requirement has a converged point and one within
@@ -241,6 +244,11 @@ bool requirements(liststate& ls) {
 
 void writeiteration(liststate& ls, mcstate& mc, const runiteration& it) {
   ++nmcdone;
+  for (const listresult& res : ls.results)
+    if (res.found) {
+      ++ls.nsuccess;
+      break;
+    }
   ++mc.nlists;
   const real D = largestdeviation(ls);
   const bool lastwanted = nmcdone == nmcwant || !mc.run;
@@ -344,6 +352,7 @@ bool printmcresults(liststate& ls, mcstate& mc, const runiteration& it, int16 b,
   if (firstpoint) progress(ls, it);
   if (firstpoint && it.number() == 1) {
     nmcdone = 0;
+    ls.nsuccess = 0;
     for (int ri = 1; ri <= scr.nbatchreq; ++ri) ls.noconv[ri] = ls.nofilter[ri] = 0;
     putstr(1, " results = {", 1, mpx);
     ls.open = true;

@@ -407,6 +407,17 @@ int16 systemrank() {
   return echelonrank(m, rl.ncomp, k);
 }
 
+namespace {
+// Why nothing is calculated when there are fewer phases than an assemblage
+// has by the phase rule: k = rank + 2 - variance, the rank that of the
+// compositions of all the phases.
+void toofewphases(int k) {
+  const std::string chosen = wholestring(nph) + (nph == 1 ? " phase is chosen" : " phases are chosen");
+  putstr(1, "nothing calculated: variance " + wholestring(maxvar) + " needs " + wholestring(k) + " phases, and " + chosen,
+         1, m13);
+}
+}  // namespace
+
 void make(assemblagefunction solvefn) {
   if (nss == 0 && npure > 1 && calcset.nbulks == 0) {
     if (dsmode <= 2) return;
@@ -416,15 +427,18 @@ void make(assemblagefunction solvefn) {
   const bool dogmin = calcset.dogminflag == yes;
   const int16 lowest = dogmin && minvar <= maxvar ? minvar : maxvar;
   if (rl.ncx < 1) bombout("make", "nu < 1", yourfault);
+  bool any = false;
+  int16 rank = 0;
   for (int16 v = maxvar; v >= lowest; --v) {
     if (dogmin) {
       variance = v;
       calcset.pseudosection = v == 2 ? yes : no;
       calcset.usebulk = v == 2 ? no : yes;
     }
-    const int16 rank = systemrank();
+    rank = systemrank();
     const int k = rank + 2 - v;
     if (k <= 0 || nph < k) continue;
+    any = true;
     combvector set;
     firstsubset(set, static_cast<int16>(k));
     for (;;) {
@@ -439,6 +453,7 @@ void make(assemblagefunction solvefn) {
       if (!cd.illegal || scr.batch == yes) solvefn(cd.phases);
     }
   }
+  if (!any && nph < rank + 2 - maxvar) toofewphases(rank + 2 - maxvar);
 }
 
 }  // namespace pg

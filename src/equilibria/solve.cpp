@@ -565,11 +565,12 @@ bool moreiterations(const driver& dv) {
   return ibatch > 1 || dv.lastgood;
 }
 
-// The end of the run of an assemblage: the tally of a Monte Carlo run, the
-// list of results closed, the parameters back at their base values.
+// The end of the run of an assemblage: the tally of a Monte Carlo run (the
+// iterations that found an equilibrium), the list of results closed, the
+// parameters back at their base values.
 void endofrun(driver& dv) {
   if (nmcwant > 0 && nmcdone == nmcwant)
-    conwrite("\n" + wholestring(nmcdone) + " successes in " + wholestring(dv.it.number()) + " runs.\n");
+    conwrite("\n" + wholestring(dv.lists.nsuccess) + " successes in " + wholestring(dv.it.number()) + " runs.\n");
   if (dv.lists.open) {
     putstr(0, "{}};", 1, mpx);
     dv.lists.open = false;

@@ -22,6 +22,10 @@ struct generatorstate {
   // the first end-member of each reduced row
   int32 indrow[maxindreact + 2][maxem + 1];
   int16 indpiv[maxindreact + 2];
+  // reactions whose dG vanishes: kept while the set is searched (they stand
+  // in the independence test and in the stored sets, so that no candidate
+  // forms them again) and taken out of it at the end
+  bool null[maxreact + 1];
 };
 inline generatorstate gen;
 
@@ -33,6 +37,18 @@ longint2 setof(const bemvector& marks, int16 n);
 // entropy, a chemical potential (kJ) its enthalpy.
 void setlnavalue(real a);
 void setmuvalue(real mu);
+
+// Whether dG of reaction rxn is 0, within the rounding of its end-members'
+// G, at the four corners of the P-T window (at the current fluid and third
+// variable): the data of its end-members cancel, so that it has no P or T
+// of its own.
+bool nullreaction(int16 rxn);
+// The line that says reaction rxn is left out, and why.
+void reportnull(int16 rxn);
+// Takes the reactions marked in drop[1..nreact] out of r and lnk, the
+// others keeping their order (newnumber[m], when given, gets the new number
+// of each kept m); returns how many were taken out.
+int16 dropreactions(const bool* drop, int16* newnumber = nullptr);
 
 // sum(nu ln a) over the end-members of reaction rxn.
 real sumlna(int16 rxn);

@@ -372,6 +372,15 @@ notetext reactionnote(const int32* v) {
   return t;
 }
 
+// Reaction nreact, whose dG vanishes, stays in the set while it is searched
+// (counted in the average-pressure run as one of its independent
+// reactions), marked to be taken out at the end.
+void markednull() {
+  gen.null[rl.nreact] = true;
+  if (cmode == rockcalc) ++gen.nfound;
+  reportnull(rl.nreact);
+}
+
 // Keeps or drops reaction nreact by the calculation type.
 void judge(const int32* v, const bemvector& chosen) {
   switch (cmode) {
@@ -380,6 +389,10 @@ void judge(const int32* v, const bemvector& chosen) {
       char ch = '-';
       if (newindr(chosen)) {
         newlnk();
+        if (nullreaction(rl.nreact)) {
+          markednull();
+          break;
+        }
         const rockwindowtest t = inrockwindow();
         ch = !t.in ? '0' : t.sd > calcset.maxsd ? ':' : 'X';
       }
@@ -391,6 +404,10 @@ void judge(const int32* v, const bemvector& chosen) {
       break;
     }
     case phasecalc: {
+      if (nullreaction(rl.nreact)) {
+        markednull();
+        break;
+      }
       const windowtest t = inPTXwindow(rl.nreact);
       if (t.in) {
         progresschar('X');
@@ -459,6 +476,7 @@ void re(int16 k, const bemvector& subcomps, const bemvector& subems, bemvector& 
     if (v[e] > 32767 || v[e] < -32768)
       toolarge("re", "coefficient " + wholestring(v[e]) + " beyond the 16-bit range", chosen);
   ++rl.nreact;
+  gen.null[rl.nreact] = false;
   for (int e = 1; e <= rl.nem; ++e) r[rl.nreact][e] = static_cast<int16>(v[e]);
   for (int e = rl.nem + 1; e <= maxem; ++e) r[rl.nreact][e] = 0;
   const bemvector candidate = chosen;

@@ -275,6 +275,9 @@ void calcre(bool& done) {
   const bool finished = search();
   if (cmode == rockcalc) {
     done = finished;
+    // a reaction whose dG vanishes is one of the independent set, but no
+    // pressure of the rock comes from it
+    gen.nindreact = static_cast<int16>(gen.nindreact - dropreactions(gen.null));
     incompleteset = rl.nreact < gen.nindreact;
     const char* message = rl.nreact == 0      ? "no reactions"
                           : incompleteset ? "an INCOMPLETE independent set of reactions has been calculated"

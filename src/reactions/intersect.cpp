@@ -26,28 +26,40 @@ void addintersection(const bemvector& chosen) {
   intset[nint] = u;
 }
 
+int16 dropreactions(const bool* drop, int16* newnumber) {
+  int16 n = 0;
+  for (int m = 1; m <= rl.nreact; ++m) {
+    if (drop[m]) continue;
+    ++n;
+    if (newnumber != nullptr) newnumber[m] = n;
+    if (n == m) continue;
+    for (int e = 1; e <= maxem; ++e) r[n][e] = r[m][e];
+    lnk[n] = lnk[m];
+    gen.null[n] = gen.null[m];
+  }
+  const int16 dropped = static_cast<int16>(rl.nreact - n);
+  rl.nreact = n;
+  return dropped;
+}
+
 void purgereactions(bool maketexts) {
   gen.progcol = 0;
-  bool kept[maxreact + 1];
+  bool kept[maxreact + 1], drop[maxreact + 1];
   bool dropped = false;
   for (int m = 1; m <= rl.nreact; ++m) {
-    kept[m] = true;
+    kept[m] = !gen.null[m];
     for (int p = 1; p <= nexclass && kept[m]; ++p) kept[m] = !BSub2(exclass[p], reactset[m]);
     for (int k = 1; k <= nexclem && kept[m]; ++k) kept[m] = !BTst2(reactset[m], exclem[k]);
+    drop[m] = !kept[m];
     dropped = dropped || !kept[m];
   }
   if (dropped) {
     int16 newnumber[maxreact + 1];
-    int16 n = 0;
-    for (int m = 1; m <= rl.nreact; ++m) {
-      if (!kept[m]) continue;
-      newnumber[m] = ++n;
-      if (n != m) {
-        for (int e = 1; e <= maxem; ++e) r[n][e] = r[m][e];
-        reactset[n] = reactset[m];
-      }
-    }
-    rl.nreact = nreactset = n;
+    const int16 before = rl.nreact;
+    dropreactions(drop, newnumber);
+    for (int m = 1; m <= before; ++m)
+      if (kept[m]) reactset[newnumber[m]] = reactset[m];
+    nreactset = rl.nreact;
     int16 ni = 0;
     for (int i = 1; i <= nint; ++i) {
       bool all = true;

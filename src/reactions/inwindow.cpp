@@ -256,6 +256,23 @@ windowtest axiswindow(const axes& a) {
 
 }  // namespace
 
+bool nullreaction(int16 rxn) {
+  const real ps[] = {plow, phigh}, ts[] = {tlow, thigh};
+  for (real P : ps)
+    for (real T : ts) {
+      const dgsize d = reactiondgsize(rxn, P, T, xco2, xh2o);
+      if (std::fabs(d.dG) > roundingscale * d.size) return false;
+    }
+  return true;
+}
+
+void reportnull(int16 rxn) {
+  std::string line = reactiontext("reaction ", r[rxn], rl.emname, rl.nem);
+  addtoline(" left out: its dG is 0 at every P and T", 0, line);
+  putstr(1, line, 1, mconsole | mout | mlog);
+  gen.progcol = -1;
+}
+
 void setlnavalue(real a) { td[rl.nem][tdentropy] = lnaref[1] - (scr.setloga == yes ? rln10 : gasconstant) * a; }
 
 void setmuvalue(real mu) { td[rl.nem][tdenthalpy] = mu; }

@@ -11,6 +11,7 @@
 #include "control/drivers.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
+#include "reactions/engine.hpp"
 #include "reactions/rock.hpp"
 #include "thermo/thermo.hpp"
 
@@ -193,6 +194,13 @@ bool scriptset() {
   calcalllnk();
   // a set of the user's own is taken as complete, whatever an earlier generation found
   incompleteset = false;
+  // a reaction whose dG vanishes gives no pressure: the others go on without it
+  bool null[maxreact + 1];
+  for (int16 i = 1; i <= rl.nreact; ++i) {
+    null[i] = nullreaction(i);
+    if (null[i]) reportnull(i);
+  }
+  dropreactions(null);
   return true;
 }
 

@@ -1,8 +1,9 @@
 // The data an average pressure rests on: activities with their relative
 // uncertainties, the enthalpy covariance of the end-members, the reaction
 // set, and each reaction linearised at (curp, curt) as
-// dG = a + bT + cP + RT ln K with the uncertainties of a, ln K and P; also as
-// lists for further processing on the drawing-program file.
+// dG = a + bT + cP + RT ln K with the uncertainties of a and ln K, and of its
+// pressure at its own P(T); also as lists for further processing on the
+// drawing-program file.
 #include <algorithm>
 #include <cmath>
 
@@ -21,29 +22,34 @@ constexpr real R = gasconstant;
 constexpr real nosd = 1e-8L;  // stands in for an uncertainty whose variance is not positive
 
 // Reaction i linearised at (curp, curt): a = dG - T dG/dT - P c (kJ),
-// b = dG/dT - R ln K (kJ/K), c = dG/dP (kJ/kbar); the weights of its
-// pressure, g = -1/c and h = R T g (0 where dG does not change with P).
+// b = dG/dT - R ln K (kJ/K), c = dG/dP (kJ/kbar). The weights of its
+// pressure, g = -1/dV and h = R T g, take dV = dG/dP at the reaction's own
+// pressure at curt, where its uncertainty belongs (dV of a dehydration
+// changes several-fold across a window); at c when it has none in the P
+// window; 0 where dG does not change with P.
 struct linearised {
   real a = 0, b = 0, c = 0, g = 0, h = 0;
 };
-linearised linearise(int16 i) {
+linearised linearise(int16 i, const rootpair& at) {
   real dgdp, dgdt, dg;
   reactiondg(i, dgdp, dgdt, curp, curt, xco2, xh2o, dg);
   linearised l;
   l.c = dgdp;
   l.b = dgdt - R * lnk[i];
   l.a = dg - curt * dgdt - curp * l.c;
-  if (l.c != 0) {
-    l.g = -1 / l.c;
+  const real dv = inrange(findp, at.x1) ? at.dgdp1 : l.c;
+  if (dv != 0) {
+    l.g = -1 / dv;
     l.h = R * curt * l.g;
   }
   return l;
 }
 
 // The uncertainties of the reactions: sd(a), sd(ln K), sd(P), their
-// covariances and the covariance CP of the pressures.
+// covariances and the covariance CP of the pressures; the pressures at curt.
 struct rockdata {
   covmatrix covh, covlnk, cp;
+  rootpair at[maxindreact + 1];
   linearised lin[maxindreact + 1];
   real sda[maxindreact + 1], sdlnk[maxindreact + 1], sdp[maxindreact + 1];
 };
@@ -73,7 +79,8 @@ void fillrockdata(rockdata& d, bool report) {
   for (int16 i = 1; i <= n; ++i) {
     d.sda[i] = sdof(d.covh[i][i], report ? "covh(" : nullptr, i);
     d.sdlnk[i] = sdof(d.covlnk[i][i], report ? "covlnk(" : nullptr, i);
-    d.lin[i] = linearise(i);
+    reactionp(i, false, d.at[i], curt, xco2, xh2o);
+    d.lin[i] = linearise(i, d.at[i]);
   }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
@@ -146,8 +153,7 @@ void reactiontable(const rockdata& d) {
   for (int k = 0; k < 8; ++k) addtoline(heads[k], widths[k], line1);
   putstr(0, line1, 1, mcol);
   for (int16 i = 1; i <= rl.nreact; ++i) {
-    rootpair s;
-    reactionp(i, false, s, curt, xco2, xh2o);
+    const rootpair& s = d.at[i];
     line1.clear();
     addwholetoline(-4, line1, i);
     addPfield(8, line1, s.x1);

@@ -82,7 +82,10 @@ void montecarlolines() {
     if (t == nullptr)
       bombout("read", "finding kp in mc: bad abc code (" + axwhole(mc.kind) + ")", yourfault);
     *t = mc.val;
-    if (mc.kind == 3) ph.em[mc.index].dqfmc[mc.term] = true;
+    if (mc.kind == 3) {
+      ph.em[mc.index].dqfmc[mc.term] = true;
+      declaredqf(ph.em[mc.index]);
+    }
   }
 }
 
@@ -118,6 +121,7 @@ void nudges() {
     nu.base = *t;
     *t += nu.amount;
     if (nu.kind != 3) continue;
+    declaredqf(ph.em[nu.index]);
     // the made end-members of the phase take their share of a nudged DQF term
     const sstring& nudged = ph.em[nu.index].name;
     for (int j = 1; j <= ph.nend; ++j) {

@@ -55,20 +55,31 @@ void setfluidtables() {
 
 // ---- DQF completion -----------------------------------------------------------------------------
 namespace {
+// A plain end-member becomes made from itself, so that its DQF terms are added.
+void madefromitself(int16& nmk, int16& mkdiv, depemstype& mkname, depemitype& mkcoef, const sstring& self) {
+  nmk = 1;
+  mkname[1] = self;
+  mkdiv = 1;
+  mkcoef[1] = 1;
+}
+
 void completedqf(int16& nmk, int16& mkdiv, depemstype& mkname, depemitype& mkcoef,
                  dqfactiontype& action, const sstring& self) {
   if (nmk < 0 || nmk >= 2 || action == notrelevant) return;
   if (dsmode < 3 && nmk == 1) {
     action = disordered;
   } else if (nmk == 0) {
-    nmk = 1;
-    mkname[1] = self;
-    mkdiv = 1;
-    mkcoef[1] = 1;
+    madefromitself(nmk, mkdiv, mkname, mkcoef, self);
     if (dsmode < 3 && action == notspecified) action = equilibrium;
   }
 }
 }  // namespace
+
+void declaredqf(emrec& e) {
+  if (e.dqfaction != notrelevant || e.nmk != 0 || cmode == refitcalc) return;
+  madefromitself(e.nmk, e.mkdiv, e.mkname, e.mkcoef, e.name);
+  e.dqfaction = equilibrium;
+}
 
 void dqfcompletion() {
   for (int p = 1; p <= nss; ++p) {

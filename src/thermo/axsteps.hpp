@@ -5,6 +5,7 @@
 #include <string>
 
 #include "thermo/expr.hpp"
+#include "thermo/phaserec.hpp"
 
 namespace pg {
 
@@ -21,6 +22,12 @@ void placeatphase(const sstring& name);
 
 // After the whole file, in the order setupphases calls them.
 void dqfcompletion();
+// A script line that sets a DQF term of a solution end-member whose a-x line
+// declares none: the end-member gets the DQF 0 that `DQF 0 0 0` would
+// declare, acting at the state of order the dataset gives it, so that the
+// term set reaches its G (not in a refit, whose made end-members take no
+// DQF).
+void declaredqf(emrec& e);
 void resolvescriptnames();         // Monte Carlo lines ... starting guesses
 void contractphases();             // contraction of phases starting at 0, Monte Carlo re-numbering
 void batchphases();                // boiled phases of batches and the two summaries

@@ -92,19 +92,44 @@ void calclnk(int16 rxn, real& lnK, real /*P*/, real /*T*/, real xCO2, real xH2O)
   if (ih2o > 0 && nu[ih2o] != 0 && xH2O > 0 && xH2O < 1) lnK += nu[ih2o] * std::log(xH2O);
 }
 
-void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG) {
+namespace {
+// The fluid terms of gem read the fluid composition from the row.
+void setfluid(int16 rxn, real xCO2, real xH2O) {
   const int16* nu = r[rxn];
-  // the fluid terms of gem read the fluid composition from the row
   for (int16 i = 1; i <= rl.nem; ++i) {
     if (nu[i] == 0) continue;
     td[i][tdemxco2] = xCO2;
     td[i][tdemxh2o] = xH2O;
   }
+}
+}  // namespace
+
+void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG) {
+  setfluid(rxn, xCO2, xH2O);
   calcdg0(rxn, dGdP, dGdT, P, T, dG);
   real lnK;
   calclnk(rxn, lnK, P, T, xCO2, xH2O);
   dG += gasconstant * T * lnK;
   dGdT += gasconstant * lnK;
+}
+
+dgsize reactiondgsize(int16 rxn, real P, real T, real xCO2, real xH2O) {
+  if (T <= 0) bombout("calcdg0", "T <= 0 !", myfault);
+  setfluid(rxn, xCO2, xH2O);
+  const int16* nu = r[rxn];
+  dgsize d{0, 0};
+  for (int16 i = 1; i <= rl.nem; ++i) {
+    if (nu[i] == 0) continue;
+    real g;
+    calcgem(i, g, P, T);
+    d.dG += nu[i] * g;
+    d.size += std::fabs(nu[i] * g);
+  }
+  real lnK;
+  calclnk(rxn, lnK, P, T, xCO2, xH2O);
+  d.dG += gasconstant * T * lnK;
+  d.size += std::fabs(gasconstant * T * lnK);
+  return d;
 }
 
 }  // namespace pg

@@ -14,7 +14,7 @@ constexpr bitset mcol = mconsole | mout | mlog;
 
 }  // namespace
 
-std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, int16 nem) {
+std::string reactiontext(std::string text, const int16* row, const sstring* emname, int16 nem) {
   // the names, an activity variable's label in place of its end-member's name
   auto name = [&](int e) {
     const sstring* n = &emname[e];
@@ -22,7 +22,6 @@ std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, in
       if (emname[e] == lnaname[v]) n = &lnalabel[v];
     return n->view();
   };
-  std::string text = wholestring(k) + ")  ";
   for (int side = -1; side <= 1; side += 2) {
     if (side > 0) addtoline(" = ", 0, text);
     bool first = true;
@@ -36,6 +35,10 @@ std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, in
     }
   }
   return text;
+}
+
+std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, int16 nem) {
+  return reactiontext(wholestring(k) + ")  ", row, emname, nem);
 }
 
 bool formreactionset(const reactionset& s) {

@@ -95,6 +95,12 @@ void calcdg0all(int16 n, real P, real T, dg0result* out);
 void calcdg0list(const eqlist& L, calcmodetype mode, real P, real T, dg0result* out);
 void calclnk(int16 rxn, real& lnK, real P, real T, real xCO2, real xH2O);
 void reactiondg(int16 rxn, real& dGdP, real& dGdT, real P, real T, real xCO2, real xH2O, real& dG);
+// dG of reaction rxn at (P, T) as reactiondg gives it, without derivatives,
+// and its size, sum |nu_i G_i| + |RT ln K| (kJ): the scale of its rounding.
+struct dgsize {
+  real dG, size;
+};
+dgsize reactiondgsize(int16 rxn, real P, real T, real xCO2, real xH2O);
 
 // ---- an independent set of reactions among the end-members of a list -------------------------
 // Where the set is found from and put: the end-members' names, their
@@ -124,7 +130,9 @@ struct reactionset {
 // at least one reaction.
 bool formreactionset(const reactionset& s);
 // "k)  2A + B = C" of reaction row `row` among nem end-members, an activity
-// variable's label in place of its end-member's name.
+// variable's label in place of its end-member's name; reactiontext writes
+// the reaction after the text given (a line of at most 250 characters).
 std::string reactionrowtext(int16 k, const int16* row, const sstring* emname, int16 nem);
+std::string reactiontext(std::string text, const int16* row, const sstring* emname, int16 nem);
 
 }  // namespace pg

@@ -105,7 +105,7 @@ TEST_F(Lists, AcceptedIterationWithAFailedPoint) {
             " {{ (* 1 *) { 8.00, 600.0}, {0.4600, 0.0070}}},\n"
             " {{ (* 2 *) { 10.00, 700.0}, {0.4600, 0.0070}},\n"
             "  {         {11.00, 700.0}, {0.4600, 0.0070}},\n"
-            "  {         {0, 0}, {}}},     0.200}};\n\n");
+            "  {         {0, 0}, {} (* failed *)}},     0.200}};\n\n");
   EXPECT_EQ(newout(),
             "\n"
             "1 1 4 8.00 600.0 0.4600 0.0070 \n"
@@ -113,7 +113,32 @@ TEST_F(Lists, AcceptedIterationWithAFailedPoint) {
             "    4 11.00 700.0 0.4600 0.0070 \n"
             "    0 \n\n");
   EXPECT_EQ(nmcdone, 1);
+  EXPECT_EQ(ls_.nsuccess, 1);
   EXPECT_FALSE(ls_.open);
+}
+
+// Without a batch requirement every iteration is accepted and listed; the
+// successes are those in which some point found its equilibrium within its
+// filters: not the first (every point failed), nor the second (its one
+// converged point lies outside its filter, one without width), but the
+// third (a converged point without filters).
+TEST_F(Lists, SuccessesAreIterationsThatFoundAnEquilibrium) {
+  scriptvalues.nbatchreq = 0;
+  const bool points[3][4] = {{false, false, false, false}, {false, false, true, false}, {false, false, false, true}};
+  const real P[4] = {8, 10, 11, 12};
+  const int16 b[4] = {1, 2, 2, 2}, e[4] = {1, 1, 2, 3};
+  for (const auto& it : points) {
+    it_.next();
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(pointof(b[k], e[k], it[k], it[k] ? P[k] : 0));
+  }
+  EXPECT_EQ(nmcdone, 3);
+  EXPECT_EQ(ls_.nsuccess, 1);
+  const std::string px = newpx();
+  std::size_t failed = 0;
+  for (std::size_t at = px.find("0, 0}, {} (* failed *)}"); at != std::string::npos;
+       at = px.find("0, 0}, {} (* failed *)}", at + 1))
+    ++failed;
+  EXPECT_EQ(failed, 4u + 3u + 3u) << px;
 }
 
 TEST_F(Lists, ProgressOnStandardOutput) {

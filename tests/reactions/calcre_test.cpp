@@ -171,12 +171,14 @@ TEST_F(ReactionTest, AveragePressureIndependentSetWithinMaxsd) {
 }
 
 // 400 candidates formed without one kept ask whether to stop; "y" ends with
-// no reactions. 30 end-members of one component, all with G = 0, so that dG
-// is 0 at both ends of the P window and every reaction fails the test.
+// no reactions. 30 end-members of one component, each with its own G = H at
+// every P and T, so that dG of every reaction has one sign across the window
+// and it fails the test.
 TEST_F(ReactionTest, AveragePressureAsksAfter400FruitlessTries) {
   std::vector<std::pair<std::string, std::vector<int>>> ems;
   for (int e = 1; e <= 30; ++e) ems.push_back({"e" + std::to_string(e), {1}});
   setlist({"X"}, ems);
+  for (int e = 1; e <= 30; ++e) setthermo(e, -e, 0, 0);
   cmode = rockcalc;
   window(723, 823, 1, 10);
   curt = 773;

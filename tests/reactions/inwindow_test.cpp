@@ -302,6 +302,34 @@ TEST_F(Window, AveragePressureTest) {
   gen.singletwindow = false;
 }
 
+// A reaction whose dG is 0 within the rounding of its terms (1e-10 of
+// sum |nu G| + |RT ln K|) at the four corners of the window has no P or T
+// of its own. A = B with G = H - TS + PV of about -2060 kJ each in 500-1000
+// K, 1-10 kbar: the rounding is 1e-10 x 4100 = 4e-7 kJ or more.
+TEST_F(Window, NullReactionWithinTheRoundingOfItsTerms) {
+  struct caseof {
+    const char* what;
+    real dH, dS, dV, actB;
+    bool null;
+  };
+  const caseof cases[] = {
+      {"the same data", 0, 0, 0, 1, true},
+      {"H apart by 1e-8 kJ, within rounding", 1e-8L, 0, 0, 1, true},
+      {"H apart by 1e-5 kJ", 1e-5L, 0, 0, 1, false},
+      {"S apart by 1e-6 kJ/K: dG 5e-4 kJ and more", 0, 1e-6L, 0, 1, false},
+      {"V apart by 1e-6 kJ/kbar: dG 1e-6 kJ and more", 0, 0, 1e-6L, 1, false},
+      {"the same data, B of activity 0.9: dG = -RT ln 0.9", 0, 0, 0, 0.9L, false},
+  };
+  window(500, 1000, 1, 10);
+  for (const caseof& t : cases) {
+    setthermo(1, -2000, 0.1L, 4);
+    setthermo(2, -2000 + t.dH, 0.1L + t.dS, 4 + t.dV);
+    rl.act[2] = t.actB;
+    EXPECT_EQ(nullreaction(1), t.null) << t.what;
+  }
+  rl.act[2] = 1;
+}
+
 TEST_F(Window, UnknownDiagramMode) {
   diagrammode = static_cast<diagramtype>(7);  // within the range of the type, no diagram
   EXPECT_EQ(stopof([] { inPTXwindow(1); }), "inPTXwindow : unknown diagrammode");
