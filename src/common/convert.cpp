@@ -1,8 +1,8 @@
 // The program's own decimal conversion: reals to text and words to numbers.
 // Output must be byte-exact, so nothing here goes through printf or strtod.
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 
 #include "common/io.hpp"
 

@@ -66,9 +66,7 @@ gridaxis askaxis(std::string_view heading, bool temperatures, bool fluids) {
                  text(typed[2]) + " by " + text((typed[2] - typed[1]) / (a.n - 1)),
              1, mcl);
     }
-    if (a.reference) {
-      putstr(0, "first T " + wholestring(300 - kelvin) + degc + " taken as 298.15 K", 1, mcl);
-    }
+    if (a.reference) putstr(0, "first T " + wholestring(300 - kelvin) + degc + " taken as 298.15 K", 1, mcl);
     const char* why = unusableaxis(a, temperatures, fluids);
     if (why == nullptr) return a;
     putstr(0, why, 1, mcl);
