@@ -2,6 +2,7 @@
 // Output must be byte-exact, so nothing here goes through printf or strtod.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "common/io.hpp"
 
@@ -182,6 +183,11 @@ std::string realstring(int digits, bool fixed, real x) {
     }
   }
   return decimaltotext(form, d);
+}
+
+bool belowlimit(real x, real limit) {
+  const real ulps = 8 * std::numeric_limits<real>::epsilon() * std::fabs(limit);
+  return x < limit - ulps;
 }
 
 std::string wholestring(real x) {

@@ -134,6 +134,10 @@ constexpr real printablelimit = 2147483646.0L;
 // when it rounds to 0, one below 1e-12 in size is 0.
 std::string fixedstring(int decimals, real x);
 bool word2real(std::string_view word, real& x, std::string& message);
+// Whether a value read from text lies below `limit` by more than the
+// rounding of its reading (a few units in the last place): "0.05", read as
+// 5 x 10^-2, is the limit 0.05 and not below it.
+bool belowlimit(real x, real limit);
 bool word2int(std::string_view word, int16& i, std::string& message);
 bool word2rational(std::string_view word, int16& p, int16& q, std::string& message);
 valuetype whatis(std::string_view word);

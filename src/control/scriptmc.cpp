@@ -1,5 +1,7 @@
 // Script keywords for Monte Carlo runs: iterations, ranges, linear functions
 // of ranges, the varied parameters of the phase models and their correlations.
+#include <cmath>
+
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
 #include "common/settings.hpp"
@@ -81,12 +83,21 @@ void kwmcit(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info");
-  // The count of results wanted, rounded, lies in its 16-bit field.
-  int16 count;
-  if (!wholein(v[2], 0, 32767, count)) {
+  // At least one iteration and one result: a count below 1 would run
+  // nothing, or stop the run later, without naming the line. Each is named
+  // by its word; the line is refused and the defaults hold.
+  auto below = [&l](int k, std::string_view what) {
     l.fail = bunginfo;
-    return;
-  }
+    l.why.push_back(std::string(what) + " " + std::string(l.word(l.last + k)) + " below 1");
+  };
+  if (v[1] < 1) below(1, "iterations");
+  // The count of results wanted, rounded, lies in its 16-bit field.
+  int16 count = 0;
+  if (std::nearbyint(v[2]) < 1)
+    below(2, "results");
+  else if (!wholein(v[2], 1, 32767, count))
+    l.fail = bunginfo;
+  if (l.fail != notfail) return;
   scr.mcitmax = v[1];
   nmcwant = count;
 }

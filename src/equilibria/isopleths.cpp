@@ -104,9 +104,15 @@ int16 nextisopleth(const candidates& cd, const sstring& chosen, std::string_view
 }
 
 // ---- values ------------------------------------------------------------------------------------------
+// A value as typed: its exact decimals.
+std::string valuetext(real v) {
+  return v == std::trunc(v) ? wholestring(v) : realstring(ndecimals(true, 0, v), true, v);
+}
+
 // The list of typed or zero values kept by the value tests; false when none is left.
 bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {
   int16 kept = 0;
+  std::string refused;  // the values of a compositional variable that its phase does not allow
   for (int i = 1; i <= n; ++i) {
     real x = v[i];
     bool ok;
@@ -118,22 +124,32 @@ bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {
       if (x > 1 - 10 * macheps) x = 0.9999L;
     } else {
       ok = legalvalue(rd.phase, rd.var, x);
+      if (!ok) refused += " " + valuetext(x);
     }
     if (ok) isovalue[k][++kept] = x;
   }
   rd.step = 0;
   if (rd.kind != isokind::mode && kept > 0 && kept < n)
-    putstr(0, "some of the values are not legal and have been ignored", 1, mcl);
+    putstr(0, "some of the values are not legal and have been ignored" + (refused.empty() ? "" : ":" + refused),
+           1, mcl);
   if (kept == 0) {
     if (rd.kind == isokind::mode)
       putstr(0, "none of the values are in the range 0<->1 - all ignored", 1, mcl);
     else if (rd.kind == isokind::xco2)
       bombout("readisopleth", "no x(CO2) in range", yourfault);
     else
-      putstr(0, "no values are legal - all ignored", 1, mcl);
+      putstr(0, refused.empty() ? "no values are legal - all ignored" : "no values are legal:" + refused, 1, mcl);
   }
   nisovalue[k] = kept;
   return kept > 0;
+}
+
+// Why a value of a compositional variable is not legal, before it is asked again.
+std::string legalrule(const isoread& rd) {
+  const ptype1& ph = prec1[rd.phase];
+  const varrec& vr = ph.vars[rd.var];
+  return rd.name + " must lie in " + valuetext(vr.lo) + " <-> " + valuetext(vr.hi) + ", every site fraction of " +
+         ph.name + " above 0 : try again";
 }
 
 // What is wrong with low and high, empty when nothing is.
@@ -223,19 +239,28 @@ bool readvalues(isoread& rd, int16 k) {
          (rd.kind == isokind::mode ? "specifying mode isopleths for " : "specifying isopleths for ") + rd.name +
              ":",
          1, mcl);
-  promptreals("  list of values OR start, finish, interval", v, maxwords, n);
-  if (n > maxisovalue) bombout("readisopleth", "too many isopleth values (max = " + wholestring(maxisovalue) + ")", yourfault);
-  if (n == 3 && v[2] > v[3]) {
-    rd.lo = v[1];
-    rd.hi = v[2];
-    rd.step = v[3];
-    return readrange(rd, k);
+  // A compositional variable none of whose typed values is legal is asked
+  // again: dropping its isopleth would silently make the run another
+  // calculation.
+  for (int tries = 1;; ++tries) {
+    n = 0;  // as many as are typed
+    promptreals("  list of values OR start, finish, interval", v, maxwords, n);
+    if (n > maxisovalue) bombout("readisopleth", "too many isopleth values (max = " + wholestring(maxisovalue) + ")", yourfault);
+    if (n == 3 && v[2] > v[3]) {
+      rd.lo = v[1];
+      rd.hi = v[2];
+      rd.step = v[3];
+      return readrange(rd, k);
+    }
+    if (rd.kind == isokind::mode && n == 0) {
+      putstr(0, "zero mode isopleth assumed", 1, mcl);
+      v[n = 1] = 0;
+    }
+    // nothing typed withdraws the isopleth, as its message says
+    if (keeplist(rd, k, v, n) || rd.kind != isokind::variable || n == 0) return nisovalue[k] > 0;
+    if (tries == 5) bombout("readisopleth", "too many tries", yourfault);
+    putstr(0, legalrule(rd), 1, mcl);
   }
-  if (rd.kind == isokind::mode && n == 0) {
-    putstr(0, "zero mode isopleth assumed", 1, mcl);
-    v[n = 1] = 0;
-  }
-  return keeplist(rd, k, v, n);
 }
 
 // ---- x(CO2) of an H2O-CO2 fluid -------------------------------------------------------------------

@@ -274,6 +274,12 @@ int positives(const pseudowork& w) {
   return p;
 }
 
+// The phases that make the bulk on one side of a univariant reaction: one
+// per independent component, fewer than the bulk components when all the
+// phases lie in a reduced system (an olivine, a wadsleyite and a
+// ringwoodite on the orthosilicate join span two of SiO2, MgO, FeO).
+int sidecolumns() { return nbulk - rankdeficit; }
+
 // W: the columns of one sign (sign > 0: positive), then those of the
 // other sign or zero other than t.
 void sideW(pseudowork& w, int sign, int t) {
@@ -295,7 +301,7 @@ bool univariantstatus(pseudowork& w, int i) {
   for (int t = 1; t <= w.C.n; ++t) {
     if (w.coef[t] >= 0) continue;
     sideW(w, 1, t);
-    if (w.nw != nbulk) return false;
+    if (w.nw != sidecolumns()) return false;
     if (stepmodes(w, i, true)) return true;
   }
   return false;
@@ -359,7 +365,7 @@ void univariantside(pseudowork& w, int i, int sign, real P, real T, bitset m) {
   for (int t = 1; t <= w.C.n; ++t) {
     if (-sign * w.coef[t] <= 0) continue;
     sideW(w, sign, t);
-    if (w.nw != nbulk) {
+    if (w.nw != sidecolumns()) {
       std::string line;
       if (sign > 0 && calcset.nbulks > 1)
         addwholetoline(6, line, i);

@@ -85,6 +85,14 @@ int16 iterationcount(int16 answer) {
   return answer;
 }
 
+int16 iterationsasked(int16 answer) {
+  const int16 n = iterationcount(answer);
+  if (n != answer)
+    putstr(0, "number of iterations " + wholestring(answer) + " taken as " + wholestring(n) + " (1 to 10)", 1,
+           mconsole | mout | mlog);
+  return n;
+}
+
 void refititerations(int16 n) {
   for (int16 i = 1; i <= n; ++i) {
     assemble(i);
@@ -146,7 +154,7 @@ void dorefit() {
   putstr(0, std::string(47, '+'), 2, mlog);
   int16 answer;
   promptinteger("number of iterations ", answer);
-  refititerations(iterationcount(answer));
+  refititerations(iterationsasked(answer));
   writeem();
   refitresults();
 }

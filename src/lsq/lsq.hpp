@@ -149,6 +149,9 @@ void qr();
 void choleski();
 // The answer to "number of iterations" held to 1..10.
 int16 iterationcount(int16 answer);
+// The same, with a line on the console, main output and log when the answer
+// lies outside 1..10 and is held.
+int16 iterationsasked(int16 answer);
 // Iterations 1..n: rows, solution, the line of the fit, and the enthalpies
 // and sd in use of every end-member.
 void refititerations(int16 n);

@@ -169,8 +169,13 @@ bool fn(nlestate& s, real& f, real& slope, int tag, real step) {
     s.maxdx = maxdx;
     s.fsize = f < 1e-12L;
     s.esize = maxe <= 1e-8L;
-    s.dxstop = maxdx < 0.05L;
-    s.dxconverge = s.dxstop && maxe < 1e-4L;
+    // A small step with residuals still large is a stall, unless it cut f
+    // tenfold from the start of the iteration: an unknown close to its bound
+    // (a composition of 1e-6) converges in steps small beside its typical
+    // step, and stopping it there loses an equilibrium that exists.
+    const bool smallstep = maxdx < 0.05L;
+    s.dxconverge = smallstep && maxe < 1e-4L;
+    s.dxstop = smallstep && (s.dxconverge || !(f < 0.1L * s.f));
     return s.esize || s.fsize || s.dxstop;
   }
   if (s.q.opt.keepgoing || s.il() == 0 || s.q.opt.quietfailures) {

@@ -66,6 +66,7 @@ gridaxis askaxis(std::string_view heading, bool temperatures, bool fluids) {
                  text(typed[2]) + " by " + text((typed[2] - typed[1]) / (a.n - 1)),
              1, mcl);
     }
+    if (a.reference) putstr(0, "first T " + wholestring(300 - kelvin) + degc + " taken as 298.15 K", 1, mcl);
     const char* why = unusableaxis(a, temperatures, fluids);
     if (why == nullptr) return a;
     putstr(0, why, 1, mcl);
@@ -434,7 +435,8 @@ gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures) {
   for (int16 i = 1; i <= a.n; ++i) a.v[i] = start + (i - 1) * dx + offset;
   if (toomany) a.v[a.n] = finish + offset;
   if (!temperatures && a.v[1] == 0) a.v[1] = 0.001L;
-  if (temperatures && a.v[1] == 300) a.v[1] = 298.15L;
+  a.reference = temperatures && a.v[1] == 300;
+  if (a.reference) a.v[1] = 298.15L;
   return a;
 }
 

@@ -39,6 +39,14 @@ bool nearzero(const dgpoint& d, real P, real T) {
 // reactions). A line through two corners lies along an edge: the signs
 // decide, 0 counting as not negative.
 bool throughonecorner(bool c1, bool c2, bool c3, bool c4) { return c1 + c2 + c3 + c4 == 1; }
+// The same for a window of corners 1 (a low, b low), 2 (a high, b low), 3
+// (a high, b high), 4 (a low, b high) whose axis a or b may have no width:
+// corners that coincide count as one.
+bool throughonecorner(bool c1, bool c2, bool c3, bool c4, bool aflat, bool bflat) {
+  if (aflat) c2 = c3 = false;  // 2 is 1, 3 is 4
+  if (bflat) c3 = c4 = false;  // 4 is 1, 3 is 2
+  return throughonecorner(c1, c2, c3, c4);
+}
 
 // Whether the first root in T at P, or in P at T, lies in the window.
 bool trootin(int16 rxn, real P, real xc, real xh) {
@@ -218,8 +226,9 @@ windowtest ptwindow(int16 rxn) {
                 d3 = dgat(rxn, phigh, thigh, xco2, xh2o), d4 = dgat(rxn, plow, thigh, xco2, xh2o);
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
+  // corners along (P, T): 1 (low, low), 2 (high, low), 3 (high, high), 4 (low, high)
   if (same && throughonecorner(nearzero(d1, plow, tlow), nearzero(d2, phigh, tlow), nearzero(d3, phigh, thigh),
-                               nearzero(d4, plow, thigh)))
+                               nearzero(d4, plow, thigh), plow == phigh, tlow == thigh))
     same = false;
   if (same && !samesign(d1.dgdt, d4.dgdt)) same = !trootin(rxn, plow, xco2, xh2o);
   if (same && !samesign(d2.dgdt, d3.dgdt)) same = !trootin(rxn, phigh, xco2, xh2o);
@@ -238,7 +247,7 @@ windowtest axiswindow(const axes& a) {
   t.signs = {false, d1.g < 0, d2.g < 0, d3.g < 0, d4.g < 0};
   bool same = allsame(t.signs);
   if (same && throughonecorner(a.nearzero(d1, a.wlow), a.nearzero(d2, a.wlow), a.nearzero(d3, a.whigh),
-                               a.nearzero(d4, a.whigh)))
+                               a.nearzero(d4, a.whigh), a.ulow == a.uhigh, a.wlow == a.whigh))
     same = false;
   if (same && (a.mode == pxcalc || a.mode == txcalc)) {
     const bool trigger = a.mode == pxcalc ? !samesign(d3.dgdp, d4.dgdp) : !samesign(d1.dgdt, d2.dgdt);

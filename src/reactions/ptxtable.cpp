@@ -278,7 +278,8 @@ int16 sdpoint(const real (*sol)[maxlist + 1], int16 i, const tablelayout& t) {
 void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayout& t, std::string& line) {
   const int16 gS = sdpoint(sol, i, t);
   if (gS == 0) return;
-  const ptxpoint p = setiptx(gridvalue(gS), 0);
+  const real other = gridvalue(gS);
+  const ptxpoint p = setiptx(other, 0);
   setaxisvalue(p);
   const bool tsd = calcvariable == calctemperature;
   const trapnote note(notetext() << "while computing the uncertainty of " << (tsd ? "T" : "P") << " of reaction " << i);
@@ -293,14 +294,15 @@ void uncertaintycolumns(int16 i, const real (*sol)[maxlist + 1], const tablelayo
   const real stored = sol[i][gS];
   rootsd s = solve();
   bool in1 = inrange(ptxfind, s.x1), in2 = inrange(ptxfind, s.x2);
-  if (!in1 && !in2 && (stored == t.lo || stored == t.hi)) {
-    // a solution on an end of the window is not found inside it: solve in the
-    // widened window and take what lies on the end as on it
+  if (!in1 && !in2 && (solvedat(i, other, stored, t.lo) || solvedat(i, other, stored, t.hi))) {
+    // a solution on an end of the window (within the accuracy it was solved
+    // to, on either side in the last bits) is not found inside it: solve in
+    // the widened window and take what lies on the end as on it
     enlargewindow(calcvariable);
     s = solve();
     restorewindow(calcvariable);
-    s.x1 = ontowindowend(i, gridvalue(gS), s.x1, t.lo, t.hi);
-    s.x2 = ontowindowend(i, gridvalue(gS), s.x2, t.lo, t.hi);
+    s.x1 = ontowindowend(i, other, s.x1, t.lo, t.hi);
+    s.x2 = ontowindowend(i, other, s.x2, t.lo, t.hi);
     in1 = inrange(ptxfind, s.x1);
     in2 = inrange(ptxfind, s.x2);
   }

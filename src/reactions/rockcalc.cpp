@@ -207,7 +207,7 @@ bool scriptset() {
 void generatedset() {
   promptcontrol("show thermo covariances and correlations", calcset.printcov);
   promptreal("max allowed sd(avP)", calcset.maxsd);
-  if (calcset.maxsd < 0.05L || calcset.maxsd > 20) {
+  if (belowlimit(calcset.maxsd, 0.05L) || calcset.maxsd > 20) {
     calcset.maxsd = 20;
     putstr(0, "max sd(avP) reset to 20 kbar", 1, mcol);
   }

@@ -19,6 +19,7 @@ namespace pg {
 struct gridaxis {
   int16 n = 0;
   std::array<real, maxreals + 1> v{};
+  bool reference = false;  // a stepped axis's first temperature, 300 K, taken as 298.15 K
 };
 
 // The grid of the P-T tables; no grid yet while p.n is 0.
@@ -32,8 +33,10 @@ struct ptgrid {
 // would hold more than 40 values gives ten intervals from start to finish,
 // one that would hold a single value ten steps of a tenth of start to finish
 // from the start; anything else is taken as typed.
-// Temperatures are typed in degrees C and returned in K. An interval of 0
-// or a start above the finish stops the run ("odd P").
+// Temperatures are typed in degrees C and returned in K; a stepped axis
+// starting at 300 K starts at the reference temperature 298.15 K instead
+// (reference set), one of pressures starting at 0 at 0.001 kbar. An
+// interval of 0 or a start above the finish stops the run ("odd P").
 gridaxis gridaxisof(const rrvector& values, int16 n, bool temperatures);
 
 // Asks the pressures, then the temperatures, of the table grid, each again

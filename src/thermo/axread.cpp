@@ -101,6 +101,9 @@ tokenstate ts;
 struct phaseline {
   sstring name;
   long line = 0;
+  int16 nguess = 0;  // the starting guesses of its variables, with their lines
+  sstring var[maxssvar + 1];
+  long guessline[maxssvar + 1] = {};
 };
 phaseline phaselines[maxss + 1];
 int nphaselines = 0;
@@ -525,7 +528,9 @@ void solutionphase(const sstring& name) {
   if (nss > maxss) bombout("setup phases", "too many ss phases" + axmaxstring(maxss), yourfault);
   ptype1& ph = prec1[nss];
   ph.name = name;
-  phaselines[++nphaselines] = {name, ts.prevline};
+  phaselines[++nphaselines] = phaseline{};
+  phaselines[nphaselines].name = name;
+  phaselines[nphaselines].line = ts.prevline;
   const int n = takeinteger("no of end-members in " + name);
   ph.nvar = static_cast<int16>(n - 1);
   if (n * (n - 1) / 2 >= 106) bombout("setup phases", "phase too big for auto gammas", yourfault);
@@ -570,6 +575,9 @@ void solutionphase(const sstring& name) {
     v.loacc = v.hiacc = xaccessible;
     v.name = takename(nth[i] + " variable name");
     v.val = takereal("guess for " + v.name);
+    phaseline& pl = phaselines[nphaselines];
+    pl.var[++pl.nguess] = v.name;
+    pl.guessline[pl.nguess] = ts.prevline;
     if (v.val == 0) ph.zeroguess = true;
     if (lookis("sd")) {
       nextaxword("sd of " + v.name);
@@ -811,10 +819,24 @@ void phaseloop() {
 
 }  // namespace
 
+namespace {
+const phaseline* phaselineof(const sstring& name) {
+  for (int k = 1; k <= nphaselines; ++k)
+    if (phaselines[k].name == name) return &phaselines[k];
+  return nullptr;
+}
+}  // namespace
+
 void placeatphase(const sstring& name) {
-  long line = 0;
-  for (int k = 1; k <= nphaselines && line == 0; ++k)
-    if (phaselines[k].name == name) line = phaselines[k].line;
+  const phaseline* pl = phaselineof(name);
+  readplaceat(pl ? pl->line : 0);
+}
+
+void placeatguess(const sstring& name, const sstring& var) {
+  const phaseline* pl = phaselineof(name);
+  long line = pl ? pl->line : 0;
+  for (int j = 1; pl && j <= pl->nguess; ++j)
+    if (pl->var[j] == var) line = pl->guessline[j];
   readplaceat(line);
 }
 

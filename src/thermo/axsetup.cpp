@@ -298,10 +298,14 @@ void limitsandscaling() {
       if (x.hi > 2) x.hi = 2;
       if (x.hi <= x.lo) bombout("read", "lower limit > upper limit", yourfault);
       if (!x.isq) {
+        // a guess on an end its site fractions cannot reach (1 where 1 - x is
+        // a site fraction) is refused: the activities have no start there
+        placeatguess(ph.name, x.name);
         const bool toosmall = x.loacc == inaccessible ? !(x.val > x.lo) : x.val < x.lo;
         if (toosmall) bombout("setupphases", "guess too small for " + x.name, yourfault);
         const bool toolarge = x.hiacc == inaccessible ? !(x.val < x.hi) : x.val > x.hi;
         if (toolarge) bombout("setupphases", "guess too large for " + x.name, yourfault);
+        placeatphase(ph.name);
       }
       x.scale = 1 / (x.hi - x.lo);
       x.shift = -x.lo * x.scale;

@@ -19,6 +19,9 @@ std::string axwhole(int n);
 // A stop from now on names the line of the a-x file where the solution phase
 // of that name begins (none for a phase the script made).
 void placeatphase(const sstring& name);
+// The same at the line of the starting guess of variable `var` of that
+// phase, where the file gives it; else where the phase begins.
+void placeatguess(const sstring& name, const sstring& var);
 
 // After the whole file, in the order setupphases calls them.
 void dqfcompletion();

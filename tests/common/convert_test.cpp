@@ -78,6 +78,25 @@ TEST(Convert, WordConverters) {
   EXPECT_EQ(m, "zero in rational");
 }
 
+// A limit typed as a number is the limit however its reading rounds:
+// "0.05" reads as 5 x 10^-2, a few units in the last place below 0.05L. A
+// value below it by more than the rounding of a reading is below it.
+TEST(Convert, BelowLimitBeyondTheRoundingOfAReading) {
+  const struct {
+    const char* word;
+    bool below;
+  } cases[] = {{"0.05", false},  {"0.050", false},        {"5e-2", false},   {"50e-3", false},
+               {"0.0500001", false}, {"0.0499999999999", true}, {"0.049", true}, {"-0.05", true}};
+  for (const auto& c : cases) {
+    real x;
+    std::string m;
+    ASSERT_TRUE(word2real(c.word, x, m)) << c.word;
+    EXPECT_EQ(belowlimit(x, 0.05L), c.below) << c.word;
+  }
+  EXPECT_FALSE(belowlimit(20, 20));
+  EXPECT_TRUE(belowlimit(0, 1e-30L));
+}
+
 TEST(Convert, Whatis) {
   const std::pair<const char*, valuetype> cases[] = {
       {"", anemptystring}, {"  ", anemptystring}, {"7", aninteger}, {"x", astring},

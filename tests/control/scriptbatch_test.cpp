@@ -395,20 +395,42 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   EXPECT_EQ(nmcwant, 4);
 
   // The count of results wanted is rounded (halves to the even one) and must
-  // then lie from 0 to 32767; any other is a script problem and the line is
-  // dropped (1 iteration of 1).
+  // then lie from 1 to 32767, and at least one iteration is asked for; any
+  // other is a script problem and the line is dropped (1 iteration of 1). A
+  // count below 1 is named by its word.
+  const std::string below = bung + ": ";
   const struct {
     const char* line;
-    bool ok;
+    std::string why;  // "" when the line holds, else the problem's text
     int16 count;
-  } counts[] = {{"mcit 2 0\n", true, 0},         {"mcit 2 32767\n", true, 32767}, {"mcit 2 32768\n", false, 1},
-                {"mcit 2 -1\n", false, 1},       {"mcit 2 1e30\n", false, 1},     {"mcit 2 -2147483648\n", false, 1},
-                {"mcit 2 2.5\n", true, 2},       {"mcit 2 3.5\n", true, 4},       {"mcit 2 -0.4\n", true, 0},
-                {"mcit 2 32767.4\n", true, 32767}, {"mcit 2 32767.5\n", false, 1}, {"mcit 2 2.51\n", true, 3}};
+    real mcitmax;
+  } counts[] = {
+      {"mcit 2 1\n", "", 1, 2},
+      {"mcit 2 32767\n", "", 32767, 2},
+      {"mcit 2 32768\n", bung, 1, 1},
+      {"mcit 2 1e30\n", bung, 1, 1},
+      {"mcit 2 2.5\n", "", 2, 2},
+      {"mcit 2 3.5\n", "", 4, 2},
+      {"mcit 2 0.6\n", "", 1, 2},
+      {"mcit 2 32767.4\n", "", 32767, 2},
+      {"mcit 2 32767.5\n", bung, 1, 1},
+      {"mcit 2 2.51\n", "", 3, 2},
+      {"mcit 2 0\n", below + "results 0 below 1", 1, 1},
+      {"mcit 2 0.5\n", below + "results 0.5 below 1", 1, 1},  // rounds to 0
+      {"mcit 2 -0.4\n", below + "results -0.4 below 1", 1, 1},
+      {"mcit 2 -1\n", below + "results -1 below 1", 1, 1},
+      {"mcit 2 -2147483648\n", below + "results -2147483648 below 1", 1, 1},
+      {"mcit 1 1\n", "", 1, 1},
+      {"mcit 1.5 1\n", "", 1, 1.5L},
+      {"mcit 0 1\n", below + "iterations 0 below 1", 1, 1},
+      {"mcit 0.999 1\n", below + "iterations 0.999 below 1", 1, 1},
+      {"mcit -1 1\n", below + "iterations -1 below 1", 1, 1},
+      {"mcit 0 0\n", below + "iterations 0 below 1\n\"mcit\"" + below + "results 0 below 1", 1, 1},
+  };
   for (const auto& c : counts) {
-    EXPECT_EQ(run(c.line), c.ok ? "" : problem("mcit", bung)) << c.line;
+    EXPECT_EQ(run(c.line), c.why.empty() ? "" : problem("mcit", c.why)) << c.line;
     EXPECT_EQ(nmcwant, c.count) << c.line;
-    EXPECT_EQ(scr.mcitmax, c.ok ? 2.0L : 1.0L) << c.line;
+    EXPECT_EQ(scr.mcitmax, c.mcitmax) << c.line;
   }
 
   // The iteration count, once the whole script is read: where no result is

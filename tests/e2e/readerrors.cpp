@@ -155,9 +155,13 @@ const readerror rows[] = {
     // 25 "rw" becomes a one-end-member phase rx of rw with a DQF term)
     {"ax_misspelt_dqf_action", "example_solutions", "pg-olax.txt", 25, "rx 1 rw DQF\n  ordre 1 0 0", change::replace,
      "pg-olax.txt line 26: unrecognised DQF action\n", 1},
-    // a check made once the file is read names the line where its phase begins
+    // a starting guess outside its variable's range, checked once the file
+    // is read, names the guess's line: below 0, or exactly 1 where 1 - x(ol)
+    // is a site fraction (here on the line after the variable's name)
     {"ax_guess_out_of_range", "example_solutions", "pg-olax.txt", 5, "  x(ol) -0.25", change::replace,
-     "pg-olax.txt line 4: guess too small for x(ol)\n", 1},
+     "pg-olax.txt line 5: guess too small for x(ol)\n", 1},
+    {"ax_guess_on_its_end", "example_solutions", "pg-olax.txt", 5, "  x(ol)\n  1", change::replace,
+     "pg-olax.txt line 6: guess too large for x(ol)\n", 1},
 };
 
 class ReadErrors : public ::testing::TestWithParam<readerror> {};

@@ -230,10 +230,17 @@ const compcase compcases[] = {
      "you may set compositional variables, from:x(mw) x(hp) \nwhich to set : \n"
      "specifying isopleths for x(mw):\n  list of values OR start, finish, interval : \n"},
     {"integers_for_names", "2 1\n0.2\n0.3\n" + window2, "no stop", 2, "specifying isopleths for x(hp):\n"},
-    {"some_values_illegal", "x(mw) x(hp)\n1.5 0.3\n0.2\n" + window2, "no stop", 2,
-     "some of the values are not legal and have been ignored\n"},
+    {"some_values_illegal", "x(mw) x(hp)\n0 1.5 0.3 1\n0.2\n" + window2, "no stop", 2,
+     "some of the values are not legal and have been ignored: 0 1.5 1\n"},
     {"one_set_too_few", "x(mw)\n0.3\n", "readisopleths : too few things set", 4, ""},
-    {"no_value_legal", "x(mw) x(hp)\n1.5\n0.2\n", "readisopleths : too few things set", 4,
+    // Values on the ends or beyond are named and asked again; the isopleth
+    // is not dropped, so the run stays the calculation it was set up as.
+    {"no_value_legal_asked_again", "x(mw) x(hp)\n0 1\n-0.25\n0.3\n0.2\n" + window2, "no stop", 2,
+     "no values are legal: 0 1\nx(mw) must lie in 0 <-> 1, every site fraction of mw above 0 : try again\n"
+     "  list of values OR start, finish, interval : no values are legal: -0.25\n"},
+    {"no_value_legal_five_times", "x(mw) x(hp)\n0\n1\n0\n1\n0\n0.2\n", "readisopleth : too many tries", 4,
+     "no values are legal: 0\n"},
+    {"nothing_typed_withdraws", "x(mw) x(hp)\n\n0.2\n", "readisopleths : too few things set", 4,
      "no values are legal - all ignored\n"},
 };
 

@@ -35,17 +35,25 @@ class IterationTest : public RefitTest {
   std::string iterate(int16 answer) {
     outchannels = mconsole;
     ::testing::internal::CaptureStdout();
-    refititerations(iterationcount(answer));
+    refititerations(iterationsasked(answer));
     outchannels = 0;
     return ::testing::internal::GetCapturedStdout();
   }
 };
 
+// An answer outside 1..10 is held to it and says so before the iterations;
+// one inside runs as typed without a word.
 TEST_F(IterationTest, AnswerHeldToOneToTen) {
   const struct {
     int16 answer;
     int lines;
-  } cases[] = {{0, 1}, {-3, 1}, {25, 10}, {3, 3}};
+    std::string note;
+  } cases[] = {{0, 1, "number of iterations 0 taken as 1 (1 to 10)\n"},
+               {-3, 1, "number of iterations -3 taken as 1 (1 to 10)\n"},
+               {25, 10, "number of iterations 25 taken as 10 (1 to 10)\n"},
+               {1, 1, ""},
+               {3, 3, ""},
+               {10, 10, ""}};
   const std::regex fitline("^[0-9]+: 0\\.163$");
   for (const auto& t : cases) {
     reload();
@@ -54,6 +62,7 @@ TEST_F(IterationTest, AnswerHeldToOneToTen) {
     int lines = 0;
     for (std::string line; std::getline(in, line);) lines += std::regex_match(line, fitline);
     EXPECT_EQ(lines, t.lines) << t.answer << "\n" << out;
+    EXPECT_EQ(out.rfind(t.note + "\n1: 0.163\n", 0), 0u) << t.answer << "\n" << out;
   }
 }
 

@@ -66,6 +66,15 @@ bool sqroot(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   return true;
 }
 
+// e = 20 ln(u/7e-7), as the chemical potential of an end-member of mole
+// fraction u near 0: Newton from below multiplies u by 1 - ln(u/7e-7).
+bool lognear0(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = 20 * std::log(x[1] / 7e-7L);
+  J[1][1] = 20 / x[1];
+  return true;
+}
+
 class Solver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +127,20 @@ TEST_F(Solver, ZeroJacobianGivesNoStepAndCode1) {
   EXPECT_EQ(q.xvec[1], 0.4L);
   EXPECT_EQ(q.xvec[2], 0.6L);
   EXPECT_TRUE(q.jacsingular);
+}
+
+// A root 7e-7 from its bound, started at 6.7e-7. Newton, u := u(1 - ln(u/c)):
+//   u  6.7e-7  6.9934776e-7  6.99999696034e-7
+//   e  -0.876  -0.0186       -8.7e-6
+// The first step (3e-8) is far below 0.05 of the typical step 1e-4 while e
+// is still above 1e-4, but it cut f = e^2/2 from 0.38 to 1.7e-4: progress,
+// not a stall, so the solve goes on, and the second step converges (code
+// 0) where it used to stop after the first with code 1. A small step that
+// cuts nothing still stops: ZeroJacobianGivesNoStepAndCode1.
+TEST_F(Solver, ConvergesOnARootCloseToItsBound) {
+  unknowns(6.7e-7L, 500, false, inaccessible);
+  EXPECT_EQ(nle(lognear0), 0);
+  EXPECT_NEAR(q.xvec[1], 6.999996960336511e-7L, 1e-18L);
 }
 
 TEST_F(Solver, NoStartGivesCode9AndTheIllegalStartLines) {

@@ -93,6 +93,32 @@ TEST_F(ReactionTest, GridOverFortySaysWhatIsUsed) {
   }
 }
 
+// A stepped axis whose first temperature, 27 C (300 K), is tabulated at
+// 298.15 K says so on the console and in the log; a list that starts at
+// 27 C, or a range from another temperature, keeps its values without it.
+TEST_F(ReactionTest, FirstTemperatureTakenAsReferenceSaysSo) {
+  const std::string asked = "  list of values OR start, finish, interval : ";
+  const std::string line = "first T 27 \xA1" "C taken as 298.15 K\n";
+  const struct {
+    const char* temperatures;
+    bool said;
+  } cases[] = {{"27 127 50", true}, {"27 35", false}, {"26 127 50", false}, {"", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.temperatures);
+    feed(std::string("1\n") + k.temperatures + "\n");
+    const ptgrid g = askptgrid();
+    EXPECT_EQ(g.t.reference, k.said);
+    const std::string out = console(), logged = channel(3);
+    if (!k.said) {
+      EXPECT_EQ(out.find("taken as"), std::string::npos) << out;
+      continue;
+    }
+    EXPECT_EQ(g.t.v[1], 298.15L);
+    EXPECT_NE(out.find(asked + line), std::string::npos) << out;
+    EXPECT_NE(logged.find(std::string(" ") + k.temperatures + " \n" + line), std::string::npos) << logged;
+  }
+}
+
 // An interval of 0 or a start above the finish stops the run, for
 // temperatures with the same text.
 TEST_F(ReactionTest, OddGridStops) {
