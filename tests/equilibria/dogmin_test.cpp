@@ -11,30 +11,39 @@
 namespace pg::eqtest {
 namespace {
 
-class AssemblageTable : public GMTest {
+// The set-up with the bulk at 10 kbar, 600 C, and the equilibrium of the
+// phases given with ss at y = 0.3, z = 0.002 (1.6 oxides per formula),
+// its activities evaluated.
+class SsPoint : public GMTest {
  protected:
-  void SetUp() override {
-    GMTest::SetUp();
+  void atpoint(std::initializer_list<int> phases) {
     ASSERT_EQ(gmsetup("which ss pa\npseudosection yes\nsetvariance yes 3\nsetmodeiso no\n"
                       "setTwindow yes 600 600\nsetPwindow yes 10 10\nsetbulk yes 26 74\n"),
               "no stop");
     ASSERT_EQ(calcset.usebulk, yes);
-    pt_.phases = phaseset({SS});
+    pt_.phases = phaseset(phases);
     makecrossrefs(pt_.phases);
-    ASSERT_EQ(eqtab.nmode, 1);
-    const int nx = eqtab.nx;
+    ASSERT_EQ(eqtab.nmode, static_cast<int16>(phases.size()));
     eqtab.xvec[3] = 0.3L;
     eqtab.xvec[4] = 0.002L;
-    eqtab.xvec[nx + 1] = 1;
-    xsol = eqtab.xvec;
     pt_.natoms[1] = 1.6L;
     eqtab.bulkatoms = 1;
     emvector dP, dT;
     static dRTlnadxtype dx;
     calca(eqtab.xvec, false, false, 10, 873, dP, dT, dx);
-    console();
   }
   pointstate pt_;
+};
+
+class AssemblageTable : public SsPoint {
+ protected:
+  void SetUp() override {
+    SsPoint::SetUp();
+    atpoint({SS});
+    eqtab.xvec[eqtab.nx + 1] = 1;
+    xsol = eqtab.xvec;
+    console();
+  }
 };
 
 TEST_F(AssemblageTable, GibbsEnergyAndTheMarkOfAModeOutsideItsRange) {
@@ -82,24 +91,12 @@ TEST_F(AssemblageTable, ListElementOfARunOfOnePoint) {
 // ss with pa: a phase of negative amount makes no rock, and is not
 // compared; a phase of mode 0 is no part of the rock that a grid point
 // records.
-class RockOfAnAssemblage : public GMTest {
+class RockOfAnAssemblage : public SsPoint {
  protected:
   void SetUp() override {
-    GMTest::SetUp();
-    ASSERT_EQ(gmsetup("which ss pa\npseudosection yes\nsetvariance yes 3\nsetmodeiso no\n"
-                      "setTwindow yes 600 600\nsetPwindow yes 10 10\nsetbulk yes 26 74\n"),
-              "no stop");
-    pt_.phases = phaseset({SS, PA});
-    makecrossrefs(pt_.phases);
-    ASSERT_EQ(eqtab.nmode, 2);
-    eqtab.xvec[3] = 0.3L;
-    eqtab.xvec[4] = 0.002L;
-    eqtab.bulkatoms = 1;
-    pt_.natoms[1] = 1.6L;
+    SsPoint::SetUp();
+    atpoint({SS, PA});
     pt_.natoms[2] = 3;
-    emvector dP, dT;
-    static dRTlnadxtype dx;
-    calca(eqtab.xvec, false, false, 10, 873, dP, dT, dx);
     calcset.dogminflag = yes;
     nplist = ntlist = 1;
     setupgmin();
@@ -115,7 +112,6 @@ class RockOfAnAssemblage : public GMTest {
     eqtab.xvec[nx + 1] = xsol[nx + 1] = ss;
     eqtab.xvec[nx + 2] = xsol[nx + 2] = pa;
   }
-  pointstate pt_;
 };
 
 TEST_F(RockOfAnAssemblage, NegativeAndZeroModes) {
