@@ -21,11 +21,14 @@ class Faces : public GMTest {
   }
   void TearDown() override {
     releasefaces();
+    if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
     GMTest::TearDown();
   }
   // The set-up of a minimisation with this bulk, then the faces (of a run
   // that is no minimisation when `minimise` is false).
   std::string run(const std::string& bulk, bool minimise = true) {
+    releasefaces();
+    if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
     const std::string stop = gmsetup(
         "which ss tt pa qz\ndogmin yes\nsetvariance yes 3\nsetTwindow yes 600 600\nsetPwindow yes 10 10\n"
         "setbulk yes " + bulk + "\n");

@@ -28,6 +28,10 @@ class Stability : public GMTest {
     makecrossrefs(phaseset({1, 2}));
     ASSERT_EQ(eqtab.nx, 4);
   }
+  void TearDown() override {
+    if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
+    GMTest::TearDown();
+  }
 };
 
 TEST_F(Stability, SpinodalAndOnePhase) {
