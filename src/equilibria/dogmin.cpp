@@ -82,7 +82,15 @@ void gpath(real P, real T, pointstate& pt) {
   }
   const bool onepoint = nplist * ntlist == 1;
   if (onepoint) listelement(pt);
-  comparegmin(gassemblage, pt.phases);
+  // A phase of negative amount makes no rock: its G is no candidate. A
+  // phase of no amount is not in the rock.
+  bemvector rock = pt.phases;
+  for (int j = 1; j <= q.nmode; ++j) {
+    const real mode = q.xvec[q.nx + j];
+    if (mode < -nomode) return;
+    if (mode < nomode) rock[modephasenumber(j)] = false;
+  }
+  comparegmin(gassemblage, rock);
   if (onepoint) storeequilibrium(pt.phases, gassemblage, xsol.data() + q.nx, q.nmode);
 }
 

@@ -293,6 +293,38 @@ void printfractstate(const fractstate& fs, std::string_view text);
 // a boundary met within the step.
 bool fractgoeson(int32 iteration, const fractstate& fs);
 
+// ---- a bulk without some components -----------------------------------------------------------
+// In a minimisation run (without batches or Monte Carlo) a component of
+// which the bulk holds exactly none is held by no phase of the rock: the
+// equilibria with the bulk take each solution phase on its face without it
+// and leave out the phases that cannot lose it. setupfaces, once the bulk
+// is known, makes the faces and writes what it did; usefaces puts the faces
+// into the phase records or the whole phases back; leftout: the phases
+// hold one that cannot be in the rock while the faces are in use.
+void setupfaces();
+void usefaces(bool on);
+bool leftout(const bemvector& phases);
+void releasefaces();
+// Variable m of the a-x model of solution phase p is held on the face in
+// use; guess: its starting guess in the whole phase.
+bool heldonface(int16 p, int16 m, real& guess);
+
+// ---- what a minimisation keeps of a solved equilibrium ----------------------------------------------
+// kind 0: a stable equilibrium; 1: solution phase a lies inside its
+// spinodal (it would unmix); 2: phases a and b of one a-x model have one
+// composition (they are one phase).
+struct unstable {
+  int16 kind = 0, a = 0, b = 0;
+};
+// The verdict on the equilibrium in eqtab (unknowns in own units) at P, T.
+unstable judgestability(real P, real T);
+// Starting guesses (x in solver units) that set the phases of each a-x model
+// with more than one phase in the equilibrium apart; false when there are
+// none, or they would leave a site fraction at or below 0.
+bool spreadcopies(eqvector& x);
+// "  not an equilibrium at 5.00 kbar, 500.0°C: ol would unmix"
+std::string unstabletext(const unstable& u, real P, real T);
+
 // ---- assemblages ------------------------------------------------------------------------------------
 // Every legal assemblage of each variance, handed to solvefn.
 using assemblagefunction = void (*)(const bemvector& phases);
@@ -396,8 +428,13 @@ inline storedequilibrium storedeq[maxstored + 1];
 void setupgmin();
 // The grid and the stored equilibria in the output files; the grid released.
 void printgmin();
-// The G of an assemblage compared at the grid point of igmin.
+// The G of an assemblage (its phases: those of the rock) compared at the
+// grid point of igmin; a G within 1e-9 kJ of the lowest is the same rock,
+// and the one found first stays.
 void comparegmin(real G, const bemvector& phases);
+// A mode smaller than this holds nothing of the rock (it is written 0): its
+// phase is no part of the assemblage that a minimisation records.
+constexpr real nomode = 1e-12L;
 // Stores an equilibrium with its modes[1..n]; the 301st ends the run after
 // the summary.
 void storeequilibrium(const bemvector& phases, real G, const real* modes, int16 n);

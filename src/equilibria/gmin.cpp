@@ -46,6 +46,8 @@ void gridrows() {
       else
         addrealtoline(5, true, 11, line, g.del);
       addwholetoline(5, line, g.nassem - 1);
+    } else {
+      line += "   not solved: no assemblage found for the bulk";
     }
     putstr(0, line, 1, m13);
   }
@@ -157,16 +159,20 @@ void printgmin() {
 }
 
 void comparegmin(real G, const bemvector& phases) {
+  // Two G that agree within gtie (kJ) are one rock: an assemblage with a
+  // phase of no amount and the one without it. The one found first, of
+  // fewer phases, stays.
+  constexpr real gtie = 1e-9L;
   grec& g = gmin[gridpoint()];
   ++g.count;
   // The first assemblage compared is recorded whatever its G.
-  if (g.count == 1 || G < g.G) {
+  if (g.count == 1 || G < g.G - gtie) {
     if (g.count > 1) g.del = g.G - G;
     g.G = G;
     g.nassem = nassem;
     for (int p = 1; p <= nph; ++p) g.phases[p] = phases[p];
   } else if (g.del > G - g.G) {
-    g.del = G - g.G;
+    g.del = std::max<real>(G - g.G, 0);
   }
 }
 

@@ -293,23 +293,11 @@ void countequations(candidate& cd, const rankanalysis& ra) {
   }
 }
 
-// With the bulk in use, every component is carried by some phase of the
-// candidate and its composition matrix has full rank (or it holds every phase).
-bool bulkcanbemade(const bemvector& ph) {
-  bool whole = true;
-  for (int p = 1; p <= nph; ++p) whole = whole && ph[p];
-  if (calcset.usebulk != yes || whole) return true;
-  bool all = rankdeficit == 0;
-  for (int i = 1; i <= rl.ncomp && all; ++i) {
-    bool found = false;
-    for (int p = 1; p <= nss && !found; ++p)
-      if (ph[p])
-        for (int j = 1; j <= prec1[p].nend && !found; ++j) found = prec1[p].em[j].comp[i] != 0;
-    for (int p = 1; p <= npure && !found; ++p) found = ph[nss + p] && prec0[p].comp[i] != 0;
-    all = found;
-  }
-  return all;
-}
+// With the bulk in use, the candidate holds the bulk when the rank analysis
+// found the bulk within the span of its compositions (also a rank-deficient
+// span: a rock on a join of its phases, held by its mass balance alone),
+// unless one of its phases holds a component that the bulk lacks.
+bool bulkcanbemade(const bemvector& ph) { return calcset.usebulk != yes || !leftout(ph); }
 
 // The tests of one subset, each stage the last one passed.
 void judge(candidate& cd) {
@@ -428,14 +416,16 @@ void make(assemblagefunction solvefn) {
   const int16 lowest = dogmin && minvar <= maxvar ? minvar : maxvar;
   if (rl.ncx < 1) bombout("make", "nu < 1", yourfault);
   bool any = false;
-  int16 rank = 0;
+  // the rank of the whole phases: the faces of a bulk without some component
+  // leave the numbers of phases of each variance as they are
+  const int16 rank = systemrank();
   for (int16 v = maxvar; v >= lowest; --v) {
     if (dogmin) {
       variance = v;
       calcset.pseudosection = v == 2 ? yes : no;
       calcset.usebulk = v == 2 ? no : yes;
     }
-    rank = systemrank();
+    usefaces(calcset.usebulk == yes);
     const int k = rank + 2 - v;
     if (k <= 0 || nph < k) continue;
     any = true;
@@ -453,6 +443,7 @@ void make(assemblagefunction solvefn) {
       if (!cd.illegal || scr.batch == yes) solvefn(cd.phases);
     }
   }
+  usefaces(false);
   if (!any && nph < rank + 2 - maxvar) toofewphases(rank + 2 - maxvar);
 }
 

@@ -451,7 +451,11 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
   phasetotals(w, P, T);
   assemblagetotals(w, line, 4);
   if (scr.calcsv != yes && calcset.calcg == yes && calcset.dogminflag == yes) {
-    comparegmin(gassemblage, w.phases);
+    // a phase of no amount is not in the rock
+    bemvector rock = w.phases;
+    for (int j = 1; j <= w.C.n; ++j)
+      if (std::fabs(w.a[j]) < nomode) rock[w.C.phase[j]] = false;
+    comparegmin(gassemblage, rock);
     if (nplist * ntlist == 1) storeequilibrium(w.phases, gassemblage, w.a, w.C.n);
   }
   if (scr.calcsv != yes && calcset.calcg == yes && calcset.nbulks == 1)

@@ -273,6 +273,14 @@ void restartlines(real P, real T, const bemvector& phases, bool mcrun) {
     for (int j = 1; j <= ph.nvar0; ++j) {
       line = mcrun ? "batchxyzguess " : "xyzguess ";
       addtoline(ph.varname0[j], -10, line);
+      // a variable held on the face of a bulk without some component: the
+      // guess of the whole phase, from which a later run makes the face again
+      real guess = 0;
+      if (!ph.varkept[j] && heldonface(q.emphase[k], static_cast<int16>(j), guess)) {
+        addrealtoline(6, false, 12, line, guess);
+        putstr(0, line, 1, mlog);
+        continue;
+      }
       if (!ph.varkept[j]) {
         addtoline("0", 12, line);
         putstr(0, line + "  % boiler", 1, mlog);

@@ -325,7 +325,9 @@ void setupcalculation() {
 
 void nlesetup() {
   setupcalculation();
+  setupfaces();
   make();
+  releasefaces();
   if (calcset.dogminflag == yes) printgmin();
 }
 

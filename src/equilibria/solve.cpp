@@ -50,11 +50,23 @@ void solutionmembers(bool* isss) {
       for (int v = 0; v < prec1[eqtab.emphase[k]].nend; ++v) isss[k + v] = true;
 }
 
+// With the bulk, an assemblage without reactions is held by its mass
+// balance alone when that gives as many equations as it has free unknowns
+// (a single phase; phases of fixed composition).
+bool massbalancealone() {
+  const eqtables& q = eqtab;
+  if (calcset.usebulk != yes) return false;
+  int nfree = variance == 0 ? 2 : variance == 1 ? 1 : 0;
+  for (int i = 3; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i]) ++nfree;
+  return nbulk - rankdeficit == nfree;
+}
+
 // Status 0 when the assemblage can be calculated, 1 without reactions, 2
 // when its reactions do not hold every free unknown (degenerate).
 int16 calcstatus(bool fractrun) {
   const eqtables& q = eqtab;
-  if (rl.nreact == 0) return 1;
+  if (rl.nreact == 0) return massbalancealone() ? 0 : 1;
   bool isss[maxem + 1];
   solutionmembers(isss);
   bool marked[maxeq + 1] = {};
@@ -405,6 +417,57 @@ void pathpoint(driver& dv, const eqvector& start) {
   dv.eqok = quietsolve(dv.pt.code);
 }
 
+// The solve of a point from the guesses in eqtab. A minimisation compares
+// every assemblage: a solve that ran out of iterations (on its way to a
+// phase near an end-member) goes on once from where it stopped.
+void solvepoint(driver& dv) {
+  dv.eqok = donle(dv.pt.code);
+  if (!dv.eqok && dv.pt.code == 2 && calcset.dogminflag == yes) dv.eqok = donle(dv.pt.code);
+}
+
+// The window (and with c8 the modes) of a solved point.
+void judgepoint(driver& dv) {
+  if (!dv.eqok) {
+    dv.eqgood = false;
+    dv.inrange = false;
+    return;
+  }
+  const eqtables& q = eqtab;
+  bool in = !q.xfree[1] || inrange(findp, dv.eqp);
+  if (in) in = !q.xfree[2] || inrange(findt, dv.eqt);
+  if (in && scr.c8 == yes && calcset.usebulk == yes)
+    for (int i = q.nx + 1; i <= q.nx + q.nmode && in; ++i)
+      if (q.xvec[i] < 0 || q.xvec[i] > 1) {
+        in = false;
+        dv.pt.code = 8;
+      }
+  dv.inrange = in;
+  dv.eqgood = in;
+}
+
+// A minimisation keeps a point only as a stable equilibrium. Phases of one
+// model that came out as one phase, on both sides of nothing, or not at all,
+// are solved once more from compositions set apart. A solved point that
+// stays unstable is not good and says so (true then).
+bool unstablepoint(driver& dv, const eqvector& start) {
+  const real P = curp, T = curt;
+  unstable u = dv.eqgood ? judgestability(P, T) : unstable{};
+  if (dv.eqgood && u.kind == 0) return false;
+  eqvector x = start;
+  if (spreadcopies(x)) {
+    eqtab.xvec = x;
+    solvepoint(dv);
+    extract(dv);
+    judgepoint(dv);
+    if (dv.eqgood) u = judgestability(P, T);
+    if (dv.eqgood && u.kind == 0) return false;
+  }
+  if (u.kind == 0) return false;
+  dv.eqgood = false;
+  putstr(0, unstabletext(u, P, T), 1, calcset.infolevel == 0 ? mlog : m13);
+  return true;
+}
+
 void point(driver& dv, const combvector& tuple) {
   // The pseudosection bookkeeping leaves the modes of its last step for
   // the writers of its point; the next point solves the batch's equations.
@@ -414,6 +477,7 @@ void point(driver& dv, const combvector& tuple) {
   if (calcset.dogminflag == yes && (igmin - 1) % ngmin + 1 > maxgrid)
     bombout("solve", "PT grid in dogmin too big", yourfault);
   setx(tuple, dv.pt.phases);
+  const eqvector start = eqtab.xvec;
   // A held T at or below 0 K (a fractionation path stepped past it) lies
   // outside every window: the point is not solved and shows no solver code.
   const bool belowzero = !eqtab.xfree[2] && curt <= 0;
@@ -425,29 +489,18 @@ void point(driver& dv, const combvector& tuple) {
     // A later batch of a path that changes P and T together: T solved at the step's P, then sought along the path.
     const bool alongpath = dv.fractrun && ibatch > 1 && fractoblique() && eqtab.xfree[2] && !eqtab.xfree[1];
     if (alongpath) {
-      const eqvector start = eqtab.xvec;
       dv.eqok = donle(dv.pt.code);
       if (dv.eqok) pathpoint(dv, start);
     } else {
-      dv.eqok = donle(dv.pt.code);
+      solvepoint(dv);
     }
   }
   extract(dv);
-  if (!dv.eqok) {
-    dv.eqgood = false;
-    dv.inrange = false;
-  } else {
-    const eqtables& q = eqtab;
-    bool in = !q.xfree[1] || inrange(findp, dv.eqp);
-    if (in) in = !q.xfree[2] || inrange(findt, dv.eqt);
-    if (in && scr.c8 == yes && calcset.usebulk == yes)
-      for (int i = q.nx + 1; i <= q.nx + q.nmode && in; ++i)
-        if (q.xvec[i] < 0 || q.xvec[i] > 1) {
-          in = false;
-          dv.pt.code = 8;
-        }
-    dv.inrange = in;
-    dv.eqgood = in;
+  judgepoint(dv);
+  bool told = false;
+  if (calcset.dogminflag == yes && !belowzero) {
+    const trapnote note(pointnote(dv.pt.phases), curp, curt);
+    told = unstablepoint(dv, start);
   }
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
@@ -460,7 +513,7 @@ void point(driver& dv, const combvector& tuple) {
     gridpoint(dv);
   else if (dv.eqgood)
     goodpoint(dv);
-  else if (!belowzero)
+  else if (!belowzero && !told)
     printfailure(dv.pt);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace pg {
@@ -16,6 +17,14 @@ namespace pg {
 // phases whose variables start at 0 and builds derivatives and limit rows.
 // Any error stops the run through bombout.
 void setupphases();
+
+// `face` becomes solution phase `from` on a face of its composition space:
+// the held variables take the given values, the end-members and site
+// fractions that vanish there go, and the derivatives and limit rows are
+// made for what is left. False when that is no consistent model (one
+// variable fewer than end-members, every kept activity on kept site
+// fractions, constants within 16 bits); `face` is then unusable.
+bool contractface(ptype1& face, const ptype1& from, const varflags& held, const heldvalues& value);
 
 // Position of a name among the dataset names dsname[1..nemds]; false and
 // pos = 0 when absent.

@@ -96,20 +96,39 @@ void dqfcompletion() {
 }
 
 // ---- contraction --------------------------------------------------------------------------------
-void contractphase(int phase) {
-  ptype1& ph = prec1[phase];
+namespace {
+
+// A derivative has one summand per occurrence of its variable: more than the
+// 24 an expression holds stops the run, naming the expression.
+void checkdiffsize(const termtype& t, int nvar, const sstring& name, const sstring& phase) {
+  for (int v = 1; v <= nvar; ++v) {
+    int n = 0;
+    for (int i = 1; i <= t.n; ++i)
+      for (int j = 1; j <= t.sx[i].n; ++j)
+        for (int k = 1; k <= t.sx[i].x[j].nf; ++k) n += t.sx[i].x[j].fvar[k] == v;
+    if (n > maxsx)
+      bombout("setupphases",
+              "derivative of " + name + " in " + phase + " by variable " + axwhole(v) +
+                  " has more than " + axwhole(maxsx) + " terms",
+              yourfault);
+  }
+}
+
+// Contracts ph for the removed variables: `reduce` simplifies a proportion or
+// site fraction in place and answers whether it vanished. kept[j] tells
+// whether end-member j (numbered before the contraction) stays. A model that
+// is not consistent afterwards stops the run as the a-x set-up does, or,
+// with `soft`, makes the answer false (ph is then unusable).
+template <class Reduce>
+bool contractmodel(ptype1& ph, const varflags& removed, const Reduce& reduce, bool soft, bool* kept) {
   const int nend0 = ph.nend, nvarold = ph.nvar;
-  varflags removed{};
-  for (int v = 1; v <= nvarold; ++v) removed[v] = ph.vars[v].val == 0;
-  ph.contracted = true;
-  ph.nem0 = ph.nend;
 
   // end-members whose proportion vanishes go, the rest move down
   int newem[maxssem + 1] = {};
   int ne = 0;
   for (int j = 1; j <= nend0; ++j) {
-    ph.emkept[j] = !simplifyterm(removed, ph.p[j]);
-    if (!ph.emkept[j]) continue;
+    kept[j] = !reduce(ph.p[j]);
+    if (!kept[j]) continue;
     ++ne;
     newem[j] = ne;
     if (ne != j) {
@@ -128,7 +147,7 @@ void contractphase(int phase) {
   for (int i = 1; i < nend0; ++i)
     for (int j = i + 1; j <= nend0; ++j) {
       const int k = pairnumber(i, j, nend0);
-      if (!ph.emkept[i] || !ph.emkept[j]) continue;
+      if (!kept[i] || !kept[j]) continue;
       ++np;
       newpair[k] = np;
       ph.wa[np] = ph.wa[k];
@@ -144,7 +163,7 @@ void contractphase(int phase) {
   int ng = 0;
   for (int g = 1; g <= ph.ngterm; ++g) {
     const wterm t = ph.gterm[g];
-    if (!ph.emkept[t.i] || !ph.emkept[t.j]) continue;
+    if (!kept[t.i] || !kept[t.j]) continue;
     ++ng;
     ph.gterm[ng] = wterm{static_cast<int16>(newpair[t.w]), static_cast<int16>(newem[t.i]),
                          static_cast<int16>(newem[t.j])};
@@ -172,6 +191,7 @@ void contractphase(int phase) {
   ph.nend = static_cast<int16>(ne);
 
   if (ph.nvar + 1 != ph.nend) {
+    if (soft) return false;
     std::string line = "problem in ";
     addtoline(ph.name.view(), 6, line);
     addwholetoline(3, line, ph.nend);
@@ -196,7 +216,7 @@ void contractphase(int phase) {
   int newsf[maxsf + 1] = {};
   int ns = 0;
   for (int i = 1; i <= ph.nsf; ++i) {
-    if (simplifyterm(removed, ph.sf[i])) continue;
+    if (reduce(ph.sf[i])) continue;
     ++ns;
     newsf[i] = ns;
     if (ns != i) {
@@ -209,47 +229,92 @@ void contractphase(int phase) {
     emrec& e = ph.em[j];
     for (int k = 1; k <= e.ntmf; ++k) {
       const int s = newsf[e.tmf[k].sf];
-      if (s == 0)
+      if (s == 0) {
+        if (soft) return false;
         bombout("setupphases",
                 "ideal activity of " + e.name + " in " + ph.name + " uses a site fraction removed by contraction",
                 yourfault);
+      }
       e.tmf[k].sf = static_cast<int16>(s);
     }
   }
   for (int i = 1; i <= ph.nsf; ++i) renumber(ph.sf[i]);
+  return true;
+}
+
+// The derivatives of the site fractions and proportions of one phase.
+void phasederivatives(ptype1& ph) {
+  for (int i = 1; i <= ph.nsf; ++i) {
+    checkdiffsize(ph.sf[i], ph.nvar, ph.sfname[i], ph.name);
+    diffterm(ph.sf[i], ph.nvar, ph.dsfdx[i]);
+  }
+  for (int j = 1; j <= ph.nend; ++j) {
+    checkdiffsize(ph.p[j], ph.nvar, ph.em[j].name, ph.name);
+    diffterm(ph.p[j], ph.nvar, ph.dpdx[j]);
+  }
+}
+
+// The limit rows of one phase.
+void phaselimitrows(ptype1& ph) {
+  ph.nvl = 0;
+  ph.allsfcovered = true;
+  for (int i = 1; i <= ph.nsf; ++i) {
+    const termtype& t = ph.sf[i];
+    ph.sfcovered[i] = t.n == 1;
+    if (ph.sfcovered[i]) {
+      for (int j = 1; j <= t.sx[1].n; ++j) addvarlim(t, 1, j, ph.nvl, ph.vlnum, ph.vlden, ph.nend);
+    } else {
+      ph.allsfcovered = false;
+    }
+  }
+}
+
+}  // namespace
+
+void contractphase(int phase) {
+  ptype1& ph = prec1[phase];
+  varflags removed{};
+  for (int v = 1; v <= ph.nvar; ++v) removed[v] = ph.vars[v].val == 0;
+  ph.contracted = true;
+  ph.nem0 = ph.nend;
+  bool kept[maxssem + 1] = {};
+  contractmodel(ph, removed, [&removed](termtype& t) { return simplifyterm(removed, t); }, false, kept);
+  for (int j = 1; j <= ph.nem0; ++j) ph.emkept[j] = kept[j];
+}
+
+bool contractface(ptype1& face, const ptype1& from, const varflags& held, const heldvalues& value) {
+  copyphase(face, from);
+  bool fits = true;
+  auto reduce = [&](termtype& t) {
+    bool vanished = false;
+    fits = substituteterm(held, value, t, vanished) && fits;
+    return vanished;
+  };
+  bool kept[maxssem + 1] = {};
+  if (!contractmodel(face, held, reduce, true, kept) || !fits) return false;
+  // The model's bookkeeping: its end-members and variables before any
+  // contraction, those of `from` that the face keeps.
+  int j = 0;
+  for (int m = 1; m <= from.nem0; ++m)
+    if (from.emkept[m]) face.emkept[m] = kept[++j];
+  int v = 0;
+  for (int m = 1; m <= from.nvar0; ++m) {
+    if (!from.varkept[m]) continue;
+    ++v;
+    if (!held[v]) continue;
+    face.varkept[m] = false;
+  }
+  face.contracted = true;
+  phasederivatives(face);
+  phaselimitrows(face);
+  return true;
 }
 
 // ---- derivatives ----------------------------------------------------------------------------------
-namespace {
-// A derivative has one summand per occurrence of its variable: more than the
-// 24 an expression holds stops the run, naming the expression.
-void checkdiffsize(const termtype& t, int nvar, const sstring& name, const sstring& phase) {
-  for (int v = 1; v <= nvar; ++v) {
-    int n = 0;
-    for (int i = 1; i <= t.n; ++i)
-      for (int j = 1; j <= t.sx[i].n; ++j)
-        for (int k = 1; k <= t.sx[i].x[j].nf; ++k) n += t.sx[i].x[j].fvar[k] == v;
-    if (n > maxsx)
-      bombout("setupphases",
-              "derivative of " + name + " in " + phase + " by variable " + axwhole(v) +
-                  " has more than " + axwhole(maxsx) + " terms",
-              yourfault);
-  }
-}
-}  // namespace
-
 void derivatives() {
   for (int p = 1; p <= nss; ++p) {
-    ptype1& ph = prec1[p];
-    placeatphase(ph.name);
-    for (int i = 1; i <= ph.nsf; ++i) {
-      checkdiffsize(ph.sf[i], ph.nvar, ph.sfname[i], ph.name);
-      diffterm(ph.sf[i], ph.nvar, ph.dsfdx[i]);
-    }
-    for (int j = 1; j <= ph.nend; ++j) {
-      checkdiffsize(ph.p[j], ph.nvar, ph.em[j].name, ph.name);
-      diffterm(ph.p[j], ph.nvar, ph.dpdx[j]);
-    }
+    placeatphase(prec1[p].name);
+    phasederivatives(prec1[p]);
   }
 }
 
@@ -396,20 +461,8 @@ void fluidphases() {
 // ---- limit rows ---------------------------------------------------------------------------------------
 void limitrows() {
   for (int p = 1; p <= nss; ++p) {
-    ptype1& ph = prec1[p];
-    placeatphase(ph.name);
-    ph.nvl = 0;
-    ph.allsfcovered = true;
-    for (int i = 1; i <= ph.nsf; ++i) {
-      const termtype& t = ph.sf[i];
-      ph.sfcovered[i] = t.n == 1;
-      if (ph.sfcovered[i]) {
-        for (int j = 1; j <= t.sx[1].n; ++j)
-          addvarlim(t, 1, j, ph.nvl, ph.vlnum, ph.vlden, ph.nend);
-      } else {
-        ph.allsfcovered = false;
-      }
-    }
+    placeatphase(prec1[p].name);
+    phaselimitrows(prec1[p]);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "thermo/expr.hpp"
 
 #include <cmath>
+#include <numeric>
 
 #include "common/io.hpp"
 
@@ -167,6 +168,60 @@ bool simplifyterm(const varflags& removed, termtype& t) {
   }
   t.n = static_cast<int16>(m);
   return m == 0;
+}
+
+bool substituteterm(const varflags& held, const heldvalues& value, termtype& t, bool& vanished) {
+  bool fits = true;
+  // a + b with a = an/ad and b = bn/bd, reduced, into the 16-bit constant
+  auto addto = [&fits](int16& cnum, int16& cden, long long bn, long long bd) {
+    long long n = static_cast<long long>(cnum) * bd + bn * cden, d = static_cast<long long>(cden) * bd;
+    const long long g = std::gcd(n, d);
+    if (g > 1) {
+      n /= g;
+      d /= g;
+    }
+    if (d < 0) {
+      n = -n;
+      d = -d;
+    }
+    if (n < -32767 || n > 32767 || d > 32767) {
+      fits = false;
+      return;
+    }
+    cnum = static_cast<int16>(n);
+    cden = static_cast<int16>(d);
+  };
+  for (int i = 1; i <= t.n; ++i) {
+    sxtermtype& s = t.sx[i];
+    for (int j = 1; j <= s.n && s.factor != 0; ++j) {
+      xtermtype& f = s.x[j];
+      int m = 0;
+      for (int k = 1; k <= f.nf; ++k) {
+        const int v = f.fvar[k];
+        if (held[v]) {
+          addto(f.cnum, f.cden, static_cast<long long>(f.fnum[k]) * value[v].num,
+                static_cast<long long>(f.fden[k]) * value[v].den);
+          continue;
+        }
+        ++m;
+        f.fnum[m] = f.fnum[k];
+        f.fden[m] = f.fden[k];
+        f.fvar[m] = f.fvar[k];
+      }
+      f.nf = static_cast<int16>(m);
+      if (m == 0 && f.cnum == 0) s.factor = 0;  // a factor of 0: the summand vanishes
+    }
+    if (s.factor == 0) s.n = 0;
+  }
+  int m = 0;
+  for (int i = 1; i <= t.n; ++i) {
+    if (t.sx[i].n == 0) continue;
+    ++m;
+    if (m != i) t.sx[m] = t.sx[i];
+  }
+  t.n = static_cast<int16>(m);
+  vanished = m == 0;
+  return fits;
 }
 
 void diffterm(const termtype& t, int n, difftermtype& d) {

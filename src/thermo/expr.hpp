@@ -43,6 +43,19 @@ using varflags = arr1<bool, maxssvar>;
 // left.
 bool simplifyterm(const varflags& removed, termtype& t);
 
+// The value num/den of a variable held on a face of a phase (den > 0).
+struct heldvalue {
+  int16 num = 0, den = 1;
+};
+using heldvalues = arr1<heldvalue, maxssvar>;
+
+// Puts the values of the held variables into t in place: their terms join
+// the constants of their factors; a factor left without variables becomes its
+// constant, and with a constant of 0 its summand vanishes. vanished: no
+// summand is left. False when a constant does not fit 16 bits (t is then
+// not usable).
+bool substituteterm(const varflags& held, const heldvalues& value, termtype& t, bool& vanished);
+
 // d[v] := dt/d(variable v), v = 1..n, by the product rule on the linear
 // factors.
 void diffterm(const termtype& t, int n, difftermtype& d);

@@ -237,7 +237,11 @@ void fluidfractions(const eqproblem& q, const eqvector& x) {
 int16 reactionrows(eqproblem& q, const eqvector& x, const derivatives& d, eqmatrix& jac, eqvector& e) {
   const eqlist& L = q.list;
   const real P = x[1], T = x[2];
+  // the columns of the free P, T and compositional unknowns, also when no
+  // reaction fills them (an assemblage held by its mass balance alone)
   int16 ncol = 0;
+  for (int i = 1; i <= q.nx; ++i)
+    if (q.xfree[i]) ++ncol;
   dg0result dg[maxreact + 1];
   calcdg0list(L, q.mode, P, T, dg);
   for (int16 rx = 1; rx <= L.nreact; ++rx) {
@@ -248,11 +252,11 @@ int16 reactionrows(eqproblem& q, const eqvector& x, const derivatives& d, eqmatr
       if (nu[j] != 0) lk += nu[j] * std::log(L.act[j]);
     L.lnk[rx] = lk;
     e[rx] = (dG0 + R * T * lk) / L.rdiv[rx];
-    ncol = 0;
+    int16 c = 0;
     auto put = [&](int i, real g) {
-      ++ncol;
-      q.rawjac[rx][ncol] = g;
-      jac[rx][ncol] = g / (L.rdiv[rx] * q.xscale[i]);
+      ++c;
+      q.rawjac[rx][c] = g;
+      jac[rx][c] = g / (L.rdiv[rx] * q.xscale[i]);
     };
     if (q.xfree[1]) {
       real g = dGdP;

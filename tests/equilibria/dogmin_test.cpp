@@ -11,30 +11,39 @@
 namespace pg::eqtest {
 namespace {
 
-class AssemblageTable : public GMTest {
+// The set-up with the bulk at 10 kbar, 600 C, and the equilibrium of the
+// phases given with ss at y = 0.3, z = 0.002 (1.6 oxides per formula),
+// its activities evaluated.
+class SsPoint : public GMTest {
  protected:
-  void SetUp() override {
-    GMTest::SetUp();
+  void atpoint(std::initializer_list<int> phases) {
     ASSERT_EQ(gmsetup("which ss pa\npseudosection yes\nsetvariance yes 3\nsetmodeiso no\n"
                       "setTwindow yes 600 600\nsetPwindow yes 10 10\nsetbulk yes 26 74\n"),
               "no stop");
     ASSERT_EQ(calcset.usebulk, yes);
-    pt_.phases = phaseset({SS});
+    pt_.phases = phaseset(phases);
     makecrossrefs(pt_.phases);
-    ASSERT_EQ(eqtab.nmode, 1);
-    const int nx = eqtab.nx;
+    ASSERT_EQ(eqtab.nmode, static_cast<int16>(phases.size()));
     eqtab.xvec[3] = 0.3L;
     eqtab.xvec[4] = 0.002L;
-    eqtab.xvec[nx + 1] = 1;
-    xsol = eqtab.xvec;
     pt_.natoms[1] = 1.6L;
     eqtab.bulkatoms = 1;
     emvector dP, dT;
     static dRTlnadxtype dx;
     calca(eqtab.xvec, false, false, 10, 873, dP, dT, dx);
-    console();
   }
   pointstate pt_;
+};
+
+class AssemblageTable : public SsPoint {
+ protected:
+  void SetUp() override {
+    SsPoint::SetUp();
+    atpoint({SS});
+    eqtab.xvec[eqtab.nx + 1] = 1;
+    xsol = eqtab.xvec;
+    console();
+  }
 };
 
 TEST_F(AssemblageTable, GibbsEnergyAndTheMarkOfAModeOutsideItsRange) {
@@ -77,6 +86,49 @@ TEST_F(AssemblageTable, ListElementOfARunOfOnePoint) {
   EXPECT_EQ(nstored, 1);
   EXPECT_EQ(storedeq[1].modes[1], 1);
   releaseblock(gmin, maxgrid + 1, "gmin");
+}
+
+// ss with pa: a phase of negative amount makes no rock, and is not
+// compared; a phase of mode 0 is no part of the rock that a grid point
+// records.
+class RockOfAnAssemblage : public SsPoint {
+ protected:
+  void SetUp() override {
+    SsPoint::SetUp();
+    atpoint({SS, PA});
+    pt_.natoms[2] = 3;
+    calcset.dogminflag = yes;
+    nplist = ntlist = 1;
+    setupgmin();
+    igmin = 1;
+    console();
+  }
+  void TearDown() override {
+    if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
+    GMTest::TearDown();
+  }
+  void modes(real ss, real pa) {
+    const int nx = eqtab.nx;
+    eqtab.xvec[nx + 1] = xsol[nx + 1] = ss;
+    eqtab.xvec[nx + 2] = xsol[nx + 2] = pa;
+  }
+};
+
+TEST_F(RockOfAnAssemblage, NegativeAndZeroModes) {
+  modes(1.1L, -0.1L);
+  dogmin(10, 873, pt_);
+  EXPECT_EQ(gmin[1].count, 0);
+  EXPECT_EQ(nstored, 0);
+  modes(1, 0);
+  dogmin(10, 873, pt_);
+  EXPECT_EQ(gmin[1].count, 1);
+  EXPECT_TRUE(gmin[1].phases[SS]);
+  EXPECT_FALSE(gmin[1].phases[PA]);
+  EXPECT_EQ(nstored, 1);  // the stored equilibrium keeps both, with their modes
+  EXPECT_TRUE(storedeq[1].phases[PA]);
+  modes(0.5L, 0.5L);
+  dogmin(10, 873, pt_);
+  EXPECT_EQ(gmin[1].count, 2);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(Gmin, GridPointsAreSetUpInPressureOrder) {
 }
 
 TEST_F(Gmin, SummaryRowsAndListLines) {
-  // Point 1 was never compared; point 2 holds one assemblage whose G is
+  // Point 1 was never compared (it says so); point 2 holds one assemblage whose G is
   // exactly 0 (shown: it was compared; 0 is written "0"); point 3 a
   // negative gap; point 4 a gap.
   ngmin = 4;
@@ -65,7 +65,7 @@ TEST_F(Gmin, SummaryRowsAndListLines) {
   const std::string head =
       "\n\nGibbs energy minimisation info\n\n P(kbar)   T(\xA1" "C)   ss   pa   pb   pc    n            G        del    #\n";
   EXPECT_EQ(newout(), head +
-                          "    5.00   500.0\n"
+                          "    5.00   500.0   not solved: no assemblage found for the bulk\n"
                           "    5.00   600.0    #    .    #    .    1            0          -    2\n"
                           "    5.00   700.0    #    .    #    .    2     -1.50000     *wrong    2\n"
                           "   10.00   500.0    #    #    .    .    3   -710.55924    0.50000    1\n\n");
@@ -78,9 +78,11 @@ TEST_F(Gmin, SummaryRowsAndListLines) {
 }
 
 TEST_F(Gmin, ComparisonAtAGridPoint) {
-  // The lowest G wins; an equal G keeps the first (gap 0); the gap is
-  // that between the lowest and the second lowest; the first assemblage
-  // is recorded whatever its G.
+  // The lowest G wins; an equal G keeps the first (gap 0), also a G lower
+  // by less than 1e-9 kJ (the same rock: 2^-31, 4.7e-10), but not one
+  // lower by 2^-26 (1.5e-8; both exact in binary, so the gap is too); the
+  // gap is that between the lowest and the second lowest; the first
+  // assemblage is recorded whatever its G.
   const struct {
     const char* name;
     std::vector<real> g;
@@ -89,6 +91,8 @@ TEST_F(Gmin, ComparisonAtAGridPoint) {
   } cases[] = {
       {"first_positive", {0.5L}, 0.5L, 100, 1},
       {"equal", {-3, -3}, -3, 0, 1},
+      {"lower_within_1e-9", {-3, -3 - 0x1p-31L}, -3, 0, 1},
+      {"lower_by_1.5e-8", {-3, -3 - 0x1p-26L}, -3 - 0x1p-26L, 0x1p-26L, 2},
       {"lower", {-3, -5}, -5, 2, 2},
       {"between", {-3, -5, -4}, -5, 1, 2},
       {"higher", {-3, -2}, -3, 1, 1},
@@ -164,7 +168,7 @@ TEST_F(Gmin, ThreeHundredStoredAreListedTheNextEndsTheRun) {
   std::ostringstream text;
   text << in.rdbuf();
   const std::string out = text.str().substr(out_);
-  EXPECT_NE(out.find("   15.00   700.0\n"), std::string::npos);
+  EXPECT_NE(out.find("   15.00   700.0   not solved: no assemblage found for the bulk\n"), std::string::npos);
   const std::size_t table = out.find("\n  #");
   ASSERT_NE(table, std::string::npos);
   int rows = 0;

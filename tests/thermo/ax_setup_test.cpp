@@ -109,6 +109,53 @@ TEST_F(AxSetup, ContractionRemovesAZeroVariable) {
   EXPECT_NEAR(activity(full, 3, xf), calm, 1e-15);
 }
 
+TEST_F(AxSetup, FacesOfAPhase) {
+  // The ternary's faces: y held at 0 is the model that a guess of y = 0
+  // contracts to; y at 0 and x at 1 leave alm alone, its activity 1; x at 1
+  // with y free is no model (p(py) = -y, three end-members on one variable).
+  ASSERT_EQ(read(ternary("0", "0.3")), "no stop");
+  static ptype1 contracted, face;
+  copyphase(contracted, prec1[1]);
+  ASSERT_EQ(read(ternary("0.2", "0.3")), "no stop");
+  const ptype1& whole = prec1[1];
+  varflags held{};
+  heldvalues value{};
+  held[1] = true;  // y(sp)
+  ASSERT_TRUE(contractface(face, whole, held, value));
+  ASSERT_EQ(face.nend, contracted.nend);
+  ASSERT_EQ(face.nvar, 1);
+  EXPECT_FALSE(face.varkept[1]);
+  EXPECT_TRUE(face.varkept[2]);
+  EXPECT_FALSE(face.emkept[2]);
+  for (const real xv : {0.1L, 0.3L, 0.8L}) {
+    const real x[] = {0, xv};
+    for (int k = 1; k <= face.nend; ++k) {
+      EXPECT_EQ(face.em[k].name, contracted.em[k].name);
+      EXPECT_EQ(activity(face, k, x), activity(contracted, k, x)) << k;
+      EXPECT_EQ(calcterm(face.dpdx[k][1], x, 1), calcterm(contracted.dpdx[k][1], x, 1)) << k;
+    }
+  }
+  EXPECT_EQ(face.nvl, contracted.nvl);
+
+  held[2] = true;  // x(sp) at 1
+  value[2] = {1, 1};
+  ASSERT_TRUE(contractface(face, whole, held, value));
+  ASSERT_EQ(face.nend, 1);
+  EXPECT_EQ(face.nvar, 0);
+  EXPECT_EQ(face.em[1].name.view(), "alm");
+  ASSERT_EQ(face.nsf, 1);
+  EXPECT_EQ(face.sfname[1].view(), "xFe");
+  const real none[] = {0};
+  EXPECT_EQ(calcterm(face.p[1], none, 1), 1);
+  EXPECT_EQ(activity(face, 1, none), 1);
+  EXPECT_FALSE(face.varkept[2]);
+  EXPECT_FALSE(face.emkept[1]);
+  EXPECT_TRUE(face.emkept[3]);
+
+  held[1] = false;
+  EXPECT_FALSE(contractface(face, whole, held, value));
+}
+
 TEST_F(AxSetup, ContractionKeptOffInBatchRuns) {
   scriptvalues.nbatch = 2;
   ASSERT_EQ(read(ternary("0", "0.3")), "no stop");

@@ -140,6 +140,50 @@ TEST_F(Expr, SimplifyForRemovedVariables) {
   EXPECT_EQ(calcterm(c, x, 1), 0.3L);
 }
 
+TEST_F(Expr, SubstituteTheValuesOfHeldVariables) {
+  // x (variable 1) held at the value given, y (variable 2) free: the result
+  // takes at every y the value of the expression at that x, and holds no
+  // term of x; it vanishes where it is 0 for every y.
+  const struct {
+    const char* name;
+    termtype t;
+    heldvalue x;
+    bool vanishes;
+  } rows[] = {
+      {"1 - x at x = 1", term({{{1, 1, {{-1, 1, 1}}}}}), {1, 1}, true},
+      {"1 - x - y at x = 1", term({{{1, 1, {{-1, 1, 1}, {-1, 1, 2}}}}}), {1, 1}, false},
+      {"x at x = 1", term({{{0, 1, {{1, 1, 1}}}}}), {1, 1}, false},
+      {"(1 - x) y + x at x = 1", term({{{1, 1, {{-1, 1, 1}}}, {0, 1, {{1, 1, 2}}}}, {{0, 1, {{1, 1, 1}}}}}),
+       {1, 1}, false},
+      {"(1 - x) y at x = 1", term({{{1, 1, {{-1, 1, 1}}}, {0, 1, {{1, 1, 2}}}}}), {1, 1}, true},
+      {"1/2 + 3/4 x at x = 2/3", term({{{1, 2, {{3, 4, 1}}}}}), {2, 3}, false},
+      {"1/3 - 1/2 x at x = 2/3", term({{{1, 3, {{-1, 2, 1}}}}}), {2, 3}, true},
+  };
+  varflags held{};
+  held[1] = true;
+  for (const auto& r : rows) {
+    heldvalues v{};
+    v[1] = r.x;
+    termtype t = r.t;
+    bool vanished = false;
+    EXPECT_TRUE(substituteterm(held, v, t, vanished)) << r.name;
+    EXPECT_EQ(vanished, r.vanishes) << r.name;
+    for (int i = 1; i <= t.n; ++i)
+      for (int j = 1; j <= t.sx[i].n; ++j)
+        for (int k = 1; k <= t.sx[i].x[j].nf; ++k) EXPECT_EQ(t.sx[i].x[j].fvar[k], 2) << r.name;
+    for (const real y : {0.0L, 0.25L, 0.7L}) {
+      const real at[] = {0, static_cast<real>(r.x.num) / r.x.den, y};
+      EXPECT_NEAR(calcterm(t, at, 1), calcterm(r.t, at, 1), 1e-18L) << r.name << " at y " << static_cast<double>(y);
+    }
+  }
+  // a constant that does not fit 16 bits: 1/30000 + 1/30001 x at x = 1
+  termtype big = term({{{1, 30000, {{1, 30001, 1}}}}});
+  heldvalues one{};
+  one[1] = {1, 1};
+  bool vanished = false;
+  EXPECT_FALSE(substituteterm(held, one, big, vanished));
+}
+
 TEST_F(Expr, DerivativesOfSumsAndProducts) {
   difftermtype d;
   const real x0[] = {0, 0.3L, 0.6L, 0.1L};
