@@ -215,6 +215,29 @@ TEST_F(Prompts, FileWordLinesAndComments) {
   EXPECT_THROW(readwords(f, w, n, false), ProgramEnd);
 }
 
+// A byte-order mark is skipped at the start of the file only, on every
+// opening; the same bytes further on are text.
+TEST_F(Prompts, FileByteOrderMarkAtTheStartOnly) {
+  std::string p = (dir_ / "bom.txt").string();
+  std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBFscriptfile ol\r\n\xEF\xBB\xBFol";
+  textfile f;
+  for (int opening = 1; opening <= 2; ++opening) {
+    ASSERT_TRUE(f.openread(p));
+    std::string line;
+    ASSERT_TRUE(f.readline(line));
+    EXPECT_EQ(line, "scriptfile ol");
+    ASSERT_TRUE(f.readline(line));
+    EXPECT_EQ(line, "\xEF\xBB\xBFol");
+    f.close();
+  }
+  std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBF";  // a mark alone is one empty line
+  ASSERT_TRUE(f.openread(p));
+  std::string line = "x";
+  EXPECT_TRUE(f.readline(line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(f.readline(line));
+}
+
 }  // namespace
 }  // namespace pg
 
