@@ -241,7 +241,7 @@ bool queryimpl(std::string_view question, bool eofok) {
     if (!yesnoline(question, answer, eofok)) return true;
   }
   std::string a = trimblanks(answer);
-  bool y = a.empty() || a == "yes" || a == "y" || a == "Y" || a == "1";
+  bool y = a.empty() || sameword(a, "yes") || sameword(a, "y") || a == "1";
   putstr(0, y ? "yes" : "no", 1, mlog);
   if (iskill(answer)) killrun();
   return y;
@@ -259,7 +259,8 @@ void promptcontrol(std::string_view question, controlboolean& sw) {
   std::string answer;
   yesnoline(question, answer, false);
   std::string a = trimblanks(answer);
-  bool y = a.empty() || a == "yes" || a == "y" || a == "1" || a == "ok";
+  // The words in any case: "Y" and "OK" are yes too.
+  bool y = a.empty() || sameword(a, "yes") || sameword(a, "y") || a == "1" || sameword(a, "ok");
   putstr(0, y ? "yes" : "no", 1, mlog);
   if (iskill(answer)) killrun();
   sw = y ? yes : no;

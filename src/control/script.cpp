@@ -145,8 +145,22 @@ void kwcalctype(line& l) { wordtwoint(l, scr.calctype); }
 void kwinfolevel(line& l) { wordtwoint(l, scr.infolevel); }
 void kwfdaccess(line& l) { wordtwoint(l, scr.fdaccess); }
 
+// The flag of a line that sets a switch alone: a flag word in any case
+// ("NO") is that flag; any other word after the keyword is refused, and the
+// switch keeps its value.
+bool switchflag(line& l) {
+  if (l.last == 2 || l.n < 2) return true;
+  if (flagword(l.word(2), l.flag)) {
+    l.last = 2;
+    return true;
+  }
+  l.fail = bunginfo;
+  l.why.push_back("\"" + std::string(l.word(2)) + "\" is not yes, no or ask");
+  return false;
+}
+
 void kwlike6(line& l) {
-  if (scr.like6 != yes) scr.like6 = l.flag;
+  if (switchflag(l) && scr.like6 != yes) scr.like6 = l.flag;
 }
 
 // The six window keywords: kinds 1 setTwindow, 2 setPwindow, 3 setTinterval,
@@ -243,7 +257,9 @@ void kwnegp(line&) {
   poffset = -pmin * pscale;
 }
 
-void kwgaussmc(line& l) { scr.mccorron = (l.flag == yes); }
+void kwgaussmc(line& l) {
+  if (switchflag(l)) scr.mccorron = (l.flag == yes);
+}
 
 // The vocabulary in the order of comparison.
 const keyword table[] = {
@@ -414,8 +430,8 @@ void getscriptfile() {
     strings w;
     int16 n = 0;
     promptstrings("use same script file?", w, n);
-    // Only an empty answer, "y", "1" or "=" keeps the script of the last calculation.
-    if (n >= 1 && w[1] != "y" && w[1] != "1" && w[1] != "=") scriptsuffix.clear();
+    // Only an empty answer, "y" (or "Y"), "1" or "=" keeps the script of the last calculation.
+    if (n >= 1 && !sameword(w[1], "y") && w[1] != "1" && w[1] != "=") scriptsuffix.clear();
   }
   promptdatafile(prefix, scriptsuffix, "script info", datafile, name);
   if (scriptsuffix.empty()) bombout("getscriptfile", "no script file specified", yourfault);
@@ -489,7 +505,7 @@ void readall() {
           controlboolean flag;
           int16 last;
           controlflag(words, n, flag, last);
-          line l{words, n, flag, last};
+          line l{words, n, flag, last, notfail, {}};
           const keyword* kw = nullptr;
           for (int k = 0; k < count && !kw; ++k)
             if (words[1] == vocab[k].name) kw = &vocab[k];
@@ -497,8 +513,8 @@ void readall() {
             l.fail = unrecognised;
           else if (kw->run)
             kw->run(l);
-          else
-            *kw->sw = flag;
+          else if (switchflag(l))
+            *kw->sw = l.flag;
           if (l.fail != notfail) report(words[1].view(), l.fail, l.why);
         }
       }
