@@ -472,26 +472,36 @@ void refuseaxoutput(const std::string& name) {
 
 namespace script {
 
+namespace {
+int16 problemcount = 0;  // lines listed in this read
+}  // namespace
+
+void reportproblem(std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
+  if (++problemcount == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
+  std::string text = "\"" + std::string(keyword) + "\"";
+  switch (fail) {
+    case unrecognised: text += " unrecognised"; break;
+    case defaultused: text += " not followed by any info (default used)"; break;
+    default: text += " followed by incorrect info"; break;
+  }
+  if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
+  for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
+}
+
+void whichcase(std::string_view name) {
+  for (int k = 1; k <= scr.nwhich; ++k)
+    if (sameword(whichname[k].view(), name))
+      reportproblem("which", bunginfo,
+                    {whichname[k].str() + ", written " + std::string(name) + " later (case counts)"});
+}
+
 void readall() {
   if (nrun > 1) getscriptfile();
   setscriptdefaults();
 
   int count;
   const keyword* vocab = vocabulary(count);
-  int16 problems = 0;
-  // A line the reader cannot use, under "Script problems".
-  // A line whose handler names what it refused is reported once for each.
-  auto report = [&problems](std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
-    if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-    std::string text = "\"" + std::string(keyword) + "\"";
-    switch (fail) {
-      case unrecognised: text += " unrecognised"; break;
-      case defaultused: text += " not followed by any info (default used)"; break;
-      default: text += " followed by incorrect info"; break;
-    }
-    if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
-    for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
-  };
+  problemcount = 0;
   strings words;
   if (!datafile.eof()) {
     for (;;) {
@@ -515,14 +525,14 @@ void readall() {
             kw->run(l);
           else if (switchflag(l))
             *kw->sw = l.flag;
-          if (l.fail != notfail) report(words[1].view(), l.fail, l.why);
+          if (l.fail != notfail) reportproblem(words[1].view(), l.fail, l.why);
         }
       }
       if (finished || datafile.eof()) break;
     }
   }
-  if (const failtype fail = mcitrule(); fail != notfail) report("mcit", fail, {});
-  if (problems > 0) putstr(0, "", 1, mconsole | mout | mlog);
+  if (const failtype fail = mcitrule(); fail != notfail) reportproblem("mcit", fail, {});
+  if (problemcount > 0) putstr(0, "", 1, mconsole | mout | mlog);
   datafile.close();
   datafileopen = false;
 

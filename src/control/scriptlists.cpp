@@ -538,6 +538,7 @@ void kwfract(line& l) {
       --scr.nrbiprop;
     }
   } else {
+    if (read && l.fail == notfail) whichcase(l.word(l.last + 1));
     conwrite("fractionation info input attempted, but failed\n");
     scr.fractionation = no;
     scr.fractrefused = l.flag == yes;
