@@ -88,6 +88,10 @@ real prompttemperature(std::string_view prompt);
 // equations of state of H2O and CO2 divide by P.
 real promptpressure(std::string_view prompt, bool fluids);
 void promptinteger(std::string_view prompt, int16& i);
+// A code of a menu, from lo to hi: a word that is no integer, or one outside
+// the menu, is asked again as promptinteger asks ("7 not from 0 to 2:
+// replace with").
+int16 promptcode(std::string_view prompt, int16 lo, int16 hi);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
 // The same into values[1..capacity].
 void promptreals(std::string_view prompt, real* values, int capacity, int16& n);
