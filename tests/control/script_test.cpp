@@ -509,7 +509,7 @@ TEST_F(ScriptFileReopen, AxFileThatIsAnOutputStopsTheCalculation) {
 }
 
 TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {
-  for (const char* keep : {"y\n", "1\n", "= x\n"}) {
+  for (const char* keep : {"y\n", "Y\n", "1\n", "= x\n"}) {
     scriptsuffix = "t";
     feed(keep);
     readscripts();
@@ -521,7 +521,9 @@ TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {
   feed("");
   readscripts();
   EXPECT_EQ(tlow, 573.0L);
-  EXPECT_EQ(console(), "use same script file? : use same script file? : use same script file? : ");
+  std::string asked;
+  for (int k = 0; k < 4; ++k) asked += "use same script file? : ";
+  EXPECT_EQ(console(), asked);
 }
 
 }  // namespace
