@@ -104,7 +104,7 @@ void readprefs() {
     std::string msg;
     int16 iv;
     // The flag of a switch may be written in any case ("NO"); any other
-    // word leaves it on.
+    // word counts as yes.
     const bool isswitch = key == "dontwrap" || key == "monitorheap" || key == "strictsyntax";
     if (isswitch && last == 1 && n >= 2) flagword(w[2], flag);
     if (key == "dontwrap") {
