@@ -192,6 +192,14 @@ std::string blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(
 
 bool samestring(std::string_view a, std::string_view b) { return trimblanks(a) == trimblanks(b); }
 
+bool sameword(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 bool inlist(std::string_view word, const strings& list, int n, int16& pos) {
   std::string_view w = word.size() > 20 ? word.substr(0, 20) : word;
   for (int i = 1; i <= n && i <= maxwords; ++i) {

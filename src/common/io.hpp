@@ -88,16 +88,23 @@ real prompttemperature(std::string_view prompt);
 // equations of state of H2O and CO2 divide by P.
 real promptpressure(std::string_view prompt, bool fluids);
 void promptinteger(std::string_view prompt, int16& i);
+// A code of a menu, from lo to hi: a word that is no integer, or one outside
+// the menu, is asked again as promptinteger asks ("7 not from 0 to 2:
+// replace with").
+int16 promptcode(std::string_view prompt, int16 lo, int16 hi);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
 // The same into values[1..capacity].
 void promptreals(std::string_view prompt, real* values, int capacity, int16& n);
 // A list of as many values as typed (at most 40): more are cut to the first
 // 40 with a line naming those not used.
 void promptlist(std::string_view prompt, rrvector& values, int16& n);
+// Yes for an empty answer, "yes" or "y" in any case, or "1"; no for any
+// other answer.
 bool query(std::string_view question);
 // As query, but a missing answer at the end of input counts as yes (the
 // closing questions, whose answers are not used).
 bool queryorend(std::string_view question);
+// Asks when the switch is `ask`: yes as for query, and "ok" in any case.
 void promptcontrol(std::string_view question, controlboolean& sw);
 void rstrings(textfile& f, strings& words, int16& n);
 void readwords(textfile& f, strings& words, int16& n, bool dropcomment);
@@ -161,6 +168,10 @@ std::string trimblanks(std::string_view s);
 sstring tosstring(std::string_view s);
 std::string blanks(int n);
 bool samestring(std::string_view a, std::string_view b);
+// Whether a and b hold the same letters, upper and lower case alike (ASCII
+// letters only; every other byte must be equal): for the words of a yes/no
+// answer and the flag words of a switch, never for names.
+bool sameword(std::string_view a, std::string_view b);
 bool inlist(std::string_view word, const strings& list, int n, int16& pos);
 void string2strings(std::string_view s, int len, strings& words, int16& n);
 
@@ -202,6 +213,9 @@ void releaseblock(T*& p, std::size_t count, const char* name) {
 std::string bannerprefix();
 void readprefs();
 void controlflag(const strings& words, int n, controlboolean& flag, int16& last);
+// The flag that a word names: "yes", "no" or "ask" in any case. False for
+// any other word.
+bool flagword(std::string_view word, controlboolean& flag);
 // `outputs`: the suffix also names the run's output files (the script suffix).
 void promptdatafile(std::string_view prefix, sstring& suffix, std::string_view what, textfile& f,
                     std::string& name, bool outputs = false);

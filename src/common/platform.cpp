@@ -24,6 +24,12 @@ std::vector<textfile*>& outputs() {
   return *v;
 }
 bool stdinskiplf = false;
+bool stdinstarted = false;  // a line of standard input has been read
+// Editors that save UTF-8 may begin a file with a byte-order mark; it is
+// not part of the first line's text.
+void dropbyteordermark(std::string& line) {
+  if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+}
 // The temporary file of a file being written whole, for the floating-point
 // report, which ends the process at once.
 char pendingtemp[1024] = "";
@@ -438,6 +444,7 @@ bool textfile::readline(std::string& line) {
   }
   if (c == EOF && std::ferror(f_)) runtimeerror(rtreaderror);
   if (c == '\r') skiplf_ = true;
+  if (lineno_ == 0) dropbyteordermark(line);
   ++lineno_;
   return true;
 }
@@ -509,6 +516,8 @@ bool conreadline(std::string& line) {
     c = getchar_unlocked();
   }
   if (c == '\r') stdinskiplf = true;
+  if (!stdinstarted) dropbyteordermark(line);
+  stdinstarted = true;
   return true;
 }
 

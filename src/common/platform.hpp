@@ -101,7 +101,8 @@ class notetext {
 // The code for an errno of a failed open, read (reading = true) or write.
 int errnocode(int err, bool reading);
 
-// A sequential text file. Lines may end with LF, CR LF or CR.
+// A sequential text file. Lines may end with LF, CR LF or CR; a UTF-8
+// byte-order mark at the start of the file is skipped.
 class textfile {
  public:
   textfile() = default;
@@ -183,7 +184,8 @@ std::string readplaceline(std::string_view message);
 // standard input.
 void conwrite(std::string_view s);
 void conflush();
-// One line of standard input without its end; false at end of input.
+// One line of standard input without its end; false at end of input. A
+// UTF-8 byte-order mark at the start of the input is skipped.
 bool conreadline(std::string& line);
 
 // Files the run-time error report closes: registered while open for writing.

@@ -19,6 +19,16 @@ void controlflag(const strings& words, int n, controlboolean& flag, int16& last)
   }
 }
 
+bool flagword(std::string_view word, controlboolean& flag) {
+  for (controlboolean f : {yes, no, ask}) {
+    if (sameword(word, f == yes ? "yes" : (f == no ? "no" : "ask"))) {
+      flag = f;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string badsuffix(std::string_view suffix, bool outputs) {
   if (suffix.find('/') != std::string_view::npos || suffix.find('\0') != std::string_view::npos)
     return "file name suffix \"" + std::string(suffix) + "\" may not hold \"/\"";
@@ -93,6 +103,10 @@ void readprefs() {
     const sstring& key = w[1];
     std::string msg;
     int16 iv;
+    // The flag of a switch may be written in any case ("NO"); any other
+    // word counts as yes.
+    const bool isswitch = key == "dontwrap" || key == "monitorheap" || key == "strictsyntax";
+    if (isswitch && last == 1 && n >= 2) flagword(w[2], flag);
     if (key == "dontwrap") {
       prefs.dontwrap = flag == yes;
     } else if (key == "monitorheap") {

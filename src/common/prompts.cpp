@@ -168,6 +168,17 @@ void promptinteger(std::string_view prompt, int16& i) {
   promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2int(w, i, m); });
 }
 
+int16 promptcode(std::string_view prompt, int16 lo, int16 hi) {
+  int16 code = 0;
+  promptnumber(prompt, [&](const sstring& w, std::string& m) {
+    if (!word2int(w, code, m)) return false;
+    if (code >= lo && code <= hi) return true;
+    m = w.str() + " not from " + wholestring(lo) + " to " + wholestring(hi) + ": replace with";
+    return false;
+  });
+  return code;
+}
+
 namespace {
 
 // promptreals; with `tellcut`, a list longer than the capacity gets a line
@@ -241,7 +252,7 @@ bool queryimpl(std::string_view question, bool eofok) {
     if (!yesnoline(question, answer, eofok)) return true;
   }
   std::string a = trimblanks(answer);
-  bool y = a.empty() || a == "yes" || a == "y" || a == "Y" || a == "1";
+  bool y = a.empty() || sameword(a, "yes") || sameword(a, "y") || a == "1";
   putstr(0, y ? "yes" : "no", 1, mlog);
   if (iskill(answer)) killrun();
   return y;
@@ -259,7 +270,8 @@ void promptcontrol(std::string_view question, controlboolean& sw) {
   std::string answer;
   yesnoline(question, answer, false);
   std::string a = trimblanks(answer);
-  bool y = a.empty() || a == "yes" || a == "y" || a == "1" || a == "ok";
+  // The words in any case: "Y" and "OK" are yes too.
+  bool y = a.empty() || sameword(a, "yes") || sameword(a, "y") || a == "1" || sameword(a, "ok");
   putstr(0, y ? "yes" : "no", 1, mlog);
   if (iskill(answer)) killrun();
   sw = y ? yes : no;

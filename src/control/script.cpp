@@ -145,8 +145,22 @@ void kwcalctype(line& l) { wordtwoint(l, scr.calctype); }
 void kwinfolevel(line& l) { wordtwoint(l, scr.infolevel); }
 void kwfdaccess(line& l) { wordtwoint(l, scr.fdaccess); }
 
+// The flag of a line that sets a switch alone: a flag word in any case
+// ("NO") is that flag; any other word after the keyword is refused, and the
+// switch keeps its value.
+bool switchflag(line& l) {
+  if (l.last == 2 || l.n < 2) return true;
+  if (flagword(l.word(2), l.flag)) {
+    l.last = 2;
+    return true;
+  }
+  l.fail = bunginfo;
+  l.why.push_back("\"" + std::string(l.word(2)) + "\" is not yes, no or ask");
+  return false;
+}
+
 void kwlike6(line& l) {
-  if (scr.like6 != yes) scr.like6 = l.flag;
+  if (switchflag(l) && scr.like6 != yes) scr.like6 = l.flag;
 }
 
 // The six window keywords: kinds 1 setTwindow, 2 setPwindow, 3 setTinterval,
@@ -243,7 +257,9 @@ void kwnegp(line&) {
   poffset = -pmin * pscale;
 }
 
-void kwgaussmc(line& l) { scr.mccorron = (l.flag == yes); }
+void kwgaussmc(line& l) {
+  if (switchflag(l)) scr.mccorron = (l.flag == yes);
+}
 
 // The vocabulary in the order of comparison.
 const keyword table[] = {
@@ -414,8 +430,8 @@ void getscriptfile() {
     strings w;
     int16 n = 0;
     promptstrings("use same script file?", w, n);
-    // Only an empty answer, "y", "1" or "=" keeps the script of the last calculation.
-    if (n >= 1 && w[1] != "y" && w[1] != "1" && w[1] != "=") scriptsuffix.clear();
+    // Only an empty answer, "y" (or "Y"), "1" or "=" keeps the script of the last calculation.
+    if (n >= 1 && !sameword(w[1], "y") && w[1] != "1" && w[1] != "=") scriptsuffix.clear();
   }
   promptdatafile(prefix, scriptsuffix, "script info", datafile, name);
   if (scriptsuffix.empty()) bombout("getscriptfile", "no script file specified", yourfault);
@@ -456,26 +472,36 @@ void refuseaxoutput(const std::string& name) {
 
 namespace script {
 
+namespace {
+int16 problemcount = 0;  // lines listed in this read
+}  // namespace
+
+void reportproblem(std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
+  if (++problemcount == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
+  std::string text = "\"" + std::string(keyword) + "\"";
+  switch (fail) {
+    case unrecognised: text += " unrecognised"; break;
+    case defaultused: text += " not followed by any info (default used)"; break;
+    default: text += " followed by incorrect info"; break;
+  }
+  if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
+  for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
+}
+
+void whichcase(std::string_view name) {
+  for (int k = 1; k <= scr.nwhich; ++k)
+    if (sameword(whichname[k].view(), name))
+      reportproblem("which", bunginfo,
+                    {whichname[k].str() + ", written " + std::string(name) + " later (case counts)"});
+}
+
 void readall() {
   if (nrun > 1) getscriptfile();
   setscriptdefaults();
 
   int count;
   const keyword* vocab = vocabulary(count);
-  int16 problems = 0;
-  // A line the reader cannot use, under "Script problems".
-  // A line whose handler names what it refused is reported once for each.
-  auto report = [&problems](std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
-    if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-    std::string text = "\"" + std::string(keyword) + "\"";
-    switch (fail) {
-      case unrecognised: text += " unrecognised"; break;
-      case defaultused: text += " not followed by any info (default used)"; break;
-      default: text += " followed by incorrect info"; break;
-    }
-    if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
-    for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
-  };
+  problemcount = 0;
   strings words;
   if (!datafile.eof()) {
     for (;;) {
@@ -497,16 +523,16 @@ void readall() {
             l.fail = unrecognised;
           else if (kw->run)
             kw->run(l);
-          else
-            *kw->sw = flag;
-          if (l.fail != notfail) report(words[1].view(), l.fail, l.why);
+          else if (switchflag(l))
+            *kw->sw = l.flag;
+          if (l.fail != notfail) reportproblem(words[1].view(), l.fail, l.why);
         }
       }
       if (finished || datafile.eof()) break;
     }
   }
-  if (const failtype fail = mcitrule(); fail != notfail) report("mcit", fail, {});
-  if (problems > 0) putstr(0, "", 1, mconsole | mout | mlog);
+  if (const failtype fail = mcitrule(); fail != notfail) reportproblem("mcit", fail, {});
+  if (problemcount > 0) putstr(0, "", 1, mconsole | mout | mlog);
   datafile.close();
   datafileopen = false;
 

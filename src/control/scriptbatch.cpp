@@ -151,8 +151,10 @@ void kwbatch(line& l) {
   cursor c{l, afterphases(l)};
   for (int k = l.last + 1; k < c.k; ++k) b.in[whichpos(l.word(k))] = true;
   for (int k = scr.nwhichwritten + 1; k <= scr.nwhich; ++k) b.in[k] = true;
-  if (c.k <= l.n && whatis(c.peek()) == astring)
+  if (c.k <= l.n && whatis(c.peek()) == astring) {
+    whichcase(c.peek());
     stop("unrecognised phase, " + std::string(c.peek()) + ", in batch");
+  }
 
   irrvector iv;
   int16 got;
@@ -218,7 +220,10 @@ void kwbatch(line& l) {
     if (scr.nbatch > 1) {
       b.nmodes = 1;
       int16 p = whichpos(c.peek());
-      if (p == 0) stop("in batch, modeset phase not in which");
+      if (p == 0) {
+        whichcase(c.peek());
+        stop("in batch, modeset phase not in which");
+      }
       if (b.odd && p != b.oddpos) stop("in batch, modeset phase not odd man out");
       b.modephase1 = p;
       b.mode1 = 0;
@@ -258,7 +263,10 @@ void kwbatch(line& l) {
       for (int m2 = 1; m2 <= b.nmodes; ++m2) {
         const bool one = m2 == 1;
         int16 p = whichpos(c.peek());
-        if (p == 0) stop(one ? "in batch, modeset phase1 not in which" : "in batch, modeset phase2 not in which");
+        if (p == 0) {
+          whichcase(c.peek());
+          stop(one ? "in batch, modeset phase1 not in which" : "in batch, modeset phase2 not in which");
+        }
         ++c.k;
         real x = c.realnum(one ? "in batch, modeset phase1 mode stuffed" : "in batch, modeset phase2 mode stuffed");
         (one ? b.modephase1 : b.modephase2) = p;
@@ -274,6 +282,7 @@ void kwbatch(line& l) {
     for (int i = 1; i <= b.niso; ++i) {
       int16 p = whichpos(c.peek());
       real isocode, value;
+      if (p == 0) whichcase(c.peek());
       if (p == 0 || !realword(l.word(c.k + 1), isocode) || !realword(l.word(c.k + 2), value))
         bombout("readscripts", "in batch, wrong name for isopleths", yourfault);
       b.isophase[i] = p;

@@ -46,6 +46,14 @@ struct keyword {
 };
 const keyword* vocabulary(int& count);
 
+// Lists a line under "Script problems" (the heading before the first):
+// the keyword and how it failed, once for each refused item named in `why`.
+void reportproblem(std::string_view keyword, failtype fail, const std::vector<std::string>& why);
+// Before a stop or a refusal for a name that the which list lacks: when the
+// list holds it in another case ("OL" for "ol"), the which line is listed,
+// naming both spellings.
+void whichcase(std::string_view name);
+
 // Stops for script faults.
 [[noreturn]] inline void stop(std::string_view message) {
   bombout("reading scripts", message, yourfault);

@@ -545,6 +545,7 @@ void kwfract(line& l) {
         for (int k = 1; k <= scr.nrbiprop; ++k) rbiprop[0][k] /= rest;
     }
   } else {
+    if (read && l.fail == notfail) whichcase(l.word(l.last + 1));
     conwrite("fractionation info input attempted, but failed\n");
     scr.fractionation = no;
     scr.fractrefused = l.flag == yes;

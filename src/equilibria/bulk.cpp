@@ -345,9 +345,7 @@ void typedcomposition(bulkstate& bs) {
   putstr(0, " 0: one composition - in terms of components (oxides)", 1, mcl);
   putstr(0, " 1: two compositions - in terms of components (oxides)", 1, mcl);
   putstr(0, " 2: one composition - in terms of 'single' phase compositions", 1, mcl);
-  int16 code = 0;
-  promptinteger("code", code);
-  if (code < 0 || code > 2) code = 0;
+  const int16 code = promptcode("code", 0, 2);
   if (calcset.exbuff == yes && code == 2)
     putstr(1, "(for external buffering, the CO2 and H2O in solids will be ignored)", 2, mcl);
   std::string line = "components to be specified : ";

@@ -169,11 +169,18 @@ real density() {
 }
 
 // S, V, density, G and H (calcsv), or G (calcg), each after a separator.
-void thermofields(std::string& line, void (*sep)(std::string&)) {
+// A point whose assemblage holds no mix of the bulk (no modes) has no
+// totals of its own: each field is 0, never the last point's.
+void thermofields(std::string& line, void (*sep)(std::string&), bool nomodes) {
   auto field = [&](int d, real v) {
     sep(line);
     addrealtoline(d, true, 0, line, v);
   };
+  if (nomodes) {
+    const int n = scr.calcsv == yes ? 5 : calcset.calcg == yes ? 1 : 0;
+    for (int k = 1; k <= n; ++k) field(5, 0);
+    return;
+  }
   if (scr.calcsv == yes) {
     field(6, sassemblage);
     const real rho = density();
@@ -274,7 +281,7 @@ void smathrow(real P, real T, const pointstate& pt) {
   addrealtoline(pdigits(), true, 0, line, P);
   addsep(line);
   addrealtoline(tdigits(), true, 0, line, T - kelvin);
-  thermofields(line, addsep);
+  thermofields(line, addsep, pt.pseudonone);
   if (scr.xinsmath == yes) {
     // A new line before unknown 18 and every 20 after it keeps the row
     // within the line length.
@@ -343,7 +350,7 @@ void printrowpx(real P, real T, const pointstate& pt) {
   line3 += " ";
   for (int i = 3; i <= q.nx; ++i)
     if (q.xname[i] == "x(CO2)") addrealtoline(4, false, 0, line3, q.xvec[i]);
-  thermofields(line3, blank);
+  thermofields(line3, blank, pt.pseudonone);
   if (!pt.pseudothis) {
     bool first = true;
     for (int i = 3; i <= q.nx + q.nmode; ++i) {

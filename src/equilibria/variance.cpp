@@ -37,6 +37,31 @@ int16 scriptvariance(int16 a) {
   return v;
 }
 
+// The integer part of a whole number written with zero decimals ("4.0",
+// "-1.00"); empty for any other word.
+std::string_view zerodecimals(std::string_view w) {
+  const std::size_t dot = w.find('.');
+  if (dot == std::string_view::npos || dot + 1 == w.size()) return {};
+  if (w.find_first_not_of('0', dot + 1) != std::string_view::npos) return {};
+  const std::string_view whole = w.substr(0, dot);
+  return whatis(whole) == aninteger ? whole : std::string_view();
+}
+
+// The first word of a variance answer: an integer (also one written with
+// zero decimals, taken without them) or nothing; any other word is asked
+// again with the word shown, so that later answers stay in step.
+sstring varianceword(std::string_view prompt) {
+  std::string p(prompt);
+  for (;;) {
+    sstring word;
+    promptword(p, word);
+    const valuetype kind = whatis(word);
+    if (kind == anemptystring || kind == aninteger) return word;
+    if (const std::string_view whole = zerodecimals(word); !whole.empty()) return sstring(whole);
+    p = word.str() + " not an integer: replace with";
+  }
+}
+
 // The variance asked at the console; sets minvar when the minimum is asked.
 int16 askedvariance(int16 a, bool& minasked) {
   std::string prompt;
@@ -46,8 +71,7 @@ int16 askedvariance(int16 a, bool& minasked) {
     prompt = "variance of required equilibrium";
   else
     prompt = "variance of required equilibrium (" + whole(a) + "?)";
-  sstring word;
-  promptword(prompt, word);
+  const sstring word = varianceword(prompt);
   if (a < 0) a = 0;
   int16 v = a;
   const valuetype kind = whatis(word);
@@ -63,20 +87,16 @@ int16 askedvariance(int16 a, bool& minasked) {
       }
     }
     if (calcset.dogminflag == yes) {
-      sstring w2;
-      promptword("min variance of equilibria to be looked at", w2);
+      const sstring w2 = varianceword("min variance of equilibria to be looked at");
       const valuetype k2 = whatis(w2);
       minvar = k2 == aninteger ? getinteger(k2, w2, "for min variance") : 2;
       if (minvar > v) minvar = v;
       minasked = true;
     }
-  } else if (calcset.dogminflag == yes) {
+  } else if (calcset.dogminflag == yes) {  // an empty answer
     putstr(0, bullet + " garbage info for variance: set to 2", 1, mcl);
     v = 2;
-  } else if (kind == anemptystring) {
-    v = a;
   } else {
-    putstr(0, bullet + " garbage info for variance: set to " + whole(a), 1, mcl);
     v = a;
   }
   if (nmu <= 0 && v < a) {

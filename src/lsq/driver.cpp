@@ -34,6 +34,9 @@ void prefsline(const strings& words, int16 n) {
   int16 last;
   controlflag(words, n, flag, last);
   const sstring& key = words[1];
+  // The flag of a switch may be written in any case ("NO").
+  if (last == 1 && n >= 2 && key != "pgdssuffix" && key != "xpsuffix" && key != "emsuffix" && key != "axsuffix")
+    flagword(words[2], flag);
   if (key == "pgdssuffix") {
     setsuffix(words, n, flag, pgdssuffix);
   } else if (key == "xpsuffix") {

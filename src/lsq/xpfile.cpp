@@ -504,6 +504,13 @@ void bracketlist(int16 s, brrec& br, const strings& w, int16 n) {
       default: br.a[l] = e.emact[l]; break;
     }
   }
+  // A word more than the line takes means a number written as two words
+  // ("1 000") or one out of place: every value after it may be another's.
+  if (n >= w0)
+    bombout("readxy",
+            "the bracket line holds " + wholestring(n) + " words for " + wholestring(w0 - 1) +
+                " (code, P, T, x(CO2), compositions, activities)",
+            yourfault);
   // a fluid of activity 1 or more takes its activity from x(CO2)
   if (ih2o > 0 && br.a[ih2o] >= 1) br.a[ih2o] = 1 - br.xco2br;
   if (ico2 > 0 && br.a[ico2] >= 1) br.a[ico2] = br.xco2br;

@@ -13,6 +13,28 @@ namespace {
 constexpr int16 batchsize = 25;
 constexpr int16 headingevery = 31;
 constexpr int16 shownoxides = 17;  // CuO and Cr2O3 can be chosen but are not shown
+// The component a word of the answer names: its number (1 to 19), its
+// oxide name or its element symbol as written, else either of them in
+// another case when only one component has it; 0 for none.
+int16 componentof(const sstring& word) {
+  const valuetype v = whatis(word);
+  if (v == aninteger) {
+    const int16 k = getinteger(v, word, "compname");
+    return k >= 1 && k <= maxcomp ? k : 0;
+  }
+  for (int16 i = 1; i <= maxcomp; ++i)
+    if (word == oxname[i]) return i;
+  for (int16 i = 1; i <= maxcomp; ++i)
+    if (word == elname[i]) return i;
+  int16 found = 0;
+  for (int16 i = 1; i <= maxcomp; ++i) {
+    if (!sameword(word, oxname[i]) && !sameword(word, elname[i])) continue;
+    if (found > 0) return 0;
+    found = i;
+  }
+  return found;
+}
+
 }  // namespace
 
 void domakelist() {
@@ -26,28 +48,21 @@ void domakelist() {
   int16 nw;
   promptstrings("which system?", words, nw);
 
-  // The chosen components: by number, by oxide name, or by element symbol
-  strings oxnames, elnames;
-  for (int16 i = 1; i <= maxcomp; ++i) {
-    oxnames[i] = oxname[i];
-    elnames[i] = elname[i];
-  }
+  // The chosen components: by number, by oxide name, or by element symbol;
+  // a name in another case ("SIO2") is taken when it names one component.
   bool chosen[maxcomp + 1] = {};
   bool any = false;
+  std::string unknown;
   for (int16 w = 1; w <= nw; ++w) {
-    valuetype v = whatis(words[w]);
-    int16 k = 0;
-    if (v == aninteger) {
-      k = getinteger(v, words[w], "compname");
-      if (k < 1 || k > maxcomp) k = 0;
-    } else if (!inlist(words[w], oxnames, maxcomp, k)) {
-      inlist(words[w], elnames, maxcomp, k);
-    }
+    const int16 k = componentof(words[w]);
     if (k > 0) {
       chosen[k] = true;
       any = true;
+    } else {
+      unknown += " " + words[w].str();
     }
   }
+  if (!unknown.empty()) putstr(0, "not components, ignored :" + unknown, 1, mconsole | mlog);
   if (!any)
     for (int16 i = 1; i <= maxcomp; ++i) chosen[i] = true;
 

@@ -69,6 +69,18 @@ TEST_F(Prefs, FlagsAndSuffixes) {
   EXPECT_TRUE(prefs.dontwrap);
   read("dontwrap ask\n");
   EXPECT_FALSE(prefs.dontwrap);
+  // The flag of a switch in any case; a suffix is a name, kept as written.
+  const std::pair<const char*, bool> wraps[] = {{"NO", false}, {"No", false}, {"ASK", false},
+                                                {"YES", true}, {"N", true},   {"off", true}};
+  for (const auto& [word, on] : wraps) {
+    read(std::string("dontwrap ") + word + "\nmonitorheap " + word + "\nstrictsyntax " + word + "\n");
+    EXPECT_EQ(prefs.dontwrap, on) << word;
+    EXPECT_EQ(prefs.monitorheap, on) << word;
+    EXPECT_EQ(prefs.strictsyntax, on) << word;
+  }
+  read("dataset NO\nscriptfile Yes\n");
+  EXPECT_EQ(prefs.dataset, "NO");
+  EXPECT_EQ(prefs.scriptfile, "Yes");
   read("monitorheap\nstrictsyntax no\ncalcmode 3\n");
   EXPECT_TRUE(prefs.monitorheap);
   EXPECT_FALSE(prefs.strictsyntax);

@@ -154,16 +154,34 @@ TEST_F(Prompts, LongAnswerCutPositions) {
   }
 }
 
-TEST_F(Prompts, QueryAnswers) {
-  const std::pair<const char*, bool> cases[] = {
-      {"", true},  {"y", true},    {"Y", true}, {" yes ", true}, {"1", true},
-      {"ok", false}, {"YES", false}, {"n", false},
+// Each spelling with what query and promptcontrol make of it: yes and y in
+// any case, 1 and an empty answer are yes for both; ok (any case) only for
+// promptcontrol; every other word is no.
+TEST_F(Prompts, YesNoAnswersInEitherCase) {
+  struct spelling {
+    const char* answer;
+    bool query, control;
   };
-  std::string input;
-  for (const auto& c : cases) input += std::string(c.first) + "\n";
+  const spelling cases[] = {
+      {"", true, true},     {"y", true, true},     {"Y", true, true},      {" yes ", true, true},
+      {"YES", true, true},  {"Yes", true, true},   {"yEs", true, true},    {"1", true, true},
+      {"ok", false, true},  {"OK", false, true},   {"Ok", false, true},    {"n", false, false},
+      {"N", false, false},  {"no", false, false},  {"NO", false, false},   {"0", false, false},
+      {"yes!", false, false}, {"ye", false, false}, {"y y", false, false}, {"11", false, false},
+  };
+  std::string input, want;
+  for (const auto& c : cases) {
+    input += std::string(c.answer) + "\n" + c.answer + "\n";
+    want += std::string("go ? ") + (c.query ? "yes" : "no") + "\nset ? " + (c.control ? "yes" : "no") + "\n";
+  }
   feed(input);
-  for (const auto& c : cases) EXPECT_EQ(query("go"), c.second) << "'" << c.first << "'";
-  EXPECT_EQ(log(), "go ? yes\ngo ? yes\ngo ? yes\ngo ? yes\ngo ? yes\ngo ? no\ngo ? no\ngo ? no\n");
+  for (const auto& c : cases) {
+    EXPECT_EQ(query("go"), c.query) << "'" << c.answer << "'";
+    controlboolean sw = ask;
+    promptcontrol("set", sw);
+    EXPECT_EQ(sw, c.control ? yes : no) << "'" << c.answer << "'";
+  }
+  EXPECT_EQ(log(), want);
 }
 
 TEST_F(Prompts, QueryHelpThenAnswer) {
@@ -183,7 +201,7 @@ TEST_F(Prompts, QueryEndOfInputIsAReadError) {
 }
 
 TEST_F(Prompts, ControlSwitch) {
-  feed("ok\nY\n");
+  feed("ok\nx\n");
   controlboolean a = ask, b = ask, c = no;
   promptcontrol("first", a);
   promptcontrol("second", b);
@@ -213,6 +231,29 @@ TEST_F(Prompts, FileWordLinesAndComments) {
   EXPECT_TRUE(f.eof());
   outchannels = 0;
   EXPECT_THROW(readwords(f, w, n, false), ProgramEnd);
+}
+
+// A byte-order mark is skipped at the start of the file only, on every
+// opening; the same bytes further on are text.
+TEST_F(Prompts, FileByteOrderMarkAtTheStartOnly) {
+  std::string p = (dir_ / "bom.txt").string();
+  std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBFscriptfile ol\r\n\xEF\xBB\xBFol";
+  textfile f;
+  for (int opening = 1; opening <= 2; ++opening) {
+    ASSERT_TRUE(f.openread(p));
+    std::string line;
+    ASSERT_TRUE(f.readline(line));
+    EXPECT_EQ(line, "scriptfile ol");
+    ASSERT_TRUE(f.readline(line));
+    EXPECT_EQ(line, "\xEF\xBB\xBFol");
+    f.close();
+  }
+  std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBF";  // a mark alone is one empty line
+  ASSERT_TRUE(f.openread(p));
+  std::string line = "x";
+  EXPECT_TRUE(f.readline(line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(f.readline(line));
 }
 
 }  // namespace

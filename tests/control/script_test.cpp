@@ -201,9 +201,12 @@ TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
     const char* value = c.def == ask ? "no" : "ask";
     EXPECT_EQ(run(std::string(c.keyword) + " " + value + "\n"), "") << c.keyword;
     EXPECT_EQ(*c.sw, c.def == ask ? no : ask) << c.keyword;
-    // The keyword alone, or followed by a value word, is "yes".
-    EXPECT_EQ(run(std::string(c.keyword) + " 3 4\n"), "");
+    // The keyword alone is "yes".
+    EXPECT_EQ(run(std::string(c.keyword) + "\n"), "");
     EXPECT_EQ(*c.sw, yes) << c.keyword;
+    // A word that is no flag word is listed, and the switch keeps its default.
+    EXPECT_EQ(run(std::string(c.keyword) + " 3 4\n"), problem(c.keyword, bung + ": \"3\" is not yes, no or ask"));
+    EXPECT_EQ(*c.sw, c.def) << c.keyword;
   }
 
   // Every switch and value changed at once; then a script with nothing in it.
@@ -253,6 +256,43 @@ TEST_F(ScriptReader, SwitchKeywordsAndTheirDefaultsRestoredBeforeEachRead) {
   EXPECT_EQ(axfilesuffix, "ax9");
   EXPECT_EQ(pmin, -50.0L);
   EXPECT_EQ(nmcwant, 4);
+}
+
+// The flag word of a switch in every spelling: yes, no and ask in any case
+// are that flag; every other word is listed and leaves the switch as it was
+// (here its default, no; or the earlier line's value).
+TEST_F(ScriptReader, SwitchFlagWordsInEitherCase) {
+  struct spelling {
+    const char* word;
+    controlboolean flag;  // ask here stands for "refused"
+    bool refused;
+  };
+  const spelling cases[] = {
+      {"yes", yes, false}, {"YES", yes, false}, {"Yes", yes, false}, {"no", no, false},
+      {"NO", no, false},   {"No", no, false},   {"nO", no, false},    {"ask", ask, false},
+      {"ASK", ask, false}, {"Ask", ask, false}, {"y", no, true},      {"n", no, true},
+      {"off", no, true},   {"on", no, true},    {"1", no, true},      {"0", no, true},
+      {"noo", no, true},   {"yes,", no, true},  {"N0", no, true},
+  };
+  for (const spelling& c : cases) {
+    const std::string want =
+        c.refused ? problem("dogmin", bung + ": \"" + std::string(c.word) + "\" is not yes, no or ask") : "";
+    EXPECT_EQ(run(std::string("dogmin ") + c.word + "\n"), want) << c.word;
+    EXPECT_EQ(scr.dogminflag, c.flag) << c.word;
+    // After "dogmin yes" a refused line leaves the switch on.
+    EXPECT_EQ(run(std::string("dogmin yes\ndogmin ") + c.word + "\n"), want) << c.word;
+    EXPECT_EQ(scr.dogminflag, c.refused ? yes : c.flag) << c.word;
+  }
+  // The two switches with a handler of their own read the flag alike.
+  dsmode = 3;
+  EXPECT_EQ(run("like6 YES\n"), "");
+  EXPECT_EQ(scr.like6, yes);
+  EXPECT_EQ(run("like6 on\n"), problem("like6", bung + ": \"on\" is not yes, no or ask"));
+  EXPECT_EQ(scr.like6, no);
+  EXPECT_EQ(run("gaussmc NO\n"), "");
+  EXPECT_FALSE(scr.mccorron);
+  EXPECT_EQ(run("gaussmc off\n"), problem("gaussmc", bung + ": \"off\" is not yes, no or ask"));
+  EXPECT_FALSE(scr.mccorron);
 }
 
 // The reset puts the whole block back: after a script that sets switches,
@@ -469,7 +509,7 @@ TEST_F(ScriptFileReopen, AxFileThatIsAnOutputStopsTheCalculation) {
 }
 
 TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {
-  for (const char* keep : {"y\n", "1\n", "= x\n"}) {
+  for (const char* keep : {"y\n", "Y\n", "1\n", "= x\n"}) {
     scriptsuffix = "t";
     feed(keep);
     readscripts();
@@ -481,7 +521,9 @@ TEST_F(ScriptFileReopen, KeepingAnswersAndThePreferences) {
   feed("");
   readscripts();
   EXPECT_EQ(tlow, 573.0L);
-  EXPECT_EQ(console(), "use same script file? : use same script file? : use same script file? : ");
+  std::string asked;
+  for (int k = 0; k < 4; ++k) asked += "use same script file? : ";
+  EXPECT_EQ(console(), asked);
 }
 
 }  // namespace

@@ -144,6 +144,39 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
   EXPECT_EQ(scr.nbatch, 1);
 }
 
+// A name that the which list holds only in another case: before the stop
+// (or the refusal of a fract line) the which line is listed with both
+// spellings; a name missing in every case lists nothing.
+TEST_F(ScriptBatches, WhichNameInAnotherCaseIsListed) {
+  const std::string head = "which A b\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const std::string listed = "\nScript problems\n\"which\" followed by incorrect info: A, written a later (case counts)\n";
+  struct casecase {
+    std::string script;
+    std::string then;  // the stop; empty for a fract line refused
+    bool whichlisted;
+  };
+  const casecase cases[] = {
+      {head + "batch a b 1 1 1 5 600 1 1 0 0\n", "unrecognised phase, a, in batch", true},
+      {head + "batchbulk 1 2\nbatch A 1 1 1 5 600 1 1 1 0 1 a 1 0\n", "in batch, modeset phase1 not in which", true},
+      {head + "batch A 1 1 1 5 600 1 1 0 1 a 1 0.5\n", "in batch, wrong name for isopleths", true},
+      {head + "batch A zz 1 1 1 5 600 1 1 0 0\n", "unrecognised phase, zz, in batch", false},
+      {"which A b\nfract a 0.1 0 5 500 0.5 10 3\n", "", true},
+      {"which A b\nfract c 0.1 0 5 500 0.5 10 3\n", "", false},
+  };
+  for (const casecase& c : cases) {
+    const std::string got = run(c.script);
+    const std::string out = contents("out.txt");
+    EXPECT_EQ(out.rfind(listed, 0) == 0, c.whichlisted) << c.script << " wrote " << out;
+    if (c.then.empty()) {
+      EXPECT_EQ(scr.fractionation, no) << c.script;  // the fract line refused
+      EXPECT_EQ(got.find("stop"), std::string::npos) << c.script;
+    } else {
+      EXPECT_EQ(got.rfind("stop: ", 0), 0u) << c.script;
+      EXPECT_NE(got.find(" : " + c.then), std::string::npos) << c.script << " gave " << got;
+    }
+  }
+}
+
 TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   const std::string head = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
   const std::string batch6 = "batch a 1 2 3 5 6 400 500 600 1 1 0 0\n";

@@ -48,8 +48,16 @@ const dialogcase cases[] = {
      "(1?) : " + bullet + " variance looks awry: reset to 1\n"},
     {"variance_too_low", "", "\n\n0\n" + window1, false, "no stop", 1, 1, "mw hp mgp", "", "mw hp mgp",
      "(1?) : variance too low: reset to 1\n"},
-    {"variance_garbage", "", "\n\nx\n" + window1, false, "no stop", 1, 1, "mw hp mgp", "", "mw hp mgp",
-     "(1?) : " + bullet + " garbage info for variance: set to 1\n"},
+    // A word that is no whole number is asked again with the word shown, so the
+    // answers after it stay in step; one written with zero decimals is that number.
+    {"variance_garbage", "", "\n\nx\n1\n" + window1, false, "no stop", 1, 1, "mw hp mgp", "", "mw hp mgp",
+     "(1?) : x not an integer: replace with : calculate T at  P"},
+    {"variance_half_then_2", "", "omit mgp\n\n1.5\n2\n" + window2, false, "no stop", 1, 2, "mw hp", "", "mw hp",
+     "(2?) : 1.5 not an integer: replace with : \nspecification of PT window:"},
+    {"variance_2_point_00", "", "omit mgp\n\n2.00\n" + window2, false, "no stop", 1, 2, "mw hp", "", "mw hp",
+     "(2?) : \nspecification of PT window:"},
+    {"variance_1_point_0_then_awry", "", "\n\n5.0\n" + window1, false, "no stop", 1, 1, "mw hp mgp", "",
+     "mw hp mgp", "(1?) : " + bullet + " variance looks awry: reset to 1\n"},
     {"variance_script_too_low", "setvariance 0\n", "\n\n" + window1, false, "no stop", 1, 1, "mw hp mgp", "",
      "mw hp mgp",
      "in excess: names : " + bullet + " variance too low: reset to 1\n\nrequired equilibria are invariant (from script)\n"},

@@ -117,6 +117,36 @@ TEST_F(Plotix, PlainRows) {
   EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
 }
 
+// A point whose assemblage holds no mix of the bulk (no modes) has no totals
+// of its own: with totals left from an earlier point, or a volume of 0, its
+// rows give 0 in every field of them, and no stop.
+TEST_F(Plotix, RowsOfAPointWithoutModesGiveZeroTotals) {
+  settotals();
+  pt_.pseudonone = true;
+  printrowpx(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000 759.75  0 0 0 0 0 % x(g) = 0.2\n");
+  vassemblage = 0;
+  mark();
+  EXPECT_EQ(stopwhat([&] { printrowpx(4, 1032.75L, pt_); }), "no stop");
+  EXPECT_EQ(px(), "4.000 759.75  0 0 0 0 0 % x(g) = 0.2\n");
+  scriptvalues.smath = yes;
+  scriptvalues.plotixout = no;
+  mark();
+  EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "no stop");
+  EXPECT_EQ(px().substr(0, 34), "{4.000, 759.75, 0, 0, 0, 0, 0, 0.2");
+  // G alone (calcg, no calcsv)
+  scriptvalues.calcsv = no;
+  scriptvalues.smath = no;
+  calcset.calcg = yes;
+  mark();
+  printrowpx(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000 759.75  0 % x(g) = 0.2\n");
+  pt_.pseudonone = false;
+  mark();
+  printrowpx(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000 759.75  -10.00000 % x(g) = 0.2\n");
+}
+
 TEST_F(Plotix, PlainRowFields) {
   const struct {
     const char* name;

@@ -270,9 +270,10 @@ TEST_F(CalcassTest, EquilibriumOfTooFewReactionsIsLeftUnsolved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
     ::testing::internal::CaptureStdout();
+    // a starting x for each phase: pp, and qc where it is named
+    const std::string x = c.header.find("qc") != std::string::npos ? " 0.5 0.5" : " 0.5";
     const std::string stop = readinputs(
-        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0 0.5 0.5\n1 8.0 660 0 0.5 0.5\n-1\n0\n", empd,
-        axqc);
+        oxcalA + c.header + "\n" + c.reactions + "0 8.0 600 0" + x + "\n1 8.0 660 0" + x + "\n-1\n0\n", empd, axqc);
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(stop, "no stop");
     openlog();

@@ -43,6 +43,10 @@ TEST_F(PrefsTest, EachLineSetsOnlyItsOwnPreference) {
        edit(edit(edit(defaults, "qr=yes", "qr=no"), "mark=no", "mark=yes"), "omit=yes", "omit=ask")},
       {"userfac no\ntighten yes\n", edit(edit(defaults, "rfac=yes", "rfac=no"), "tighten=no", "tighten=yes")},
       {"tighten maybe\n", edit(defaults, "tighten=no", "tighten=yes")},  // any other word: yes
+      // A switch's flag in any case; a suffix is a name, kept as written.
+      {"useqr NO\nmark456 Yes\nprintomit ASK\n",
+       edit(edit(edit(defaults, "qr=yes", "qr=no"), "mark=no", "mark=yes"), "omit=yes", "omit=ask")},
+      {"xpsuffix NO\n", edit(defaults, "xp=", "xp=NO")},
       {"\n% a comment line\nunknownkey 3\n*\nuseqr no\n", defaults},  // "*" ends the file
   };
   for (const row& r : rows) {

@@ -245,6 +245,44 @@ TEST_F(XpFileTest, CoefficientLineHoldsOneNumberPerName) {
   EXPECT_EQ(lsq.xp[7].nbr, 2);
 }
 
+// A bracket line holds code, P, T, x(CO2), then the compositions and
+// activities its list takes; a word more stops the reading at that line as
+// a word fewer does ("not enough info"), standard error naming it. In xpA
+// the brackets of experiment 1 stand on lines 11 to 14, experiment 3's on
+// 26 to 28, experiment 4's (one composition of pp) on 33 and 34 and those
+// of experiments 6 and 7 (compositions unknown, may be left out) on 48 and 49.
+TEST_F(XpFileTest, BracketLineWithAWordTooManyStops) {
+  struct row {
+    std::string xp;
+    int line;
+    const char* counted;  // words held, words read
+    const char* holds;
+  } rows[] = {
+      {edit(xpA, "0 5.0 650 0\n", "0 5.0 1 000 0\n"), 13, "5 words for 4", "experiment 1"},  // 1000 as "1 000"
+      {edit(xpA, "1 3.0 500 0\n", "1 3.0 500 0 reversed\n"), 12, "5 words for 4", "experiment 1"},
+      {edit(edit(xpA, "1 1 ky-and pair", "1 0 ky-and pair"), "0 3.0 460 0\n", "0 3.0 460 0 0.5 0.5\n"), 11,
+       "6 words for 5", "experiment 1"},  // one activity given per bracket
+      {edit(xpA, "2 6.0 600 0\n", "2 6.0 600 0 1\n"), 27, "5 words for 4", "experiment 3"},  // read, then dropped
+      {edit(xpA, "0 8.0 480 0 0.56\n", "0 8.0 480 0 0.56 0.44\n"), 33, "6 words for 5", "experiment 4"},
+      {edit(xpA, "0 8.0 600 0\n", "0 8.0 600 0 0.5 0.5\n"), 48, "6 words for 5", "experiment 6"},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStderr();
+    const std::string stop = readinputs(r.xp);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string message = std::string("the bracket line holds ") + r.counted +
+                                " (code, P, T, x(CO2), compositions, activities)";
+    EXPECT_EQ(stop, "readxy : " + message) << r.line;
+    EXPECT_EQ(err, "ds-xpr.txt line " + std::to_string(r.line) + ": " + message + " (" + r.holds + ")\n");
+  }
+  // the words the line takes, and a comment after them, read as before
+  ASSERT_EQ(readinputs(edit(edit(xpA, "0 8.0 600 0\n", "0 8.0 600 0 0.4\n"), "1 3.0 500 0\n",
+                            "1 3.0 500 0 % reversed\n")),
+            "no stop");
+  EXPECT_EQ(lsq.xp[6].br[1].xyz[1], 0.4L);
+  EXPECT_EQ(lsq.xp[1].nbr, 4);
+}
+
 // A reaction must balance every element by the end-member file's compositions
 // (ky, and Al2SiO5; cor Al2O3; q SiO2; pa, pb, pc MgSiO3; k3 one third of ky,
 // written to four decimals). What is left over, products less reactants, is

@@ -89,12 +89,25 @@ TEST_F(ReactionsMakeList, SystemChosenBySymbolNumberOrNothing) {
   // diaspore AlO(OH): Al2O3 1/2 and H2O 1/2, outside Si-Al-Mg
   const std::vector<std::string> siamg = {"", "           SiO2  Al2O3    MgO", row("q", {"1", "0", "0"}),
                                           row("fo", {"1", "0", "2"}), row("qq", {"2", "0", "0"})};
-  for (const char* answer : {"SiO2 Al2O3 MgO\n", "Si Al Mg\n", "1 3 5 20\n"}) {
+  // Each spelling of Si-Al-Mg, with the line naming the words it ignores.
+  const std::pair<const char*, const char*> answers[] = {
+      {"SiO2 Al2O3 MgO", nullptr},
+      {"Si Al Mg", nullptr},
+      {"1 3 5", nullptr},
+      {"SIO2 AL2O3 MGO", nullptr},  // another case: each names one component
+      {"sio2 al2o3 mgo", nullptr},
+      {"SI aL mg", nullptr},
+      {"1 3 5 20", "not components, ignored : 20"},
+      {"SiO2 Al2O3 MgO SiO3 Mg2", "not components, ignored : SiO3 Mg2"},
+  };
+  for (const auto& [answer, ignored] : answers) {
     logfile.close();
     logfile.rewrite((dir_ / "log.txt").string());
-    feed(answer);
+    feed(std::string(answer) + "\n");
     domakelist();
-    EXPECT_EQ(listing(), siamg) << answer;
+    std::vector<std::string> want = siamg;
+    if (ignored) want.insert(want.begin(), ignored);
+    EXPECT_EQ(listing(), want) << answer;
   }
   // nothing chosen (a number out of range, a word that names no component): all 19 columns
   logfile.close();
@@ -102,7 +115,9 @@ TEST_F(ReactionsMakeList, SystemChosenBySymbolNumberOrNothing) {
   feed("20 xyz\n");
   domakelist();
   std::vector<std::string> l = listing();
-  ASSERT_EQ(l.size(), 7u);
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[0], "not components, ignored : 20 xyz");
+  l.erase(l.begin());
   EXPECT_EQ(l[1],
             "           SiO2   TiO2  Al2O3    FeO    MgO    MnO    CaO   Na2O    K2O      O    H2O    CO2   Cl2O"
             "    O2-    NiO   ZrO2    SO2    CuO  Cr2O3");
