@@ -154,7 +154,8 @@ int16 iterationcount(int16 answer);
 void refititerations(int16 n);
 // The enthalpies and sd in use after an iteration: a calorimetric end-member
 // (sd read below 99) keeps what was read until the last iteration; the last
-// gives every end-member the fit, its sd scaled by sigfit.
+// gives every end-member the fit, its sd scaled by sigfit (by 1 with no
+// degree of freedom).
 void updateendmembers(bool last);
 
 // ---- the results ---------------------------------------------------------------------------------
