@@ -51,6 +51,16 @@ void clearrecord(xprec& e) {
   std::memset(static_cast<void*>(&e), 0, offsetof(xprec, nbr));
 }
 
+// The coefficients just read on the reader's line, of the end-members em:
+// a reaction that does not balance, or none at all, stops the run naming
+// that line, before anything is fitted to it.
+void checkbalance(const textreader& rd, const int16* coef, const int16* em, int16 n, const std::string& subject) {
+  const std::string fault = reactionfault(coef, em, n);
+  if (fault.empty()) return;
+  placeline(rd, subject);
+  bombout("readxy", fault, yourfault);
+}
+
 // ---- calorimetry --------------------------------------------------------------------------------
 void directcalorimetry() {
   putstr(1, "reading direct calorimetry", 1, mlog);
@@ -92,6 +102,9 @@ void oxidecalorimetry(textreader& rd) {
     readplaceat(0);  // the numbers' stops name their own place
     rd.what = "coefficients of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     for (int16 j = 1; j <= o.nterms; ++j) o.coef[j] = rd.readint();
+    // A datum of end-members is a reaction among them and must balance; one
+    // end-member alone is a measurement of its enthalpy of formation.
+    if (o.nterms > 1) checkbalance(rd, o.coef, o.em, o.nterms, "oxide-calorimetry datum " + wholestring(lsq.noxcal));
     putstr(0, "  " + wholestring(lsq.nrows + 1) + ")  " + xpreactiontext(o.coef, o.em, o.nterms), 1, mlog);
     rd.what = "H, sd(H) and T of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     o.hcal = rd.readreal();
@@ -240,16 +253,6 @@ void coefficientline(textreader& rd, int16 nnames, bool withrfac, long namesline
               wholestring(nnames) + (nnames == 1 ? " name" : " names") + " on line " + wholestring(namesline) +
               (withrfac ? " and rfac" : ""),
           yourfault);
-}
-
-// The coefficients just read on the reader's line, of the end-members em:
-// a reaction that does not balance, or none at all, stops the run naming
-// that line, before anything is fitted to it.
-void checkbalance(const textreader& rd, const int16* coef, const int16* em, int16 n, const std::string& subject) {
-  const std::string fault = reactionfault(coef, em, n);
-  if (fault.empty()) return;
-  placeline(rd, subject);
-  bombout("readxy", fault, yourfault);
 }
 
 // ---- an experiment with a phase on its header line --------------------------------------------

@@ -250,7 +250,8 @@ TEST_F(XpFileTest, CoefficientLineHoldsOneNumberPerName) {
 // written to four decimals). What is left over, products less reactants, is
 // worked by hand from those formulae; coefficients that leave no end-member
 // in the reaction cancel. The stop names the coefficient line: experiment 1's
-// on line 9, experiment 6's reaction lines' on 45 and 47.
+// on line 9, experiment 6's reaction lines' on 45 and 47, the oxide-calorimetry
+// data's on 2 and 4.
 TEST_F(XpFileTest, ReactionsMustBalance) {
   const std::string em =
       edit(emA, "*\n",
@@ -282,6 +283,13 @@ TEST_F(XpFileTest, ReactionsMustBalance) {
       {"pb pc\n-1 1\n", "pb pb\n-1 1\n", 47, "-1 1 of pb pb cancel: they make no reaction", "reaction 2 of experiment 6"},
       // a name twice that still leaves a reaction: pb + pb = 2 pc
       {"pb pc\n-1 1\n", "pb pb pc\n-1 -1 2\n", 0, "", ""},
+      // oxide calorimetry, used (code 1) or not (code 2): a sign slip, a
+      // coefficient doubled; one end-member alone is its enthalpy of formation
+      {"-1 1 1  -11.30", "-1 1 -1  -11.30", 2,
+       "-1 1 -1 of ky cor q do not balance: products less reactants leave Si -2, O -4", "oxide-calorimetry datum 1"},
+      {"-1 1 1  -10.00", "-1 2 1  -10.00", 4,
+       "-1 2 1 of and cor q do not balance: products less reactants leave Al +2, O +3", "oxide-calorimetry datum 2"},
+      {"1 sill cor q\n-1 1 1  0.70", "1 sill\n-1  -2585.70", 0, "", ""},
   };
   for (const row& r : rows) {
     ::testing::internal::CaptureStdout();
