@@ -145,6 +145,7 @@ void dorefit() {
   if (rfp.userfac == yes) promptcontrol("effectively fix \"good\" equilibria", rfp.tighten);
   readscripts();
   readxy();
+  checkfreeenthalpies();
   putstr(0, std::string(47, '+'), 2, mlog);
   int16 answer;
   promptinteger("number of iterations ", answer);

@@ -34,6 +34,10 @@ void tdrowof(const tdrec& t, real* row);
 // ---- the experiments file -----------------------------------------------------------------------
 // Reads the end-member, a-x and experiments files and makes the calorimetry rows.
 void readxy();
+// An enthalpy to be fitted (sd 99 or more) that no row uses leaves the least
+// squares without a solution: the run stops before any solve, naming each
+// such end-member, where its enthalpy is written, and the cure.
+void checkfreeenthalpies();
 // Row q of the problem starts with no end-member in it.
 void clearrow(int16 q);
 // Heat content (kJ) of an end-member from 298.15 K to T (K): the heat

@@ -43,6 +43,7 @@ struct tdrec {
   int16 extracode;
   real sdh, sds;                   // sd of H in use, sd of S
   real hread, sdhread;             // H and its sd as read
+  int32 compline, hline;           // lines of the composition and of H in the file
 };
 
 // ---- oxide calorimetry ---------------------------------------------------------------------

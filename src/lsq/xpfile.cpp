@@ -603,7 +603,42 @@ void readexperiments(textreader& rd) {
   if (lsq.nrows > maxnexp) bombout("readxy", "too much data -> increase maxnexp", yourfault);
 }
 
+// ---- the free enthalpies -------------------------------------------------------------------------
+// Whether end-member k has a coefficient in a row: a calorimetry row as made,
+// or the row a used experiment record makes in each iteration (an end-member
+// named twice takes its last coefficient there).
+bool inarow(int16 k) {
+  for (int16 i = 1; i <= lsq.nxprow0; ++i)
+    if (lsq.b[i][k] && lsq.x[i][k] != 0) return true;
+  for (int16 s = 1; s <= lsq.nexp; ++s) {
+    const xprec& e = lsq.xp[s];
+    if (!e.used) continue;
+    int16 coef = 0;
+    for (int16 j = 1; j <= e.nr; ++j)
+      if (e.rem[j] == k) coef = e.rcoef[j];
+    if (coef != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void checkfreeenthalpies() {
+  std::string names;
+  int16 count = 0;
+  for (int16 k = 1; k <= lsq.ntda; ++k) {
+    const tdrec& t = lsq.tda[k];
+    if (t.sdhread < 99 || inarow(k)) continue;
+    names += (count++ == 0 ? "" : ", ") + t.name + " (" + lineplace(dsfilename.str(), t.hline) + ")";
+  }
+  if (count == 0) return;
+  const bool one = count == 1;
+  bombout("dorefit",
+          names + (one ? " is" : " are") + " to be fitted (sd(H) 99 or more), but no datum uses " +
+              (one ? "it: name it" : "them: name each") +
+              " in an experiment or an oxide-calorimetry datum, or give it an sd(H) below 99 to keep its value",
+          yourfault);
+}
 
 void clearrow(int16 q) {
   for (int16 k = 1; k <= maxntp; ++k) {

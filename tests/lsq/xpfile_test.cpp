@@ -307,6 +307,41 @@ TEST_F(XpFileTest, ReactionsMustBalance) {
   }
 }
 
+// An enthalpy to be fitted (sd 100: and, sill, with H on lines 47 and 57 of
+// emA) must have a coefficient in some row: a used experiment or a used
+// oxide-calorimetry datum. In xpA, ky = and and and = sill are experiments
+// 1 and 2; sill = cor + q is the used datum 3, and = cor + q the datum 2 not used.
+TEST_F(XpFileTest, EveryFreeEnthalpyInARow) {
+  const std::string off1 = edit(xpA, "1 ky and univariant", "2 ky and univariant");
+  const std::string off12 = edit(off1, "1 and sill univariant", "2 and sill univariant");
+  const std::string zero =
+      edit(edit(off12, "2 ky and univariant\n-1 1 1.0\n1 1 ky", "1 ky and cor q univariant\n-1 0 1 1 1.0\n1 1 1 1 ky"),
+           "1 sill cor q", "2 sill cor q");
+  const std::string cure =
+      " in an experiment or an oxide-calorimetry datum, or give it an sd(H) below 99 to keep its value";
+  const std::string and47 = "dorefit : and (ds-emr.txt line 47)";
+  struct row {
+    const std::string xp;
+    std::string stop;
+  } rows[] = {
+      {xpA, "no stop"},
+      {off1, "no stop"},  // and still in experiment 2
+      // and only in the datum not used; sill in datum 3
+      {off12, and47 + " is to be fitted (sd(H) 99 or more), but no datum uses it: name it" + cure},
+      // and with the coefficient 0 in ky = cor + q, the datum of sill not used either
+      {zero, and47 + ", sill (ds-emr.txt line 57) are to be fitted (sd(H) 99 or more), but no datum uses them: "
+                     "name each" + cure},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    const std::string read = readinputs(r.xp);
+    const std::string stop = stopof(checkfreeenthalpies);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, "no stop");
+    EXPECT_EQ(stop, r.stop);
+  }
+}
+
 // Two slips on an experiment's first lines stop naming their own line: a
 // phase named twice on the header (line 42 of xpA), and a count of reactions
 // (line 43) one over, so that the bracket line 48 is read as reaction 3's names.
