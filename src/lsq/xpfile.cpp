@@ -724,12 +724,8 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
     for (int16 i = 1; i <= t.npairs; ++i)
       if (t.comp[i].code > 0) left[t.comp[i].code] += coef[j] * t.comp[i].amount;
   }
-  // Formulae hold whole numbers of atoms, or short decimals: a thousandth of
-  // an atom lies far above their rounding and far below what a wrong whole
-  // coefficient leaves.
-  constexpr real tolerance = 1e-3L;
   bool balances = true;
-  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > tolerance);
+  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > balancetolerance);
   if (reacts && balances) return std::string();
 
   std::string typed = "the coefficients";
@@ -740,10 +736,10 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
   std::string over;
   for (const int16 code : formulaorder) {
     const real a = left[code];
-    if (!(std::fabs(a) > tolerance)) continue;
+    if (!(std::fabs(a) > balancetolerance)) continue;
     const real whole = std::nearbyint(a);
     over += (over.empty() ? " " : ", ") + elname[code] + (a > 0 ? " +" : " ") +
-            (std::fabs(a - whole) < tolerance ? wholestring(whole) : realstring(3, true, a));
+            (std::fabs(a - whole) < balancetolerance ? wholestring(whole) : realstring(3, true, a));
   }
   return typed + " do not balance: products less reactants leave" + over;
 }
