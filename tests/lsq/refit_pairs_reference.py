@@ -11,7 +11,7 @@ compare what it prints with the case's expected files.
     python3 refit_pairs_reference.py [CASE]
     CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
           (1 and 2 iterations), invariant, zerodof (refit_zero_dof_calorimetry and
-          refit_zero_dof_pair); all without
+          refit_zero_dof_pair), fourdecimal (refit_four_decimal_formula); all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
@@ -279,6 +279,18 @@ def zerodof(pair):
     return Case(ems, ('none', 'none', 1), [], [xp], 2)
 
 
+def fourdecimal():
+    """An ideal solution ss of sA (1 - x) and sB (x) with pure anX and anY, anY six times
+    anX (the formula of anX written to four decimals, 0.1667 for a sixth, plays no part
+    here: the reactions are exact); reaction lines sA = sB and 6 anX = anY, the
+    compositions left out, one pair in P at 900 C (code 0 at 18 kbar, code 1 at 22)."""
+    ems = dict(sA=('-910.00', '1.0', '0.0410', '2.270'), sB=('-908.00', '1.0', '0.0430', '2.200'),
+               anX=('-703.82', '1.0', '0.0353', '1.730'), anY=('-4231.00', '1.0', '0.2000', '10.080'))
+    xp = dict(reactions=[{'sA': -1, 'sB': 1}, {'anX': -6, 'anY': 1}],
+              brackets=[br(0, '18', '900'), br(1, '22', '900')], rfac=M(1), unknown=True, noxyz=True, multi=True)
+    return Case(ems, ('sA', 'sB', 1), [], [xp], 2)
+
+
 def invariant():
     """divariantword() with the pure rA2B too and the third reaction line mA2B = rA2B, under
     the word univariant: four phases of two components."""
@@ -321,6 +333,13 @@ if __name__ == '__main__':
             off = dG(c, rs[k], res['H'], P, T) + R * T * lnk(c, rs[k], x)
             print('  reactions %d and %d: P %s kbar, x(ss) %s; reaction %d then %s kJ from equilibrium' % (
                 i + 1, j + 1, mp.nstr(P, 8), mp.nstr(x, 8), k + 1, mp.nstr(off, 4)))
+    if which in ('fourdecimal', 'all'):
+        print('a formula to four decimals (refit_four_decimal_formula)')
+        c = fourdecimal()
+        res = run(c)
+        P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(18), M(1173), True)
+        print('  the report: the pair in P at 900 C solved for P = %s kbar, x(ss) = %s' % (
+            mp.nstr(P, 10), mp.nstr(x, 8)))
     if which in ('zerodof', 'all'):
         for pair in (False, True):
             print('no degree of freedom, %s' % ('a pair in P' if pair else 'oxide calorimetry'))
