@@ -37,6 +37,7 @@ char pendingtemp[1024] = "";
 trapnote::state note{};
 // The read place in force (see readplace).
 const textfile* placefile = nullptr;
+std::string placename;  // the file's name when it is no open textfile
 long placeline = 0;
 std::string placesubject;
 
@@ -257,13 +258,24 @@ void contextline(std::string_view line) {
 std::string lineplace(const std::string& file, long line) { return file + " line " + std::to_string(line); }
 
 readplace::readplace(const textfile& f)
-    : savedfile_(placefile), savedline_(placeline), savedsubject_(std::move(placesubject)) {
+    : savedfile_(placefile), savedname_(std::move(placename)), savedline_(placeline),
+      savedsubject_(std::move(placesubject)) {
   placefile = &f;
+  placename.clear();
+  placeline = 0;
+  placesubject.clear();
+}
+readplace::readplace(std::string_view filename)
+    : savedfile_(placefile), savedname_(std::move(placename)), savedline_(placeline),
+      savedsubject_(std::move(placesubject)) {
+  placefile = nullptr;
+  placename = filename;
   placeline = 0;
   placesubject.clear();
 }
 readplace::~readplace() {
   placefile = savedfile_;
+  placename = std::move(savedname_);
   placeline = savedline_;
   placesubject = std::move(savedsubject_);
 }
@@ -274,8 +286,9 @@ void readplaceat(long line, std::string_view subject) {
 }
 
 std::string readplaceline(std::string_view message) {
-  if (placefile == nullptr || placeline <= 0) return std::string();
-  std::string s = lineplace(placefile->name(), placeline);
+  const std::string& name = placefile != nullptr ? placefile->name() : placename;
+  if (name.empty() || placeline <= 0) return std::string();
+  std::string s = lineplace(name, placeline);
   s += ": ";
   s += message;
   if (!placesubject.empty()) s += " (" + placesubject + ")";

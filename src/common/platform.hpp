@@ -163,12 +163,16 @@ class textfile {
 class readplace {
  public:
   explicit readplace(const textfile& f);
+  // A place in a file read before and closed, by its name: for a stop of a
+  // later calculation whose cause stands on a line of that file.
+  explicit readplace(std::string_view filename);
   ~readplace();
   readplace(const readplace&) = delete;
   readplace& operator=(const readplace&) = delete;
 
  private:
   const textfile* savedfile_;
+  std::string savedname_;
   long savedline_;
   std::string savedsubject_;
 };

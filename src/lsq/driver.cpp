@@ -74,7 +74,7 @@ void updateendmembers(bool last) {
     const real h0 = t.hread, s0 = t.sdhread, ckk = lsq.xx[k][k];
     if (last) {
       t.enthalpy = lsq.theta[k];
-      t.sdh = std::sqrt(lsq.sigfit2 * ckk);
+      t.sdh = std::sqrt(variancefactor() * ckk);
     } else {
       t.enthalpy = s0 < 99 ? h0 : lsq.theta[k];
       t.sdh = s0 < 0.0001L ? 0.0001L : (s0 < 99 ? s0 : std::sqrt(ckk));
@@ -103,8 +103,10 @@ void refititerations(int16 n) {
       qr();
     else
       choleski();
-    putstr(i == 1 ? 1 : 0, wholestring(i) + ": " + realstring(3, true, std::sqrt(lsq.sigfit2)), 1,
-           mconsole | mout | mlog);
+    putstr(i == 1 ? 1 : 0,
+           wholestring(i) + ": " + realstring(3, true, std::sqrt(lsq.sigfit2)) +
+               (lsq.nodf ? " (no degree of freedom)" : ""),
+           1, mconsole | mout | mlog);
     updateendmembers(i == n);
   }
 }
@@ -154,6 +156,7 @@ void dorefit() {
   if (rfp.userfac == yes) promptcontrol("effectively fix \"good\" equilibria", rfp.tighten);
   readscripts();
   readxy();
+  checkfreeenthalpies();
   putstr(0, std::string(47, '+'), 2, mlog);
   int16 answer;
   promptinteger("number of iterations ", answer);

@@ -44,6 +44,7 @@ void readcomposition(textreader& rd, tdrec& t) {
   rd.what = "composition of " + t.name;
   for (;;) {
     const int16 code = rd.readint();
+    if (t.npairs == 0) t.compline = static_cast<int32>(rd.f->lineno());
     if (code == 0) break;
     const real amount = rd.readreal();
     if (code > maxcomp)
@@ -63,6 +64,7 @@ void readcomposition(textreader& rd, tdrec& t) {
 void readhsvcp(textreader& rd, tdrec& t) {
   rd.what = "H, sd(H) and code of " + t.name;
   t.enthalpy = rd.readreal();
+  t.hline = static_cast<int32>(rd.f->lineno());
   t.sdh = rd.readreal();
   t.extracode = rd.readint();
   t.hcomment = rd.restofline();

@@ -34,6 +34,10 @@ void tdrowof(const tdrec& t, real* row);
 // ---- the experiments file -----------------------------------------------------------------------
 // Reads the end-member, a-x and experiments files and makes the calorimetry rows.
 void readxy();
+// An enthalpy to be fitted (sd 99 or more) that no row uses leaves the least
+// squares without a solution: the run stops before any solve, naming each
+// such end-member, where its enthalpy is written, and the cure.
+void checkfreeenthalpies();
 // Row q of the problem starts with no end-member in it.
 void clearrow(int16 q);
 // Heat content (kJ) of an end-member from 298.15 K to T (K): the heat
@@ -48,6 +52,12 @@ std::string xpreactiontext(const int16* coef, const int16* pos, int16 n);
 // is left with a coefficient) or which elements they leave over, products
 // less reactants ("the coefficients -1 2 of fo rw do not balance: ...").
 std::string reactionfault(const int16* coef, const int16* em, int16 n);
+// How far a reaction may leave an element over, in atoms: formulae hold whole
+// numbers of atoms, or short decimals (0.3333 for a third), and a thousandth
+// of an atom lies far above their rounding and far below what a wrong whole
+// coefficient leaves. An amount within it of a simple fraction stands for
+// that fraction in the compositions of an experiment's phases.
+constexpr real balancetolerance = 1e-3L;
 // The order of the elements of a formula, by element code: Na K Ca Mg Fe Mn
 // Ni Zr Cu Cr Al Ti Si C H S Cl O e.
 inline constexpr int16 formulaorder[maxcomp] = {8, 9, 7, 5, 4, 6, 15, 16, 18, 19, 3, 2, 1, 12, 11, 17, 13, 10, 14};
@@ -107,7 +117,22 @@ struct modeguard {
   modeguard(const modeguard&) = delete;
   modeguard& operator=(const modeguard&) = delete;
 };
+// The phases of experiment s in the working records, with its end-members'
+// compositions (an amount within balancetolerance of a simple fraction taken
+// as that fraction), the composition matrix and the td rows.
 void setupxpphases(int16 s);
+// While in force, a stop (a composition matrix or reaction of experiment s's
+// phases beyond 16-bit numbers) is preceded on standard error by the line of
+// the end-member file holding the amount of the experiment's formulae least
+// like a simple fraction, naming the end-member; no line when every amount
+// is a simple fraction.
+class formulaplace {
+ public:
+  explicit formulaplace(int16 s);
+
+ private:
+  readplace place_;
+};
 emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);
 // Solves the brackets of record s: mode 2 for T (or P for a pair at one T),
@@ -157,7 +182,8 @@ int16 iterationsasked(int16 answer);
 void refititerations(int16 n);
 // The enthalpies and sd in use after an iteration: a calorimetric end-member
 // (sd read below 99) keeps what was read until the last iteration; the last
-// gives every end-member the fit, its sd scaled by sigfit.
+// gives every end-member the fit, its sd scaled by sigfit (by 1 with no
+// degree of freedom).
 void updateendmembers(bool last);
 
 // ---- the results ---------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ struct tdrec {
   int16 extracode;
   real sdh, sds;                   // sd of H in use, sd of S
   real hread, sdhread;             // H and its sd as read
+  int32 compline, hline;           // lines of the composition and of H in the file
 };
 
 // ---- oxide calorimetry ---------------------------------------------------------------------
@@ -128,9 +129,16 @@ struct refitstate {
   int32 rowtemp[maxnexp + 1]{};  // mean bracket T (K) of an experiment row
   int16 nrows = 0, ntda = 0, ncalrows = 0, nxprow0 = 0, nrowsmax = 0, noxcal = 0, nexp = 0;
   real sigfit2 = 0;
+  // The last solution had no more rows than enthalpies: no degree of freedom.
+  bool nodf = false;
   sstring lsqphname[maxss + 1];  // phase names of the run, 1..nph
 };
 inline refitstate lsq;
+
+// What the covariance C of the fit is scaled by for the uncertainties:
+// sigfit2, or 1 with no degree of freedom, where the residuals (0) say
+// nothing of the variance and the data's own sds stand.
+inline real variancefactor() { return lsq.nodf ? 1 : lsq.sigfit2; }
 
 // Positions of O2 and S2 in the list last given to setspecialems (H2O, CO2,
 // crd and fcrd go to the shared ih2o, ico2, icrd, ifcrd).

@@ -106,8 +106,8 @@ void calorimetry() {
 }
 
 // ---- experiments --------------------------------------------------------------------------------
-// dh from the refined enthalpies; sd(dh)^2 = sigfit2 sum over r, r' of
-// rcoef[r] rcoef[r'] C[rem[r]][rem[r']].
+// dh from the refined enthalpies; sd(dh)^2 = the variance factor times the
+// sum over r, r' of rcoef[r] rcoef[r'] C[rem[r]][rem[r']].
 void reactionenthalpy(xprec& e) {
   e.dh = 0;
   real v = 0;
@@ -115,7 +115,7 @@ void reactionenthalpy(xprec& e) {
     e.dh += e.rcoef[p] * lsq.tda[e.rem[p]].enthalpy;
     for (int16 q = 1; q <= e.nr; ++q) v += e.rcoef[p] * e.rcoef[q] * lsq.xx[e.rem[p]][e.rem[q]];
   }
-  e.sddh = v < 0 ? 0 : std::sqrt(v * lsq.sigfit2);
+  e.sddh = v < 0 ? 0 : std::sqrt(v * variancefactor());
 }
 
 // A single reaction: its equilibrium P and T at each bracket, with sd from sd(dh).

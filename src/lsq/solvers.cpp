@@ -3,7 +3,8 @@
 // coefficient counts only where b[i][j]); m = nrows rows, n = nemds enthalpies.
 // Two solvers give the same results: theta, sigfit2 = S/(m - n) (S itself
 // when m <= n, S the weighted sum of squares), C = (X'WX)^-1 in xx (before
-// scaling by sigfit2) and the hat value of every row. qr factors the weighted
+// scaling by the variance factor: sigfit2, or 1 when m <= n) and the hat
+// value of every row. qr factors the weighted
 // design matrix by Householder reflections; choleski factors the normal
 // equations.
 #include <cmath>
@@ -60,7 +61,10 @@ void hatvalues(int16 m, int16 n) {
   }
 }
 
-real scaledfit(real sum, int16 m, int16 n) { return m > n ? sum / (m - n) : sum; }
+void setfit(real sum, int16 m, int16 n) {
+  lsq.sigfit2 = m > n ? sum / (m - n) : sum;
+  lsq.nodf = m <= n;
+}
 
 // ---- qr -----------------------------------------------------------------------------------------
 // Step 1: A = X/sdy in xx, c = y/sdy in yy.
@@ -199,7 +203,7 @@ void qr() {
   backsubstitute(n);
   real sum = 0;
   for (int16 i = static_cast<int16>(n + 1); i <= m; ++i) sum += lsq.yy[i] * lsq.yy[i];
-  lsq.sigfit2 = scaledfit(sum, m, n);
+  setfit(sum, m, n);
   qrcovariance(n, f);
   symmetrise(lsq.xx, n);
   hatvalues(m, n);
@@ -213,7 +217,7 @@ void choleski() {
   // N = L L' in the lower triangle
   if (!cholfactor(lsq.xx, n)) bombout("choleski", "sqrt", yourfault);
   cholsolve(n);
-  lsq.sigfit2 = scaledfit(residualsum(m, n), m, n);
+  setfit(residualsum(m, n), m, n);
   putstr(1,
          "lsq (choleski) gives sigfit = " + realstring(3, true, std::sqrt(lsq.sigfit2)) + "     (ndf = " +
              wholestring(m - n) + ")",

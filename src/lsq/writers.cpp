@@ -118,15 +118,16 @@ real scalevalue() {
   return -sum / lsq.ntda;
 }
 
-// The upper triangle of sigfit2 C row by row, each value in the width its
-// size needs; a new line once a line holds more than 120 characters.
+// The upper triangle of the variance factor times C, row by row, each value
+// in the width its size needs; a new line once a line holds more than 120
+// characters.
 void writecovariance(textfile& f) {
   int count = 0;
   for (int16 i = 1; i <= lsq.ntda; ++i) {
     const trapnote note(notetext() << "while writing the " << refineddataset << ": covariances of "
                                    << lsq.tda[i].name.view());
     for (int16 j = i; j <= lsq.ntda; ++j) {
-      const real v = lsq.sigfit2 * lsq.xx[i][j];
+      const real v = variancefactor() * lsq.xx[i][j];
       if (count > 120) {
         f.write("\n");
         count = 0;
@@ -255,7 +256,8 @@ void writeds() {
   for (int16 k = 1; k <= lsq.ntda; ++k) f.write(datasetentry(k, mode));
   f.write("\n" + rw(scalevalue(), 8, 4));
   writecovariance(f);
-  f.write("\n\n" + name + " produced at " + datestamp + " (sigfit = " + rw(std::sqrt(lsq.sigfit2), 6, 3) + ")\n");
+  f.write("\n\n" + name + " produced at " + datestamp + " (sigfit = " + rw(std::sqrt(lsq.sigfit2), 6, 3) +
+          (lsq.nodf ? ", no degree of freedom)\n" : ")\n"));
   f.commit();
 }
 

@@ -51,6 +51,16 @@ void clearrecord(xprec& e) {
   std::memset(static_cast<void*>(&e), 0, offsetof(xprec, nbr));
 }
 
+// The coefficients just read on the reader's line, of the end-members em:
+// a reaction that does not balance, or none at all, stops the run naming
+// that line, before anything is fitted to it.
+void checkbalance(const textreader& rd, const int16* coef, const int16* em, int16 n, const std::string& subject) {
+  const std::string fault = reactionfault(coef, em, n);
+  if (fault.empty()) return;
+  placeline(rd, subject);
+  bombout("readxy", fault, yourfault);
+}
+
 // ---- calorimetry --------------------------------------------------------------------------------
 void directcalorimetry() {
   putstr(1, "reading direct calorimetry", 1, mlog);
@@ -104,6 +114,9 @@ void oxidecalorimetry(textreader& rd) {
     readplaceat(0);  // the numbers' stops name their own place
     rd.what = "coefficients of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     for (int16 j = 1; j <= o.nterms; ++j) o.coef[j] = rd.readint();
+    // A datum of end-members is a reaction among them and must balance; one
+    // end-member alone is a measurement of its enthalpy of formation.
+    if (o.nterms > 1) checkbalance(rd, o.coef, o.em, o.nterms, "oxide-calorimetry datum " + wholestring(lsq.noxcal));
     putstr(0, "  " + wholestring(lsq.nrows + 1) + ")  " + xpreactiontext(o.coef, o.em, o.nterms), 1, mlog);
     rd.what = "H, sd(H) and T of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     o.hcal = rd.readreal();
@@ -252,16 +265,6 @@ void coefficientline(textreader& rd, int16 nnames, bool withrfac, long namesline
               wholestring(nnames) + (nnames == 1 ? " name" : " names") + " on line " + wholestring(namesline) +
               (withrfac ? " and rfac" : ""),
           yourfault);
-}
-
-// The coefficients just read on the reader's line, of the end-members em:
-// a reaction that does not balance, or none at all, stops the run naming
-// that line, before anything is fitted to it.
-void checkbalance(const textreader& rd, const int16* coef, const int16* em, int16 n, const std::string& subject) {
-  const std::string fault = reactionfault(coef, em, n);
-  if (fault.empty()) return;
-  placeline(rd, subject);
-  bombout("readxy", fault, yourfault);
 }
 
 // ---- an experiment with a phase on its header line --------------------------------------------
@@ -644,7 +647,42 @@ void readexperiments(textreader& rd) {
   if (lsq.nrows > maxnexp) bombout("readxy", "too much data -> increase maxnexp", yourfault);
 }
 
+// ---- the free enthalpies -------------------------------------------------------------------------
+// Whether end-member k has a coefficient in a row: a calorimetry row as made,
+// or the row a used experiment record makes in each iteration (an end-member
+// named twice takes its last coefficient there).
+bool inarow(int16 k) {
+  for (int16 i = 1; i <= lsq.nxprow0; ++i)
+    if (lsq.b[i][k] && lsq.x[i][k] != 0) return true;
+  for (int16 s = 1; s <= lsq.nexp; ++s) {
+    const xprec& e = lsq.xp[s];
+    if (!e.used) continue;
+    int16 coef = 0;
+    for (int16 j = 1; j <= e.nr; ++j)
+      if (e.rem[j] == k) coef = e.rcoef[j];
+    if (coef != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void checkfreeenthalpies() {
+  std::string names;
+  int16 count = 0;
+  for (int16 k = 1; k <= lsq.ntda; ++k) {
+    const tdrec& t = lsq.tda[k];
+    if (t.sdhread < 99 || inarow(k)) continue;
+    names += (count++ == 0 ? "" : ", ") + t.name + " (" + lineplace(dsfilename.str(), t.hline) + ")";
+  }
+  if (count == 0) return;
+  const bool one = count == 1;
+  bombout("dorefit",
+          names + (one ? " is" : " are") + " to be fitted (sd(H) 99 or more), but no datum uses " +
+              (one ? "it: name it" : "them: name each") +
+              " in an experiment or an oxide-calorimetry datum, or give it an sd(H) below 99 to keep its value",
+          yourfault);
+}
 
 void clearrow(int16 q) {
   for (int16 k = 1; k <= maxntp; ++k) {
@@ -730,12 +768,8 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
     for (int16 i = 1; i <= t.npairs; ++i)
       if (t.comp[i].code > 0) left[t.comp[i].code] += coef[j] * t.comp[i].amount;
   }
-  // Formulae hold whole numbers of atoms, or short decimals: a thousandth of
-  // an atom lies far above their rounding and far below what a wrong whole
-  // coefficient leaves.
-  constexpr real tolerance = 1e-3L;
   bool balances = true;
-  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > tolerance);
+  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > balancetolerance);
   if (reacts && balances) return std::string();
 
   std::string typed = "the coefficients";
@@ -746,10 +780,10 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
   std::string over;
   for (const int16 code : formulaorder) {
     const real a = left[code];
-    if (!(std::fabs(a) > tolerance)) continue;
+    if (!(std::fabs(a) > balancetolerance)) continue;
     const real whole = std::nearbyint(a);
     over += (over.empty() ? " " : ", ") + elname[code] + (a > 0 ? " +" : " ") +
-            (std::fabs(a - whole) < tolerance ? wholestring(whole) : realstring(3, true, a));
+            (std::fabs(a - whole) < balancetolerance ? wholestring(whole) : realstring(3, true, a));
   }
   return typed + " do not balance: products less reactants leave" + over;
 }

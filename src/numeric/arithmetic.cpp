@@ -1,6 +1,7 @@
 // Integer and rational arithmetic: greatest common divisors and least common
 // multiples of pairs and lists, whole-number vectors with the ratios of a real
-// vector, ten to a whole power, and a real to a rational power.
+// vector, the simple fraction a real stands for, ten to a whole power, and a
+// real to a rational power.
 //
 // Values that would not fit their integer field stop the run with a message
 // instead of wrapping.
@@ -79,6 +80,14 @@ void rationalise(real* x, int16 n, int32& lcd) {
   // Integer division first; the product is widened so that it cannot wrap.
   for (int i = 1; i <= n; ++i)
     x[i] = static_cast<real>(static_cast<std::int64_t>(lcd / q[i]) * p[i]);
+}
+
+std::optional<real> simplefraction(real x, real tol) {
+  for (int16 q = 1; q <= maxsimpledenominator; ++q) {
+    const real p = std::nearbyint(x * q);
+    if (std::fabs(x - p / q) <= tol) return p / q;
+  }
+  return std::nullopt;
 }
 
 real tentopower(int16 n) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "common/pgglobal.hpp"
 
@@ -33,6 +34,11 @@ int16 lcmlist(const int32* v, int16 n);
 // x[1..n] becomes the smallest whole numbers with the same ratios; lcd is the
 // common denominator that was applied.
 void rationalise(real* x, int16 n, int32& lcd);
+// The fraction p/q nearest x among those of the smallest denominator q from 1
+// to maxsimpledenominator within tol of x (a formula amount written to a few
+// decimals, 0.3333 for 1/3); none when no such fraction is that close.
+constexpr int16 maxsimpledenominator = 12;
+std::optional<real> simplefraction(real x, real tol);
 real tentopower(int16 n);          // 10^n for -10 <= n <= 10
 real rationalpower(int16 m, int16 n, real x);  // x^(m/n)
 

@@ -10,7 +10,8 @@ compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
     CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
-          (1 and 2 iterations), invariant; all without
+          (1 and 2 iterations), invariant, zerodof (refit_zero_dof_calorimetry and
+          refit_zero_dof_pair), fourdecimal (refit_four_decimal_formula); all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
@@ -26,10 +27,11 @@ Formulas (kJ, K, kbar; R = 0.0083144):
   /(2sd1 + 2sd2), from the line bounding the enthalpy of reaction from below
   to the one bounding it from above; the row is the interval's middle, sd
   rfac/wsum (or (Hhigh - Hlow) rfac/2 without pairs).
-- Weighted least squares: theta = C X'W y, C = (X'W X)^-1, sigfit2 = S/(m - n).
-  Before the last iteration an end-member of sd below 99 keeps its enthalpy
-  as read, the others take theta; the last gives theta to every one, with
-  sd sqrt(sigfit2 C_kk).
+- Weighted least squares: theta = C X'W y, C = (X'W X)^-1, sigfit2 = S/(m - n)
+  (S itself when m <= n). Before the last iteration an end-member of sd below
+  99 keeps its enthalpy as read, the others take theta; the last gives theta
+  to every one, with sd sqrt(f C_kk), f = sigfit2, or 1 when m <= n (no
+  degree of freedom: the data's own uncertainties).
 - Unknown compositions (from the second iteration, or the first when the
   bracket lines carry none): at each bracket the univariant equilibrium of
   the experiment is solved, for T at its P (for P at its T in a pair in P),
@@ -129,7 +131,11 @@ def lsq(rows, names):
     theta = C * X.T * y
     res = y - X * theta
     S = sum(res[i]**2 for i in range(len(rows)))
-    return theta, C, S / (len(rows) - n)
+    # with no degree of freedom sigfit2 is S itself (0: an exact fit), and
+    # the uncertainties are the data's own: C is scaled by 1, not by sigfit2
+    if len(rows) <= n:
+        return theta, C, S, M(1)
+    return theta, C, S / (len(rows) - n), S / (len(rows) - n)
 
 
 def run(case, order=None, verbose=True):
@@ -173,18 +179,18 @@ def run(case, order=None, verbose=True):
                               [mp.nstr(b['lnk'], 6) for b in bb], [mp.nstr(t, 6) for t in iv['ts']], iv['cls'],
                               mp.nstr(iv['gap'], 4), mp.nstr(iv['hlow'], 8), mp.nstr(iv['hhigh'], 8),
                               mp.nstr(y, 8), mp.nstr(sd, 8), ', codes inverted' if iv['inverted'] else ''))
-        theta, C, sig2 = lsq(rows, case.names)
+        theta, C, sig2, factor = lsq(rows, case.names)
         print('%d: %s   (sigfit %s, %d rows)' % (it, refit_reference.realstring(3, mp.sqrt(sig2)), mp.nstr(mp.sqrt(sig2), 8),
                                                   len(rows)))
         last = it == case.iterations
         for k, e in enumerate(case.names):
             s0 = case.ems[e][1]
             if last:
-                H[e], sdh[e] = theta[k], mp.sqrt(sig2 * C[k, k])
+                H[e], sdh[e] = theta[k], mp.sqrt(factor * C[k, k])
             else:
                 H[e] = case.ems[e][0] if s0 < 99 else theta[k]
                 sdh[e] = s0 if s0 < 99 else mp.sqrt(C[k, k])
-        out.update(theta=theta, C=C, sig2=sig2)
+        out.update(theta=theta, C=C, sig2=sig2, factor=factor)
     for e in case.names:
         if case.ems[e][1] >= 99:
             print('  refined %s %s (sd %s)' % (e, mp.nstr(H[e], 10), mp.nstr(sdh[e], 6)))
@@ -193,7 +199,7 @@ def run(case, order=None, verbose=True):
             idx = [case.names.index(e) for e in r]
             cH = sum(r[e] * H[e] for e in r)
             v = sum(r[a] * r[b] * out['C'][i, j] for a, i in zip(r, idx) for b, j in zip(r, idx))
-            print('  reaction %d: cH %s (sd %s)' % (k + 1, mp.nstr(cH, 10), mp.nstr(mp.sqrt(v * out['sig2']), 6)))
+            print('  reaction %d: cH %s (sd %s)' % (k + 1, mp.nstr(cH, 10), mp.nstr(mp.sqrt(v * out['factor']), 6)))
     out['H'] = H
     return out
 
@@ -261,6 +267,30 @@ def divariantword():
     return Case(ems, ('mA2B', 'mC2B', 1), ox, [eq], 2)
 
 
+def zerodof(pair):
+    """As many rows as enthalpies: ea calorimetric (1.00 kJ) and eb free, with either
+    the oxide-calorimetry datum H(eb) - H(ea) = -2.73 +- 0.50 or one pair in P of
+    ea = eb at 600 C (code 0 at 21 kbar, code 1 at 23 kbar)."""
+    ems = dict(ea=('-2150.00', '1.00', '0.0900', '4.300'), eb=('-2140.00', '100', '0.0800', '4.000'))
+    if not pair:
+        return Case(ems, ('none', 'none', 1), [({'eb': 1, 'ea': -1}, M('-2.73'), M('0.50'))], [], 2)
+    xp = dict(reactions=[{'ea': -1, 'eb': 1}], brackets=[br(0, '21.0', '600', '0.5'), br(1, '23.0', '600', '0.5')],
+              rfac=M(1), multi=False)
+    return Case(ems, ('none', 'none', 1), [], [xp], 2)
+
+
+def fourdecimal():
+    """An ideal solution ss of sA (1 - x) and sB (x) with pure anX and anY, anY six times
+    anX (the formula of anX written to four decimals, 0.1667 for a sixth, plays no part
+    here: the reactions are exact); reaction lines sA = sB and 6 anX = anY, the
+    compositions left out, one pair in P at 900 C (code 0 at 18 kbar, code 1 at 22)."""
+    ems = dict(sA=('-910.00', '1.0', '0.0410', '2.270'), sB=('-908.00', '1.0', '0.0430', '2.200'),
+               anX=('-703.82', '1.0', '0.0353', '1.730'), anY=('-4231.00', '1.0', '0.2000', '10.080'))
+    xp = dict(reactions=[{'sA': -1, 'sB': 1}, {'anX': -6, 'anY': 1}],
+              brackets=[br(0, '18', '900'), br(1, '22', '900')], rfac=M(1), unknown=True, noxyz=True, multi=True)
+    return Case(ems, ('sA', 'sB', 1), [], [xp], 2)
+
+
 def invariant():
     """divariantword() with the pure rA2B too and the third reaction line mA2B = rA2B, under
     the word univariant: four phases of two components."""
@@ -303,6 +333,22 @@ if __name__ == '__main__':
             off = dG(c, rs[k], res['H'], P, T) + R * T * lnk(c, rs[k], x)
             print('  reactions %d and %d: P %s kbar, x(ss) %s; reaction %d then %s kJ from equilibrium' % (
                 i + 1, j + 1, mp.nstr(P, 8), mp.nstr(x, 8), k + 1, mp.nstr(off, 4)))
+    if which in ('fourdecimal', 'all'):
+        print('a formula to four decimals (refit_four_decimal_formula)')
+        c = fourdecimal()
+        res = run(c)
+        P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(18), M(1173), True)
+        print('  the report: the pair in P at 900 C solved for P = %s kbar, x(ss) = %s' % (
+            mp.nstr(P, 10), mp.nstr(x, 8)))
+    if which in ('zerodof', 'all'):
+        for pair in (False, True):
+            print('no degree of freedom, %s' % ('a pair in P' if pair else 'oxide calorimetry'))
+            res = run(zerodof(pair))
+            C, f = res['C'], res['factor']
+            print('  sd %s %s, correlation %s; covariance written %s %s %s' % (
+                mp.nstr(mp.sqrt(f * C[0, 0]), 6), mp.nstr(mp.sqrt(f * C[1, 1]), 6),
+                mp.nstr(C[0, 1] / mp.sqrt(C[0, 0] * C[1, 1]), 6), mp.nstr(f * C[0, 0], 8), mp.nstr(f * C[0, 1], 8),
+                mp.nstr(f * C[1, 1], 8)))
     if which in ('calc', 'all'):
         print('reaction-line-calc')
         c = calc()

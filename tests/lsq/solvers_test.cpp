@@ -94,13 +94,21 @@ TEST_F(SolverTest, SmallCases) {
     EXPECT_NEAR(lsq.hat[1], 0.8L, 1e-15L);
     EXPECT_NEAR(lsq.hat[2], 0.2L, 1e-15L);
     EXPECT_NEAR(lsq.sigfit2, 20, 1e-13L);
+    EXPECT_FALSE(lsq.nodf);
+    EXPECT_EQ(variancefactor(), lsq.sigfit2);  // the uncertainties scale with the fit
 
-    // As many rows as parameters: an exact solution (a = 3, b = -1) with nothing left over.
+    // As many rows as parameters: an exact solution (a = 3, b = -1) with nothing left over,
+    // and no degree of freedom: the uncertainties are the rows' own (factor 1, not sigfit2),
+    // C = (X'WX)^-1 = [[5, -3], [-3, 5]]^-1 = [[5, 3], [3, 5]]/16 with W = diag(1, 4).
     load({{{1, 1}, 2, 1}, {{1, -1}, 4, 0.5L}}, 2);
     const std::string out = solve(s.run);
     EXPECT_NEAR(lsq.theta[1], 3, 1e-15L);
     EXPECT_NEAR(lsq.theta[2], -1, 1e-15L);
     EXPECT_LT(lsq.sigfit2, 1e-25L);
+    EXPECT_TRUE(lsq.nodf);
+    EXPECT_EQ(variancefactor(), 1);
+    EXPECT_NEAR(lsq.xx[1][1], 5.0L / 16, 1e-15L);
+    EXPECT_NEAR(lsq.xx[1][2], 3.0L / 16, 1e-15L);
     EXPECT_NEAR(lsq.hat[1] + lsq.hat[2], 2, 1e-15L);  // the trace of the hat matrix is n
     if (s.run == choleski) {
       EXPECT_NE(out.find("sigfit = 0     (ndf = 0)"), std::string::npos) << out;

@@ -288,7 +288,8 @@ TEST_F(XpFileTest, BracketLineWithAWordTooManyStops) {
 // written to four decimals). What is left over, products less reactants, is
 // worked by hand from those formulae; coefficients that leave no end-member
 // in the reaction cancel. The stop names the coefficient line: experiment 1's
-// on line 9, experiment 6's reaction lines' on 45 and 47.
+// on line 9, experiment 6's reaction lines' on 45 and 47, the oxide-calorimetry
+// data's on 2 and 4.
 TEST_F(XpFileTest, ReactionsMustBalance) {
   const std::string em =
       edit(emA, "*\n",
@@ -320,6 +321,13 @@ TEST_F(XpFileTest, ReactionsMustBalance) {
       {"pb pc\n-1 1\n", "pb pb\n-1 1\n", 47, "-1 1 of pb pb cancel: they make no reaction", "reaction 2 of experiment 6"},
       // a name twice that still leaves a reaction: pb + pb = 2 pc
       {"pb pc\n-1 1\n", "pb pb pc\n-1 -1 2\n", 0, "", ""},
+      // oxide calorimetry, used (code 1) or not (code 2): a sign slip, a
+      // coefficient doubled; one end-member alone is its enthalpy of formation
+      {"-1 1 1  -11.30", "-1 1 -1  -11.30", 2,
+       "-1 1 -1 of ky cor q do not balance: products less reactants leave Si -2, O -4", "oxide-calorimetry datum 1"},
+      {"-1 1 1  -10.00", "-1 2 1  -10.00", 4,
+       "-1 2 1 of and cor q do not balance: products less reactants leave Al +2, O +3", "oxide-calorimetry datum 2"},
+      {"1 sill cor q\n-1 1 1  0.70", "1 sill\n-1  -2585.70", 0, "", ""},
   };
   for (const row& r : rows) {
     ::testing::internal::CaptureStdout();
@@ -334,6 +342,41 @@ TEST_F(XpFileTest, ReactionsMustBalance) {
     const std::string message = std::string("the coefficients ") + r.fault;
     EXPECT_EQ(stop, "readxy : " + message) << r.to;
     EXPECT_EQ(err, "ds-xpr.txt line " + std::to_string(r.line) + ": " + message + " (" + r.holds + ")\n") << r.to;
+  }
+}
+
+// An enthalpy to be fitted (sd 100: and, sill, with H on lines 47 and 57 of
+// emA) must have a coefficient in some row: a used experiment or a used
+// oxide-calorimetry datum. In xpA, ky = and and and = sill are experiments
+// 1 and 2; sill = cor + q is the used datum 3, and = cor + q the datum 2 not used.
+TEST_F(XpFileTest, EveryFreeEnthalpyInARow) {
+  const std::string off1 = edit(xpA, "1 ky and univariant", "2 ky and univariant");
+  const std::string off12 = edit(off1, "1 and sill univariant", "2 and sill univariant");
+  const std::string zero =
+      edit(edit(off12, "2 ky and univariant\n-1 1 1.0\n1 1 ky", "1 ky and cor q univariant\n-1 0 1 1 1.0\n1 1 1 1 ky"),
+           "1 sill cor q", "2 sill cor q");
+  const std::string cure =
+      " in an experiment or an oxide-calorimetry datum, or give it an sd(H) below 99 to keep its value";
+  const std::string and47 = "dorefit : and (ds-emr.txt line 47)";
+  struct row {
+    const std::string xp;
+    std::string stop;
+  } rows[] = {
+      {xpA, "no stop"},
+      {off1, "no stop"},  // and still in experiment 2
+      // and only in the datum not used; sill in datum 3
+      {off12, and47 + " is to be fitted (sd(H) 99 or more), but no datum uses it: name it" + cure},
+      // and with the coefficient 0 in ky = cor + q, the datum of sill not used either
+      {zero, and47 + ", sill (ds-emr.txt line 57) are to be fitted (sd(H) 99 or more), but no datum uses them: "
+                     "name each" + cure},
+  };
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    const std::string read = readinputs(r.xp);
+    const std::string stop = stopof(checkfreeenthalpies);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, "no stop");
+    EXPECT_EQ(stop, r.stop);
   }
 }
 

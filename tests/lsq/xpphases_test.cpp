@@ -106,6 +106,65 @@ TEST_F(XpPhasesTest, ConstituentOfAMadeEndMember) {
             "readrc : pm has no entry in the end-member file and cannot be in a reaction");
 }
 
+// Formulae written to four decimals: pE is a q-th of pF (Mg Al3, or Mg2SiO4),
+// its amounts rounded to four decimals, and the reaction line q pE = pF. An
+// amount within 0.001 of a fraction of denominator up to 12 stands for it, so
+// that the composition matrix holds pF = q pE exactly (taken as written, a
+// third stopped the run with a common multiple beyond 16 bits) and the
+// experiment's equilibrium is solved. A thirteenth or a fourteenth is no
+// simple fraction: the stop it makes, in the composition matrix or in the
+// reactions of the equilibrium, names pE's composition, line 24.
+const std::string emfour =
+    "6\nfour-decimal formulae\n"
+    "sA X\n1 1 10 2 0\n1 3\n-910.00 1.0 1\n0.0410 0\n2.270\n0 0 0 0\n0\n0 0 0\n-----\n"
+    "sB X\n1 1 10 2 0\n1 3\n-905.00 1.0 1\n0.0450 0\n2.200\n0 0 0 0\n0\n0 0 0\n-----\n"
+    "pE X\nPE\n1 3\n-500.00 1.0 1\n0.0500 0\n2.000\n0 0 0 0\n0\n0 0 0\n-----\n"
+    "pF X\nPF\n1 3\n-1520.00 1.0 1\n0.1200 0\n5.500\n0 0 0 0\n0\n0 0 0\n-----\n*\n";
+const std::string axfour =
+    "ss 2\n x(ss) 0.5\n p(sA) 1 1 1 1 -1 x\n p(sB) 1 1 0 1 1 x\n ideal\n 2\n"
+    " x1 1 1 1 1 -1 x\n x2 1 1 0 1 1 x\n sA 1 1 x1 1\n sB 1 1 x2 1\n*\n";
+
+TEST_F(XpPhasesTest, FormulaeWrittenToFourDecimals) {
+  const char* mgal = "5 1 3 3 0";
+  const char* fo = "5 2 1 1 10 4 0";
+  struct row {
+    const char *pE, *pF;  // their composition lines
+    int q;
+    const char *stop, *err;
+  } rows[] = {
+      {"5 0.3333 3 1 0", mgal, 3, "no stop", ""},
+      {"5 0.1667 3 0.5 0", mgal, 6, "no stop", ""},
+      {"5 0.1429 3 0.4286 0", mgal, 7, "no stop", ""},
+      {"5 0.2857 1 0.1429 10 0.5714 0", fo, 7, "no stop", ""},
+      {"5 0.0769 3 0.2308 0", mgal, 13, "lcmlist : common multiple 2097152 is beyond the 16-bit range",
+       "ds-emr.txt line 24: common multiple 2097152 is beyond the 16-bit range (the formula of pE: Mg 0.0769 is no "
+       "simple fraction)\n"},
+      {"5 0.1429 1 0.0714 10 0.2857 0", fo, 14, "nullspace : reaction coefficient -35000 is beyond the 16-bit range",
+       "ds-emr.txt line 24: reaction coefficient -35000 is beyond the 16-bit range (the formula of pE: Si 0.0714 is "
+       "no simple fraction)\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.pE);
+    const std::string xp = "0\n1 ss pE pF univariant\n1 1 lines\npE pF\n-" + std::to_string(r.q) +
+                           " 1\n0 10 600 0 0.4\n1 10 700 0 0.45\n-1\n0\n";
+    ::testing::internal::CaptureStdout();
+    const std::string read = readinputs(xp, edit(edit(emfour, "PE", r.pE), "PF", r.pF), axfour);
+    ::testing::internal::CaptureStderr();
+    std::string stop = stopof([] { setupxpphases(1); });
+    // run order: sA, sB of ss, then pE, pF
+    int16 off = 0;  // components where pF is not q pE
+    for (int i = 1; i <= rl.ncomp; ++i) off = static_cast<int16>(off + (r.q * c[i][3] != c[i][4]));
+    if (stop == "no stop") stop = stopof([] { calcass(1, 2, false); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(read, "no stop");
+    EXPECT_EQ(stop, r.stop);
+    EXPECT_EQ(err, r.err);
+    if (std::string(r.stop) != "no stop") continue;
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(rl.nreact, 2);  // sA = sB and q pE = pF: univariant with x(ss), as the word says
+  }
+}
 
 // ox, the ordered pyroxene of the state-of-order tests: a symmetric solution of
 // en, fs and od (made of half en and half fs, DQF -4 + 0.01P) on x(ox) and the

@@ -91,6 +91,28 @@ TEST(NumericArithmetic, Rationalise) {
   }
 }
 
+// Amounts written to four decimals (and fewer) stand for the fraction of
+// denominator 12 or less within the tolerance 0.001 of them; fractions
+// worked by hand, e.g. 11/6 = 1.833333, 0.0833 is 1/12 less 3.3e-5, 1/13 =
+// 0.0769 lies 0.0064 from 1/12, 0.335 lies 0.0017 from 1/3.
+TEST(NumericArithmetic, SimpleFraction) {
+  struct fcase { real x; real p, q; };  // q 0: no simple fraction
+  const fcase cases[] = {
+      {0.3333L, 1, 3},  {1.3333L, 4, 3}, {0.1667L, 1, 6},   {-1.8333L, -11, 6}, {0.2857L, 2, 7},
+      {0.1429L, 1, 7},  {0.5714L, 4, 7}, {0.0833L, 1, 12},  {2.0004L, 2, 1},    {0.0004L, 0, 1},
+      {0.334L, 1, 3},   {0.5L, 1, 2},    {0.0769L, 0, 0},   {0.335L, 0, 0},     {0.1234L, 0, 0},
+  };
+  for (const fcase& c : cases) {
+    const std::optional<real> f = simplefraction(c.x, 1e-3L);
+    if (c.q == 0) {
+      EXPECT_FALSE(f.has_value()) << c.x;
+      continue;
+    }
+    ASSERT_TRUE(f.has_value()) << c.x;
+    EXPECT_EQ(*f, c.p / c.q) << c.x;
+  }
+}
+
 TEST(NumericArithmetic, TenToAWholePower) {
   for (int n = -10; n <= 10; ++n) {
     // Independent reference: 10^n by the library's power function.
