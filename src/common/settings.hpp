@@ -294,6 +294,13 @@ inline batchreqtype batchreqrec[maxbatch + 1]{};  // zero, so constant-initialis
 inline bool batchon[maxbatch + 1];
 inline int16 batchorder[maxbatch + 1];
 inline real batchbulkcomp[maxbatchbulk + 1][maxbulkox + 1];
+// An oxide of a batch's bulk counts when its amount in comp1 (of 100) is
+// above this.
+constexpr real batchbulkpresent = 1e-4L;
+// Oxide i of the bulk of batch b: its comp2 and comp1 mixed by its proportion.
+inline real batchbulkoxide(const batchtype& b, int i) {
+  return (1 - b.prop) * batchbulkcomp[b.comp2][i] + b.prop * batchbulkcomp[b.comp1][i];
+}
 
 // ---- Monte Carlo ------------------------------------------------------------------------
 struct mcrangetype {

@@ -249,11 +249,8 @@ void kwbatch(line& l) {
       // The batch's bulk: comp1 and comp2 mixed over the oxides present in comp1.
       int m = 0;
       for (int i = 1; i <= scr.nbatchbulkox; ++i) {
-        b.present[i] = std::fabs(batchbulkcomp[b.comp1][i]) > 1e-4L;
-        if (b.present[i]) {
-          ++m;
-          b.bulk[m] = (1 - b.prop) * batchbulkcomp[b.comp2][i] + b.prop * batchbulkcomp[b.comp1][i];
-        }
+        b.present[i] = std::fabs(batchbulkcomp[b.comp1][i]) > batchbulkpresent;
+        if (b.present[i]) b.bulk[++m] = batchbulkoxide(b, i);
       }
       b.npresent = static_cast<int16>(m);
       b.noxides = scr.nbatchbulkox;

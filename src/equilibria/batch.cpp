@@ -46,8 +46,33 @@ bool present(const batchtype& R, int c) {
   return false;
 }
 
+// The oxides of a batch bulk (comp1) below the presence threshold but not
+// 0, matched with the components the batch's phases hold (has): one that a
+// phase holds is taken into the bulk (a rock of nearly one phase holds the
+// others' components in traces), one that none holds is left out and named.
+void smalloxides(batchtype& R, int16 b, const bool* has) {
+  bool taken = false;
+  for (int i = 1; i <= scr.nbatchbulkox && i <= ncomp0; ++i) {
+    const real v = batchbulkcomp[R.comp1][i];
+    if (R.present[i] || v == 0) continue;
+    if (has[i]) {
+      R.present[i] = taken = true;
+      continue;
+    }
+    putstr(0,
+           "batch " + wholestring(batchorder[b]) + ": " + rl.compname[i] + " left out, " + realstring(4, false, v) +
+               " of 100 (below " + realstring(1, false, batchbulkpresent) + "), held by no phase",
+           1, mconsole | mout | mlog);
+  }
+  if (!taken) return;
+  int16 m = 0;
+  for (int i = 1; i <= scr.nbatchbulkox; ++i)
+    if (R.present[i]) R.bulk[++m] = batchbulkoxide(R, i);
+  R.npresent = m;
+}
+
 // The batch's own bulk composition over the components its phases have.
-void batchbulk(batchtype& R, bool first) {
+void batchbulk(batchtype& R, int16 b, bool first) {
   calcset.usebulk = yes;
   if (first) {
     int n = 0, last = 0;
@@ -57,6 +82,7 @@ void batchbulk(batchtype& R, bool first) {
         ++n;
         last = ci;
       }
+    if (R.comp1 > 0) smalloxides(R, b, has);
     if (n != R.npresent) bombout("dobatch", "mismatch in making bcomps", yourfault);
     R.noxides = static_cast<int16>(last);
     for (int ci = 1; ci <= last; ++ci) R.present[ci] = has[ci];
@@ -195,7 +221,7 @@ bemvector dobatch(int16 b, bool first, bool fractrun, bool fractxyz) {
   ntlist = R.nt;
   for (int i = 1; i <= R.np; ++i) plist[i] = R.p[i];
   for (int i = 1; i <= R.nt; ++i) tlist[i] = R.t[i];
-  if (R.bulkgiven) batchbulk(R, first);
+  if (R.bulkgiven) batchbulk(R, b, first);
   if (R.nmodes > 0) modeisopleths(R);
   if (R.niso > 0) compositionisopleths(R);
   niso = static_cast<int16>(R.nmodes + R.niso);

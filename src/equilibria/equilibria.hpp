@@ -241,6 +241,10 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
 // batch 1, whose batch found no place within the first step where it comes
 // in, ends at its start, with a line that says so.
 void fractendofstep(fractstate& fs);
+// After iteration `iteration` (the first 1): a path of one step, whose step
+// went to repeating step 0 to fill the porosity, ends at its start with
+// no step of its own; a line says so.
+void fractonestep(fractstate& fs, int32 iteration);
 // After batch 1: its solved modes (nprop of them) and phase compositions
 // become the rbi data. A phase of the assemblage without a mode (a script
 // line leaves it out) stops the run, naming the phase and that line.

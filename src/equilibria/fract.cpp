@@ -441,6 +441,15 @@ void fractendofstep(fractstate& fs) {
   fs.ended = true;
 }
 
+void fractonestep(fractstate& fs, int32 iteration) {
+  if (!fs.porosityfill || fs.fractstop || fs.ended || iteration <= nfractstep) return;
+  putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
+  putstr(0, "the path ends at its start: its one step repeated step 0", 1, m13);
+  putstr(0, "to fill the porosity with " + std::string(fractname.view()) + " (a path of 2 steps reaches step 1)", 1,
+         m13);
+  fs.ended = true;
+}
+
 void fractbulk(fractstate& fs, const bemvector& phases, int16 nprop) {
   const eqtables& q = eqtab;
   for (int m = 1; m <= q.nmode; ++m)

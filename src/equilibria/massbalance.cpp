@@ -6,7 +6,9 @@
 // components gives the row
 //   v_c = S sum_m mode_m sum_k projc[c][k] comp[m][k] - sum_k projc[c][k] bulkcur[k];
 // the last rankdeficit combinations vanish for every phase of the
-// assemblage and must vanish for the bulk too.
+// assemblage and must vanish for the bulk too. A row whose share of the bulk
+// is small is weighed up to that of a minor component (rowweight), so that
+// the phases that hold it are balanced at their own scale.
 #include <cmath>
 #include <memory>
 
@@ -112,6 +114,20 @@ std::string expform12(real v) {
   return s;
 }
 
+// The weight of mass-balance row cb: 1 when the bulk it combines, s = sum_k
+// |projc[cb][k] bulkcur[k]|, is at least minorshare of the bulk, else
+// minorshare / s. The residuals are fractions of the bulk and the solver's
+// tolerances absolute: unweighted, a row of a component at 1e-4 of the rock
+// would be met by phases whose own balance is 1% out, and a rock of nearly
+// one phase would stop far from its boundary. A component absent from the
+// bulk (s = 0) keeps weight 1.
+real rowweight(int cb) {
+  constexpr real minorshare = 0.01L;
+  real s = 0;
+  for (int k = 1; k <= nbulk; ++k) s += std::fabs(projc[cb][k] * bulkcur[k]);
+  return s > 0 && s < minorshare ? minorshare / s : 1;
+}
+
 // The free-unknown column of each compositional unknown.
 void freecolumns(const eqtables& q, int16* col) {
   int16 n = 0;
@@ -207,7 +223,8 @@ balance massbalancerows(eqproblem& q, const eqvector& x, int16 ncolx, eqmatrix& 
       continue;
     }
     const int row = rl.nreact + cb;
-    e[row] = v;
+    const real rw = rowweight(cb);
+    e[row] = rw * v;
     for (int m = 1; m <= q.nmodess; ++m) {
       const ptype1& ph = prec1[q.modephase[m]];
       for (int w = 1; w <= ph.nvar; ++w) {
@@ -217,7 +234,7 @@ balance massbalancerows(eqproblem& q, const eqvector& x, int16 ncolx, eqmatrix& 
         for (int k = 1; k <= nbulk; ++k) sum += projc[cb][k] * dcompdx[m].d[w][k];
         const real g = S * x[q.nx + m] * sum;
         q.rawjac[row][col[i]] = g;
-        jac[row][col[i]] = g / q.xscale[i];
+        jac[row][col[i]] = rw * g / q.xscale[i];
       }
     }
     int16 rank = 0;
@@ -229,7 +246,7 @@ balance massbalancerows(eqproblem& q, const eqvector& x, int16 ncolx, eqmatrix& 
       const real g = S * sum + Q;
       const int column = ncolx + ++rank;
       q.rawjac[row][column] = g;
-      jac[row][column] = g / q.xscale[i];
+      jac[row][column] = rw * g / q.xscale[i];
     }
   }
   return q.neqrows != q.neqcols ? nonsquare(q, ncolx, nfreemodes) : result;

@@ -761,7 +761,10 @@ void solve(const bemvector& phases) {
     }
     if (dv.fractrun && !fractstepinwindow(dv.fract)) break;
     batches(dv);
-    if (dv.fractrun) fractendofstep(dv.fract);
+    if (dv.fractrun) {
+      fractendofstep(dv.fract);
+      fractonestep(dv.fract, dv.it.number());
+    }
     if (!moreiterations(dv)) break;
   }
   endofrun(dv);

@@ -114,5 +114,50 @@ TEST_F(Batches, BadBatchesStop) {
   EXPECT_EQ(stopwhat([&] { dobatch(1, false, false, false); }), "dobatch : xyzguess: can't find z(ss)");
 }
 
+// Oxides of a batch bulk at most 1e-4 of its 100 count as absent where the
+// batch line is read. When the batch is loaded, such a trace (not 0) that a
+// phase of the batch holds is taken into its bulk; one that none holds is
+// left out, named on a line. pa holds SiO2 and MgO, qz SiO2 alone.
+const char* const tracescript =
+    "which ss pa pb pc qz\n"
+    "batchbulk 99.99995 0.00005\nbatchbulk 100 0\nbatchbulk 99.9 0.1\n"
+    "batchxyzguess startblock\nbatchxyzguess y(ss) 0.3\n"
+    "batch qz 2 1 1 10 700 1 1 1 0 0 0\n"
+    "batch qz pa 2 1 1 10 700 1 1 1 0 0 0\n"
+    "batch qz 2 1 1 10 700 1 1 2 0 0 0\n"
+    "batch qz 2 1 1 10 700 1 1 3 0 0 0\n";
+
+TEST_F(GMTest, TraceOxideOfABatchBulkTakenInOrNamed) {
+  ASSERT_EQ(gmsetup(tracescript), "no stop");
+  ASSERT_EQ(scr.nbatch, 4);
+  setupbatch(phaseset({SS, PA, PB, PC, QZ}));
+  console();
+  const struct {
+    int16 b;
+    int16 nbulk;
+    real bulk1, bulk2;
+    const char* line;
+  } cases[] = {
+      {1, 1, 99.99995L, 0, "batch 1: MgO left out, 5.000e-5 of 100 (below 0.0001), held by no phase\n"},
+      {2, 2, 99.99995L, 0.00005L, ""},
+      {3, 1, 100, 0, ""},  // MgO 0: absent, nothing to say
+  };
+  for (const auto& c : cases) {
+    dobatch(c.b, true, false, false);
+    EXPECT_EQ(nbulk, c.nbulk) << c.b;
+    EXPECT_NEAR(bulk1[1], c.bulk1, 1e-12L) << c.b;
+    if (c.nbulk == 2) {
+      EXPECT_NEAR(bulk1[2], c.bulk2, 1e-15L) << c.b;
+    }
+    EXPECT_EQ(console(), c.line) << c.b;
+    // The line goes to the main output and the log as well.
+    if (*c.line != 0) {
+      EXPECT_NE(channel(2).find(c.line), std::string::npos) << c.b;
+    }
+  }
+  // Above the threshold, MgO held by no phase of the batch is no trace.
+  EXPECT_EQ(stopwhat([&] { dobatch(4, true, false, false); }), "dobatch : mismatch in making bcomps");
+}
+
 }  // namespace
 }  // namespace pg::eqtest

@@ -174,8 +174,14 @@ TEST_F(Fractionation, PathEndsAfterItsLastStepAtAnyLength) {
   // at step nfractstep - 1, T = 1173 + 20 (nfractstep - 1) K. With 9998
   // steps the count's part below 10000 gave the same end; from 9999 on it
   // never passed nfractstep, and the step number ran on until it wrapped.
+  // With one step the repeat is the last iteration: the path calculates no
+  // step of its own, and lines say so (never with more steps).
   testutil::keep<decltype(nfractstep)> keepsteps{nfractstep};
-  for (int16 steps : {9998, 9999, 10000, 10001}) {
+  const std::string onestep =
+      "<-------------------------------------------------->\n"
+      "the path ends at its start: its one step repeated step 0\n"
+      "to fill the porosity with liq (a path of 2 steps reaches step 1)\n";
+  for (int16 steps : {1, 2, 9998, 9999, 10000, 10001}) {
     SCOPED_TRACE(steps);
     nfractstep = steps;
     startrbi();
@@ -189,13 +195,15 @@ TEST_F(Fractionation, PathEndsAfterItsLastStepAtAnyLength) {
         dofract(fs);
         ++stepstarts;
       }
+      fractonestep(fs, it.number());
     } while (fractgoeson(it.number(), fs) && it.number() <= 2 * steps);
     EXPECT_EQ(it.number(), steps + 1);
     EXPECT_EQ(stepstarts, steps);
     EXPECT_EQ(fs.fractstep, steps - 1);
     EXPECT_EQ(batchrec[1].t[1], 1173 + 20.0L * (steps - 1));
     EXPECT_EQ(batchrec[2].t[1], 1173 + 20.0L * (steps - 1));
-    console();
+    EXPECT_EQ(console().find(onestep) != std::string::npos, steps == 1);
+    EXPECT_EQ(fs.ended, steps == 1);
   }
   // A boundary met within a step ends the path before its last step.
   nfractstep = 5;

@@ -8,7 +8,9 @@
 //   q = (1, 0, 0, 0)/3;
 // with the modes v_m (unscaled) and S = sum v_m, the rows of a full-rank
 // assemblage are v_c = S sum_m v_m comp_m[c] - bulkcur[c] (projc the
-// identity, every cdiv 1), bulkcur = (60, 20, 19.5, 0.5)/100.
+// identity, every cdiv 1), bulkcur = (60, 20, 19.5, 0.5)/100. A row whose
+// component is below 0.01 of the bulk is weighed by 0.01/bulkcur[c]: FeO's
+// by 2, its residual and Jacobian row (not rawjac's).
 #include "common/dcompdx.hpp"
 #include "tests/equilibria/q_fixture.hpp"
 
@@ -76,9 +78,10 @@ TEST_F(Balance, ResidualsAndJacobianAgainstIndependentValuesAndDifferences) {
   EXPECT_EQ(eqtab.neqcols, 5);
   const real S = v[1] + v[2] + v[3] + v[4];
   const real en[5] = {0, 0.2L, 0, 0.2L, 0}, cor[5] = {0, 0, 0.2L, 0, 0}, qz[5] = {0, 1.0L / 3, 0, 0, 0};
+  const real weight[5] = {0, 1, 1, 1, 2};
   for (int c = 1; c <= 4; ++c) {
     const real want = S * (v[1] * gcomp(c, x) + v[2] * en[c] + v[3] * cor[c] + v[4] * qz[c]) - bulkcur[c];
-    EXPECT_NEAR(e[1 + c], want, 1e-15L) << "row " << c;
+    EXPECT_NEAR(e[1 + c], weight[c] * want, 1e-15L) << "row " << c;
   }
   // Columns: x(g), then the four modes, all in solver units.
   constexpr real h = 1e-6L;
@@ -96,10 +99,40 @@ TEST_F(Balance, ResidualsAndJacobianAgainstIndependentValuesAndDifferences) {
     for (int row = 1; row <= 5; ++row) {
       const real fd = (ep[row] - em[row]) / (2 * h);
       EXPECT_NEAR(jac[row][k], fd, 1e-6L * std::fabs(fd) + 1e-12L) << "row " << row << ", column " << k;
-      // eqtab.rawjac: by the unscaled unknown; a reaction row without its size.
-      const real raw = jac[row][k] * q.xscale[i] * (row == 1 ? rdiv[1] : 1);
+      // eqtab.rawjac: by the unscaled unknown; a reaction row without its
+      // size, a mass-balance row without its weight.
+      const real raw = jac[row][k] * q.xscale[i] * (row == 1 ? rdiv[1] : 1) / (row == 1 ? 1 : weight[row - 1]);
       EXPECT_NEAR(eqtab.rawjac[row][k], raw, 1e-12L * (1 + std::fabs(raw))) << "row " << row << ", column " << k;
     }
+  }
+}
+
+TEST_F(Balance, RowOfASmallComponentWeighedAtItsOwnScale) {
+  // FeO's share of the bulk f (the others as they are): the FeO row is
+  // weighed by 0.01/f below 0.01, by 1 from 0.01 up and at 0 (a component
+  // the bulk lacks); the other rows keep weight 1 and their bytes.
+  const real v[5] = {0, 0.4L, 0.3L, 0.1L, 0.2L};
+  const real x = 0.3L, S = 1;
+  const struct {
+    real share, weight;
+  } cases[] = {{0.5L, 1}, {0.01L, 1}, {0.005L, 2}, {1e-4L, 100}, {1e-6L, 1e4L}, {0, 1}};
+  eqvector e0{};
+  eqmatrix j0{};
+  ASSERT_TRUE(runequations(point(x, v), j0, e0));
+  for (const auto& c : cases) {
+    bulkcur[4] = c.share;
+    eqvector e{};
+    eqmatrix jac{};
+    ASSERT_TRUE(runequations(point(x, v), jac, e));
+    const real unweighted = S * v[1] * gcomp(4, x) - c.share;  // only g holds FeO
+    EXPECT_NEAR(e[5], c.weight * unweighted, 1e-15L * c.weight) << c.share;
+    for (int k = 1; k <= 5; ++k) {
+      EXPECT_NEAR(jac[5][k], c.weight * eqtab.rawjac[5][k] / eqtab.xscale[k == 1 ? 3 : eqtab.nx + k - 1],
+                  1e-12L * c.weight)
+          << c.share << ", column " << k;
+      for (int row = 1; row <= 4; ++row) EXPECT_EQ(jac[row][k], j0[row][k]) << c.share << ", row " << row;
+    }
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(e[row], e0[row]) << c.share << ", row " << row;
   }
 }
 
