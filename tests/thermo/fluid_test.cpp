@@ -128,7 +128,9 @@ TEST(ThermoFluid, WaterGibbsEnergyRisesWithPressureOnEachSideOfSaturation) {
         h2oeos(V, G, P, T);
         const std::string at = std::string(ds6 ? "SP " : "CRK ") + std::to_string((double)P) + " kbar " +
                                std::to_string((double)T) + " K";
-        if (k > 0 && (prevP > ps) == (P > ps)) EXPECT_GT(G, prevG) << at;
+        if (k > 0 && (prevP > ps) == (P > ps)) {
+          EXPECT_GT(G, prevG) << at;
+        }
         const real h = 1e-4L * P;
         if ((P - h > ps) == (P + h > ps)) {
           real v1, g1, v2, g2;
