@@ -125,6 +125,10 @@ int32 trunctolong(real x);  // toward zero
 NumClass numclassof(real x);
 std::string realstring(int digits, bool fixed, real x);
 std::string wholestring(real x);
+// The tail of a stop at a fixed capacity, naming what was met and the limit:
+// " : " + count + " (max = " + limit + ")", count being a number and what it
+// counts ("1201 rows") or "more than n".
+std::string capacitytail(std::string_view count, int limit);
 // The size from which a number's significant digits no longer fit the
 // conversion's 32-bit field: wholestring gives "?" from here on.
 constexpr real printablelimit = 2147483646.0L;
