@@ -425,6 +425,17 @@ void getscriptfile() {
   if (cmode != refitcalc) refuseaxoutput(scriptname);
 }
 
+std::string scriptproblemline(std::string_view keyword, failtype fail, std::string_view why) {
+  std::string text = "\"" + std::string(keyword) + "\"";
+  switch (fail) {
+    case unrecognised: text += " unrecognised"; break;
+    case defaultused: text += " not followed by any info (default used)"; break;
+    default: text += " followed by incorrect info"; break;
+  }
+  if (!why.empty()) text.append(": ").append(why);
+  return text;
+}
+
 sstring scriptaxsuffix(const std::string& name) {
   using namespace script;
   textfile f;
@@ -467,14 +478,8 @@ void readall() {
   // A line whose handler names what it refused is reported once for each.
   auto report = [&problems](std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
     if (++problems == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-    std::string text = "\"" + std::string(keyword) + "\"";
-    switch (fail) {
-      case unrecognised: text += " unrecognised"; break;
-      case defaultused: text += " not followed by any info (default used)"; break;
-      default: text += " followed by incorrect info"; break;
-    }
-    if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
-    for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
+    if (why.empty()) putstr(0, scriptproblemline(keyword, fail, ""), 1, mconsole | mout | mlog);
+    for (const std::string& w : why) putstr(0, scriptproblemline(keyword, fail, w), 1, mconsole | mout | mlog);
   };
   strings words;
   if (!datafile.eof()) {
