@@ -91,6 +91,9 @@ void promptinteger(std::string_view prompt, int16& i);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
 // The same into values[1..capacity].
 void promptreals(std::string_view prompt, real* values, int capacity, int16& n);
+// The same, for a caller that uses only the first `use` values (the ends of
+// a window): more typed get a line naming those not used.
+void promptreals(std::string_view prompt, rrvector& values, int16& n, int use);
 // A list of as many values as typed (at most 40): more are cut to the first
 // 40 with a line naming those not used.
 void promptlist(std::string_view prompt, rrvector& values, int16& n);
