@@ -196,6 +196,10 @@ std::string wholestring(real x) {
   return decimaltotext(form, realtodecimal(form, x));
 }
 
+std::string capacitytail(std::string_view count, int limit) {
+  return " : " + std::string(count) + " (max = " + wholestring(limit) + ")";
+}
+
 std::string fixedstring(int decimals, real x) {
   if (std::fabs(x) < 1e-12L) x = 0;
   const real q = std::nearbyint(std::fabs(x) * powerten(decimals));  // half to even

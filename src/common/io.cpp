@@ -253,31 +253,34 @@ bool BSub(bitset a, bitset b) {
   return (a & b) == a;
 }
 
+namespace {
+// The word of element e of a set, and its bit there.
+int setword(int e) { return e <= 30 ? 0 : (e - 1) / 30; }
+}  // namespace
+
 void BSet2(longint2& s, int e) {
-  if (e > 90) bombout("BSet2", "out of range", yourfault);
-  if (e <= 30) BSet(s.w[0], e);
-  else if (e <= 60) BSet(s.w[1], e - 30);
-  else BSet(s.w[2], e - 60);
+  if (e > maxsetelement) bombout("BSet2", "out of range", yourfault);
+  const int k = setword(e);
+  BSet(s.w[k], e - 30 * k);
 }
 
 bool BTst2(const longint2& s, int e) {
-  if (e > 90) bombout("BTst2", "out of range", yourfault);
-  if (e <= 30) return BTst(s.w[0], e);
-  if (e <= 60) return BTst(s.w[1], e - 30);
-  return BTst(s.w[2], e - 60);
+  if (e > maxsetelement) bombout("BTst2", "out of range", yourfault);
+  const int k = setword(e);
+  return BTst(s.w[k], e - 30 * k);
 }
 
+// a is a subset of b word by word (so an empty a, or one equal to b, is one,
+// and a non-empty a is not a subset of an empty b).
 bool BSub2(const longint2& a, const longint2& b) {
-  bool aempty = a.w[0] == 0 && a.w[1] == 0 && a.w[2] == 0;
-  bool equal = a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2];
-  if (equal || aempty) return true;
-  if (b.w[0] == 0 && b.w[1] == 0 && b.w[2] == 0) return false;
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < setwords; ++k)
     if ((a.w[k] & b.w[k]) != a.w[k]) return false;
   return true;
 }
 
-void BClear2(longint2& s) { s.w[0] = s.w[1] = s.w[2] = 0; }
+void BClear2(longint2& s) {
+  for (std::uint32_t& w : s.w) w = 0;
+}
 
 namespace {
 std::string kbytes(int32 bytes) { return std::to_string(roundtolong(static_cast<real>(bytes) / 1024.0L)); }

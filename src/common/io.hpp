@@ -95,6 +95,9 @@ int16 promptcode(std::string_view prompt, int16 lo, int16 hi);
 void promptreals(std::string_view prompt, rrvector& values, int16& n);
 // The same into values[1..capacity].
 void promptreals(std::string_view prompt, real* values, int capacity, int16& n);
+// The same, for a caller that uses only the first `use` values (the ends of
+// a window): more typed get a line naming those not used.
+void promptreals(std::string_view prompt, rrvector& values, int16& n, int use);
 // A list of as many values as typed (at most 40): more are cut to the first
 // 40 with a line naming those not used.
 void promptlist(std::string_view prompt, rrvector& values, int16& n);
@@ -132,6 +135,10 @@ int32 trunctolong(real x);  // toward zero
 NumClass numclassof(real x);
 std::string realstring(int digits, bool fixed, real x);
 std::string wholestring(real x);
+// The tail of a stop at a fixed capacity, naming what was met and the limit:
+// " : " + count + " (max = " + limit + ")", count being a number and what it
+// counts ("1201 rows") or "more than n".
+std::string capacitytail(std::string_view count, int limit);
 // The size from which a number's significant digits no longer fit the
 // conversion's 32-bit field: wholestring gives "?" from here on.
 constexpr real printablelimit = 2147483646.0L;

@@ -47,8 +47,13 @@ enum faulttype { yourfault = 0, myfault = 1 };
 
 // ---- small sets ---------------------------------------------------------------
 using bitset = std::uint32_t;  // elements 0..30
-struct longint2 {              // elements 0..90 in three words
-  std::uint32_t w[3];
+// Sets of end-members, elements 0..maxsetelement: element e <= 30 is bit e
+// of the first word, 31..60 bits 1..30 of the second, and so on, so that
+// every end-member of a calculation has its element.
+constexpr int setwords = (maxem + 29) / 30;
+constexpr int maxsetelement = 30 * setwords;
+struct longint2 {
+  std::uint32_t w[setwords];
 };
 
 // ---- word lists ---------------------------------------------------------------

@@ -181,9 +181,10 @@ int16 promptcode(std::string_view prompt, int16 lo, int16 hi) {
 
 namespace {
 
-// promptreals; with `tellcut`, a list longer than the capacity gets a line
-// saying how many values were typed and which are not used.
-void readreals(std::string_view prompt, real* values, int capacity, int16& n, bool tellcut) {
+// promptreals; when the caller uses the first `use` values (0: all it
+// asked for, without a word), more words typed get a line saying how many
+// were typed and which are not used.
+void readreals(std::string_view prompt, real* values, int capacity, int16& n, int use) {
   // Words gathered over several lines; at most 220 are kept.
   strings all;
   int16 total = 0;
@@ -199,16 +200,13 @@ void readreals(std::string_view prompt, real* values, int capacity, int16& n, bo
   if (n == 0) return;
   for (int k = 1; k <= total; ++k)
     if (iskill(all[k])) killrun();
+  if (use > 0 && total > use)
+    putstr(0,
+           wholestring(total) + " values typed, more than " + wholestring(use) + " : " + wholestring(total - use) +
+               " not used, " + spantext(total - use, all[use + 1].view(), all[total].view()),
+           1, mconsole | mlog);
   // A list longer than the capacity is cut to its first values.
-  if (n > capacity) {
-    if (tellcut)
-      putstr(0,
-             wholestring(n) + " values typed, more than " + wholestring(capacity) + " : " +
-                 wholestring(n - capacity) + " not used, " +
-                 spantext(n - capacity, all[capacity + 1].view(), all[n].view()),
-             1, mconsole | mlog);
-    n = static_cast<int16>(capacity);
-  }
+  if (n > capacity) n = static_cast<int16>(capacity);
   for (int e = 1; e <= n; ++e) {
     std::string message;
     real x;
@@ -230,16 +228,20 @@ void readreals(std::string_view prompt, real* values, int capacity, int16& n, bo
 }  // namespace
 
 void promptreals(std::string_view prompt, rrvector& values, int16& n) {
-  readreals(prompt, values.data(), maxreals, n, false);
+  readreals(prompt, values.data(), maxreals, n, 0);
 }
 
 void promptreals(std::string_view prompt, real* values, int capacity, int16& n) {
-  readreals(prompt, values, capacity, n, false);
+  readreals(prompt, values, capacity, n, 0);
+}
+
+void promptreals(std::string_view prompt, rrvector& values, int16& n, int use) {
+  readreals(prompt, values.data(), maxreals, n, use);
 }
 
 void promptlist(std::string_view prompt, rrvector& values, int16& n) {
   n = 0;
-  readreals(prompt, values.data(), maxreals, n, true);
+  promptreals(prompt, values, n, maxreals);
 }
 
 namespace {

@@ -119,6 +119,7 @@ struct scriptsettings : calcsettings {
   controlboolean fifi = no;
   int16 nprojox = 0, projmode = 0;
   int16 nbulkox = 0;
+  std::string bulkline;  // the line that set nbulkox (setbulk or rbi), as its words stand
   controlboolean c8 = no, modebox = no;
   controlboolean refitflag = no;
   controlboolean calcsv = no, calcmuo = no;

@@ -441,6 +441,17 @@ void getscriptfile() {
   if (cmode != refitcalc) refuseaxoutput(scriptname);
 }
 
+std::string scriptproblemline(std::string_view keyword, failtype fail, std::string_view why) {
+  std::string text = "\"" + std::string(keyword) + "\"";
+  switch (fail) {
+    case unrecognised: text += " unrecognised"; break;
+    case defaultused: text += " not followed by any info (default used)"; break;
+    default: text += " followed by incorrect info"; break;
+  }
+  if (!why.empty()) text.append(": ").append(why);
+  return text;
+}
+
 sstring scriptaxsuffix(const std::string& name) {
   using namespace script;
   textfile f;
@@ -478,14 +489,8 @@ int16 problemcount = 0;  // lines listed in this read
 
 void reportproblem(std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
   if (++problemcount == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-  std::string text = "\"" + std::string(keyword) + "\"";
-  switch (fail) {
-    case unrecognised: text += " unrecognised"; break;
-    case defaultused: text += " not followed by any info (default used)"; break;
-    default: text += " followed by incorrect info"; break;
-  }
-  if (why.empty()) putstr(0, text, 1, mconsole | mout | mlog);
-  for (const std::string& w : why) putstr(0, text + ": " + w, 1, mconsole | mout | mlog);
+  if (why.empty()) putstr(0, scriptproblemline(keyword, fail, ""), 1, mconsole | mout | mlog);
+  for (const std::string& w : why) putstr(0, scriptproblemline(keyword, fail, w), 1, mconsole | mout | mlog);
 }
 
 void whichcase(std::string_view name) {

@@ -19,6 +19,9 @@ void setscriptdefaults();
 // under "Script problems", closes the file and applies the rules that follow
 // the last line; the calculation's own settings (calcset) start from it.
 void readscripts();
+// The report of a script line under "Script problems": the keyword in
+// double quotes, what is wrong with the line, and ": " + why when given.
+std::string scriptproblemline(std::string_view keyword, failtype fail, std::string_view why);
 // Re-opens the script for a calculation after the first.
 void getscriptfile();
 // The a-x file suffix that the axfile lines of the script file `name` give,

@@ -33,6 +33,12 @@ struct line {
   }
   // Number of words after the flag word.
   int after() const { return n - last; }
+  // The line's words, one blank between them.
+  std::string text() const {
+    std::string t;
+    for (int k = 1; k <= n; ++k) t.append(k > 1 ? " " : "").append(w[k].view());
+    return t;
+  }
 };
 
 using handler = void (*)(line&);

@@ -208,7 +208,11 @@ void kwsetbulk(line& l) {
     l.fail = bunginfo;
     return;
   }
-  if (first) scr.nbulkox = got;
+  if (first) {
+    scr.nbulkox = got;
+    // Kept to be quoted when the chosen phases need another number of values.
+    scr.bulkline = l.text();
+  }
   ++scr.nbulks;
   real* bulk = first ? bulk1 : bulk2;
   for (int i = 1; i <= got; ++i) bulk[i] = 100 * v[i] / sum;
@@ -260,7 +264,10 @@ void kwrbi(line& l) {
           l.fail = bunginfo;
           got = maxbulkox;
         }
-        if (before == 1) scr.nbulkox = got;
+        if (before == 1) {
+          scr.nbulkox = got;
+          scr.bulkline = l.text();
+        }
         ++scr.nrbicomps;
         for (int i = 1; i <= got; ++i) rbiprop[before][i] = v[i];
         if (scr.like6 != yes) {

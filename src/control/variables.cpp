@@ -308,8 +308,7 @@ void listxco2() {
     rrvector v;
     int16 n = 0;
     for (int attempt = 1;; ++attempt) {
-      n = 0;
-      promptreals("x(CO2) in ascending order", v, n);
+      promptlist("x(CO2) in ascending order", v, n);
       int count = n + (n == 0 || !same(v[1], xco2low) ? 1 : 0) + (n == 0 || !same(v[n], xco2high) ? 1 : 0);
       if (count <= maxlist) break;
       if (attempt == 2) bombout("listxco2", "too many x(CO2)'s " + maxstring(maxlist), yourfault);
@@ -440,7 +439,7 @@ void setupmu() {
 void activityrange(int16 iv, int16 q) {
   rrvector v;
   int16 n = 2;
-  promptreals("activity(" + lnaname[iv] + "): low, high", v, n);
+  promptreals("activity(" + lnaname[iv] + "): low, high", v, n, 2);
   real low = v[1], high = v[2];
   checkalowhigh(low, high, canbesame);
   lista(q, low, high, std::log(low));
@@ -455,7 +454,7 @@ void logarange(int16 iv, int16 q) {
   putstr(0, ten ? "all logs are to the base 10" : "all logs are to the base e (ie natural logs)", 1, mcol);
   rrvector v;
   int16 n = 2;
-  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[iv] + "): low, high", v, n);
+  promptreals(std::string(ten ? "log a(" : "ln a(") + lnaname[iv] + "): low, high", v, n, 2);
   real low = v[1], high = v[2];
   checklogalowhigh(low, high, canbesame);
   listlna(q, low, high);
@@ -467,10 +466,10 @@ void murange(int16 iv, int16 q) {
   const std::string prompt = "mu(" + muname[iv] + "): low, high";
   rrvector v;
   int16 n = 0;
-  promptreals(prompt, v, n);
+  promptreals(prompt, v, n, 2);
   if (n == 0) {
     n = 2;
-    promptreals(prompt, v, n);
+    promptreals(prompt, v, n, 2);
   }
   real low = v[1], high = n >= 2 ? v[2] : v[1];
   checkmulowhigh(low, high, canbesame);

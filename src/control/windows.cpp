@@ -176,7 +176,7 @@ bool inrange(findtype kind, real x) {
 void readlowhigh(std::string_view prompt, real& low, real& high) {
   rrvector v;
   int16 n = 2;
-  promptreals(std::string(prompt) + " low,high", v, n);
+  promptreals(std::string(prompt) + " low,high", v, n, 2);
   low = v[1];
   high = v[2];
 }
@@ -301,7 +301,7 @@ void askwindow(std::string_view heading, std::string_view prompt, real& low, rea
   if (!heading.empty()) putstr(0, heading, 1, mcl);
   rrvector v;
   int16 n = 0;
-  promptreals(prompt, v, n);
+  promptreals(prompt, v, n, 2);
   if (n == 0) {
     low = deflow;
     high = defhigh;
@@ -363,7 +363,7 @@ void PTwindow(std::string_view ptprompt, std::string_view pprompt, std::string_v
     for (int answers = 1; answers <= 4; ++answers) {
       rrvector v;
       int16 n = 0;
-      promptreals("T low,high, P low,high", v, n);
+      promptreals("T low,high, P low,high", v, n, 4);
       if (n == 0) {
         tlow = scr.deftlow;
         thigh = scr.defthigh;
@@ -482,7 +482,7 @@ void fluidofname(std::string_view name) {
 void readfour(std::string_view title, std::string_view prompt, rrvector& v) {
   putstr(1, title, 1, mcl);
   int16 n = 4;
-  promptreals(prompt, v, n);
+  promptreals(prompt, v, n, 4);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/script.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "equilibria/equilibria.hpp"
@@ -503,6 +504,20 @@ void storerange(const bulkstate& bs) {
   rangetable(bs);
 }
 
+// A setbulk (or rbi) line whose values do not match the bulk components of
+// the chosen phases: reported under "Script problems", quoting the line with
+// the count it gives and the count needed (with the auto-add, also the count
+// without the component that is added), before the composition is asked.
+void bulkcountproblem(const bulkstate& bs) {
+  const std::string& quoted = scr.bulkline;
+  std::string why = quoted + " : " + wholestring(scr.nbulkox) + (scr.nbulkox == 1 ? " value" : " values") +
+                    " given, " + wholestring(nbulk) + " needed for the chosen phases";
+  if (bs.autoadd) why += " (or " + wholestring(nbulk - 1) + " without " + rl.compname[bs.removed].str() + ")";
+  putstr(1, "Script problems", 1, mcol);
+  putstr(0, scriptproblemline(quoted.substr(0, quoted.find(' ')), bunginfo, why), 1, mcol);
+  putstr(0, "", 1, mcol);
+}
+
 // H2O (or CO2) put back at its place with 120 units, the whole scaled by 100/220.
 void autoadd(const bulkstate& bs) {
   for (real* v : {bulk1, bulk2}) {
@@ -541,6 +556,7 @@ void readcomps() {
   }
   const bool qualifies =
       calcset.setbulk != no && (scr.nbulkox == nbulk || (bs.autoadd && scr.nbulkox == nbulk - 1));
+  if (calcset.setbulk != no && !qualifies) bulkcountproblem(bs);
   if (bs.autoadd) {
     inbulk[bs.removed] = false;
     --nbulk;

@@ -132,7 +132,9 @@ void recordrow(int16 s, int16& q) {
   }
   bracketshstar(s);
   if (!bracketinterval(s) || !e.used) return;
-  if (q == maxnexp) bombout("readxy", "too many experiments (increase maxnexp)", yourfault);
+  if (q == maxnexp)
+    bombout("readxy", "too many experiments" + capacitytail("more than " + wholestring(maxnexp) + " rows", maxnexp),
+            yourfault);
   ++q;
   real tsum = 0;
   for (int16 i = 1; i <= e.nbr; ++i) tsum += e.br[i].tk;

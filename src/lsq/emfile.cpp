@@ -29,7 +29,8 @@ bool readnameline(int16 k, tdrec& t) {
   int16 n;
   readwords(datafile, words, n, true);
   if (n >= 1 && words[1] == "*") return false;
-  if (k > maxntp) bombout("readth", "too many end-members (increase maxntp)", yourfault);
+  if (k > maxntp)
+    bombout("readth", "too many end-members" + capacitytail("more than " + wholestring(maxntp), maxntp), yourfault);
   t.name = words[1];
   dsname[k] = t.name;
   putstr(0, "  " + wholestring(k) + ")  " + t.name, 1, mlog);

@@ -365,7 +365,8 @@ long phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
   e.label = trimblanks(rd.restofline());
   rd.readln();
   if (e.nreac < 1) bombout("readxy", xpnumber(s) + " needs at least one reaction", yourfault);
-  if (s + e.nreac - 1 > maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
+  if (s + e.nreac - 1 > maxnexp)
+    bombout("readxy", "too many equilibria" + capacitytail(wholestring(s + e.nreac - 1), maxnexp), yourfault);
   for (int16 i = 2; i <= e.nreac; ++i) clearrecord(lsq.xp[s + i - 1]);
   readreactions(rd, s, countline);
   return countline;
@@ -627,7 +628,8 @@ void readexperiments(textreader& rd) {
       saylinesnotread(rd);
       break;
     }
-    if (lsq.nexp == maxnexp) bombout("readxy", "too many equilibria -> increase maxnexp", yourfault);
+    if (lsq.nexp == maxnexp)
+      bombout("readxy", "too many equilibria" + capacitytail("more than " + wholestring(maxnexp), maxnexp), yourfault);
     const int16 s = ++lsq.nexp;
     xprec& e = lsq.xp[s];
     clearrecord(e);
@@ -644,7 +646,8 @@ void readexperiments(textreader& rd) {
   readplaceat(0);
   lsq.nrows = static_cast<int16>(lsq.nrows + lsq.nexp);
   lsq.nrowsmax = lsq.nrows;
-  if (lsq.nrows > maxnexp) bombout("readxy", "too much data -> increase maxnexp", yourfault);
+  if (lsq.nrows > maxnexp)
+    bombout("readxy", "too much data" + capacitytail(wholestring(lsq.nrows) + " rows", maxnexp), yourfault);
 }
 
 // ---- the free enthalpies -------------------------------------------------------------------------

@@ -29,7 +29,7 @@ struct generatorstate {
 };
 inline generatorstate gen;
 
-// The set of the end-members marked in marks[1..n]; a member above 90 stops the run.
+// The set of the end-members marked in marks[1..n].
 longint2 setof(const bemvector& marks, int16 n);
 
 // The diagram's third variable in the row of the last end-member, which

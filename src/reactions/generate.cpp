@@ -77,7 +77,7 @@ bool within(int m, const bemvector& subems) {
 bool calclnir(const bemvector& subems, int16 k) {
   const bool full = k == rl.ncx;
   gen.ntarget = static_cast<int16>(gen.nmax - gen.rankc);
-  if (rl.nemx > 90) bombout("calclnir", "too many end-members", yourfault);
+  if (rl.nemx > maxavpem) bombout("calclnir", "too many end-members" + capacitytail(wholestring(rl.nemx), maxavpem), yourfault);
   gen.nhave = 0;
   for (int m = 1; m <= rl.nreact; ++m)
     if (within(m, subems)) ++gen.nhave;

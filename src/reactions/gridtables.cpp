@@ -20,7 +20,6 @@ namespace {
 
 constexpr bitset mcl = mconsole | mlog;
 constexpr bitset mcol = mconsole | mout | mlog;
-constexpr int16 perline = 12;  // values on one line of a list-syntax row
 const std::string degc = " \xA1" "C";
 
 // ---- the grid ------------------------------------------------------------------------------------
@@ -159,7 +158,7 @@ bool pxlist(std::string_view head, const real* x, int16 n, std::string_view tail
     for (int16 j = 1; j <= n; ++j) {
       addrealtoline(f.digits, true, f.width, line3, x[j]);
       addtoline(j < n ? "," : tail, 0, line3);
-      if (breaking && j % perline == 0 && j < n) {
+      if (breaking && j % pxperline == 0 && j < n) {
         putstr(0, line3, 1, mpx);
         line3 = blanks(f.indent);
       }

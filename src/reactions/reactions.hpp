@@ -19,6 +19,7 @@ constexpr int maxreactset = 600;  // end-member sets of formed reactions
 constexpr int maxint = 200;       // intersections
 constexpr int maxexclass = 60;    // excluded assemblages
 constexpr int maxindreact = 20;   // independent reactions of an average-pressure run
+constexpr int maxavpem = 90;      // end-members of an average-pressure run
 
 // ---- state of the last reaction set (kept until the next calcre) -----------------------------
 // Activity term sum(nu ln a) of each reaction.

@@ -6,7 +6,7 @@
 // where its stable half lies; and the stable or metastable state of the
 // reactions that belong to no printed point.
 //
-// End-member sets are over elements 0 to 90, all three words of them.
+// End-member sets hold every end-member of the calculation (longint2).
 #include <cmath>
 
 #include "common/io.hpp"
@@ -25,7 +25,9 @@ constexpr bitset mcol = mconsole | mout | mlog;
 constexpr real noslope = 1e20L;  // the second variable does not move the reaction
 
 bool meets(const longint2& a, const longint2& b) {
-  return (a.w[0] & b.w[0]) != 0 || (a.w[1] & b.w[1]) != 0 || (a.w[2] & b.w[2]) != 0;
+  for (int k = 0; k < setwords; ++k)
+    if ((a.w[k] & b.w[k]) != 0) return true;
+  return false;
 }
 
 // The end-members 1..nemx of the side of reaction rxn that is unstable at

@@ -222,13 +222,40 @@ void orderlines(const real* row, const std::string& em) {
   putstr(0, line3, 2, mpx);
 }
 
-void listsyntax() {
-  line3 = "endmembers = {";
+// "endmembers = {", the names of end-members 1..nem with ", " between and
+// "};" after the last. A list longer than a line is broken as the file's
+// other lists, after every 12th name (or before a name the line cannot
+// hold), and goes on under its first name.
+void endmemberlist() {
+  const std::string head = "endmembers = {";
+  line3 = head;
   for (int16 k = 1; k <= rl.nem; ++k) {
     line3 += rl.emname[k].view();
     line3 += k < rl.nem ? ", " : "};";
   }
-  putstr(1, line3, 2, mpx);
+  if (line3.size() <= static_cast<std::size_t>(linelen)) {
+    putstr(1, line3, 2, mpx);
+    return;
+  }
+  line3 = head;
+  int before = 1, online = 0;
+  for (int16 k = 1; k <= rl.nem; ++k) {
+    const std::string item = rl.emname[k].str() + (k < rl.nem ? "," : "};");
+    if (online > 0 && (online == pxperline || line3.size() + 1 + item.size() > static_cast<std::size_t>(linelen))) {
+      putstr(before, line3, 1, mpx);
+      before = 0;
+      line3 = blanks(static_cast<int>(head.size()));
+      online = 0;
+    }
+    if (online > 0) line3 += ' ';
+    line3 += item;
+    ++online;
+  }
+  putstr(before, line3, 2, mpx);
+}
+
+void listsyntax() {
+  endmemberlist();
   for (int16 k = 1; k <= rl.nem; ++k) {
     const std::string em(rl.emname[k].view());
     namecomp(k, em);

@@ -15,6 +15,10 @@
 
 namespace pg {
 
+// Items on one line of a list on the drawing-program file that does not fit
+// one line.
+constexpr int16 pxperline = 12;
+
 // One axis of the table grid: values 1..n (kbar or K).
 struct gridaxis {
   int16 n = 0;

@@ -533,7 +533,11 @@ void solutionphase(const sstring& name) {
   phaselines[nphaselines].line = ts.prevline;
   const int n = takeinteger("no of end-members in " + name);
   ph.nvar = static_cast<int16>(n - 1);
-  if (n * (n - 1) / 2 >= 106) bombout("setup phases", "phase too big for auto gammas", yourfault);
+  // Each pair of end-members has its interaction term.
+  if (n * (n - 1) / 2 > maxpair)
+    bombout("setup phases",
+            "phase too big for auto gammas" + capacitytail(wholestring(n) + " end-members in " + name.str(), maxssem),
+            yourfault);
 
   if (cmode != refitcalc) {
     if (dsmode >= 4) {

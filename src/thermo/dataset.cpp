@@ -380,7 +380,7 @@ void setuptextread() {
 
   int16 n = rd.readint();
   rd.readln();
-  if (n > maxdsem) bombout("setuptextread", "too many end-members", yourfault);
+  if (n > maxdsem) bombout("setuptextread", "too many end-members" + capacitytail(wholestring(n), maxdsem), yourfault);
   nemds = n;
 
   // The form, from lines 2 and 3

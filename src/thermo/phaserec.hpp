@@ -29,7 +29,7 @@ struct arr1 {
 constexpr int maxssem = 15;     // end-members of a solution phase
 constexpr int maxssvar = 15;    // variables (14 used plus one spare slot)
 constexpr int maxsf = 18;       // site fractions
-constexpr int maxpair = 105;    // interaction terms, 15*14/2
+constexpr int maxpair = maxssem * (maxssem - 1) / 2;  // interaction terms, one per pair (105)
 constexpr int maxsx = 24;       // summands of an expression
 constexpr int maxxt = 4;        // factors of a summand
 constexpr int maxft = 12;       // variable terms of a factor

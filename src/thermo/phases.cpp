@@ -19,11 +19,18 @@ constexpr bitset mcl = mconsole | mlog;
 constexpr int maxnames = 2 * maxem;  // makename's working list
 
 // ---- makename's list of names --------------------------------------------------------------
+// Each name once, in the order of its first occurrence. The list holds twice
+// the end-members a calculation can take, so that a list that is too long is
+// counted up to there.
 struct namelist {
   sstring name[maxnames + 1];
   int n = 0;
-  void add(const sstring& s, const char* overflow) {
-    if (n + 1 > maxnames) bombout("makename", overflow, yourfault);
+  void add(const sstring& s) {
+    for (int k = 1; k <= n; ++k)
+      if (name[k] == s) return;
+    if (n == maxnames)
+      bombout("makename", "too many end-members" + capacitytail("more than " + wholestring(maxnames), maxem),
+              yourfault);
     name[++n] = s;
   }
 };
@@ -258,7 +265,7 @@ void makename(const bemvector& omit) {
     if (kept != i) copyphase(prec1[kept], prec1[i]);
     const ptype1& ph = prec1[kept];
     for (int j = 1; j <= ph.nend; ++j)
-      if (ph.em[j].nmk == 0) list.add(ph.em[j].name, "too many end-members 1");
+      if (ph.em[j].nmk == 0) list.add(ph.em[j].name);
   }
   const int nsskept = kept;
   kept = 0;
@@ -266,7 +273,7 @@ void makename(const bemvector& omit) {
     if (omit[nss0 + p]) continue;
     ++kept;
     if (kept != p) prec0[kept] = prec0[p];
-    if (prec0[kept].nmk == 0) list.add(prec0[kept].dsemname, "too many end-members 2");
+    if (prec0[kept].nmk == 0) list.add(prec0[kept].dsemname);
   }
   nss = static_cast<int16>(nsskept);
   npure = static_cast<int16>(kept);
@@ -274,19 +281,13 @@ void makename(const bemvector& omit) {
   for (int i = 1; i <= nss; ++i)
     for (int j = 1; j <= prec1[i].nend; ++j) {
       const emrec& e = prec1[i].em[j];
-      for (int m = 1; m <= e.nmk; ++m) list.add(e.mkname[m], "too many end-members 3");
+      for (int m = 1; m <= e.nmk; ++m) list.add(e.mkname[m]);
     }
   for (int p = 1; p <= npure; ++p)
-    for (int m = 1; m <= prec0[p].nmk; ++m) list.add(prec0[p].mkname[m], "too many end-members 4");
+    for (int m = 1; m <= prec0[p].nmk; ++m) list.add(prec0[p].mkname[m]);
 
-  // each name once, the first occurrence kept
-  int n = 0;
-  for (int k = 1; k <= list.n; ++k) {
-    bool seen = false;
-    for (int m = 1; m <= n && !seen; ++m) seen = list.name[m] == list.name[k];
-    if (!seen) list.name[++n] = list.name[k];
-  }
-  if (n > maxem) bombout("makename", "too many end-members", yourfault);
+  const int n = list.n;
+  if (n > maxem) bombout("makename", "too many end-members" + capacitytail(wholestring(n), maxem), yourfault);
   rl.nem = static_cast<int16>(n);
   for (int k = 1; k <= maxem; ++k) {
     if (k <= n)

@@ -191,8 +191,22 @@ TEST(Io, BitSets) {
   BClear2(e);
   EXPECT_TRUE(BSub2(e, a));
   EXPECT_FALSE(BSub2(a, e));
-  EXPECT_THROW(BTst2(a, 91), ProgramEnd);
-  EXPECT_THROW(BSet2(a, 91), ProgramEnd);
+  // Every end-member of a calculation has its element: 91 is bit 1 of the
+  // fourth word, maxem lies in the last word, and one past the last word's
+  // bit 30 is out of range.
+  longint2 h;
+  BClear2(h);
+  BSet2(h, 91);
+  BSet2(h, maxem);
+  EXPECT_EQ(h.w[3], 2u);
+  EXPECT_TRUE(BTst2(h, maxem));
+  EXPECT_FALSE(BTst2(h, maxem - 1));
+  EXPECT_FALSE(BSub2(h, b));
+  BSet2(b, maxem);
+  BSet2(b, 91);
+  EXPECT_TRUE(BSub2(h, b));
+  EXPECT_THROW(BTst2(a, maxsetelement + 1), ProgramEnd);
+  EXPECT_THROW(BSet2(a, maxsetelement + 1), ProgramEnd);
   try {
     BSet2(a, -1);
     FAIL();

@@ -96,6 +96,39 @@ TEST_F(Prompts, ListOfReals) {
   EXPECT_EQ(v[40], 40.0L);
 }
 
+// A caller that uses the first `use` values of an answer has the words
+// typed beyond them named, with their count; a list cut to its 40 values
+// likewise. Words on a further line count with the first.
+TEST_F(Prompts, ValuesTypedBeyondThoseUsedAreNamed) {
+  std::string many;
+  for (int k = 1; k <= 45; ++k) many += std::to_string(k) + " ";
+  struct row {
+    const char* name;
+    std::string typed;
+    int16 n;
+    int use;
+    std::string console;
+  } rows[] = {
+      {"window, one more", "400 900 1000\n", 2, 2, "W : 3 values typed, more than 2 : 1 not used, 1000\n"},
+      {"window, as many", "400 900\n", 0, 2, "W : "},
+      {"window, fewer", "400\n", 0, 2, "W : "},
+      {"four, two more", "1 2 3 4 5 6\n", 0, 4, "W : 6 values typed, more than 4 : 2 not used, 5 ... 6\n"},
+      {"four over two lines", "1 2\n3 4 5\n", 4, 4, "W :   : 5 values typed, more than 4 : 1 not used, 5\n"},
+      {"list of 45", many + "\n", 0, 40, "W : 45 values typed, more than 40 : 5 not used, 41 ... 45\n"},
+      {"not told", "400 900 1000\n", 2, 0, "W : "},
+  };
+  std::string expected;
+  for (const row& r : rows) {
+    feed(r.typed);
+    rrvector v{};
+    int16 n = r.n;
+    promptreals("W", v, n, r.use);
+    expected += r.console;
+    EXPECT_EQ(v[1], r.typed[0] == '4' ? 400.0L : 1.0L) << r.name;
+  }
+  EXPECT_EQ(console(), expected);
+}
+
 // An answer holds 255 characters: a longer one is cut before the word that
 // runs past them, never inside a number, with a line naming the words not
 // read; the answer after it is read at its own prompt.

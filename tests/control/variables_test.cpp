@@ -184,6 +184,22 @@ TEST_F(ValueLists, MoleFractionsOfCO2) {
             "x(CO2) window : 0.15 <-> 0.5\nx(CO2) in ascending order : ");
 }
 
+// 45 values typed: the first 40 (0.01 to 0.40) are the list, between the
+// window's ends, and the 5 not used are named.
+TEST_F(ValueLists, MoleFractionsOfCO2BeyondForty) {
+  xco2low = 0.01L;
+  xco2high = 0.95L;
+  std::string typed;
+  for (int k = 1; k <= 40; ++k) typed += "0." + std::string(k < 10 ? "0" : "") + std::to_string(k) + " ";
+  feed("n\n" + typed + "0.5 0.6 0.7 0.8 0.9\n");
+  listxco2();
+  ASSERT_EQ(nxlist, 41);  // 0.01 to 0.40, then 0.95
+  EXPECT_NEAR(static_cast<double>(xco2list[40]), 0.40, 1e-15);
+  EXPECT_NEAR(static_cast<double>(xco2list[41]), 0.95, 1e-15);
+  EXPECT_NE(console().find("x(CO2) in ascending order : 45 values typed, more than 40 : 5 not used, 0.5 ... 0.9\n"),
+            std::string::npos);
+}
+
 TEST_F(ValueLists, ActivityLogAndChemicalPotentialLists) {
   // Activities 0.1 to 1 in steps of 0.3, held as ln a.
   feed("0\n-1\n0.3\n");

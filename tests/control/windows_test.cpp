@@ -317,6 +317,21 @@ TEST_F(ControlWindows, PTWindowAskedInOneLine) {
   EXPECT_NE(out.find("3 numbers input (0, 2 or 4 numbers expected): try again"), std::string::npos);
 }
 
+// The window prompts use two or four values: more typed are named.
+TEST_F(ControlWindows, ValuesBeyondAWindowAreNamed) {
+  feed("400 800 2 10 20\n");
+  PTwindow("window please", "", "", false);
+  EXPECT_EQ(phigh, 10.0L);
+  feed("500 700 900\n2\n");
+  PTwindow("", "p?", "t?", false);
+  EXPECT_EQ(thigh, 973.0L);
+  EXPECT_EQ(console(),
+            "\nspecification of PT window:\nwindow please\nT low,high, P low,high : "
+            "5 values typed, more than 4 : 1 not used, 20\n"
+            "\nspecification of PT window:\nt?\nT window: T low,high : 3 values typed, more than 2 : 1 not used, 900\n"
+            "p?\nP window: P low,high : ");
+}
+
 TEST_F(ControlWindows, PTDiagramCalculatingTAtP) {
   scriptvalues.setTwindow = yes;
   tlow = 673;

@@ -63,8 +63,17 @@ const bulkcase bulkcases[] = {
     {"script_asked", "setbulk ask 1 2 3 4\n", "\n", "no stop", 1, "10.00 20.00 30.00 40.00",
      "10.00 20.00 30.00 40.00", 0, 1,
      "use bulk compositions specified in datafile for pseudosection ? composition (from script)\n", ""},
+    // A line of another count than the bulk components is reported, quoted,
+    // and the composition typed: no question about the script's.
     {"script_one_value_too_many", "setbulk ask 1 2 3 4 5\n", "0\n1 1 1 1\n", "no stop", 1, "25.00 25.00 25.00 25.00",
-     "25.00 25.00 25.00 25.00", 0, 1, "!use bulk compositions", ""},
+     "25.00 25.00 25.00 25.00", 0, 1,
+     "\nScript problems\n\"setbulk\" followed by incorrect info: setbulk ask 1 2 3 4 5 : 5 values given, 4 needed for "
+     "the chosen phases\n\n\nspecifying bulk compositions\n",
+     "\"setbulk\" followed by incorrect info: setbulk ask 1 2 3 4 5 : 5 values given, 4 needed"},
+    {"script_one_value_too_few", "setbulk yes 1 2 3\n", "0\n1 1 1 1\n", "no stop", 1, "25.00 25.00 25.00 25.00",
+     "25.00 25.00 25.00 25.00", 0, 1,
+     "\"setbulk\" followed by incorrect info: setbulk yes 1 2 3 : 3 values given, 4 needed for the chosen phases\n",
+     ""},
     {"script_range_position_0", scriptrange + "onebulk\n", "", "no stop", 1, "50.00 50.00 0 0", "50.00 50.00 0 0", 0,
      1, "composition\nSiO2Al2O3 MgO FeO\n  50  50   0   0 (0 across original range)\n", ""},
     {"script_range_whole", scriptrange + "splitbulk no\n", "", "no stop", 101, "50.00 50.00 0 0", "0 0 50.00 50.00",
@@ -164,6 +173,19 @@ TEST_F(QTest, WaterInExcessIsAddedBackToTheBulk) {
   // it is entered) comes first: (60 x 60.08 + 20 x 101.96 + 20 x 40.3)/100.
   EXPECT_NEAR(bulkmass, 64.5L, 1e-12L);
   EXPECT_NE(console().find("composition (from script)\nSiO2Al2O3 MgO\n  60  20  20\n"), std::string::npos);
+  // Two values fit neither count: the problem names both, and the three
+  // typed values are those of the components other than H2O.
+  ASSERT_EQ(qsetup("which en cor q H2O\ninexcess H2O\ncalctatp\nsetTwindow 400 1000\nsetPwindow 4 6\n"
+                   "setPinterval 2\nsetbulk yes 60 20\n",
+                   "0\n60 20 20\n"),
+            "no stop");
+  calcset.nbulks = 1;
+  console();
+  ASSERT_EQ(stopwhat([] { readcomps(); }), "no stop");
+  EXPECT_NE(console().find("\"setbulk\" followed by incorrect info: setbulk yes 60 20 : 2 values given, 4 needed for "
+                           "the chosen phases (or 3 without H2O)\n"),
+            std::string::npos);
+  EXPECT_EQ(vec(bulk1), "54.55 27.27 9.091 9.091");
 }
 
 }  // namespace

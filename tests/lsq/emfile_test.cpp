@@ -152,7 +152,7 @@ TEST_F(EmFileTest, StopsNamingTheTableAndEntry) {
   struct row {
     std::string file, stop;
   } rows[] = {
-      {many + "*\n", "readth : too many end-members (increase maxntp)"},
+      {many + "*\n", "readth : too many end-members : more than 300 (max = 300)"},
       {"6\n\n*\n", "readth : no end-members in ds-emt.txt"},
       {"6\n\n" + solid("nine", "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n1 9") + "*\n",
        "readth : more than 8 composition pairs in formula of nine"},

@@ -190,6 +190,26 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
   EXPECT_EQ(lsq.xp[1].nbr, 270);
 }
 
+// The rows of the fit are one per direct calorimetry datum (emA: q, cor, ky,
+// pa, pb, pc; and, sill and zz have sd 100), one per used oxide-calorimetry
+// datum (oxcalA: the two of code 1) and one per equilibrium, 1200 in all:
+// 6 + 2 + 1192 fill them, one equilibrium more is 1201 rows, and a record
+// past the 1200th stops as it is met.
+TEST_F(XpFileTest, RowsOfTheFitAtCapacity) {
+  const std::string one = "1 and sill univariant\n-1 1 1.0\n1 1 and-sill\n0 3.0 390 0\n1 3.0 440 0\n-1\n";
+  auto records = [&](int n, const std::string& last = "") {
+    std::string xp = oxcalA;
+    for (int k = 1; k <= n; ++k) xp += one;
+    return xp + last + "0\n";
+  };
+  ASSERT_EQ(readinputs(records(1192)), "no stop");
+  EXPECT_EQ(lsq.nrows, 1200);
+  EXPECT_EQ(readinputs(records(1193)), "readxy : too much data : 1201 rows (max = 1200)");
+  EXPECT_EQ(readinputs(records(1201)), "readxy : too many equilibria : more than 1200 (max = 1200)");
+  // two reactions of one record that would pass the 1200th: 1199 + 2
+  EXPECT_EQ(readinputs(records(1199, xp6to7)), "readxy : too many equilibria : 1201 (max = 1200)");
+}
+
 // A coefficient line holds one whole number per name of its names line (and,
 // for an experiment of end-members, rfac after them), all on that line: any
 // other count stops the reading at that line, which standard error names

@@ -243,6 +243,43 @@ TEST_F(ReactionTest, TableRunStopsAtTheReactionLimit) {
   EXPECT_EQ(console(), "\n\n\n\n*** INCOMPLETE set of reactions ***\n\nno of reactions = 150\n");
 }
 
+// An average-pressure run takes 90 end-members: 90 go on, 91 stop naming
+// the count and the limit.
+TEST_F(ReactionTest, AveragePressureEndMemberLimit) {
+  cmode = rockcalc;
+  bemvector subems{};
+  for (int n : {90, 91}) {
+    std::vector<std::pair<std::string, std::vector<int>>> ems;
+    for (int e = 1; e <= n; ++e) ems.push_back({"e" + std::to_string(e), {1}});
+    setlist({"X"}, ems);
+    gen.nmax = 2;
+    gen.rankc = 1;
+    EXPECT_EQ(stopof([&] { calclnir(subems, 1); }),
+              n == 90 ? "no stop" : "calclnir : too many end-members : 91 (max = 90)");
+  }
+}
+
+// A calculation at capacity: the reactions of its last end-members are
+// formed and their sets hold them. The first maxem - 3 end-members (of X) are
+// excluded; the last three (of Y) pair up in three reactions, later one on
+// the left.
+TEST_F(ReactionTest, TableRunFormsReactionsOfTheLastEndMembers) {
+  std::vector<std::pair<std::string, std::vector<int>>> ems;
+  for (int e = 1; e <= maxem - 3; ++e) ems.push_back({"f" + std::to_string(e), {1, 0}});
+  for (const char* name : {"A", "B", "C"}) ems.push_back({name, {0, 1}});
+  setlist({"X", "Y"}, ems);
+  nexclem = static_cast<int16>(maxem - 3);
+  for (int k = 1; k <= nexclem; ++k) exclem[k] = static_cast<int16>(k);
+  bool done = false;
+  calcre(done);
+  EXPECT_TRUE(done);
+  ASSERT_EQ(rl.nreact, 3);
+  EXPECT_EQ(rtext[1].view(), "1)  B = A");
+  EXPECT_EQ(rtext[2].view(), "2)  C = A");
+  EXPECT_EQ(rtext[3].view(), "3)  C = B");
+  EXPECT_TRUE(BTst2(reactset[3], maxem) && BTst2(reactset[3], maxem - 1) && !BTst2(reactset[3], maxem - 2));
+}
+
 TEST_F(ReactionTest, WrongModeAndNoComponents) {
   cmode = nlecalc;
   bool done = true;

@@ -242,6 +242,44 @@ TEST_F(ReactionTest, LongTablesShowEveryValue) {
   }
 }
 
+// The list of end-members on the drawing-program file holds them all: 40
+// names of 4 characters make 14 + 40 x 4 + 39 x 2 + 2 = 254 characters, one
+// line; 41 are broken after every 12th name and go on under the first; at
+// capacity too; names of 20 characters take 11 to a line (14 + 11 x 21 + 10
+// = 255).
+TEST_F(ReactionTest, EndMemberListHoldsEveryName) {
+  auto listof = [&](int n, int width) {
+    std::vector<std::pair<std::string, std::vector<int>>> ems;
+    for (int e = 1; e <= n; ++e) {
+      std::string name = std::to_string(1000 + e - 1).substr(1);
+      ems.push_back({"e" + std::string(static_cast<std::size_t>(width - 4), 'x') + name, {1}});
+    }
+    setlist({"X"}, ems);
+    channel(px);
+    propertytables();
+    const std::string plot = channel(px);
+    EXPECT_EQ(plot.rfind("\nendmembers = {", 0), 0u);
+    return linesafter(plot, "\n");
+  };
+  std::vector<std::string> l = listof(40, 4);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].size(), 254u);
+  EXPECT_EQ(l[0].substr(l[0].size() - 12), "e038, e039};");
+  l = listof(41, 4);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0], "endmembers = {e000, e001, e002, e003, e004, e005, e006, e007, e008, e009, e010, e011,");
+  EXPECT_EQ(l[1], "              e012, e013, e014, e015, e016, e017, e018, e019, e020, e021, e022, e023,");
+  EXPECT_EQ(l[3], "              e036, e037, e038, e039, e040};");
+  l = listof(maxem, 4);
+  ASSERT_EQ(l.size(), static_cast<std::size_t>((maxem + 11) / 12));
+  const std::string last = std::to_string(1000 + maxem - 1).substr(1);
+  EXPECT_EQ(l.back().substr(l.back().size() - 6), "e" + last + "};");
+  l = listof(12, 20);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0].size(), 255u);
+  EXPECT_EQ(l[1], std::string(14, ' ') + "e" + std::string(16, 'x') + "011};");
+}
+
 // P and T labels carry the decimals that the typed values need, all of a
 // table's alike as in the lists of the diagrams: at least one for P (two in
 // the error matrix), T whole unless a value is not; labels that need no more

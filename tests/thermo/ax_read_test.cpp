@@ -244,7 +244,7 @@ TEST_F(AxRead, MalformedFiles) {
       {"H+\n", "setupphases : charged species not allowed as end-members"},
       {"g 2 x(g) 0.3\n", "setupphases : no ds6 flag for g"},
       {"g 2 0 x(g) 0.3\n", "setupphases : no ds6 flag for g"},
-      {"g 16 1\n", "setup phases : phase too big for auto gammas"},
+      {"g 16 1\n", "setup phases : phase too big for auto gammas : 16 end-members in g (max = 15)"},
       {"g 2 1 x(g) 0.3 range 0.5 0.4\n", "read : lower limit > upper limit (1)"},
       // "sd" takes the next number, here the count of site fractions
       {garnetbinary("0.3", "2.5 0 0.1 sd"),

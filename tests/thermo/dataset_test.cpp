@@ -316,7 +316,7 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
   };
   const bad cases[] = {
       {"7x", "1\n\n4\n" + entry + "0\n" + covtail(1), {}, "setuptextread : bad dsfile name"},
-      {"6m", many, {}, "setuptextread : too many end-members"},
+      {"6m", many, {}, "setuptextread : too many end-members : 301 (max = 300)"},
       {"6b", "1\n\n\n" + entry, {}, "readthermo : not expecting blank line"},
       {"6i", "1\n\nq 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5\n", {},
        "readthermo : insufficient info on 2nd line"},

@@ -72,9 +72,11 @@ TEST_F(MakeName, KeptPhasesMoveDownAndEachNameComesOnce) {
   EXPECT_TRUE(rl.emname[7].empty());
 }
 
+// The list counts each name once: 5 phases of the same 15 made end-members,
+// each made of the same 6 constituents, give 6 names (450 collected). Names
+// of more end-members than a calculation takes stop the run with their
+// count, or, past twice the capacity, with that bound.
 TEST_F(MakeName, TooManyNames) {
-  // 5 phases of 15 end-members made of 6 constituents each: 75 names of their
-  // own, then 450 constituent names, more than 440
   for (int p = 1; p <= 5; ++p) {
     ptype1& ph = solution("s", {});
     ph.nend = 15;
@@ -85,12 +87,26 @@ TEST_F(MakeName, TooManyNames) {
     }
   }
   bemvector omit{};
-  EXPECT_EQ(stopof([&] { makename(omit); }), "makename : too many end-members 3");
-  // 221 different names from 220 phases
+  ASSERT_EQ(stopof([&] { makename(omit); }), "no stop");
+  EXPECT_EQ(rl.nem, 6);
+  EXPECT_EQ(rl.emname[1].view(), "c1");
+  EXPECT_EQ(rl.emname[6].view(), "c6");
+  // one name more than the capacity: maxem - 1 single phases and a binary
   nss = npure = 0;
-  for (int p = 1; p <= 219; ++p) single("s" + std::to_string(p));
+  for (int p = 1; p <= maxem - 1; ++p) single("s" + std::to_string(p));
   solution("extra", {"x", "y"});
-  EXPECT_EQ(stopof([&] { makename(omit); }), "makename : too many end-members");
+  EXPECT_EQ(stopof([&] { makename(omit); }),
+            "makename : too many end-members : " + std::to_string(maxem + 1) + " (max = " + std::to_string(maxem) +
+                ")");
+  // 30 phases of 15 different end-members: 450 names, more than 2 maxem
+  nss = npure = 0;
+  for (int p = 1; p <= 30; ++p) {
+    ptype1& ph = solution("t", {});
+    ph.nend = 15;
+    for (int j = 1; j <= 15; ++j) ph.em[j].name = "t" + std::to_string(p) + "_" + std::to_string(j);
+  }
+  EXPECT_EQ(stopof([&] { makename(omit); }), "makename : too many end-members : more than " +
+                                                 std::to_string(2 * maxem) + " (max = " + std::to_string(maxem) + ")");
 }
 
 // ---- clean on a run list -------------------------------------------------------------------------
