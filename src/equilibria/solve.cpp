@@ -601,6 +601,8 @@ void batches(driver& dv) {
       }
     }
     if (ibatch >= nbatches) return;
+    // Once a line has said that the path ends, nothing of the path follows.
+    if (dv.fractrun && dv.fract.ended) return;
     if (!(dv.fractrun && ibatch > 1) && !dv.lastgood) return;
   }
 }
