@@ -52,11 +52,12 @@ struct longint2 {              // elements 0..90 in three words
 };
 
 // ---- word lists ---------------------------------------------------------------
-// Up to 220 words of at most 20 characters, counted from 1.
+// Up to 220 words, counted from 1, each whole as read (a name taken from
+// one is cut to the 20 characters of an sstring where it is stored).
 struct strings {
-  sstring w[maxwords + 1];
-  sstring& operator[](int i) { return w[i]; }
-  const sstring& operator[](int i) const { return w[i]; }
+  wordstr w[maxwords + 1];
+  wordstr& operator[](int i) { return w[i]; }
+  const wordstr& operator[](int i) const { return w[i]; }
 };
 using rrvector = std::array<real, maxreals + 1>;    // 1..40
 using irrvector = std::array<int16, maxreals + 1>;  // 1..40
