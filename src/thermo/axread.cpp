@@ -120,13 +120,12 @@ void checknewname(int nphase) {
   for (int k = 1; k < nphase; ++k) {
     const writtenname& before = writtennames[k];
     if (sstring(before.name) != sstring(now.name)) continue;
-    const std::string lines = " (line " + std::to_string(before.line) + ") and " + now.name + " (line " +
-                              std::to_string(now.line) + ")";
+    const std::string first = std::to_string(before.line), second = std::to_string(now.line);
     if (before.name == now.name)
-      bombout("setup phases", "two phases named " + before.name + lines, yourfault);
+      bombout("setup phases", "two phases named " + now.name + " (lines " + first + " and " + second + ")", yourfault);
     bombout("setup phases",
-            "phase names " + before.name + lines + " alike in their first " + std::to_string(sslen) +
-                " characters, all a name holds",
+            "phase names " + before.name + " (line " + first + ") and " + now.name + " (line " + second +
+                ") are alike in the " + std::to_string(sslen) + " characters a name holds",
             yourfault);
   }
 }
