@@ -19,12 +19,6 @@ namespace {
 
 using namespace e2e;
 
-struct leftby {
-  int status = -1;
-  std::string out, err;
-  std::map<std::string, std::string> files;  // what the run wrote, masked
-};
-
 // A text of an input ("stdin" the answers) and what replaces it.
 struct change {
   std::string file, from, to;
