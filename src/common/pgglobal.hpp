@@ -59,6 +59,13 @@ struct strings {
   wordstr& operator[](int i) { return w[i]; }
   const wordstr& operator[](int i) const { return w[i]; }
 };
+// Up to 220 names of at most 20 characters, counted from 1: the lists a
+// calculation makes at every point, a twelfth of the size of `strings`.
+struct namestrings {
+  sstring w[maxwords + 1];
+  sstring& operator[](int i) { return w[i]; }
+  const sstring& operator[](int i) const { return w[i]; }
+};
 using rrvector = std::array<real, maxreals + 1>;    // 1..40
 using irrvector = std::array<int16, maxreals + 1>;  // 1..40
 
