@@ -245,17 +245,17 @@ bool word2int(std::string_view word, int16& i, std::string& message) {
   i = 0;
   real x;
   if (!word2real(word, x, message)) {
-    if (!message.empty()) message = std::string(w) + " not an integer: replace with";
+    if (!message.empty()) message = w + " not an integer: replace with";
     return false;
   }
   double v = static_cast<double>(x);
   double rv = std::nearbyint(v);
   if (std::fabs(v - rv) > 1e-8) {
-    message = std::string(w) + " not an integer: replace with";
+    message = w + " not an integer: replace with";
     return false;
   }
   if (std::fabs(rv) >= 32767.0) {
-    message = std::string(w) + " too large: replace with";
+    message = w + " too large: replace with";
     return false;
   }
   i = static_cast<int16>(rv);

@@ -132,8 +132,9 @@ struct decimalnumber {
   int32 magnitude() const { return exp + static_cast<int32>(digits.size()) - 1; }
 };
 // The size of the number (the sign is the caller's): its first 19
-// significant digits times powerten of the rest of its magnitude, so one
-// value however the number is written (-910.70, -910.7, -9.107e2, -0910.700).
+// significant digits as a whole number times powerten of the place of the
+// last of them, so one value however the number is written (-910.70,
+// -910.7, -9.107e2 and -0910.700 give the same).
 real decimalvalue(const decimalnumber& d);
 
 real powerten(int n);

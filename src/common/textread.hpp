@@ -58,8 +58,8 @@ struct textreader {
   std::string_view lastword() const { return std::string_view(line).substr(tokstart, toklen); }
 
   // A real: [sign] digits [. digits] [e [sign] digits], of any length; its
-  // value is the number's, rounded once (decimalvalue), as every word the
-  // program reads gives it.
+  // value is the number's however it is written (decimalvalue), as every
+  // word the program reads gives it.
   static bool parsereal(std::string_view t, real& x);
 
   // The run-time error report of a number that cannot be read: the context
