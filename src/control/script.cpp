@@ -489,7 +489,7 @@ void readall() {
           controlboolean flag;
           int16 last;
           controlflag(words, n, flag, last);
-          line l{words, n, flag, last};
+          line l{words, n, flag, last, notfail, {}};
           const keyword* kw = nullptr;
           for (int k = 0; k < count && !kw; ++k)
             if (words[1] == vocab[k].name) kw = &vocab[k];
