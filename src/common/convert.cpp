@@ -12,6 +12,44 @@ namespace {
 
 bool isdigitchar(char ch) { return ch >= '0' && ch <= '9'; }
 
+// A word as the converters' messages show it: its first 20 characters.
+std::string shown(std::string_view word) { return std::string(word.substr(0, sslen)); }
+
+}  // namespace
+
+void decimalnumber::digit(char ch, bool afterdot) {
+  if (afterdot) --exp;
+  if (ch != '0' || !digits.empty()) digits.push_back(ch);
+}
+
+void decimalnumber::finish(int32 written) {
+  exp += written;
+  std::size_t n = digits.size();
+  while (n > 0 && digits[n - 1] == '0') {
+    --n;
+    ++exp;
+  }
+  digits.resize(n);
+  if (n == 0) exp = 0;
+}
+
+real decimalvalue(const decimalnumber& d) {
+  // The first 19 significant digits without the zeros that end them (a whole
+  // number the extended reals hold exactly) times the power of ten: written
+  // with more zeros or another exponent, a number gives the same two factors.
+  std::size_t k = d.digits.size() < 19 ? d.digits.size() : 19;
+  int32 e = d.exp + static_cast<int32>(d.digits.size() - k);
+  while (k > 0 && d.digits[k - 1] == '0') {
+    --k;
+    ++e;
+  }
+  std::uint64_t m = 0;
+  for (std::size_t i = 0; i < k; ++i) m = m * 10 + static_cast<unsigned>(d.digits[i] - '0');
+  return static_cast<real>(m) * powerten(e);
+}
+
+namespace {
+
 const sstring overflowsig("                    ");  // 20 blanks
 
 std::string digitsof(int32 v) { return std::to_string(v); }
@@ -104,22 +142,26 @@ std::string decimaltotext(DecForm form, const Decimal& d) {
   return s;
 }
 
-bool texttodecimal(std::string_view text, Decimal& d) {
-  std::string t = trimblanks(text.size() > 20 ? text.substr(0, 20) : text);
-  d = Decimal();
+namespace {
+
+// A number word by the rules of the program's parser: blanks around it, an
+// optional "-", digits with at most one ".", then after "e" or "E" the
+// exponent's digits with at most one sign. False for any other word.
+bool scandecimal(std::string_view text, bool& neg, decimalnumber& d) {
+  const std::string t = trimblanks(text);
+  neg = false;
+  d = decimalnumber();
   if (t.empty()) return false;
   std::size_t i = 0;
   if (t[0] == '-') {
-    d.sgn = 1;
+    neg = true;
     i = 1;
   }
   if (i >= t.size()) return false;  // a lone "-"
-  std::string digits;
   bool dot = false, inexp = false, expsign = false, expneg = false;
-  int afterdot = 0;
   int32 expval = 0;
   for (; i < t.size(); ++i) {
-    char ch = t[i];
+    const char ch = t[i];
     if (inexp) {
       if (isdigitchar(ch)) {
         if (expval < 100000) expval = expval * 10 + (ch - '0');
@@ -130,8 +172,7 @@ bool texttodecimal(std::string_view text, Decimal& d) {
         return false;
       }
     } else if (isdigitchar(ch)) {
-      digits.push_back(ch);
-      if (dot) ++afterdot;
+      d.digit(ch, dot);
     } else if (ch == '.') {
       if (dot) return false;
       dot = true;
@@ -141,31 +182,11 @@ bool texttodecimal(std::string_view text, Decimal& d) {
       return false;
     }
   }
-  std::size_t nz = 0;
-  while (nz + 1 < digits.size() && digits[nz] == '0') ++nz;
-  digits.erase(0, nz);
-  if (digits.empty()) digits = "0";
-  if (digits == "0") {
-    d.exp = 0;
-  } else {
-    int32 e = (expneg ? -expval : expval) - afterdot;
-    if (e > 30000) e = 30000;
-    if (e < -30000) e = -30000;
-    d.exp = static_cast<int16>(e);
-  }
-  d.sig = digits;
+  d.finish(expneg ? -expval : expval);
   return true;
 }
 
-real decimaltoreal(const Decimal& d) {
-  real v = 0;
-  for (std::size_t k = 0; k < d.sig.size(); ++k) {
-    char ch = d.sig[k];
-    if (isdigitchar(ch)) v = v * 10 + (ch - '0');
-  }
-  if (d.sgn == 1) v = -v;
-  return v * powerten(d.exp);
-}
+}  // namespace
 
 std::string realstring(int digits, bool fixed, real x) {
   if (x == 0 || std::fabs(x) < 1e-12L) return "0";
@@ -213,50 +234,45 @@ std::string fixedstring(int decimals, real x) {
 }
 
 bool word2real(std::string_view word, real& x, std::string& message) {
-  std::string_view w = word.size() > 20 ? word.substr(0, 20) : word;
   x = 0;
   message.clear();
-  if (trimblanks(w).empty()) return false;
-  Decimal d;
+  if (trimblanks(word).empty()) return false;
+  bool neg;
+  decimalnumber d;
   // Exponents beyond 63 are outside the range the conversion supports: such
   // a word is not a real rather than a different number.
-  bool ok = texttodecimal(w, d) && d.exp >= -63 && d.exp <= 63;
-  if (ok) {
-    real v = decimaltoreal(d);
-    int mag = d.exp + static_cast<int>(d.sig.size()) - 1;  // power of ten of the first digit
-    if (d.sig == "0" || (mag >= -63 && mag <= 63)) {
-      x = v;
-      return true;
-    }
+  if (scandecimal(word, neg, d) && (d.digits.empty() || (d.magnitude() >= -63 && d.magnitude() <= 63))) {
+    const real v = decimalvalue(d);
+    x = neg ? -v : v;
+    return true;
   }
-  message = std::string(w) + " not a real: replace with";
+  message = shown(word) + " not a real: replace with";
   return false;
 }
 
 bool word2int(std::string_view word, int16& i, std::string& message) {
-  std::string_view w = word.size() > 20 ? word.substr(0, 20) : word;
+  const std::string w = shown(word);
   i = 0;
   real x;
-  if (!word2real(w, x, message)) {
-    if (!message.empty()) message = std::string(w) + " not an integer: replace with";
+  if (!word2real(word, x, message)) {
+    if (!message.empty()) message = w + " not an integer: replace with";
     return false;
   }
   double v = static_cast<double>(x);
   double rv = std::nearbyint(v);
   if (std::fabs(v - rv) > 1e-8) {
-    message = std::string(w) + " not an integer: replace with";
+    message = w + " not an integer: replace with";
     return false;
   }
   if (std::fabs(rv) >= 32767.0) {
-    message = std::string(w) + " too large: replace with";
+    message = w + " too large: replace with";
     return false;
   }
   i = static_cast<int16>(rv);
   return true;
 }
 
-bool word2rational(std::string_view word, int16& p, int16& q, std::string& message) {
-  std::string_view w = word.size() > 20 ? word.substr(0, 20) : word;
+bool word2rational(std::string_view w, int16& p, int16& q, std::string& message) {
   message.clear();
   p = 0;
   q = 0;
@@ -266,11 +282,11 @@ bool word2rational(std::string_view word, int16& p, int16& q, std::string& messa
     return false;
   }
   if (!word2int(w.substr(0, slash), p, message)) {
-    if (message.empty()) message = std::string(w) + " not an integer: replace with";
+    if (message.empty()) message = shown(w) + " not an integer: replace with";
     return false;
   }
   if (!word2int(w.substr(slash + 1), q, message)) {
-    if (message.empty()) message = std::string(w) + " not an integer: replace with";
+    if (message.empty()) message = shown(w) + " not an integer: replace with";
     return false;
   }
   if (p == 0 || q == 0) {
@@ -281,7 +297,7 @@ bool word2rational(std::string_view word, int16& p, int16& q, std::string& messa
 }
 
 valuetype whatis(std::string_view word) {
-  std::string t = trimblanks(word.size() > 20 ? word.substr(0, 20) : word);
+  std::string t = trimblanks(word);
   if (t.empty()) return anemptystring;
   if (t.size() == 1) return isdigitchar(t[0]) ? aninteger : astring;
   std::size_t i = t[0] == '-' ? 1 : 0;
@@ -324,7 +340,7 @@ bool isnumber(valuetype v) { return v == aninteger || v == areal || v == aration
 namespace {
 
 // Converts one number word to a real: a rational p/q gives the quotient.
-bool numberword(const sstring& w, real& x) {
+bool numberword(std::string_view w, real& x) {
   std::string msg;
   if (whatis(w) == arational) {
     int16 p, q;

@@ -201,9 +201,10 @@ bool sameword(std::string_view a, std::string_view b) {
 }
 
 bool inlist(std::string_view word, const strings& list, int n, int16& pos) {
-  std::string_view w = word.size() > 20 ? word.substr(0, 20) : word;
+  // Both as names: their first 20 characters.
+  const sstring w(word);
   for (int i = 1; i <= n && i <= maxwords; ++i) {
-    if (list[i].view() == w) {
+    if (sstring(list[i]) == w) {
       pos = static_cast<int16>(i);
       return true;
     }
@@ -231,7 +232,7 @@ void string2strings(std::string_view s, int len, strings& words, int16& n) {
       bombout("string2strings", msg, yourfault);
     }
     ++n;
-    words[n] = word;  // cut to 20
+    words[n] = word;
     i = j;
   }
   for (int k = n + 1; k <= maxwords; ++k) words[k].clear();

@@ -110,6 +110,10 @@ bool queryorend(std::string_view question);
 // Asks when the switch is `ask`: yes as for query, and "ok" in any case.
 void promptcontrol(std::string_view question, controlboolean& sw);
 void rstrings(textfile& f, strings& words, int16& n);
+// The words of a line of f just read, whole; a word longer than a word list
+// holds (255 characters), or more than 220 words, stops the run naming the
+// file and the line.
+void filewords(const textfile& f, std::string_view line, strings& words, int16& n);
 void readwords(textfile& f, strings& words, int16& n, bool dropcomment);
 
 // ---- text and number conversion ---------------------------------------------------------
@@ -125,11 +129,27 @@ struct Decimal {
 };
 enum NumClass { SNaN, QNaN, Infinite, ZeroNum, NormalNum, DenormalNum };
 
+// A decimal number as read: its significant digits (no zeros before the
+// first or after the last; none for 0) and the power of ten of the last.
+struct decimalnumber {
+  std::string digits;
+  int32 exp = 0;
+  // The next digit of the number as written, after the point or before it.
+  void digit(char ch, bool afterdot);
+  // Adds the exponent written after the digits and drops the trailing zeros.
+  void finish(int32 written);
+  // The power of ten of the first digit.
+  int32 magnitude() const { return exp + static_cast<int32>(digits.size()) - 1; }
+};
+// The size of the number (the sign is the caller's): its first 19
+// significant digits as a whole number times powerten of the place of the
+// last of them, so one value however the number is written (-910.70,
+// -910.7, -9.107e2 and -0910.700 give the same).
+real decimalvalue(const decimalnumber& d);
+
 real powerten(int n);
 Decimal realtodecimal(DecForm form, real x);
 std::string decimaltotext(DecForm form, const Decimal& d);
-bool texttodecimal(std::string_view s, Decimal& d);
-real decimaltoreal(const Decimal& d);
 int32 roundtolong(real x);  // half to even
 int32 trunctolong(real x);  // toward zero
 NumClass numclassof(real x);

@@ -57,8 +57,16 @@ struct longint2 {
 };
 
 // ---- word lists ---------------------------------------------------------------
-// Up to 220 words of at most 20 characters, counted from 1.
+// Up to 220 words, counted from 1, each whole as read (a name taken from
+// one is cut to the 20 characters of an sstring where it is stored).
 struct strings {
+  wordstr w[maxwords + 1];
+  wordstr& operator[](int i) { return w[i]; }
+  const wordstr& operator[](int i) const { return w[i]; }
+};
+// Up to 220 names of at most 20 characters, counted from 1: the lists a
+// calculation makes at every point, a twelfth of the size of `strings`.
+struct namestrings {
   sstring w[maxwords + 1];
   sstring& operator[](int i) { return w[i]; }
   const sstring& operator[](int i) const { return w[i]; }

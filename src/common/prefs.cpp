@@ -9,7 +9,7 @@ void controlflag(const strings& words, int n, controlboolean& flag, int16& last)
     last = 1;
     return;
   }
-  const sstring& w = words[2];
+  const wordstr& w = words[2];
   if (w == "yes" || w == "no" || w == "ask") {
     flag = w == "yes" ? yes : (w == "no" ? no : ask);
     last = 2;
@@ -100,7 +100,7 @@ void readprefs() {
     controlboolean flag;
     int16 last;
     controlflag(w, n, flag, last);
-    const sstring& key = w[1];
+    const wordstr& key = w[1];
     std::string msg;
     int16 iv;
     // The flag of a switch may be written in any case ("NO"); any other
@@ -117,13 +117,13 @@ void readprefs() {
       if (flag == ask)
         prefs.dataset = "?";
       else if (flag == yes)
-        prefs.dataset = n > last ? w[last + 1] : sstring();
+        prefs.dataset = n > last ? w[last + 1] : wordstr();
     } else if (key == "scriptfile") {
       if (flag == yes) {
         if (n == 1)
           prefs.scriptfile.clear();
         else if (w[2] == "yes")
-          prefs.scriptfile = n >= 3 ? w[3] : sstring();
+          prefs.scriptfile = n >= 3 ? w[3] : wordstr();
         else
           prefs.scriptfile = w[2];
       }

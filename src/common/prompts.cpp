@@ -147,7 +147,7 @@ void promptnumber(std::string_view prompt, Convert convert) {
 }  // namespace
 
 void promptreal(std::string_view prompt, real& x) {
-  promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2real(w, x, m); });
+  promptnumber(prompt, [&](std::string_view w, std::string& m) { return word2real(w, x, m); });
 }
 
 real prompttemperature(std::string_view prompt) {
@@ -165,7 +165,7 @@ real promptpressure(std::string_view prompt, bool fluids) {
 }
 
 void promptinteger(std::string_view prompt, int16& i) {
-  promptnumber(prompt, [&](const sstring& w, std::string& m) { return word2int(w, i, m); });
+  promptnumber(prompt, [&](std::string_view w, std::string& m) { return word2int(w, i, m); });
 }
 
 int16 promptcode(std::string_view prompt, int16 lo, int16 hi) {
@@ -210,7 +210,7 @@ void readreals(std::string_view prompt, real* values, int capacity, int16& n, in
   for (int e = 1; e <= n; ++e) {
     std::string message;
     real x;
-    sstring w = all[e];
+    wordstr w = all[e];
     while (!word2real(w, x, message)) {
       std::string p = message.empty() ? std::string(" ") : message;
       promptstrings(p, words, m);
@@ -279,14 +279,39 @@ void promptcontrol(std::string_view question, controlboolean& sw) {
   sw = y ? yes : no;
 }
 
+void filewords(const textfile& f, std::string_view line, strings& words, int16& n) {
+  // A line is read whole, however long: only a word or a count of words
+  // that a word list cannot hold stops the run.
+  const std::string place = lineplace(f.name(), f.lineno()) + ": ";
+  int count = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    if (isblankchar(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < line.size() && !isblankchar(line[j])) ++j;
+    const std::string_view word = line.substr(i, j - i);
+    if (word.size() > wordstr::capacity())
+      bombout("reading",
+              place + "a word of " + wholestring(static_cast<real>(word.size())) + " characters, more than the " +
+                  wholestring(static_cast<real>(wordstr::capacity())) + " a word holds: " + shownword(word),
+              yourfault);
+    if (++count > maxwords)
+      bombout("reading", place + "more than the " + wholestring(maxwords) + " words a line holds: " + shownword(word),
+              yourfault);
+    i = j;
+  }
+  string2strings(line, static_cast<int>(line.size()), words, n);
+}
+
 void rstrings(textfile& f, strings& words, int16& n) {
   std::string line;
   if (!f.readline(line)) {
     conwrite("\"" + line + "\"\n");
     bombout("read in rstrings", "problems reading", yourfault);
   }
-  if (line.size() > 255) line.resize(255);
-  string2strings(line, static_cast<int>(line.size()), words, n);
+  filewords(f, line, words, n);
 }
 
 void readwords(textfile& f, strings& words, int16& n, bool dropcomment) {

@@ -12,6 +12,13 @@
 namespace pg {
 
 template <std::size_t N>
+class pstr;
+template <class T>
+inline constexpr bool ispstr = false;
+template <std::size_t N>
+inline constexpr bool ispstr<pstr<N>> = true;
+
+template <std::size_t N>
 class pstr {
   static_assert(N > 0 && N <= 255, "capacity must fit one byte");
 
@@ -20,10 +27,17 @@ class pstr {
   pstr(std::string_view s) { assign(s); }
   pstr(const char* s) { assign(std::string_view(s)); }
   pstr(const std::string& s) { assign(std::string_view(s)); }
+  // From a text of another capacity: cut, as every assignment cuts.
+  template <std::size_t M>
+    requires(M != N)
+  pstr(const pstr<M>& s) { assign(s.view()); }
 
   pstr& operator=(std::string_view s) { assign(s); return *this; }
   pstr& operator=(const char* s) { assign(std::string_view(s)); return *this; }
   pstr& operator=(const std::string& s) { assign(std::string_view(s)); return *this; }
+  template <std::size_t M>
+    requires(M != N)
+  pstr& operator=(const pstr<M>& s) { assign(s.view()); return *this; }
 
   // An empty view may carry a null pointer, which memmove must never get.
   void assign(std::string_view s) {
@@ -57,7 +71,7 @@ class pstr {
 
   friend bool operator==(const pstr& a, const pstr& b) { return a.view() == b.view(); }
   template <class T>
-    requires(std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, pstr>)
+    requires(std::is_convertible_v<const T&, std::string_view> && !ispstr<T>)
   friend bool operator==(const pstr& a, const T& b) {
     return a.view() == std::string_view(b);
   }
@@ -92,8 +106,19 @@ class pstr {
   char d_[N]{};  // initialised, so that tables of texts are constant-initialised (zero pages)
 };
 
-using sstring = pstr<20>;   // names, words, suffixes
+using sstring = pstr<20>;   // names, suffixes
 using lstring = pstr<255>;  // a line
+using wordstr = pstr<255>;  // a word as read from a line: whole, never cut
+
+// Texts of two capacities compare as the longer one would be stored in the
+// shorter: a word compared with a name is the name it gives.
+template <std::size_t N, std::size_t M>
+  requires(N != M)
+bool operator==(const pstr<N>& a, const pstr<M>& b) {
+  constexpr std::size_t c = N < M ? N : M;
+  const std::string_view x = a.view(), y = b.view();
+  return x.substr(0, x.size() < c ? x.size() : c) == y.substr(0, y.size() < c ? y.size() : c);
+}
 
 // Cut a text to the 255 characters of a line variable.
 inline std::string cut255(std::string s) {

@@ -55,9 +55,9 @@ void textreader::wordline(strings& words, int16& n) {
     readwords(*f, words, n, true);
     return;
   }
-  std::string s = cut255(line.substr(pos));
+  const std::string_view s = std::string_view(line).substr(pos);
+  filewords(*f, s, words, n);
   have = false;
-  string2strings(s, static_cast<int>(s.size()), words, n);
   for (int k = 1; k <= n; ++k)
     if (!words[k].empty() && words[k][0] == '%') n = static_cast<int16>(k - 1);
 }
@@ -140,23 +140,14 @@ bool textreader::parsereal(std::string_view t, real& x) {
   std::size_t i = 0, n = t.size();
   bool neg = false;
   if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  std::uint64_t sig = 0;
-  int nsig = 0, ndig = 0;
-  int32 exp = 0;
+  decimalnumber d;
+  int ndig = 0;
   bool dot = false;
   for (; i < n; ++i) {
-    char ch = t[i];
+    const char ch = t[i];
     if (ch >= '0' && ch <= '9') {
       ++ndig;
-      if (nsig == 0 && ch == '0') {
-        if (dot) --exp;  // leading zero after the point
-      } else if (nsig < 19) {
-        sig = sig * 10 + static_cast<unsigned>(ch - '0');
-        ++nsig;
-        if (dot) --exp;
-      } else if (!dot) {
-        ++exp;  // digit beyond the 19 kept, before the point
-      }
+      d.digit(ch, dot);
     } else if (ch == '.' && !dot) {
       dot = true;
     } else {
@@ -164,26 +155,27 @@ bool textreader::parsereal(std::string_view t, real& x) {
     }
   }
   if (ndig == 0) return false;
+  int32 e = 0;
   if (i < n) {
     if (t[i] != 'e' && t[i] != 'E') return false;
     ++i;
     bool eneg = false;
     if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
     if (i >= n) return false;
-    int32 e = 0;
     for (; i < n; ++i) {
       if (t[i] < '0' || t[i] > '9') return false;
       if (e < 100000) e = e * 10 + (t[i] - '0');
     }
-    exp += eneg ? -e : e;
+    if (eneg) e = -e;
   }
-  if (nsig == 0) {
+  d.finish(e);
+  if (d.digits.empty()) {
     x = 0;
     return true;
   }
   // beyond the range of the reals: not a number
-  if (exp + nsig > 4000 || exp < -4000) return false;
-  x = static_cast<real>(sig) * powerten(exp);
+  if (d.magnitude() > 4000 || d.magnitude() < -4000) return false;
+  x = decimalvalue(d);
   if (neg) x = -x;
   return true;
 }

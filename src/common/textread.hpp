@@ -57,9 +57,9 @@ struct textreader {
   // until the reader moves to another line.
   std::string_view lastword() const { return std::string_view(line).substr(tokstart, toklen); }
 
-  // A real: [sign] digits [. digits] [e [sign] digits]; the value is the
-  // significant digits (at most 19) times a power of ten, as the program's
-  // own decimal conversion forms it.
+  // A real: [sign] digits [. digits] [e [sign] digits], of any length; its
+  // value is the number's however it is written (decimalvalue), as every
+  // word the program reads gives it.
   static bool parsereal(std::string_view t, real& x);
 
   // The run-time error report of a number that cannot be read: the context

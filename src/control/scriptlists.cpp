@@ -82,11 +82,13 @@ void namevalues(line& l, controlboolean& sw, bool mu) {
 }
 
 // The phase-name lists: at most `cap` names fill the list; more are ignored.
-void namelist(line& l, controlboolean& sw, sstring* list, int16& count, int cap) {
+// Each holds the name its word gives (its first 20 characters).
+template <class T>
+void namelist(line& l, controlboolean& sw, T* list, int16& count, int cap) {
   sw = l.flag;
   if (l.flag == no) return;
   int16 m = 0;
-  for (int k = l.last + 1; k <= l.n && m < cap; ++k) list[++m] = l.word(k);
+  for (int k = l.last + 1; k <= l.n && m < cap; ++k) list[++m] = sstring(l.word(k));
   count = m;
 }
 

@@ -263,7 +263,7 @@ int16 choosephases(const int16* rel, int16 nrel, int16* chosen) {
     return m;
   }
   for (int i = 1; i <= n; ++i) {
-    sstring word = w[i];
+    const wordstr& word = w[i];
     const valuetype v = whatis(word.view());
     int16 pos = 0;
     if (v == aninteger) {
@@ -271,9 +271,10 @@ int16 choosephases(const int16* rel, int16 nrel, int16* chosen) {
       if (k >= 1 && k <= nrel) pos = k;
     }
     if (pos == 0 && !inlist(word.view(), names0, nrel, pos)) {
-      putstr(0, word + " not recognised", 1, mcl);
-      promptword("replace with", word);
-      if (!inlist(word.view(), names0, nrel, pos)) {
+      putstr(0, sstring(word) + " not recognised", 1, mcl);
+      sstring other;
+      promptword("replace with", other);
+      if (!inlist(other.view(), names0, nrel, pos)) {
         putstr(0, "unknown name - ignored", 1, mcl);
         continue;
       }

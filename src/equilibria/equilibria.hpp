@@ -186,7 +186,7 @@ fluidamounts fificalc(const bemvector& phases, real P, real T);
 // last Jacobian was singular.
 struct assemblagereactiontype {
   int16 n = 0;
-  strings names;
+  namestrings names;
   emvector coef{};
   std::string text;
 };
@@ -467,7 +467,7 @@ phasegsvhtype phasegsvh(const bemvector& phases, const eqvector& x, real P, real
 // (Filled in place: the matrix is large and is made at every point.)
 struct phasecolumns {
   realcmatrix cm{};
-  strings names;
+  namestrings names;
   iemvector pos{}, phase{};
   int16 n = 0;
 };

@@ -186,7 +186,10 @@ void dofract(fractstate& fs) {
   fs.modesheld = false;
   real& f = rbiprop[0][fs.fractpos];
   const real d = f - porosity;
-  const bool nothing = !(d > 0);
+  // A phase within 1e-12 of the porosity is at it: what the solve finds
+  // beyond that (the first step repeated with the porosity just filled comes
+  // back at it to the last digits) is rounding, not an excess to remove.
+  const bool nothing = !(d > 1e-12L);
   if (fs.fractstep > 0 || fs.porosityfill)
     fs.porosityfill = false;
   else if (std::fabs(d) < porosity / 1000 || f == 0)  // nothing there to bring to the porosity

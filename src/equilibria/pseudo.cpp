@@ -241,7 +241,7 @@ void rbirule(int before) { putstr(before, "% " + std::string(66, '='), 1, mlog);
 // ---- the univariant case ------------------------------------------------------------------------
 // The coefficient of each column from the reaction of the assemblage.
 void columncoefficients(pseudowork& w, const assemblagereactiontype& rx) {
-  strings names = rx.names;
+  namestrings names = rx.names;
   emvector coefs = rx.coef;
   if (calcset.exbuff == yes) {
     int k = 0;

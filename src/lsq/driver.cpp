@@ -24,7 +24,7 @@ void setsuffix(const strings& words, int16 n, controlboolean flag, sstring& suff
   if (n == 1)
     suffix.clear();
   else if (words[2] == "yes")
-    suffix = n >= 3 ? words[3] : sstring();
+    suffix = n >= 3 ? words[3] : wordstr();
   else
     suffix = words[2];
 }
@@ -33,7 +33,7 @@ void prefsline(const strings& words, int16 n) {
   controlboolean flag;
   int16 last;
   controlflag(words, n, flag, last);
-  const sstring& key = words[1];
+  const wordstr& key = words[1];
   // The flag of a switch may be written in any case ("NO").
   if (last == 1 && n >= 2 && key != "pgdssuffix" && key != "xpsuffix" && key != "emsuffix" && key != "axsuffix")
     flagword(words[2], flag);

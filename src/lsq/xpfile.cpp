@@ -152,7 +152,7 @@ struct headerinfo {
 // Keywords at the end of the header; the names are the words between.
 headerinfo readheader(int16 s, const strings& w, int16 n) {
   xprec& e = lsq.xp[s];
-  auto word = [&](int i) { return i >= 2 ? w[i] : sstring(); };  // names start at word 2
+  auto word = [&](int i) { return i >= 2 ? w[i] : wordstr(); };  // names start at word 2
   const int end = word(n) == "show" ? n - 1 : n;
   int lastname = n;
   e.varcode = -1;
@@ -376,12 +376,12 @@ long phaseexperiment(textreader& rd, int16 s, const headerinfo& h) {
 bool iscrd(std::string_view name) { return samestring(name, "crd") || samestring(name, "fcrd"); }
 
 // The activity word of header name j: a phase of the run, or a number.
-void activityword(int16 s, int16 j, const sstring& name, const sstring& word) {
+void activityword(int16 s, int16 j, const sstring& name, std::string_view word) {
   xprec& e = lsq.xp[s];
   const valuetype v = whatis(word);
   if (v == astring) {
     const int16 p = phasenumber(word);
-    if (p == 0) bombout("reading activity", "name, " + word + ", not recognised 1", yourfault);
+    if (p == 0) bombout("reading activity", "name, " + std::string(word) + ", not recognised 1", yourfault);
     const int16 from = static_cast<int16>(e.nlist + 1);
     addphase(s, p, true);
     for (int16 l = from; l <= e.nlist && e.rpos[j] == 0; ++l)
@@ -395,7 +395,7 @@ void activityword(int16 s, int16 j, const sstring& name, const sstring& word) {
     e.crdhyd = true;
   } else if (a < 0) {
     bombout("reading activity",
-            "activity " + word + " of " + name + " in " + xpnumber(s) + " must be above 0", yourfault);
+            "activity " + std::string(word) + " of " + name + " in " + xpnumber(s) + " must be above 0", yourfault);
   }
   addentry(s, name, e.rem[j], a == 0 ? emkind::perbracket : emkind::fixed, a, 0, 0);
   e.rpos[j] = e.nlist;
@@ -417,7 +417,7 @@ void endmemberexperiment(textreader& rd, int16 s, const headerinfo& h) {
   int16 n;
   rd.wordline(w, n);
   placeline(rd, xpnumber(s));
-  for (int16 j = 1; j <= e.nr; ++j) activityword(s, j, h.names[j], j <= n ? w[j] : sstring());
+  for (int16 j = 1; j <= e.nr; ++j) activityword(s, j, h.names[j], j <= n ? w[j] : wordstr());
   std::string label;
   for (int16 j = static_cast<int16>(e.nr + 1); j <= n; ++j) label += w[j] + " ";
   e.label = cut255(label);

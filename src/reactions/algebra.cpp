@@ -76,7 +76,7 @@ void realreaction(const realcmatrix& m, int16 nrow, int16 ncol, emvector& coef) 
   coef[perm[ncol]] = -1;
 }
 
-std::string reactiontext(const emvector& coef, const strings& names, int16 n) {
+std::string reactiontext(const emvector& coef, const namestrings& names, int16 n) {
   real amax = 0;
   for (int i = 1; i <= n; ++i) amax = std::max(amax, std::fabs(coef[i]));
   // large terms set the scale; significant ones too small to show get "0"

@@ -131,6 +131,6 @@ void phasecomp(int16 phase, int16 base, const real* x, real* comp);
 // m, the column pivoted last having -1; coef[ncol+1..nem] = 0.
 void realreaction(const realcmatrix& m, int16 nrow, int16 ncol, emvector& coef);
 // "B + C = 2A": small whole coefficients from the real ones.
-std::string reactiontext(const emvector& coef, const strings& names, int16 n);
+std::string reactiontext(const emvector& coef, const namestrings& names, int16 n);
 
 }  // namespace pg

@@ -66,8 +66,10 @@ bool finddsname(std::string_view name, int16& pos) {
 
 void checkdsname(std::string_view name) {
   int16 pos;
-  if (!finddsname(name, pos))
+  if (!finddsname(name, pos)) {
+    checklongdsname(name);
     bombout("reading", std::string(name) + " not in \"" + dsfilename.str() + "\"", yourfault);
+  }
 }
 
 int16 infocode(std::string_view word) {
@@ -85,9 +87,9 @@ struct tokenstate {
   strings w;        // words of the current line
   int16 nw = 0;
   int16 pos = 0;    // position of the look-ahead on the line
-  sstring look;     // the look-ahead word and its kind
+  wordstr look;     // the look-ahead word (whole) and its kind
   valuetype lookv = anemptystring;
-  sstring prev;     // the word just taken and its kind
+  wordstr prev;     // the word just taken and its kind
   valuetype prevv = anemptystring;
   long lookline = 0;  // the file's lines of the look-ahead and of the word just taken
   long prevline = 0;
@@ -107,6 +109,29 @@ struct phaseline {
 };
 phaseline phaselines[maxss + 1];
 int nphaselines = 0;
+
+// Every phase's name as written and its line: two phases may not share the
+// name they are known by, its first 20 characters.
+struct writtenname {
+  std::string name;
+  long line = 0;
+};
+writtenname writtennames[maxphases + 1];
+
+void checknewname(int nphase) {
+  const writtenname& now = writtennames[nphase];
+  for (int k = 1; k < nphase; ++k) {
+    const writtenname& before = writtennames[k];
+    if (sstring(before.name) != sstring(now.name)) continue;
+    const std::string first = std::to_string(before.line), second = std::to_string(now.line);
+    if (before.name == now.name)
+      bombout("setup phases", "two phases named " + now.name + " (lines " + first + " and " + second + ")", yourfault);
+    bombout("setup phases",
+            "phase names " + before.name + " (line " + first + ") and " + now.name + " (line " + second +
+                ") are alike in the " + std::to_string(sslen) + " characters a name holds",
+            yourfault);
+  }
+}
 
 // Reads lines until one has a word; false at the end of the file or at a
 // line whose first word begins with "*".
@@ -803,6 +828,8 @@ void phaseloop() {
     ++nph;
     if (nph > maxphases) bombout("setup phases", "too many phases" + axmaxstring(maxphases), yourfault);
     const sstring name = takename("name for " + nth[nph] + " phase");
+    writtennames[nph] = {ts.prev.str(), ts.prevline};
+    checknewname(nph);
     const trapnote note(notetext() << "while reading " << name.view() << " in " << datafile.name());
     if (cmode == refitcalc)
       putstr(0, "  " + axwhole(nph) + ")  " + name, 1, mlog);

@@ -18,7 +18,10 @@ struct dsreader : textreader {
   dsreader() : textreader(dsfile) {}
 
   // A dataset name: leading spaces skipped, then up to 8 characters ended by a
-  // space or the line end; kept padded with spaces to 8.
+  // space or the line end; kept padded with spaces to 8. `wholename` is the
+  // name up to the first blank, longer than 8 characters where the name runs
+  // on past them.
+  std::string wholename;
   sstring readdsname() {
     if (!have) {
       if (!dsfile.readline(line)) line.clear();
@@ -27,6 +30,9 @@ struct dsreader : textreader {
     }
     while (pos < line.size() && line[pos] == ' ') ++pos;
     std::size_t start = pos;
+    std::size_t end = start;
+    while (end < line.size() && !isblankchar(line[end])) ++end;
+    wholename = line.substr(start, end - start);
     while (pos < line.size() && line[pos] != ' ' && pos - start < dsnamelen) ++pos;
     std::string s = line.substr(start, pos - start);
     s.resize(dsnamelen, ' ');
@@ -35,6 +41,29 @@ struct dsreader : textreader {
 };
 
 dsreader rd;
+
+// The entries whose names run on past 8 characters: the whole name and its
+// line. Such an entry stops the run where it is used or asked for by its
+// whole name; unused, it does not matter.
+struct longdsname {
+  std::string name;
+  long line = 0;
+};
+longdsname dslong[maxdsem + 1];
+
+[[noreturn]] void stoplong(int j) {
+  bombout("readthermo",
+          lineplace(dsfilename.str(), dslong[j].line) + ": dataset name " + dslong[j].name +
+              " too long: dataset names hold at most 8 characters",
+          yourfault);
+}
+
+// The name of used entry j, which must not run on past 8 characters (its end
+// would be read as the numbers that follow).
+void readusedname(int j) {
+  rd.readdsname();
+  if (dslong[j].line != 0) stoplong(j);
+}
 
 // Per dataset entry: the run end-members that take their data from it.
 bool dsused[maxdsem + 1];
@@ -201,7 +230,10 @@ void makep() {
     entry[i] = 0;
     for (int16 j = 1; j <= nemds && entry[i] == 0; ++j)
       if (trimmed(dsname[j]) == name) entry[i] = j;
-    if (entry[i] == 0) bombout("makep", "stuff up : unrecognised name : " + rl.emname[i], yourfault);
+    if (entry[i] == 0) {
+      checklongdsname(name);
+      bombout("makep", "stuff up : unrecognised name : " + rl.emname[i], yourfault);
+    }
   }
   for (int16 j = 1; j <= nemds; ++j) {
     dsused[j] = false;
@@ -225,7 +257,7 @@ void readformulae() {
       continue;
     }
     int16 k = dsrunem[j][1];
-    rd.readdsname();
+    readusedname(j);
     readentryformula(j, k);
     copyformula(j, k);
     rd.readln();
@@ -248,7 +280,7 @@ void readthermodata() {
     real* row = td[k];
     const trapnote note(notetext() << "while reading the data of " << unpadded(dsname[j]) << " from "
                                    << dsfilename.view());
-    rd.readdsname();
+    readusedname(j);
     readentryformula(j, k);
     for (int p = 1; p <= dsnparams; ++p) {
       expect(paramname(p), j);
@@ -360,6 +392,12 @@ real estimatetheta(const real* row, real atoms) {
   return theta < 10 ? 10 : theta;
 }
 
+void checklongdsname(std::string_view name) {
+  const std::string t = trimblanks(name);
+  for (int16 j = 1; j <= nemds; ++j)
+    if (dslong[j].line != 0 && dslong[j].name == t) stoplong(j);
+}
+
 int16 dsindex(std::string_view name) {
   for (int16 j = 1; j <= nemds; ++j)
     if (samestring(name, dsname[j])) return j;
@@ -387,7 +425,7 @@ void setuptextread() {
   strings words;
   int16 nw;
   std::string l2 = rd.readlinetext();
-  string2strings(l2, static_cast<int>(l2.size() < 255 ? l2.size() : 255), words, nw);
+  filewords(dsfile, l2, words, nw);
   dsblank2 = nw == 0;
   dsfourlines = false;
   threealpha = false;
@@ -397,7 +435,7 @@ void setuptextread() {
     dsnparams = 9;
   } else {
     std::string l3 = rd.readlinetext();
-    string2strings(l3, static_cast<int>(l3.size() < 255 ? l3.size() : 255), words, nw);
+    filewords(dsfile, l3, words, nw);
     if (nw == 0) bombout("readthermo", "not expecting blank line", yourfault);
     valuetype v = whatis(words[1]);
     if (nw == 1 && v == aninteger) {
@@ -418,7 +456,7 @@ void setuptextread() {
       dsmode = -1;
       dsnparams = 12;
       std::string l4 = rd.readlinetext();
-      string2strings(l4, static_cast<int>(l4.size() < 255 ? l4.size() : 255), words, nw);
+      filewords(dsfile, l4, words, nw);
       if (nw < 10) bombout("readthermo", "insufficient info on 2nd line", yourfault);
       real dkdt = getreal(whatis(words[9]), words[9], "dk/dt");
       dkdtabsolute = std::fabs(dkdt) > 0.0002L;
@@ -431,6 +469,7 @@ void setuptextread() {
   const int more = linesperentry() - 1;
   for (int16 j = 1; j <= nemds; ++j) {
     dsname[j] = rd.readdsname();
+    dslong[j] = rd.wholename.size() > dsnamelen ? longdsname{rd.wholename, dsfile.lineno()} : longdsname{};
     rd.readln();
     rd.skiplines(more);
   }

@@ -67,6 +67,9 @@ inline bool dsblank2 = false, dsfourlines = false, threealpha = false, dkdtabsol
 inline sstring dsname[maxdsem + 1];  // entry names, each exactly 8 characters (blank padded)
 inline std::string dsinfo;        // the description line
 inline textfile dsfile;           // the dataset, open from stage 1 to the end of stage 3
+// Stops the run, naming the file and the line, when `name` is the whole name
+// of an entry whose name runs on past the 8 characters a name holds.
+void checklongdsname(std::string_view name);
 
 // ---- formulae of the run's end-members (stages 2 and 3) ----------------------------------------
 // After makeoxides the pairs are in oxide units, with an oxygen pair appended

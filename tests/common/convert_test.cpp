@@ -2,9 +2,12 @@
 // rules worked by hand: a float-style conversion with d significant digits
 // scales x so that d digits stand before the point, rounds half to even and
 // prints in plain decimals when the exponent is moderate.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "common/io.hpp"
+#include "common/textread.hpp"
 
 namespace pg {
 namespace {
@@ -95,6 +98,54 @@ TEST(Convert, BelowLimitBeyondTheRoundingOfAReading) {
   }
   EXPECT_FALSE(belowlimit(20, 20));
   EXPECT_TRUE(belowlimit(0, 1e-30L));
+}
+
+// One number, one value: every spelling of a number converts to the same
+// real, through the word converter (a-x file, script, answers, refit files)
+// and the dataset's stream reader alike. Exact values by hand: 8, 44.5 =
+// 89/2, 1536 and -0.5 are binary fractions, and their digits times the
+// power of ten (445 x 10^-1, 5 x 10^-1) round to them; -910.7 has no exact
+// form, so its spellings must agree with each other and lie within 1e-16
+// of it.
+TEST(Convert, OneNumberOneValue) {
+  struct spellings {
+    std::vector<const char*> words;
+    real value;
+    bool exact;
+  };
+  const spellings cases[] = {
+      {{"-910.70", "-910.7", "-9.107e2", "-0910.700", "-9107e-1", "-0.9107E+3", "-910.7000000000000000000000",
+        "-91070000000000000000000000e-23"},
+       -910.7L, false},
+      {{"8", "8.0", "8.000000000000000000e+00", "0.8e1", "80e-1", "00008"}, 8.0L, true},
+      {{"44.5", "44.50", "4.450000000000000000e+01", "445e-1", "0.0445e3"}, 44.5L, true},
+      {{"1536", "1.536e3", "1.5360000000000000000000000e+3", "153600e-2"}, 1536.0L, true},
+      {{"-0.5", "-.5", "-5e-1", "-0.50000000000000000000000000000"}, -0.5L, true},
+  };
+  for (const spellings& c : cases) {
+    real first = 0;
+    for (std::size_t k = 0; k < c.words.size(); ++k) {
+      const char* w = c.words[k];
+      real x = 0, y = 0;
+      std::string m;
+      ASSERT_TRUE(word2real(w, x, m)) << w;
+      ASSERT_TRUE(textreader::parsereal(w, y)) << w;
+      EXPECT_EQ(x, y) << w;
+      if (k == 0) first = x;
+      EXPECT_EQ(x, first) << w << " and " << c.words[0];
+      if (c.exact)
+        EXPECT_EQ(x, c.value) << w;
+      else
+        EXPECT_NEAR(x, c.value, 1e-16L) << w;
+    }
+  }
+  // A number of more than 19 significant digits keeps its first 19:
+  // numpy's -2.000000000000000042e-03 lies within 1e-19 of -0.002.
+  real x = 0;
+  std::string m;
+  ASSERT_TRUE(word2real("-2.000000000000000042e-03", x, m));
+  EXPECT_NEAR(x, -0.002L, 1e-19L);
+  EXPECT_NE(x, -0.002L);
 }
 
 TEST(Convert, Whatis) {

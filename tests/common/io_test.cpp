@@ -105,7 +105,8 @@ TEST(Io, StringSplittingAndComparison) {
 
   string2strings("abcdefghijklmnopqrstuvwxy next", 30, w, n);
   ASSERT_EQ(n, 2);
-  EXPECT_EQ(w[1], "abcdefghijklmnopqrst");  // cut to 20
+  EXPECT_EQ(w[1].view(), "abcdefghijklmnopqrstuvwxy");  // whole
+  EXPECT_EQ(w[1], sstring("abcdefghijklmnopqrst"));       // as a name: its first 20
   string2strings("abc def", 5, w, n);        // only the first len characters
   ASSERT_EQ(n, 2);
   EXPECT_EQ(w[2], "d");

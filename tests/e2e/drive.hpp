@@ -142,6 +142,14 @@ inline outcome runprogram(const fs::path& dir, const std::string& input, const s
   return o;
 }
 
+// What a run leaves: exit status, console, standard error and the files it
+// wrote (not those it was given), all masked.
+struct leftby {
+  int status = -1;
+  std::string out, err;
+  std::map<std::string, std::string> files;
+};
+
 // A fresh folder under /tmp holding the named shared fixture files (under
 // their own names) and the given files.
 inline fs::path freshfolder(const std::vector<std::string>& fixtures, const std::map<std::string, std::string>& files) {

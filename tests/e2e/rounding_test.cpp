@@ -20,11 +20,7 @@ namespace {
 
 using namespace e2e;
 
-struct run {
-  int status = -1;
-  std::string out, err;
-  std::map<std::string, std::string> files;  // what the run wrote, masked
-};
+using run = leftby;
 
 using edit = std::pair<std::string, std::string>;  // a line of a script and its replacement
 

@@ -15,20 +15,33 @@ TEST_F(GMTest, ReactionListsOfAnAssemblage) {
   const std::size_t before = channel(6).size();
   printreactionlists();
   // The G of each reaction from the dataset, all activities 1:
-  // dG = sum over its end-members of coefficient x (H - TS + PV).
+  // dG = sum over its end-members of coefficient x (H - TS + PV). The
+  // second is 40.9285 exactly, half-way between two printed values, so its
+  // last digit goes with the last digits of the data as read: it is
+  // compared within half a unit of the third decimal.
   const char* names[] = {"", "mo", "mf", "sq", "pa"};
-  std::string rows, gs;
+  std::string rows;
+  real dg[3] = {};
   for (int rx = 1; rx <= 2; ++rx) {
-    real dg = 0;
     std::string row;
     for (int j = 1; j <= 4; ++j) {
       row += (j > 1 ? "," : "") + std::to_string(r[rx][j]);
-      dg += r[rx][j] * gmgibbs(names[j], 10, 873);
+      dg[rx] += r[rx][j] * gmgibbs(names[j], 10, 873);
     }
     rows += (rx == 1 ? "{{" : "{") + row + (rx == 1 ? "},\n" : "}}\n\n");
-    gs += (rx == 1 ? "{{{" : "{{") + realstring(3, true, dg) + (rx == 1 ? "}},\n" : "}}}\n");
   }
-  EXPECT_EQ(channel(6).substr(before), "\n{\"mo\",\"mf\",\"sq\",\"pa\"}\n" + rows + "{873.000}\n{10.000}\n" + gs);
+  const std::string head = "\n{\"mo\",\"mf\",\"sq\",\"pa\"}\n" + rows + "{873.000}\n{10.000}\n{{{";
+  const std::string out = channel(6).substr(before);
+  ASSERT_EQ(out.substr(0, head.size()), head);
+  const std::size_t mid = out.find("}},\n{{", head.size());
+  ASSERT_NE(mid, std::string::npos) << out;
+  const std::string g1 = out.substr(head.size(), mid - head.size());
+  const std::string g2 = out.substr(mid + 6, out.size() - mid - 6 - 4);
+  EXPECT_EQ(out.substr(out.size() - 4), "}}}\n");
+  EXPECT_EQ(g1, realstring(3, true, dg[1]));
+  EXPECT_NEAR(std::stold(g2), dg[2], 0.0005L + 1e-9L) << g2;
+  EXPECT_EQ(g2.size(), 6u) << g2;  // three decimals
+  EXPECT_NEAR(dg[2], 40.9285L, 1e-9L);
 }
 
 // Two batches: ss + pa at one point, ss + pb at three points with a filter

@@ -87,15 +87,22 @@ TEST_F(IterationTest, EarlierUpdateKeepsCalorimetry) {
   qr();
   lsq.tda[3].sdhread = 0;  // ky as if read with sd 0
   updateendmembers(false);
-  // q, calorimetric: as read
-  EXPECT_EQ(lsq.tda[1].enthalpy, -910.80L);
-  EXPECT_EQ(lsq.tda[1].sdh, 0.90L);
+  // q, calorimetric: as read (the words of the end-member file, each to
+  // the last digit of the value it converts to)
+  auto asread = [](const char* word) {
+    real x = 0;
+    std::string m;
+    EXPECT_TRUE(word2real(word, x, m)) << word;
+    return x;
+  };
+  EXPECT_EQ(lsq.tda[1].enthalpy, asread("-910.80"));
+  EXPECT_EQ(lsq.tda[1].sdh, asread("0.90"));
   // sill, read with sd 100: the fit and sqrt(C_kk) unscaled, 1.369013 independently
   EXPECT_EQ(lsq.tda[5].enthalpy, lsq.theta[5]);
   EXPECT_NEAR(lsq.tda[5].sdh, 1.369013L, 1e-6L);
   // an sd read below 0.0001 is held at 0.0001
   EXPECT_EQ(lsq.tda[3].sdh, 0.0001L);
-  EXPECT_EQ(lsq.tda[3].enthalpy, -2592.90L);
+  EXPECT_EQ(lsq.tda[3].enthalpy, asread("-2592.90"));
 }
 
 }  // namespace

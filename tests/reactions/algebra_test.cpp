@@ -8,8 +8,8 @@
 namespace pg::reactiontest {
 namespace {
 
-strings namesof(std::initializer_list<const char*> list) {
-  strings s;
+namestrings namesof(std::initializer_list<const char*> list) {
+  namestrings s;
   int i = 0;
   for (const char* n : list) s[++i] = n;
   return s;
@@ -29,7 +29,7 @@ TEST(ReactionText, WholeCoefficientsFromReals) {
       {{-1, 0.0005L}, "10A = 0B"},
       {{-0.5L, 0, 1e-9L, 0.25L}, "2A = D"},  // 1e-9 is not significant, 0 is absent
   };
-  const strings names = namesof({"A", "B", "C", "D"});
+  const namestrings names = namesof({"A", "B", "C", "D"});
   for (const caseof& t : cases) {
     emvector coef{};
     for (std::size_t i = 0; i < t.coef.size(); ++i) coef[i + 1] = t.coef[i];

@@ -339,6 +339,16 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
                  covtail(1),
        {"q"}, "Runtime error 106"},
       {"6t", "1\n\n4\n" + entry, {}, "Runtime error 100"},
+      // A name of 9 characters (line 8) would leave its last one to be read
+      // as the sites: used, or asked for by its whole name, it stops naming
+      // its line; unused it does not matter.
+      {"6l", "2\n\n4\n" + entry + "quartz123" + entry.substr(1) + "0\n" + covtail(2), {"q"}, "no stop"},
+      {"6l", "2\n\n4\n" + entry + "quartz123" + entry.substr(1) + "0\n" + covtail(2), {"quartz12"},
+       "readthermo : pg-ds6l.txt line 8: dataset name quartz123 too long: dataset names hold at most 8 characters"},
+      {"6l", "2\n\n4\n" + entry + "quartz123" + entry.substr(1) + "0\n" + covtail(2), {"quartz123"},
+       "readthermo : pg-ds6l.txt line 8: dataset name quartz123 too long: dataset names hold at most 8 characters"},
+      // 8 characters and a tab are a name and its sites
+      {"6l", "2\n\n4\n" + entry + "quartz12\t" + entry.substr(2) + "0\n" + covtail(2), {"quartz12"}, "no stop"},
   };
   ::testing::internal::CaptureStderr();
   for (const bad& b : cases) {

@@ -1,0 +1,123 @@
+// Words and lines of the data files are read whole: a number of 20, 21 or 30
+// characters ending a line of 255, 256 or 400 characters gives the value it
+// is written for, through the line reader of the a-x file, the script, the
+// preferences and the end-member file (readwords), and through the stream
+// reader of the dataset and the experiments file (textreader). Only a word
+// or a count of words that a word list cannot hold stops the run, naming the
+// file and the line.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/io.hpp"
+#include "common/textread.hpp"
+#include "tests/common/stops.hpp"
+
+namespace pg {
+namespace {
+
+class WholeWords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() / ("pg-words-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  // "setbulk", blanks, then the word ending at character `length`.
+  static std::string lineof(const std::string& word, std::size_t length) {
+    return "setbulk" + std::string(length - 7 - word.size(), ' ') + word;
+  }
+  void write(const std::string& text) { std::ofstream("t.txt", std::ios::binary) << text; }
+  std::filesystem::path old_, dir_;
+};
+
+// Each value is exact in binary, and its digits times a power of ten give it
+// exactly: 445 x 10^-1 = 44.5, -125 x 10^-1 = -12.5, 1536.
+struct numberword {
+  const char* word;
+  std::size_t length;
+  real value;
+};
+const numberword numbers[] = {
+    {"44.50000000000000000", 20, 44.5L},
+    {"-12.50000000000000000", 21, -12.5L},
+    {"1.5360000000000000000000000e+3", 30, 1536.0L},
+};
+
+TEST_F(WholeWords, LongNumbersEndingLongLines) {
+  for (const numberword& w : numbers) {
+    ASSERT_EQ(std::string(w.word).size(), w.length);
+    for (std::size_t length : {255u, 256u, 400u}) {
+      SCOPED_TRACE(std::string(w.word) + " ending a line of " + std::to_string(length));
+      const std::string line = lineof(w.word, length);
+      ASSERT_EQ(line.size(), length);
+      write(line + "\n" + line + "\n");
+      textfile f;
+      ASSERT_TRUE(f.openread("t.txt"));
+      strings words;
+      int16 n = 0;
+      readwords(f, words, n, true);
+      ASSERT_EQ(n, 2);
+      EXPECT_EQ(words[2].view(), w.word);
+      rrvector v{};
+      int16 count = 1;
+      ASSERT_TRUE(getreals(words, n, 1, count, v));
+      EXPECT_EQ(v[1], w.value);
+      // the stream reader: the same line as a keyword and a number
+      textreader rd(f);
+      EXPECT_EQ(rd.token(), "setbulk");
+      EXPECT_EQ(rd.readreal(), w.value);
+      f.close();
+    }
+  }
+}
+
+TEST_F(WholeWords, WordsAListCannotHoldStopNamingTheLine) {
+  // 255 characters are a word; 256 are not. 220 words are a line; 221 are not.
+  std::string many;
+  for (int k = 1; k <= 220; ++k) many += "w" + std::to_string(k) + " ";
+  const struct {
+    std::string line;
+    const char* stop;
+  } cases[] = {
+      {"x " + std::string(255, 'a'), "no stop"},
+      {"x " + std::string(256, 'a'),
+       "reading : t.txt line 2: a word of 256 characters, more than the 255 a word holds: aaaaaaaaaaaaaaaaaaaa\xC9"},
+      {many, "no stop"},
+      {many + "w221", "reading : t.txt line 2: more than the 220 words a line holds: w221"},
+  };
+  for (const auto& c : cases) {
+    write("first line\n" + c.line + "\n");
+    for (bool stream : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.line.size()) + (stream ? " stream" : " lines"));
+      textfile f;
+      ASSERT_TRUE(f.openread("t.txt"));
+      strings words;
+      int16 n = 0;
+      textreader rd(f);
+      const std::string what = stopof([&] {
+        if (stream) {
+          rd.readln();
+          rd.wordline(words, n);
+        } else {
+          readwords(f, words, n, true);
+          readwords(f, words, n, true);
+        }
+      });
+      EXPECT_EQ(what, c.stop);
+      f.close();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pg
