@@ -130,6 +130,22 @@ void printterm(const termtype& t, std::string_view name, int phase, bitset mask)
   putstr(0, line1, 1, mask);
 }
 
+namespace {
+
+// Closes up the summands that have been emptied; true when none is left.
+bool dropemptysummands(termtype& t) {
+  int m = 0;
+  for (int i = 1; i <= t.n; ++i) {
+    if (t.sx[i].n == 0) continue;
+    ++m;
+    if (m != i) t.sx[m] = t.sx[i];
+  }
+  t.n = static_cast<int16>(m);
+  return m == 0;
+}
+
+}  // namespace
+
 bool simplifyterm(const varflags& removed, termtype& t) {
   for (int i = 1; i <= t.n; ++i) {
     sxtermtype& s = t.sx[i];
@@ -160,14 +176,7 @@ bool simplifyterm(const varflags& removed, termtype& t) {
     }
     if (s.factor <= 0) s.n = 0;
   }
-  int m = 0;
-  for (int i = 1; i <= t.n; ++i) {
-    if (t.sx[i].n == 0) continue;
-    ++m;
-    if (m != i) t.sx[m] = t.sx[i];
-  }
-  t.n = static_cast<int16>(m);
-  return m == 0;
+  return dropemptysummands(t);
 }
 
 bool substituteterm(const varflags& held, const heldvalues& value, termtype& t, bool& vanished) {
@@ -213,14 +222,7 @@ bool substituteterm(const varflags& held, const heldvalues& value, termtype& t, 
     }
     if (s.factor == 0) s.n = 0;
   }
-  int m = 0;
-  for (int i = 1; i <= t.n; ++i) {
-    if (t.sx[i].n == 0) continue;
-    ++m;
-    if (m != i) t.sx[m] = t.sx[i];
-  }
-  t.n = static_cast<int16>(m);
-  vanished = m == 0;
+  vanished = dropemptysummands(t);
   return fits;
 }
 
