@@ -170,10 +170,10 @@ void promptinteger(std::string_view prompt, int16& i) {
 
 int16 promptcode(std::string_view prompt, int16 lo, int16 hi) {
   int16 code = 0;
-  promptnumber(prompt, [&](const sstring& w, std::string& m) {
+  promptnumber(prompt, [&](std::string_view w, std::string& m) {
     if (!word2int(w, code, m)) return false;
     if (code >= lo && code <= hi) return true;
-    m = w.str() + " not from " + wholestring(lo) + " to " + wholestring(hi) + ": replace with";
+    m = sstring(w).str() + " not from " + wholestring(lo) + " to " + wholestring(hi) + ": replace with";
     return false;
   });
   return code;

@@ -9,6 +9,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "numeric/numeric.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
@@ -51,17 +52,15 @@ bool findzero() {
   return any;
 }
 
-// p/q with q up to 100 within 1e-9 of x, or false.
+// p/q with q up to 100 within 1e-11 of x (the value of a held variable on a
+// face is such a fraction but for rounding), p within 16 bits, or false.
 bool rational(real x, heldvalue& v) {
-  for (int q = 1; q <= 100; ++q) {
-    const real n = std::round(x * q);
-    if (std::fabs(x * q - n) < 1e-9L && std::fabs(n) <= 32767) {
-      v.num = static_cast<int16>(n);
-      v.den = static_cast<int16>(q);
-      return true;
-    }
-  }
-  return false;
+  int32 p;
+  int16 q;
+  if (!simplefraction(x, 1e-11L, 100, p, q) || p < -32767 || p > 32767) return false;
+  v.num = static_cast<int16>(p);
+  v.den = q;
+  return true;
 }
 
 // The values of the held variables at which every proportion of a gone

@@ -11,6 +11,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "equilibria/equilibria.hpp"
+#include "numeric/numeric.hpp"
 #include "thermo/activity.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
@@ -75,9 +76,8 @@ bool convex(int16 p, const eqvector& x, real P, real T) {
   };
   for (int tries = 0;; ++tries, h /= 4) {
     if (tries == 8) return true;
-    bool ok = true;
     real g0 = 0;
-    ok = g(0, 0, 0, 0, g0);
+    bool ok = g(0, 0, 0, 0, g0);
     for (int i = 1; i <= n && ok; ++i)
       for (int j = i; j <= n && ok; ++j) {
         real pp = 0, pm = 0, mp = 0, mm = 0;
@@ -91,16 +91,7 @@ bool convex(int16 p, const eqvector& x, real P, real T) {
       }
     if (ok) break;
   }
-  for (int k = 1; k <= n; ++k) {
-    for (int m = 1; m < k; ++m) H[k][k] -= H[k][m] * H[k][m];
-    if (!(H[k][k] > 0)) return false;
-    H[k][k] = std::sqrt(H[k][k]);
-    for (int i = k + 1; i <= n; ++i) {
-      for (int m = 1; m < k; ++m) H[i][k] -= H[i][m] * H[k][m];
-      H[i][k] /= H[k][k];
-    }
-  }
-  return true;
+  return cholfactor(H, n);
 }
 
 // The variables of the solution phase of end-member k of the equilibrium,

@@ -82,12 +82,23 @@ void rationalise(real* x, int16 n, int32& lcd) {
     x[i] = static_cast<real>(static_cast<std::int64_t>(lcd / q[i]) * p[i]);
 }
 
-std::optional<real> simplefraction(real x, real tol) {
-  for (int16 q = 1; q <= maxsimpledenominator; ++q) {
-    const real p = std::nearbyint(x * q);
-    if (std::fabs(x - p / q) <= tol) return p / q;
+bool simplefraction(real x, real tol, int16 maxden, int32& p, int16& q) {
+  for (int16 d = 1; d <= maxden; ++d) {
+    const real n = std::nearbyint(x * d);
+    if (std::fabs(x - n / d) <= tol && std::fabs(n) <= 2147483647.0L) {
+      p = static_cast<int32>(n);
+      q = d;
+      return true;
+    }
   }
-  return std::nullopt;
+  return false;
+}
+
+std::optional<real> simplefraction(real x, real tol) {
+  int32 p;
+  int16 q;
+  if (!simplefraction(x, tol, maxsimpledenominator, p, q)) return std::nullopt;
+  return static_cast<real>(p) / q;
 }
 
 real tentopower(int16 n) {

@@ -35,8 +35,11 @@ int16 lcmlist(const int32* v, int16 n);
 // common denominator that was applied.
 void rationalise(real* x, int16 n, int32& lcd);
 // The fraction p/q nearest x among those of the smallest denominator q from 1
-// to maxsimpledenominator within tol of x (a formula amount written to a few
-// decimals, 0.3333 for 1/3); none when no such fraction is that close.
+// to maxden within tol of x; false when no such fraction is that close.
+bool simplefraction(real x, real tol, int16 maxden, int32& p, int16& q);
+// The same as a value, q up to maxsimpledenominator (a formula amount
+// written to a few decimals, 0.3333 for 1/3); none when no such fraction is
+// that close.
 constexpr int16 maxsimpledenominator = 12;
 std::optional<real> simplefraction(real x, real tol);
 real tentopower(int16 n);          // 10^n for -10 <= n <= 10
