@@ -485,7 +485,10 @@ TEST(FractPath, PerfectMeltingRunsAsAtAPorosityJustAbove0) {
       EXPECT_EQ(count(o->out, "\n<== step "), static_cast<std::size_t>(steps));
       EXPECT_EQ(o->out.find("nothing in range") != std::string::npos, melted);
     }
-    EXPECT_EQ(ptrows(zero.out), ptrows(above.out));
+    // step 0 twice at least: the rows compared are never none
+    const auto rows = ptrows(zero.out);
+    EXPECT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows, ptrows(above.out));
     const auto t0 = steptable(px0), t1 = steptable(px1);
     ASSERT_EQ(t0.size(), t1.size());
     EXPECT_EQ(t0.size(), static_cast<std::size_t>(steps - 2));
