@@ -114,6 +114,9 @@ void rstrings(textfile& f, strings& words, int16& n);
 // holds (255 characters), or more than 220 words, stops the run naming the
 // file and the line.
 void filewords(const textfile& f, std::string_view line, strings& words, int16& n);
+// Stops the run naming the file's line where a word is longer than a word
+// holds (255 characters), as every file reader does.
+void checkwordlength(const textfile& f, std::string_view word);
 void readwords(textfile& f, strings& words, int16& n, bool dropcomment);
 
 // ---- text and number conversion ---------------------------------------------------------
@@ -221,7 +224,7 @@ void heapdisposed(std::string_view name, int32 bytes);
 template <class T>
 T* allocblock(std::size_t count, const char* name) {
   static_assert(std::is_trivially_copyable_v<T>, "large tables are plain records");
-  void* p = std::calloc(count, sizeof(T));
+  void* p = zeroedblock(count * sizeof(T));
   if (!p) runtimeerror(rtoutofmemory);
   heapallocated(name, static_cast<int32>(count * sizeof(T)));
   return static_cast<T*>(p);
@@ -229,7 +232,7 @@ T* allocblock(std::size_t count, const char* name) {
 
 template <class T>
 void releaseblock(T*& p, std::size_t count, const char* name) {
-  std::free(p);
+  releasezeroedblock(p, count * sizeof(T));
   p = nullptr;
   heapdisposed(name, static_cast<int32>(count * sizeof(T)));
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -247,6 +248,16 @@ void closeoutputsquietly() {
     if (!line.empty()) runtimeerror(code, line);
   }
   runtimeerror(code, std::string_view());
+}
+
+void* zeroedblock(std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void releasezeroedblock(void* p, std::size_t bytes) {
+  if (p != nullptr) munmap(p, bytes == 0 ? 1 : bytes);
 }
 
 void contextline(std::string_view line) {

@@ -43,6 +43,13 @@ enum runtimecode : int {
 // `pg-ds5jd.txt line 14: "-3935,00" is not a number (H of jd)`.
 [[noreturn]] void runtimeerror(int code, std::string_view context);
 
+// A zeroed block of `bytes` straight from the system's pages (null if there is
+// none): large tables are zero by construction and most of their rows are never
+// touched, so the pages cost nothing until used, where a heap block would be
+// cleared byte by byte. Given back with `releasezeroedblock` and the same size.
+void* zeroedblock(std::size_t bytes);
+void releasezeroedblock(void* p, std::size_t bytes);
+
 // A context line on standard error (standard output flushed first): the
 // line of every report that says what failed and where.
 void contextline(std::string_view line);

@@ -61,11 +61,14 @@ std::string outputclash(std::string_view suffix, std::string_view name, bool out
 }
 
 std::string bannerprefix() {
-  strings bw;
-  int16 nb;
-  string2strings(banner, static_cast<int>(banner.size()), bw, nb);
-  if (nb > 0 && bw[1] == "PARAGENIUM") return "pg-";
-  if (nb > 0 && bw[1] == "plotix") return "px-";
+  // The banner's first word, without a word list of a whole line's capacity.
+  std::size_t i = 0;
+  while (i < banner.size() && isblankchar(banner[i])) ++i;
+  std::size_t j = i;
+  while (j < banner.size() && !isblankchar(banner[j])) ++j;
+  const std::string_view first = std::string_view(banner).substr(i, j - i);
+  if (first == "PARAGENIUM") return "pg-";
+  if (first == "plotix") return "px-";
   return "";
 }
 

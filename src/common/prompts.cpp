@@ -279,6 +279,15 @@ void promptcontrol(std::string_view question, controlboolean& sw) {
   sw = y ? yes : no;
 }
 
+void checkwordlength(const textfile& f, std::string_view word) {
+  if (word.size() <= wordstr::capacity()) return;
+  bombout("reading",
+          lineplace(f.name(), f.lineno()) + ": a word of " + wholestring(static_cast<real>(word.size())) +
+              " characters, more than the " + wholestring(static_cast<real>(wordstr::capacity())) +
+              " a word holds: " + shownword(word),
+          yourfault);
+}
+
 void filewords(const textfile& f, std::string_view line, strings& words, int16& n) {
   // A line is read whole, however long: only a word or a count of words
   // that a word list cannot hold stops the run.
@@ -292,11 +301,7 @@ void filewords(const textfile& f, std::string_view line, strings& words, int16& 
     std::size_t j = i;
     while (j < line.size() && !isblankchar(line[j])) ++j;
     const std::string_view word = line.substr(i, j - i);
-    if (word.size() > wordstr::capacity())
-      bombout("reading",
-              place + "a word of " + wholestring(static_cast<real>(word.size())) + " characters, more than the " +
-                  wholestring(static_cast<real>(wordstr::capacity())) + " a word holds: " + shownword(word),
-              yourfault);
+    checkwordlength(f, word);
     if (++count > maxwords)
       bombout("reading", place + "more than the " + wholestring(maxwords) + " words a line holds: " + shownword(word),
               yourfault);

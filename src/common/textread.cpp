@@ -96,6 +96,7 @@ std::string_view textreader::token() {
   tokstart = pos;
   while (pos < line.size() && !isblankchar(line[pos])) ++pos;
   toklen = pos - tokstart;
+  checkwordlength(*f, lastword());
   return lastword();
 }
 

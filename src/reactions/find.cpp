@@ -223,6 +223,11 @@ void find(int16 rxn, findtype kind, bool usestart, real P, real T, real xCO2, re
     f.calc(L, gdL, gL);
     f.calc(H, gdH, gH);
     const bool bracket = !samesign(gL, gH);
+    // A root on an end within the step tolerance, where dG runs away from 0
+    // into the window, brackets nothing: the search window has no room
+    // beyond that end (the 10 C floor, the ceilings), so the end is the root.
+    const bool onlow = !bracket && gdL != 0 && samesign(gL, gdL) && std::fabs(gL / gdL) <= steptolerance(kind, L);
+    const bool onhigh = !bracket && gdH != 0 && !samesign(gH, gdH) && std::fabs(gH / gdH) <= steptolerance(kind, H);
     bool above = false, extremum = false;
     if (gdL > 0 && gdH > 0)
       above = gL < 0;
@@ -230,7 +235,10 @@ void find(int16 rxn, findtype kind, bool usestart, real P, real T, real xCO2, re
       above = gL > 0;
     else
       extremum = true;
-    if (bracket && samesign(gdL, gdH)) {
+    if (onlow || onhigh) {
+      s.x1 = onlow ? L : H;
+      s.x2 = -nosolution;
+    } else if (bracket && samesign(gdL, gdH)) {
       f.side = sides::both;
       s.x1 = (L + H) / 2;
       f.solveinbracket(s.x1, L, H);

@@ -95,6 +95,19 @@ struct tokenstate {
   long prevline = 0;
   long endline = 0;   // the line that ended the input: the "*" line, or the one after the last
   bool ended = false;
+
+  // Back to the state before the first line, leaving the word list's storage
+  // as it is: the words past nw are never read.
+  void reset() {
+    nw = 0;
+    pos = 0;
+    look.clear();
+    lookv = anemptystring;
+    prev.clear();
+    prevv = anemptystring;
+    lookline = prevline = endline = 0;
+    ended = false;
+  }
 };
 tokenstate ts;
 
@@ -818,7 +831,7 @@ void initialise() {
       ph.nmk = 0;
     }
   }
-  ts = tokenstate{};
+  ts.reset();
   nphaselines = 0;
 }
 

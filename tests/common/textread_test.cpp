@@ -119,5 +119,37 @@ TEST_F(WholeWords, WordsAListCannotHoldStopNamingTheLine) {
   }
 }
 
+TEST_F(WholeWords, StreamReaderStopsAtAWordLongerThanAWordHolds) {
+  // The dataset, the refit's end-member file and its oxide-calorimetry lines
+  // read numbers one by one across lines: the same 255 characters hold there.
+  const std::string n255 = "1." + std::string(253, '0'), n256 = "1." + std::string(254, '0');
+  const struct {
+    std::string text;
+    const char* stop;
+  } cases[] = {
+      {"head\n2.5 " + n255 + "\n", "no stop"},
+      {"head\n2.5\n" + n256 + " 3\n",
+       "reading : t.txt line 3: a word of 256 characters, more than the 255 a word holds: 1.000000000000000000\xC9"},
+  };
+  for (const auto& c : cases) {
+    write(c.text);
+    textfile f;
+    ASSERT_TRUE(f.openread("t.txt"));
+    textreader rd(f);
+    real a = 0, b = 0;
+    const std::string what = stopof([&] {
+      rd.readln();
+      a = rd.readreal();
+      b = rd.readreal();
+    });
+    EXPECT_EQ(what, c.stop);
+    if (std::string(c.stop) == "no stop") {
+      EXPECT_EQ(a, 2.5L);
+      EXPECT_EQ(b, 1.0L);
+    }
+    f.close();
+  }
+}
+
 }  // namespace
 }  // namespace pg

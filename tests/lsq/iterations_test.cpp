@@ -5,7 +5,6 @@
 // the Gibbs energy formulas; tests/lsq/refit_reference.py): sigfit2 =
 // 0.0265284871 with 4 degrees of freedom, H = theta, sd = sqrt(sigfit2 C_kk).
 #include <cmath>
-#include <regex>
 
 #include "tests/lsq/lsq_fixture.hpp"
 
@@ -54,13 +53,18 @@ TEST_F(IterationTest, AnswerHeldToOneToTen) {
                {1, 1, ""},
                {3, 3, ""},
                {10, 10, ""}};
-  const std::regex fitline("^[0-9]+: 0\\.163$");
+  // An iteration's line: its number, then the fit ("3: 0.163").
+  const auto fitline = [](const std::string& line) {
+    const std::size_t colon = line.find(": ");
+    return colon != std::string::npos && colon > 0 &&
+           line.find_first_not_of("0123456789") == colon && line.substr(colon) == ": 0.163";
+  };
   for (const auto& t : cases) {
     reload();
     const std::string out = iterate(t.answer);
     std::istringstream in(out);
     int lines = 0;
-    for (std::string line; std::getline(in, line);) lines += std::regex_match(line, fitline);
+    for (std::string line; std::getline(in, line);) lines += fitline(line);
     EXPECT_EQ(lines, t.lines) << t.answer << "\n" << out;
     EXPECT_EQ(out.rfind(t.note + "\n1: 0.163\n", 0), 0u) << t.answer << "\n" << out;
   }
