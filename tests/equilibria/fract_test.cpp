@@ -75,19 +75,30 @@ class Fractionation : public OpxTest {
   }
   static real weight(int p) { return rbiprop[0][p] / (3 * rbiprop[p][1] + 2 * rbiprop[p][2] + 2 * rbiprop[p][3]); }
   // A solved batch: ox at x(ox) = x, liq at x(liq) = y, with the modes of
-  // ox, liq and q.
+  // ox, liq and q (phases 1, 2 and 3: the solution phases' records, then q,
+  // the first single phase).
   static void solved(real x, real y, real mox, real mliq, real mq) {
     eqtables& q = eqtab;
     q.xvec[3] = x;
     q.xvec[4] = 0;
     q.xvec[5] = y;
     q.nmode = 3;
+    q.nmodess = 2;
+    q.modephase[1] = 1;
+    q.modephase[2] = 2;
+    q.modephase[3] = 1;
     const char* names[] = {"ox", "liq", "q"};
     const real modes[] = {mox, mliq, mq};
     for (int m = 1; m <= 3; ++m) {
       q.xname[q.nx + m] = names[m - 1];
       xsol[q.nx + m] = modes[m - 1];
     }
+  }
+  // A later batch's boundary solved again with its mode a little above 0:
+  // never needed while batch 1 holds the phase the batch seeks.
+  static bool noshift(real&) {
+    ADD_FAILURE() << "a boundary solved again for a phase of the rock";
+    return false;
   }
   static bemvector all() {
     bemvector ph{};
@@ -238,11 +249,12 @@ TEST_F(Fractionation, PhaseThatFillsTheRockStops) {
   fractstate fs;
   setupfract(fs);
   EXPECT_EQ(stopof([&] { dofract(fs); }), "dofract : fractionating phase liq fills the rock");
-  // At a boundary: liq's solved mode 1.
+  // At a boundary within step 1: liq's solved mode 1.
   rbi(0.60L, 0.25L, 0.15L, {2, 1.6L, 0.4L}, {1, 1, 1});
   setupfract(fs);
+  fs.fractstep = 1;
   solved(0.25L, 0.6L, 0, 1, 0);
-  EXPECT_EQ(stopof([&] { printfractresults(fs, all(), 8, 1180, 2); }),
+  EXPECT_EQ(stopof([&] { printfractresults(fs, all(), 8, 1200, 2, noshift); }),
             "printfractresults : fractionating phase liq fills the rock");
 }
 
@@ -251,7 +263,9 @@ TEST_F(Fractionation, BoundaryInsideTheStep) {
   // iteration. liq: 0.25 in the rbi data, brought to 0.01 first (the
   // step's excess, 0.24), then the boundary's own liq brought to 0.01: its
   // excess stands in for the step's. At step 0 the rbi data's excess is the
-  // first filling, not counted: only what liq grew beyond it is. The phases
+  // first filling, not counted: only what liq grew beyond it is (a path
+  // whose batch 1 lacks a phase at step 0 stops there, its boundary judged
+  // without the filling that a path going on makes first). The phases
   // carry no FeO (x = y = 0): the step table's row keeps its FeO column.
   const struct {
     int16 step;
@@ -269,11 +283,12 @@ TEST_F(Fractionation, BoundaryInsideTheStep) {
     fractstate fs;
     setupfract(fs);
     fs.fractstep = w.step;
+    fs.fractstop = w.step == 0;
     console();
     channel(6);
     const real ox = 0.62L, qz = 1 - ox - w.liq;
     solved(0, 0, ox, w.liq, qz);
-    printfractresults(fs, all(), 8, w.eqt, 2);
+    printfractresults(fs, all(), 8, w.eqt, 2, noshift);
     EXPECT_TRUE(fs.fractstop);
     EXPECT_EQ(fs.nfractevent, 1);
     EXPECT_NE(console().find("<" + std::string(50, '-') + ">\nlosing q by batch 2\n"), std::string::npos);
@@ -352,7 +367,7 @@ TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
     EXPECT_EQ(fs.nfractevent, 0);  // not a boundary: a later batch's still counts as the first
     EXPECT_EQ(console(), rule + w.line + w.next);
     solved(0, 0, 0.62L, 0.05L, 0.33L);
-    printfractresults(fs, all(), 8, w.tb, 2);
+    printfractresults(fs, all(), 8, w.tb, 2, noshift);
     const std::string after = console();
     EXPECT_EQ(fs.nfractevent, *w.event ? 1 : 0);
     EXPECT_EQ(after.substr(0, rule.size() + std::string(w.event).size()), *w.event ? rule + w.event : "");
@@ -385,14 +400,16 @@ TEST_F(Fractionation, ABoundaryAtTheStepsOwnPointCountsWhereItsPhaseGoes) {
       solved(0.25L, 0.6L, 0.62L, 0.05L, 0.33L);
       ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
       fractbulk(fs, all(), 3);
-      printfractresults(fs, all(), 8, w.earlier, 2);
+      printfractresults(fs, all(), 8, w.earlier, 2, noshift);
       ASSERT_EQ(fs.nfractevent, 0);
     }
+    // a later step (at step 0 the first filling comes first), at 1173 K
+    fs.fractstep = 1;
     solved(0.25L, 0.6L, 0.62L, 0.38L, 0);
     ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
     fractbulk(fs, all(), 3);
     console();
-    printfractresults(fs, all(), 8, 1173, 2);
+    printfractresults(fs, all(), 8, 1173, 2, noshift);
     EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
     EXPECT_EQ(fs.fractstop, w.met);
     EXPECT_EQ(console(), w.met ? "<" + std::string(50, '-') + ">\nlosing q by batch 2\n" : "");
@@ -493,15 +510,12 @@ TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
 }
 
 TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
-  // Batch 2 seeks q's zero mode; its point lies within step 0 (1180 K). A
+  // Batch 2 seeks q's zero mode; its point lies within step 1 (1200 K). A
   // mode of 0 or more of every other phase of batch 1 makes it a boundary
   // of the rock; one below 0 (the rock does not exist there) does not, and
-  // a line names the phase. The modes are those of ox, liq and q.
-  eqtables& q = eqtab;
-  q.nmodess = 2;
-  q.modephase[1] = 1;  // ox
-  q.modephase[2] = 2;  // liq
-  q.modephase[3] = 1;  // q, the first single phase
+  // a line names the phase. The modes are those of ox, liq and q. liq, the
+  // fractionating phase, within round-off (1e-8) below 0 is at a porosity
+  // of 0, as at every step after the first filling.
   const struct {
     real ox, liq;
     const char* line;  // the line of a point that is no boundary
@@ -510,14 +524,17 @@ TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
       {1, 0, nullptr},  // liq just at 0: on its own boundary too
       {1.05L, -0.05L, "batch 2 seeking q mode 0: no boundary of the rock (liq mode below 0 there)"},
       {-1e-9L, 1, "batch 2 seeking q mode 0: no boundary of the rock (ox mode below 0 there)"},
+      {1 + 1e-9L, -1e-9L, nullptr},
+      {1 + 2e-8L, -2e-8L, "batch 2 seeking q mode 0: no boundary of the rock (liq mode below 0 there)"},
   };
   for (const auto& w : rows) {
     SCOPED_TRACE((double)w.liq);
     fractstate fs;
     setupfract(fs);
+    fs.fractstep = 1;
     console();
     solved(0.25L, 0.6L, w.ox, w.liq, 0);
-    printfractresults(fs, all(), 8, 1180, 2);
+    printfractresults(fs, all(), 8, 1200, 2, noshift);
     const std::string out = console();
     EXPECT_EQ(fs.fractstop, w.line == nullptr);
     EXPECT_EQ(fs.nfractevent, w.line == nullptr ? 1 : 0);
@@ -584,14 +601,17 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
     EXPECT_EQ(fractwithinstep(w.step, w.eqp, w.eqt), w.within);
     // and a later batch's boundary there ends the path, or not; on a path
     // that changes P and T together only where the search along the step
-    // found the path itself on the boundary, wherever the point lies
+    // found the path itself on the boundary, wherever the point lies (liq
+    // at the porosity: step 0 needs no first filling)
+    testutil::keep<decltype(porosity)> keepporosity{porosity};
+    porosity = 0.25L;
     for (const bool onpath : {false, true}) {
       fractstate fs;
       setupfract(fs);
       fs.fractstep = static_cast<int16>(w.step);
       fs.onpath = onpath;
       solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
-      printfractresults(fs, all(), w.eqp, w.eqt, 2);
+      printfractresults(fs, all(), w.eqp, w.eqt, 2, noshift);
       const bool ends = w.dp != 0 && w.dt != 0 ? onpath : w.within;
       EXPECT_EQ(fs.fractstop, ends) << onpath;
       EXPECT_EQ(fs.nfractevent, ends ? 1 : 0) << onpath;
