@@ -476,6 +476,7 @@ TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
       {990, 0.1L, 20, 1500, false, false, true, 10 / 12.0L},   // h = 10 - 12 s
       {990, -0.1L, 5, 1500, false, false, true, 10 / 13.0L},   // decompressed while heated: 10 - 13 s
       {995, -0.2L, -5, 1500, false, false, true, 5 / 11.0L},   // cooled while decompressed: 5 - 11 s
+      {1010, 0.1L, -5, 1500, false, false, true, 10 / 13.0L},  // cooled while buried: -10 + 13 s
       {1010, -0.1L, -5, 1500, false, false, false, 0},         // -10 - 3 s: moving away ahead of the path
       {990, 0.1L, 10, 1500, false, false, false, 0},           // 10 - 2 s: five steps ahead
       {1005, 0.1L, 20, 1500, false, false, false, 0},          // -5 - 12 s: behind the path
@@ -505,6 +506,8 @@ TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
     if (!w.onpath) continue;
     // the last solve is the meeting, to well within the solver's accuracy
     EXPECT_NEAR(solvedp, 5 + w.s * w.dp, 1e-12L);
+    // and h's way there along the path, dh/ds = 80 dP - dT (not known on the step's own point)
+    EXPECT_EQ(fs.hslope, w.s == 0 ? 0 : 80 * w.dp - w.dt > 0 ? 1 : -1);
     EXPECT_LE(nsolved, 3);
   }
 }
@@ -630,6 +633,122 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
               setupfract(fs);
             }),
             "setupfract : cannot fractionate without rbi");
+}
+
+TEST_F(Fractionation, TheWordIsTheWayThePhasePassesThroughZero) {
+  // Batch 2's boundary (q's zero) within the coming step ends the path;
+  // the word says which way q passes through 0 there. A phase of batch
+  // 1's rock: by its mode at the step (above 0 it falls, below 0 it came
+  // in at step 0 and rises), or lost in the step just taken. A phase the
+  // rock lacks: the boundary solved again with q's mode just above 0 moves
+  // to where q is above 0; the path going that way adds q, the other way
+  // loses it. Along T: 1200 K within step 1 (1193 to 1213 K heating, 1153
+  // to 1133 K cooling at 1140 K); along P: 8.2 kbar within step 0 of a path
+  // from 8 kbar by 0.5 (or 8.7 down by 0.5); on a path that changes P and
+  // T together, the boundary's T less the path's falling (hslope -1) where
+  // the path meets it goes towards higher T across it.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const struct {
+    bool rock;       // batch 1 holds q
+    real qmode;      // q's mode in the rock at the step (a phase of the rock)
+    bool passed;     // q ran out in the step just taken
+    bool calct;      // the batches solve T (else P)
+    real dp, dt;     // the path's step
+    int16 hslope;    // on a path that changes P and T together
+    int step;
+    real eqp, eqt;   // the boundary
+    real moved;      // where it lies solved with q just above 0; 0: that solve fails
+    const char* word;
+  } rows[] = {
+      {true, 0.33L, false, true, 0, 20, 0, 1, 8, 1200, 0, "losing"},
+      {true, -0.11L, false, true, 0, 20, 0, 1, 8, 1200, 0, "added"},
+      {true, -0.002L, true, true, 0, 20, 0, 1, 8, 1200, 0, "losing"},
+      {false, 0, false, true, 0, 20, 0, 1, 8, 1200, 1201.5L, "added"},
+      {false, 0, false, true, 0, 20, 0, 1, 8, 1200, 1198.5L, "losing"},
+      {false, 0, false, true, 0, -20, 0, 1, 8, 1140, 1141.5L, "losing"},
+      {false, 0, false, true, 0, -20, 0, 1, 8, 1140, 1138.5L, "added"},
+      {false, 0, false, true, 0, 20, 0, 1, 8, 1200, 0, "added"},  // not known
+      {false, 0, false, false, 0.5L, 0, 0, 0, 8.2L, 1173, 8.25L, "added"},
+      {false, 0, false, false, 0.5L, 0, 0, 0, 8.2L, 1173, 8.15L, "losing"},
+      {false, 0, false, false, -0.5L, 0, 0, 1, 8.4L, 1173, 8.35L, "added"},
+      {false, 0, false, true, 0.1L, 20, -1, 1, 8.1L, 1200, 1201.5L, "added"},
+      {false, 0, false, true, 0.1L, 20, -1, 1, 8.1L, 1200, 1198.5L, "losing"},
+      {false, 0, false, true, 0.1L, 20, 1, 1, 8.1L, 1200, 1201.5L, "losing"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(::testing::Message() << w.rock << " " << (double)w.qmode << " " << w.passed << " " << w.calct << " "
+                                      << (double)w.dp << " " << (double)w.dt << " " << w.hslope << " "
+                                      << (double)w.moved);
+    batchrec[1].in[3] = w.rock;
+    batchrec[1].calct = w.calct;
+    fractp = w.calct ? 8 : w.dp > 0 ? 8 : 8.9L;
+    fractdp = w.dp;
+    fractdt = w.dt;
+    fractstate fs;
+    setupfract(fs);
+    fs.fractstep = static_cast<int16>(w.step);
+    fs.rockmodes = true;
+    fs.rockmode[3] = w.qmode;
+    fs.passedby = w.passed ? 2 : 0;
+    fs.onpath = true;
+    fs.hslope = w.hslope;
+    int solves = 0;
+    const auto shifted = [&](real& value) {
+      ++solves;
+      value = w.moved;
+      return w.moved != 0;
+    };
+    console();
+    solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
+    printfractresults(fs, all(), w.eqp, w.eqt, 2, shifted);
+    EXPECT_EQ(fs.nfractevent, 1);
+    EXPECT_EQ(console(), rule + w.word + " q by batch 2\n");
+    EXPECT_EQ(solves, w.rock ? 0 : 1);
+  }
+}
+
+TEST_F(Fractionation, TheFirstStepsBoundaryIsSoughtAfterTheFirstFilling) {
+  // Batch 2's boundary (q's zero) within the first step (1180 K), at step
+  // 0 before the first filling: that rock is none the path holds when the
+  // filling follows (liq 0.25 above the porosity 0.01, or below 0.5 with
+  // the question answered y): nothing is met, and step 0 is repeated (the
+  // question asked once). Answered n, or where the path stops at step 0 (a
+  // phase of batch 1 not held), the boundary is the rock's as given.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string question = "increase fluid to fill porosity before starting to fractionate ? ";
+  const struct {
+    real porosity;
+    const char* answers;
+    bool stopped;  // the path stops at step 0 already
+    bool met;
+  } rows[] = {
+      {0.01L, "", false, false},
+      {0.5L, "y\ny\n", false, false},
+      {0.5L, "n\ny\n", false, true},
+      {0.01L, "", true, true},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(::testing::Message() << (double)w.porosity << " " << w.answers << w.stopped);
+    porosity = w.porosity;
+    startrbi();
+    feed(w.answers);
+    fractstate fs;
+    setupfract(fs);
+    fs.fractstop = w.stopped;
+    console();
+    solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
+    printfractresults(fs, all(), 8, 1180, 2, noshift);
+    const std::string asked = *w.answers ? question : "";
+    EXPECT_EQ(console(), asked + (w.met ? rule + "losing q by batch 2\n" : ""));
+    EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
+    EXPECT_EQ(fs.fractstop, w.met || w.stopped);
+    if (w.stopped) continue;
+    // the next iteration: step 0 repeated with the porosity filled, or step 1; no question again
+    rbiprop[0][2] = 0.25L;
+    dofract(fs);
+    EXPECT_EQ(fs.porosityfill, !w.met);
+    EXPECT_EQ(console().find("increase fluid"), std::string::npos);
+  }
 }
 
 }  // namespace
