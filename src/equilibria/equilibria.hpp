@@ -211,6 +211,15 @@ struct fractstate {
   // P on a path in P alone) on the side where its phase's mode is above 0,
   // from a step where batch 1 held that phase; 0 while not known.
   int16 side[maxbatch + 1]{};
+  // Batch 1's modes at this step per phase number (the fractionating phase
+  // at the porosity held there), while rockmodes says they were solved.
+  real rockmode[maxem + 1]{};
+  bool rockmodes = false;
+  // Where the path meets a later batch's boundary on a path that changes P
+  // and T together: the sign of the change of the boundary's T less the
+  // path's along the path; 0 while not known.
+  int16 hslope = 0;
+  int16 fillanswer = 0;  // the answer to the first filling's question: 1 yes, -1 no, 0 not asked
   real fractlost = 0, firstloss = 0;
   real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
   bool fractstop = false, porosityfill = false, fractxyz = false;
@@ -222,9 +231,10 @@ void setupfract(fractstate& fs);
 // (repeating the first step to fill it, when asked), the rest scaled, the
 // batches moved along the path, their bulk and the step table's row.
 void dofract(fractstate& fs);
-// The phase (number) that the first filling has just brought to the
-// porosity, while its step is repeated; 0 otherwise. Its mode is the
-// porosity but for round-off: at a porosity of 0 one just below 0 is 0.
+// The fractionating phase (number) once the first filling has brought it
+// to the porosity (while step 0 is repeated, and at every step after step
+// 0); 0 before. Its mode is the porosity but for round-off: at a porosity
+// of 0 one just below 0 is 0.
 int16 fractfilled(const fractstate& fs);
 // After batch 1, solved at eqp, eqt: whether its modes hold every phase
 // of the assemblage. When none were solved, or one lies below zero, that
@@ -235,7 +245,8 @@ int16 fractfilled(const fractstate& fs);
 // the path ends there. At step 0 the rock does not hold the phase: a later
 // batch seeking it finds where it comes in, when that lies within the
 // first step; without one the path ends at its start. The fractionating
-// phase at the step the first filling repeats is held at the porosity.
+// phase is held at the porosity from the step the first filling repeats.
+// Batch 1's modes are kept for the words of the boundaries.
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt);
 // After the batches of a step: the path that started without a phase of
 // batch 1, whose batch found no place within the first step where it comes
@@ -264,13 +275,19 @@ using pathsolver = std::function<bool(real p, real& t)>;
 // boundary within the coming step (the step behind, for the batch seeking a
 // phase batch 1 lost in it), inside the window. Where the boundary's T at
 // the path's P equals the path's T is sought along the step by solveat,
-// which leaves its last solve, at the meeting, in place; sets fs.onpath.
+// which leaves its last solve, at the meeting, in place; sets fs.onpath
+// and fs.hslope.
 bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& solveat);
 // Whether a boundary at eqp, eqt lies within the path's step from step
 // `step` to the next, in the path's own direction: from that step's value
 // (included) to the next one's (not included), of T when the path steps in
 // T, of P otherwise. A boundary behind the step or beyond it is not within.
 bool fractwithinstep(int step, real eqp, real eqt);
+// A later batch's boundary solved again, from its solution, with its
+// sought mode a little above 0: the unknown among P and T that the batch
+// solves (kbar or K), every table of the point put back; false when that
+// solve fails.
+using modeshift = std::function<bool(real& value)>;
 // After a later batch, solved at eqp, eqt: whether its boundary lies within
 // the coming step (then the run ends after it), with the restart lines and
 // the bulk of the boundary. On a path that changes P and T together the
@@ -279,12 +296,17 @@ bool fractwithinstep(int step, real eqp, real eqt);
 // of the rock: a line says so and the path goes on. Where the sought phase
 // has a mode of 0 at the step's start (a porosity of 0 just filled) the
 // boundary lies at the step's own point: it is one only when the phase is
-// known to go along the step, not where it grows. The event line says
-// `losing` for a phase whose mode falls through 0 along the path, `added`
-// for one that comes in (batch 1 lacks it, or holds it below 0 at step 0).
+// known to go along the step, not where it grows. At step 0 before the
+// first filling nothing is met (the question of the filling asked here
+// when a boundary would be): the repeated step seeks it in the filled
+// rock. The event line says `losing` for a phase whose mode (for a phase
+// that batch 1 lacks, whose affinity in the rock) falls through 0 along
+// the path, `added` for one whose mode grows through 0; shifted tells on
+// which side of the boundary a phase that batch 1 lacks is above 0.
 // Nothing is met once a line has said that the path ends. A path that ends
 // at step 0 books no first filling as lost.
-void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch);
+void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch,
+                       const modeshift& shifted);
 // The bulk of every batch from rbibulk, and a row of the step table.
 void updatefractbatches(const fractstate& fs);
 // The bulk of batch 1's assemblage from its proportions and phase
@@ -498,13 +520,14 @@ inline constexpr real fillroundoff = 1e-8L;
 // in the combination of its phases that makes the bulk (the first of the
 // range) at the point's compositions, whatever the signs: a proportion
 // below zero is a phase the bulk does not hold. found false when the bulk
-// takes no part in any combination of the phases.
+// takes no part in any combination of the phases. shares, when given,
+// gets the proportion of every phase, by phase number.
 struct bulkshare {
   bool found = false;
   sstring name;
   real share = 0;
 };
-bulkshare lowestshare(const bemvector& phases);
+bulkshare lowestshare(const bemvector& phases, real* shares = nullptr);
 
 // ---- batches, Monte Carlo runs and their lists ---------------------------------------------------------
 // The iteration counter of a run: the number is 10000 * high + low.

@@ -7,6 +7,7 @@
 // at the step's P and T, the later batches the boundaries where one phase
 // appears or goes; a boundary within the coming step, in the direction the
 // path takes, ends the run.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -94,6 +95,28 @@ bool growsalong(const fractstate& fs, int16 b, real endgap) {
 std::string steptext(int step, real p, real t) {
   return "step " + wholestring(step) + " (" + realstring(3, true, p) + " kbar, " + realstring(2, true, t - kelvin) +
          "\xA1" "C)";
+}
+
+// Once the first filling has brought the fractionating phase to the
+// porosity (and at every step after step 0), the phase stays at it: at a
+// porosity of 0 the mass balance leaves its mode at 0 but for round-off, and
+// a mode just below 0 is 0. A rock whose other phases make the whole bulk
+// (a two-phase rock rid of one phase) keeps it there at every P and T.
+bool filledzero(const fractstate& fs, const sstring& name, real mode) {
+  return (fs.porosityfill || fs.fractstep > 0) && name == fractname && mode < 0 && mode >= -fillroundoff;
+}
+
+// At step 0, before the path moves: whether step 0 is repeated with the
+// fractionating phase brought to the porosity. So when the phase lies
+// beyond it; below it, when the user asks for it (asked once, when first
+// needed).
+bool firstfilling(fractstate& fs) {
+  const real f = rbiprop[0][fs.fractpos], d = f - porosity;
+  if (std::fabs(d) < porosity / 1000 || f == 0) return false;  // nothing there to bring to the porosity
+  if (f > porosity) return true;
+  if (fs.fillanswer == 0)
+    fs.fillanswer = query("increase fluid to fill porosity before starting to fractionate") ? 1 : -1;
+  return fs.fillanswer > 0;
 }
 
 [[noreturn]] void fills(std::string_view routine) {
@@ -189,13 +212,9 @@ void dofract(fractstate& fs) {
   // A phase within 1e-12 of the porosity is at it: what the solve finds
   // beyond that (the first step repeated with the porosity just filled comes
   // back at it to the last digits) is rounding, not an excess to remove.
-  const bool nothing = !(d > 1e-12L);
-  if (fs.fractstep > 0 || fs.porosityfill)
-    fs.porosityfill = false;
-  else if (std::fabs(d) < porosity / 1000 || f == 0)  // nothing there to bring to the porosity
-    fs.porosityfill = false;
-  else
-    fs.porosityfill = f > porosity || query("increase fluid to fill porosity before starting to fractionate");
+  constexpr real atporosity = 1e-12L;
+  const bool nothing = !(d > atporosity);
+  fs.porosityfill = fs.fractstep == 0 && !fs.porosityfill && firstfilling(fs);
   real rest = 1, kept = 1;  // factors of fractrest and fractcomp
   if (fs.porosityfill || !nothing) {
     if (f >= 1) fills("dofract");
@@ -208,10 +227,10 @@ void dofract(fractstate& fs) {
     f = porosity;
   } else if (nothing) {
     ++fs.fractstep;
-    // At a porosity of 0 only a phase exactly at 0 meets it.
-    if (fs.fractstep == 1 && std::fabs(d) <= porosity / 1000)
+    // At a porosity of 0 (or nearly) a phase at it but for rounding meets it.
+    if (fs.fractstep == 1 && std::fabs(d) <= std::max(porosity / 1000, atporosity))
       putstr(1, "<--------------------------------->", 1, m13);
-    else if (std::fabs(d) <= porosity / 1000000)
+    else if (std::fabs(d) <= std::max(porosity / 1000000, atporosity))
       putstr(1, "<--fluid not gained or consumed -->", 1, m13);
     else
       putstr(1, "<--fluid consumed ---------------->", 1, m13);
@@ -302,9 +321,13 @@ bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& s
     real fb = 0, f0 = 0;
     if (end == 0 || !h(end, fb) || growsalong(fs, batch, fb) || !h(0, f0)) return false;
     fs.onpath = true;
+    fs.hslope = sign(fb);
     return true;
   }
   real a = 0, fa = tb - t0, s = 0;
+  // h is fa at the step's point and 0 at the meeting: it falls along the
+  // path to a meeting ahead, and rises from one behind.
+  fs.hslope = static_cast<int16>(-to * sign(fa));
   if (fa != 0) {
     const real end = windowshare(p0, t0, to);
     real b = end, fb = 0;
@@ -377,32 +400,24 @@ int16 seekerof(const sstring& name) {
 
 }  // namespace
 
-int16 fractfilled(const fractstate& fs) { return fs.porosityfill ? fs.fractphase : 0; }
-
-namespace {
-
-// At the step that the first filling repeats, the fractionating phase lies
-// at the porosity by construction; at a porosity of 0 the mass balance
-// leaves its mode at 0 but for round-off, and a mode just below 0 is 0.
-bool filledzero(const fractstate& fs, const sstring& name, real mode) {
-  return fs.porosityfill && name == fractname && mode < 0 && mode >= -fillroundoff;
-}
-
-}  // namespace
+int16 fractfilled(const fractstate& fs) { return fs.porosityfill || fs.fractstep > 0 ? fs.fractphase : 0; }
 
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
   const eqtables& q = eqtab;
   bulkshare low;
+  fs.rockmodes = q.nmode > 0;
   if (q.nmode > 0) {
     // Modes solved with the bulk, or by the pseudosection bookkeeping.
     for (int m = 1; m <= q.nmode; ++m) {
       const real mode = filledzero(fs, q.xname[q.nx + m], xsol[q.nx + m]) ? 0 : xsol[q.nx + m];
+      fs.rockmode[modephasenumber(m)] = mode;
       if (!low.found || mode < low.share) low = {true, q.xname[q.nx + m], mode};
     }
   } else if (calcset.usebulk != yes) {
     // No modes: the bookkeeping found no combination of the phases, all
     // zero or above, that makes the bulk.
-    low = lowestshare(phases);
+    low = lowestshare(phases, fs.rockmode);
+    fs.rockmodes = low.found;
   }
   fs.modesheld = low.found && !(low.share < 0);
   if (fs.modesheld) return true;
@@ -536,18 +551,49 @@ namespace {
 // A phase of batch 1's rock, other than the one whose zero mode the batch
 // seeks, whose mode lies below 0 at the batch's point: there the rock does
 // not exist, and the point is none of its boundaries. 0 when there is none.
-int lostphase(int16 batch) {
+// The fractionating phase at its porosity of 0 is there, as at every step.
+int lostphase(const fractstate& fs, int16 batch) {
   const eqtables& q = eqtab;
   for (int m = 1; m <= q.nmode; ++m) {
-    const int p = m <= q.nmodess ? q.modephase[m] : nss + q.modephase[m];
-    if (p != batchrec[batch].modephase1 && batchrec[1].in[p] && xsol[q.nx + m] < 0) return p;
+    const int p = modephasenumber(m);
+    const real mode = xsol[q.nx + m];
+    if (p != batchrec[batch].modephase1 && batchrec[1].in[p] && mode < 0 && !filledzero(fs, q.xname[q.nx + m], mode))
+      return p;
   }
   return 0;
 }
 
+// Whether the sought phase's mode falls through 0 where the path passes
+// later batch b's boundary at eqp, eqt (losing), rather than growing
+// through it (added). A phase of batch 1's rock: one lost in the step just
+// taken falls; otherwise its mode at the step's start is the side the path
+// comes from: above 0 it falls, below 0 (the rock did not hold it at step
+// 0) it grows, at 0 (a porosity of 0) the boundary is met only where it
+// goes. A phase the rock lacks: its affinity in the rock has the sign of
+// its mode in the batch's assemblage, which grows towards where the
+// boundary lies when solved with that mode a little above 0 (shifted):
+// the sign of that move in the unknown the batch solves (T, or P on a path
+// in P alone) times the path's own move across the boundary in it (on a
+// path that changes P and T together, the fall of the boundary's T less the
+// path's where they meet). Not known: a phase of the rock falls unless it
+// came in at step 0, one it lacks grows.
+bool fallsthrough(const fractstate& fs, int16 b, real eqp, real eqt, const modeshift& shifted) {
+  const int16 seek = batchrec[b].modephase1;
+  if (batchrec[1].in[seek]) {
+    if (b == fs.passedby || !fs.rockmodes) return b != fs.comingin;
+    return !(fs.rockmode[seek] < -fillroundoff);
+  }
+  const bool t = batchrec[1].calct;
+  const int16 along = fractoblique() ? static_cast<int16>(-fs.hslope) : sign(t ? fractdt : fractdp);
+  real moved = 0;
+  if (along == 0 || !shifted(moved)) return false;
+  return sign(moved - (t ? eqt : eqp)) * along < 0;
+}
+
 }  // namespace
 
-void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch) {
+void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real eqt, int16 batch,
+                       const modeshift& shifted) {
   const eqtables& q = eqtab;
   const int16 seek = batchrec[batch].modephase1;
   const bool t = batchrec[1].calct;
@@ -563,8 +609,11 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   if (!fractoblique() && batch != fs.passedby && seekatzero(fs, batch))
     inside = !growsalong(fs, batch, gap - (t ? fractdt : fractdp));
   inside = inside && eqp > 0 && !fs.ended;
+  // Before the first filling the rock is none that the path holds: step 0
+  // is repeated with the porosity filled, and its boundaries sought then.
+  if (inside && fs.fractstep == 0 && !fs.porosityfill && !fs.fractstop && firstfilling(fs)) inside = false;
   if (inside) {
-    if (const int p = lostphase(batch); p > 0) {
+    if (const int p = lostphase(fs, batch); p > 0) {
       putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
       putstr(0,
              "batch " + wholestring(batch) + " seeking " + phasename(seek) + " mode 0: no boundary of the rock (" +
@@ -577,8 +626,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   if (!inside) return;
   ++fs.nfractevent;
   putstr(0, "<" + std::string(50, '-') + ">", 1, m13);
-  // A phase that batch 1 holds falls through 0; one it lacks, or holds below 0 at step 0, comes in.
-  const bool losing = batchrec[1].in[seek] && batch != fs.comingin;
+  const bool losing = fallsthrough(fs, batch, eqp, eqt, shifted);
   putstr(0, (losing ? "losing " : "added ") + phasename(seek) + " by batch " + wholestring(batch), 1, m13);
   if (fs.nfractevent == 1) {
     fs.firstloss = 0;

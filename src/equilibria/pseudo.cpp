@@ -513,7 +513,7 @@ pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& r
   return {};
 }
 
-bulkshare lowestshare(const bemvector& phases) {
+bulkshare lowestshare(const bemvector& phases, real* shares) {
   pseudowork& w = work();
   w.phases = phases;
   w.filled = 0;
@@ -523,12 +523,14 @@ bulkshare lowestshare(const bemvector& phases) {
   emvector b{};
   bulkshare s;
   if (!combination(w, 1, b) || !proportions(w, b)) return s;
-  for (int j = 1; j <= w.C.n; ++j)
+  for (int j = 1; j <= w.C.n; ++j) {
+    if (shares != nullptr) shares[w.C.phase[j]] = w.out[j];
     if (!s.found || w.out[j] < s.share) {
       s.found = true;
       s.share = w.out[j];
       s.name = w.C.names[j];
     }
+  }
   return s;
 }
 

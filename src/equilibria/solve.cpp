@@ -37,6 +37,7 @@ struct driver {
   int16 nmode = 0;               // modes of the batch's equilibrium
   runiteration it;
   fractstate fract;              // of a fractionation run
+  eqvector boundaryx{};          // a later batch's solution (solver units) on a fractionation path
   assemblagereactiontype reaction;  // the reaction of the assemblage at the point
   mcstate mc;
   liststate lists;
@@ -417,6 +418,37 @@ void pathpoint(driver& dv, const eqvector& start) {
   dv.eqok = quietsolve(dv.pt.code);
 }
 
+// How far above 0 a later batch's sought mode is set to tell on which side
+// of its boundary the phase is there: well beyond the solver's tolerance,
+// close enough for the boundary's slope.
+constexpr real modeshiftvalue = 0.01L;
+
+// The later batch's boundary solved again from its solution with its
+// sought mode (its first mode isopleth) at modeshiftvalue: the unknown
+// among P and T that it solves (kbar or K). The point's unknowns and modes
+// are put back; what else the solve leaves is read by nothing before the
+// next solve.
+bool shiftedboundary(const driver& dv, real& value) {
+  eqtables& q = eqtab;
+  int held = 0;
+  for (int i = q.nx + 1; i <= q.nx + q.nmode && held == 0; ++i)
+    if (!q.xfree[i] && q.xiso[i] == 1) held = i;
+  if (held == 0 || q.xfree[1] == q.xfree[2]) return false;
+  const eqvector x = q.xvec, modes = xsol;
+  q.xvec = dv.boundaryx;
+  q.xvec[held] = std::sqrt(q.bulkatoms) * modeshiftvalue;
+  int16 code = 0;
+  bool ok = false;
+  {
+    const trapnote note(pointnote(dv.pt.phases), curp, curt);
+    ok = quietsolve(code);
+  }
+  value = q.xfree[2] ? (q.xvec[2] - toffset) / tscale : (q.xvec[1] - poffset) / pscale;
+  q.xvec = x;
+  xsol = modes;
+  return ok;
+}
+
 // The solve of a point from the guesses in eqtab. A minimisation compares
 // every assemblage: a solve that ran out of iterations (on its way to a
 // phase near an end-member) goes on once from where it stopped.
@@ -494,6 +526,7 @@ void point(driver& dv, const combvector& tuple) {
     } else {
       solvepoint(dv);
     }
+    if (dv.fractrun && ibatch > 1) dv.boundaryx = eqtab.xvec;
   }
   extract(dv);
   judgepoint(dv);
@@ -597,7 +630,8 @@ void batches(driver& dv) {
         if (fractmodesheld(dv.fract, dv.pt.phases, dv.eqp, dv.eqt))
           fractbulk(dv.fract, dv.pt.phases, eqtab.nmode);
       } else {
-        printfractresults(dv.fract, dv.pt.phases, dv.eqp, dv.eqt, ibatch);
+        printfractresults(dv.fract, dv.pt.phases, dv.eqp, dv.eqt, ibatch,
+                          [&dv](real& value) { return shiftedboundary(dv, value); });
       }
     }
     if (ibatch >= nbatches) return;

@@ -48,12 +48,12 @@ const longpath paths[] = {
 };
 
 // A case's files in a fresh folder, lines of its script replaced (an empty
-// replacement drops the line), run with the case's answers; `left`, when
-// given, receives the file of that name the run leaves.
+// replacement drops the line), run with the case's answers (or those
+// given); `left`, when given, receives the file of that name the run leaves.
 outcome runcase(const std::string& casename, const std::string& script,
                 const std::vector<std::pair<std::string, std::string>>& edits,
                 std::chrono::seconds guard = defaultguard, const std::string& leftname = "",
-                std::string* left = nullptr) {
+                std::string* left = nullptr, const std::string* answers = nullptr) {
   const fs::path cased = fs::path(PG_CASES_DIR) / casename;
   char tmpl[] = "/tmp/pg-fractpath-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
@@ -67,7 +67,7 @@ outcome runcase(const std::string& casename, const std::string& script,
   }
   fs::remove(dir / script);
   std::ofstream(dir / script, std::ios::binary) << text;
-  const outcome o = runprogram(dir, readfile(cased / "stdin"), "", 0, {}, guard);
+  const outcome o = runprogram(dir, answers != nullptr ? *answers : readfile(cased / "stdin"), "", 0, {}, guard);
   if (left != nullptr) *left = readfile(dir / leftname);
   fs::remove_all(dir);
   return o;
@@ -605,6 +605,232 @@ TEST(FractPath, APhaseThatComesInAtThePathsStartIsAdded) {
     EXPECT_NE(o.out.find(rule + w.end + "\n\nmore phase diagram calculations ? ", point), std::string::npos);
     EXPECT_EQ(count(o.out, "\n<== step "), 1u);
     for (const char* never : {"losing", "runs out", "BOMBED"}) EXPECT_EQ(o.out.find(never), std::string::npos) << never;
+  }
+}
+
+// What a run writes but for its lines that hold the fract line's values.
+std::string withoutfract(const std::string& text) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("fract") == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+TEST(FractPath, TheWordFollowsThePhaseThroughZeroBothWays) {
+  // A later batch's boundary ends the path with `losing` where the sought
+  // phase's mode (for a phase that batch 1 lacks, its affinity in the rock)
+  // falls through 0 along the path, `added` where it rises; a path walked
+  // back along the same line, with a rock that nothing leaves, meets the
+  // same point with the other word. From the derivations of the cases:
+  // fract_three_phase_rock_quartz_comes_in (q, a phase of batch 1 below 0
+  // at the start beside ol, rises through 0 at 9.9386 kbar, 1130.336 C;
+  // walked back from s = 1, opx kept up to 0.4, it falls there) and
+  // fract_quartz_leaves_on_cooling (an ol-opx rock with 0.418 ol heated and
+  // buried by 0.0319432 kbar and 1.05084 K a step: q's affinity falls
+  // through 0 at 9.8703 kbar, 1198.583 C within step 1, +0.0073 kJ at the
+  // start, -0.0065 kJ at step 2; walked back from step 2 it rises there).
+  // Walked back, the boundary lies within the first step while the
+  // fractionating phase lies below its porosity: the question of the first
+  // filling is asked right after the batch's point, and answered n.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string three = "fract yes opx 0.289 0 10.162 1122.3791 -0.6291188 22.406314 24";
+  const std::string two = "fract yes ol 0.7 0 5 800 0 -10 20";
+  const struct {
+    const char* casename;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* point;  // batch 2's point
+    const char* word;
+    bool asked;  // the question of the first filling right after the point
+    std::size_t questions;
+    const char* answers;  // in place of the case's
+  } rows[] = {
+      // the rock does not hold ol at step 0: the path goes no further, and fills nothing
+      {"fract_three_phase_rock_quartz_comes_in", {}, "  9.9386  1130.336    0.7667    0.7171", "added", false, 0, nullptr},
+      {"fract_three_phase_rock_quartz_comes_in",
+       {{three, "fract yes opx 0.4 0 9.5328812 1144.785414 0.6291188 -22.406314 24"}},
+       "  9.9386  1130.336    0.7667    0.7171", "losing", true, 1, "1\nn\nn\n"},
+      {"fract_quartz_leaves_on_cooling",
+       {{"rbi yes  0.6  0.4", "rbi yes 0.418 0.582"}, {two, "fract yes opx 0.589 0 9.8366 1197.4759 0.0319432 1.05084 10"}},
+       "  9.8703  1198.583    0.7256    0.6748", "losing", false, 1, nullptr},
+      {"fract_quartz_leaves_on_cooling",
+       {{"rbi yes  0.6  0.4", "rbi yes 0.418 0.582"},
+        {two, "fract yes opx 0.589 0 9.9004864 1199.57758 -0.0319432 -1.05084 10"}},
+       "  9.8703  1198.583    0.7256    0.6748", "added", true, 1, nullptr},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(std::string(w.casename) + (w.edits.empty() ? "" : ": " + w.edits.back().second));
+    const std::string answers = w.answers != nullptr ? w.answers : "";
+    const outcome o = runcase(w.casename, "pg-fr.txt", w.edits, defaultguard, "", nullptr,
+                              w.answers != nullptr ? &answers : nullptr);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::size_t point = o.out.find("\n" + std::string(w.point) + "\n");
+    ASSERT_NE(point, std::string::npos) << o.out;
+    const std::string question = w.asked ? "increase fluid to fill porosity before starting to fractionate ? " : "";
+    // the point's modes, then (the question and) the line that ends the path
+    const std::size_t modes = o.out.find("\n    mode ", point);
+    ASSERT_NE(modes, std::string::npos);
+    const std::size_t end = o.out.find('\n', o.out.find('\n', modes + 1) + 1) + 1;
+    const std::string want = question + rule + w.word + " q by batch 2\n";
+    EXPECT_EQ(o.out.substr(end, want.size()), want) << o.out.substr(point);
+    EXPECT_EQ(count(o.out, " q by batch 2\n"), 1u);
+    EXPECT_EQ(count(o.out, "increase fluid to fill porosity"), w.questions);
+    EXPECT_EQ(count(o.out, "more phase diagram calculations"), 1u);
+    for (const char* never : {"BOMBED", "runs out", "<--repeating first step"})
+      EXPECT_EQ(o.out.find(never), std::string::npos) << never;
+  }
+}
+
+TEST(FractPath, APorosityOf0InATwoPhaseRockRunsAsJustAbove0) {
+  // Every crystal of one phase of an ol + opx rock leaving (porosity 0):
+  // after the first filling the rock is the other phase alone, and the
+  // removed phase's mode in ol + opx is 0 at every P and T. At its porosity
+  // it is present at every step, so the path runs as at a porosity of
+  // 1e-13, to the printed digits (all the console and the step table but
+  // the fract values), and no line names a batch the script does not hold.
+  // From the derivation of fract_porosity_0_two_phase_rock (q's zero where
+  // the three-phase composition of the phase kept equals the rock's): its
+  // decompression at 1029.1054 C, added q at 8.2348 kbar in step 6; the
+  // same rock compressed from 7.9 kbar (the rock x 0.677365), losing q at
+  // 8.2422 kbar in step 4; an ol-opx rock with 0.384 ol buried while
+  // cooled (x 0.666185), losing q at 6.7159 kbar, 893.086 C in step 9, and
+  // that line walked back from its step 12 (x 0.665988), added q at 6.7125
+  // kbar, 893.097 C in step 2; opx leaving at 5 kbar, cooled from 700 C and
+  // heated from 660 C by 10 K (the rock the start's olivine, x 0.740950
+  // and 0.742386), all five steps, with G -592.29230, -591.80561,
+  // -591.31892, -590.83224, -590.34555 and -590.02978, -590.51665,
+  // -591.00352, -591.49039, -591.97726.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string rbi = "rbi yes 0.728000 0.272000", fract = "fract yes ol 0 0 8.7225 1029.1054 -0.0730909 0 8",
+                    seek = "batch ol opx q 1 1 q";
+  const struct {
+    const char* rbi;
+    const char* phase;  // the fractionating phase
+    const char* path;   // the fract line's P, T, dP, dT and steps
+    bool seeks;         // with batch 2, seeking q's zero mode
+    int last;           // the last step
+    const char* point;  // batch 2's point that ends the path
+    const char* word;
+    std::vector<const char*> g;  // batch 1's modes and G at each step
+  } rows[] = {
+      {"rbi yes 0.728000 0.272000", "ol", "8.7225 1029.1054 -0.0730909 0 8", true, 6, "  8.2348  1029.105    0.7353    0.6769",
+       "added", {}},
+      {"rbi yes 0.728000 0.272000", "ol", "7.9 1029.1054 0.0730909 0 8", true, 4, "  8.2422  1029.105    0.7357    0.6774",
+       "losing", {}},
+      {"rbi yes 0.384000 0.616000", "ol", "6.3548 894.2396 0.0373941 -0.119471 16", true, 9,
+       "  6.7159   893.086    0.7334    0.6662", "losing", {}},
+      {"rbi yes 0.384000 0.616000", "ol", "6.8035292 892.805948 -0.0373941 0.119471 16", true, 2,
+       "  6.7125   893.097    0.7332    0.6660", "added", {}},
+      {"rbi yes 0.6 0.4", "opx", "5 700 0 -10 5", false, 4, "", "",
+       {"-592.29230", "-591.80561", "-591.31892", "-590.83224", "-590.34555"}},
+      {"rbi yes 0.6 0.4", "opx", "5 660 0 10 5", false, 4, "", "",
+       {"-590.02978", "-590.51665", "-591.00352", "-591.49039", "-591.97726"}},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(std::string(w.phase) + " " + w.path);
+    std::string px[2];
+    outcome o[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string line = "fract yes " + std::string(w.phase) + (k == 0 ? " 0 0 " : " 1e-13 0 ") + w.path;
+      o[k] = runcase("fract_porosity_0_two_phase_rock", "pg-fr.txt", {{rbi, w.rbi}, {fract, line}, {seek, w.seeks ? seek : ""}},
+                     defaultguard, "pg-fr-px.txt", &px[k]);
+      EXPECT_EQ(o[k].status, 0) << o[k].err;
+    }
+    EXPECT_EQ(withoutfract(o[0].out), withoutfract(o[1].out));
+    EXPECT_EQ(withoutfract(px[0]), withoutfract(px[1]));
+    const std::string& out = o[0].out;
+    for (const char* never : {"runs out", "seeking ol mode 0", "seeking opx mode 0", "no boundary of the rock", "BOMBED"})
+      EXPECT_EQ(out.find(never), std::string::npos) << never;
+    EXPECT_EQ(count(out, "<== step "), static_cast<std::size_t>(w.last + 2));  // 0 twice, then 1 to the last
+    EXPECT_NE(out.find("<== step " + std::to_string(w.last) + " ="), std::string::npos);
+    if (*w.point) {
+      // the last step's batch 2, where the path ends (the point is the same at every step)
+      const std::size_t at = out.rfind("\n" + std::string(w.point) + "\n");
+      ASSERT_NE(at, std::string::npos) << out;
+      EXPECT_GT(at, out.rfind("<== step "));
+      EXPECT_NE(out.find(rule + w.word + " q by batch 2\n\nmore phase diagram calculations ? ", at), std::string::npos)
+          << out.substr(at);
+      EXPECT_EQ(count(out, " q by batch 2\n"), 1u);
+    }
+    // after the first filling: the phase kept alone, the other at 0, at every step
+    const std::size_t filled = out.find("<--repeating first step");
+    ASSERT_NE(filled, std::string::npos);
+    const std::string modes = std::string(w.phase) == "ol" ? "                 0     1.000 " : "             1.000         0 ";
+    std::size_t from = filled;
+    for (const char* g : w.g) {
+      from = out.find("\n" + modes + g + "\n", from);
+      EXPECT_NE(from, std::string::npos) << g;
+      if (from == std::string::npos) break;
+      ++from;
+    }
+  }
+}
+
+TEST(FractPath, TheFirstBoundaryIsThatOfTheRockAfterTheFirstFilling) {
+  // The case fract_heated_melt_boundary_after_filling (a melt with olivine
+  // heated at 8 kbar from 1850 C, olivine crystals leaving), worked out in
+  // its derivation. Batch 2's point at step 0, the liquidus of the rock
+  // before the first filling (1860.836 C), meets nothing when a filling
+  // follows; the repeated step 0 seeks the boundary in the filled rock:
+  // the melt alone at a porosity of 0, on its own liquidus at 1850.000 C,
+  // loses olivine at once, with steps of 5, 15 or 30 K alike; at a porosity
+  // of 0.05 the filled rock's liquidus lies at 1852.880 C. Cooled, olivine
+  // grows along every step and the path runs its ten steps. With olivine
+  // below the porosity (0.3; it holds 0.1894) the question of the first
+  // filling is asked right after batch 2's point at step 0: n keeps the
+  // rock as given (olivine lost at 1860.836 C, no repeated step), y fills
+  // it to 0.3 olivine (x 0.153443: liquidus 1867.074 C within the 30 K
+  // step).
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string question = "increase fluid to fill porosity before starting to fractionate ? ";
+  const std::string fract = "fract yes ol 0 0 8 1850 0 15 10";
+  const struct {
+    const char* fract;
+    const char* answers;  // in place of the case's
+    bool filled;          // step 0 repeated after the first filling
+    const char* point;    // where olivine is lost ("" for none)
+    bool asked;           // the question right after batch 2's point at step 0
+  } rows[] = {
+      {"fract yes ol 0 0 8 1850 0 15 10", nullptr, true, "  8.0000  1850.000    0.1937", false},
+      {"fract yes ol 0 0 8 1850 0 5 10", nullptr, true, "  8.0000  1850.000    0.1937", false},
+      {"fract yes ol 0 0 8 1850 0 30 10", nullptr, true, "  8.0000  1850.000    0.1937", false},
+      {"fract yes ol 0.05 0 8 1850 0 15 10", nullptr, true, "  8.0000  1852.880    0.1870", false},
+      {"fract yes ol 0.05 0 8 1850 0 5 10", nullptr, true, "  8.0000  1852.880    0.1870", false},
+      {"fract yes ol 0 0 8 1850 0 -15 10", nullptr, true, "", false},
+      {"fract yes ol 0.3 0 8 1850 0 30 10", "1\nn\nn\n", false, "  8.0000  1860.836    0.1683", true},
+      {"fract yes ol 0.3 0 8 1850 0 30 10", "1\ny\nn\n", true, "  8.0000  1867.074    0.1534", true},
+  };
+  std::string afterfilling;  // at a porosity of 0, the same whatever the step
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.fract);
+    const std::string answers = w.answers != nullptr ? w.answers : "";
+    const outcome o = runcase("fract_heated_melt_boundary_after_filling", "pg-fx.txt", {{fract, w.fract}}, defaultguard, "",
+                              nullptr, w.answers != nullptr ? &answers : nullptr);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string& out = o.out;
+    const std::size_t before = out.find("\n  8.0000  1860.836    0.1683 ");  // batch 2 at step 0, before the filling
+    ASSERT_NE(before, std::string::npos) << out;
+    const std::size_t filled = out.find("<--repeating first step");
+    EXPECT_EQ(filled != std::string::npos, w.filled);
+    EXPECT_EQ(count(out, "increase fluid to fill porosity"), w.asked ? 1u : 0u);
+    if (w.asked) {
+      EXPECT_NE(out.find("-753.74747\n" + question), std::string::npos) << out.substr(before);
+    }
+    for (const char* never : {"added", "runs out", "BOMBED", "nothing in range"}) EXPECT_EQ(out.find(never), std::string::npos);
+    if (!*w.point) {
+      EXPECT_EQ(out.find("losing"), std::string::npos);
+      EXPECT_EQ(count(out, "<== step "), 11u);  // 0 twice, then 1 to 9
+      continue;
+    }
+    EXPECT_EQ(count(out, "losing ol by batch 2\n"), 1u);
+    const std::size_t lost = out.rfind("\n" + std::string(w.point) + " ");
+    ASSERT_NE(lost, std::string::npos) << out;
+    EXPECT_GT(lost, w.filled ? filled : before - 1);
+    EXPECT_NE(out.find(rule + "losing ol by batch 2\n\nmore phase diagram calculations ? ", lost), std::string::npos);
+    if (std::string(w.fract).find(" ol 0 0 ") != std::string::npos) {
+      if (afterfilling.empty()) afterfilling = out.substr(filled);
+      EXPECT_EQ(out.substr(filled), afterfilling);
+    }
   }
 }
 

@@ -75,19 +75,30 @@ class Fractionation : public OpxTest {
   }
   static real weight(int p) { return rbiprop[0][p] / (3 * rbiprop[p][1] + 2 * rbiprop[p][2] + 2 * rbiprop[p][3]); }
   // A solved batch: ox at x(ox) = x, liq at x(liq) = y, with the modes of
-  // ox, liq and q.
+  // ox, liq and q (phases 1, 2 and 3: the solution phases' records, then q,
+  // the first single phase).
   static void solved(real x, real y, real mox, real mliq, real mq) {
     eqtables& q = eqtab;
     q.xvec[3] = x;
     q.xvec[4] = 0;
     q.xvec[5] = y;
     q.nmode = 3;
+    q.nmodess = 2;
+    q.modephase[1] = 1;
+    q.modephase[2] = 2;
+    q.modephase[3] = 1;
     const char* names[] = {"ox", "liq", "q"};
     const real modes[] = {mox, mliq, mq};
     for (int m = 1; m <= 3; ++m) {
       q.xname[q.nx + m] = names[m - 1];
       xsol[q.nx + m] = modes[m - 1];
     }
+  }
+  // A later batch's boundary solved again with its mode a little above 0:
+  // never needed while batch 1 holds the phase the batch seeks.
+  static bool noshift(real&) {
+    ADD_FAILURE() << "a boundary solved again for a phase of the rock";
+    return false;
   }
   static bemvector all() {
     bemvector ph{};
@@ -238,11 +249,12 @@ TEST_F(Fractionation, PhaseThatFillsTheRockStops) {
   fractstate fs;
   setupfract(fs);
   EXPECT_EQ(stopof([&] { dofract(fs); }), "dofract : fractionating phase liq fills the rock");
-  // At a boundary: liq's solved mode 1.
+  // At a boundary within step 1: liq's solved mode 1.
   rbi(0.60L, 0.25L, 0.15L, {2, 1.6L, 0.4L}, {1, 1, 1});
   setupfract(fs);
+  fs.fractstep = 1;
   solved(0.25L, 0.6L, 0, 1, 0);
-  EXPECT_EQ(stopof([&] { printfractresults(fs, all(), 8, 1180, 2); }),
+  EXPECT_EQ(stopof([&] { printfractresults(fs, all(), 8, 1200, 2, noshift); }),
             "printfractresults : fractionating phase liq fills the rock");
 }
 
@@ -251,7 +263,9 @@ TEST_F(Fractionation, BoundaryInsideTheStep) {
   // iteration. liq: 0.25 in the rbi data, brought to 0.01 first (the
   // step's excess, 0.24), then the boundary's own liq brought to 0.01: its
   // excess stands in for the step's. At step 0 the rbi data's excess is the
-  // first filling, not counted: only what liq grew beyond it is. The phases
+  // first filling, not counted: only what liq grew beyond it is (a path
+  // whose batch 1 lacks a phase at step 0 stops there, its boundary judged
+  // without the filling that a path going on makes first). The phases
   // carry no FeO (x = y = 0): the step table's row keeps its FeO column.
   const struct {
     int16 step;
@@ -269,11 +283,12 @@ TEST_F(Fractionation, BoundaryInsideTheStep) {
     fractstate fs;
     setupfract(fs);
     fs.fractstep = w.step;
+    fs.fractstop = w.step == 0;
     console();
     channel(6);
     const real ox = 0.62L, qz = 1 - ox - w.liq;
     solved(0, 0, ox, w.liq, qz);
-    printfractresults(fs, all(), 8, w.eqt, 2);
+    printfractresults(fs, all(), 8, w.eqt, 2, noshift);
     EXPECT_TRUE(fs.fractstop);
     EXPECT_EQ(fs.nfractevent, 1);
     EXPECT_NE(console().find("<" + std::string(50, '-') + ">\nlosing q by batch 2\n"), std::string::npos);
@@ -352,7 +367,7 @@ TEST_F(Fractionation, APhaseThatRunsOutEndsThePath) {
     EXPECT_EQ(fs.nfractevent, 0);  // not a boundary: a later batch's still counts as the first
     EXPECT_EQ(console(), rule + w.line + w.next);
     solved(0, 0, 0.62L, 0.05L, 0.33L);
-    printfractresults(fs, all(), 8, w.tb, 2);
+    printfractresults(fs, all(), 8, w.tb, 2, noshift);
     const std::string after = console();
     EXPECT_EQ(fs.nfractevent, *w.event ? 1 : 0);
     EXPECT_EQ(after.substr(0, rule.size() + std::string(w.event).size()), *w.event ? rule + w.event : "");
@@ -385,14 +400,16 @@ TEST_F(Fractionation, ABoundaryAtTheStepsOwnPointCountsWhereItsPhaseGoes) {
       solved(0.25L, 0.6L, 0.62L, 0.05L, 0.33L);
       ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
       fractbulk(fs, all(), 3);
-      printfractresults(fs, all(), 8, w.earlier, 2);
+      printfractresults(fs, all(), 8, w.earlier, 2, noshift);
       ASSERT_EQ(fs.nfractevent, 0);
     }
+    // a later step (at step 0 the first filling comes first), at 1173 K
+    fs.fractstep = 1;
     solved(0.25L, 0.6L, 0.62L, 0.38L, 0);
     ASSERT_TRUE(fractmodesheld(fs, all(), 8, 1173));
     fractbulk(fs, all(), 3);
     console();
-    printfractresults(fs, all(), 8, 1173, 2);
+    printfractresults(fs, all(), 8, 1173, 2, noshift);
     EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
     EXPECT_EQ(fs.fractstop, w.met);
     EXPECT_EQ(console(), w.met ? "<" + std::string(50, '-') + ">\nlosing q by batch 2\n" : "");
@@ -459,6 +476,7 @@ TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
       {990, 0.1L, 20, 1500, false, false, true, 10 / 12.0L},   // h = 10 - 12 s
       {990, -0.1L, 5, 1500, false, false, true, 10 / 13.0L},   // decompressed while heated: 10 - 13 s
       {995, -0.2L, -5, 1500, false, false, true, 5 / 11.0L},   // cooled while decompressed: 5 - 11 s
+      {1010, 0.1L, -5, 1500, false, false, true, 10 / 13.0L},  // cooled while buried: -10 + 13 s
       {1010, -0.1L, -5, 1500, false, false, false, 0},         // -10 - 3 s: moving away ahead of the path
       {990, 0.1L, 10, 1500, false, false, false, 0},           // 10 - 2 s: five steps ahead
       {1005, 0.1L, 20, 1500, false, false, false, 0},          // -5 - 12 s: behind the path
@@ -488,20 +506,19 @@ TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
     if (!w.onpath) continue;
     // the last solve is the meeting, to well within the solver's accuracy
     EXPECT_NEAR(solvedp, 5 + w.s * w.dp, 1e-12L);
+    // and h's way there along the path, dh/ds = 80 dP - dT (not known on the step's own point)
+    EXPECT_EQ(fs.hslope, w.s == 0 ? 0 : 80 * w.dp - w.dt > 0 ? 1 : -1);
     EXPECT_LE(nsolved, 3);
   }
 }
 
 TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
-  // Batch 2 seeks q's zero mode; its point lies within step 0 (1180 K). A
+  // Batch 2 seeks q's zero mode; its point lies within step 1 (1200 K). A
   // mode of 0 or more of every other phase of batch 1 makes it a boundary
   // of the rock; one below 0 (the rock does not exist there) does not, and
-  // a line names the phase. The modes are those of ox, liq and q.
-  eqtables& q = eqtab;
-  q.nmodess = 2;
-  q.modephase[1] = 1;  // ox
-  q.modephase[2] = 2;  // liq
-  q.modephase[3] = 1;  // q, the first single phase
+  // a line names the phase. The modes are those of ox, liq and q. liq, the
+  // fractionating phase, within round-off (1e-8) below 0 is at a porosity
+  // of 0, as at every step after the first filling.
   const struct {
     real ox, liq;
     const char* line;  // the line of a point that is no boundary
@@ -510,14 +527,17 @@ TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
       {1, 0, nullptr},  // liq just at 0: on its own boundary too
       {1.05L, -0.05L, "batch 2 seeking q mode 0: no boundary of the rock (liq mode below 0 there)"},
       {-1e-9L, 1, "batch 2 seeking q mode 0: no boundary of the rock (ox mode below 0 there)"},
+      {1 + 1e-9L, -1e-9L, nullptr},
+      {1 + 2e-8L, -2e-8L, "batch 2 seeking q mode 0: no boundary of the rock (liq mode below 0 there)"},
   };
   for (const auto& w : rows) {
     SCOPED_TRACE((double)w.liq);
     fractstate fs;
     setupfract(fs);
+    fs.fractstep = 1;
     console();
     solved(0.25L, 0.6L, w.ox, w.liq, 0);
-    printfractresults(fs, all(), 8, 1180, 2);
+    printfractresults(fs, all(), 8, 1200, 2, noshift);
     const std::string out = console();
     EXPECT_EQ(fs.fractstop, w.line == nullptr);
     EXPECT_EQ(fs.nfractevent, w.line == nullptr ? 1 : 0);
@@ -584,14 +604,17 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
     EXPECT_EQ(fractwithinstep(w.step, w.eqp, w.eqt), w.within);
     // and a later batch's boundary there ends the path, or not; on a path
     // that changes P and T together only where the search along the step
-    // found the path itself on the boundary, wherever the point lies
+    // found the path itself on the boundary, wherever the point lies (liq
+    // at the porosity: step 0 needs no first filling)
+    testutil::keep<decltype(porosity)> keepporosity{porosity};
+    porosity = 0.25L;
     for (const bool onpath : {false, true}) {
       fractstate fs;
       setupfract(fs);
       fs.fractstep = static_cast<int16>(w.step);
       fs.onpath = onpath;
       solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
-      printfractresults(fs, all(), w.eqp, w.eqt, 2);
+      printfractresults(fs, all(), w.eqp, w.eqt, 2, noshift);
       const bool ends = w.dp != 0 && w.dt != 0 ? onpath : w.within;
       EXPECT_EQ(fs.fractstop, ends) << onpath;
       EXPECT_EQ(fs.nfractevent, ends ? 1 : 0) << onpath;
@@ -610,6 +633,122 @@ TEST_F(Fractionation, BoundaryWithinTheComingStepInThePathsDirection) {
               setupfract(fs);
             }),
             "setupfract : cannot fractionate without rbi");
+}
+
+TEST_F(Fractionation, TheWordIsTheWayThePhasePassesThroughZero) {
+  // Batch 2's boundary (q's zero) within the coming step ends the path;
+  // the word says which way q passes through 0 there. A phase of batch
+  // 1's rock: by its mode at the step (above 0 it falls, below 0 it came
+  // in at step 0 and rises), or lost in the step just taken. A phase the
+  // rock lacks: the boundary solved again with q's mode just above 0 moves
+  // to where q is above 0; the path going that way adds q, the other way
+  // loses it. Along T: 1200 K within step 1 (1193 to 1213 K heating, 1153
+  // to 1133 K cooling at 1140 K); along P: 8.2 kbar within step 0 of a path
+  // from 8 kbar by 0.5 (or 8.7 down by 0.5); on a path that changes P and
+  // T together, the boundary's T less the path's falling (hslope -1) where
+  // the path meets it goes towards higher T across it.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const struct {
+    bool rock;       // batch 1 holds q
+    real qmode;      // q's mode in the rock at the step (a phase of the rock)
+    bool passed;     // q ran out in the step just taken
+    bool calct;      // the batches solve T (else P)
+    real dp, dt;     // the path's step
+    int16 hslope;    // on a path that changes P and T together
+    int step;
+    real eqp, eqt;   // the boundary
+    real moved;      // where it lies solved with q just above 0; 0: that solve fails
+    const char* word;
+  } rows[] = {
+      {true, 0.33L, false, true, 0, 20, 0, 1, 8, 1200, 0, "losing"},
+      {true, -0.11L, false, true, 0, 20, 0, 1, 8, 1200, 0, "added"},
+      {true, -0.002L, true, true, 0, 20, 0, 1, 8, 1200, 0, "losing"},
+      {false, 0, false, true, 0, 20, 0, 1, 8, 1200, 1201.5L, "added"},
+      {false, 0, false, true, 0, 20, 0, 1, 8, 1200, 1198.5L, "losing"},
+      {false, 0, false, true, 0, -20, 0, 1, 8, 1140, 1141.5L, "losing"},
+      {false, 0, false, true, 0, -20, 0, 1, 8, 1140, 1138.5L, "added"},
+      {false, 0, false, true, 0, 20, 0, 1, 8, 1200, 0, "added"},  // not known
+      {false, 0, false, false, 0.5L, 0, 0, 0, 8.2L, 1173, 8.25L, "added"},
+      {false, 0, false, false, 0.5L, 0, 0, 0, 8.2L, 1173, 8.15L, "losing"},
+      {false, 0, false, false, -0.5L, 0, 0, 1, 8.4L, 1173, 8.35L, "added"},
+      {false, 0, false, true, 0.1L, 20, -1, 1, 8.1L, 1200, 1201.5L, "added"},
+      {false, 0, false, true, 0.1L, 20, -1, 1, 8.1L, 1200, 1198.5L, "losing"},
+      {false, 0, false, true, 0.1L, 20, 1, 1, 8.1L, 1200, 1201.5L, "losing"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(::testing::Message() << w.rock << " " << (double)w.qmode << " " << w.passed << " " << w.calct << " "
+                                      << (double)w.dp << " " << (double)w.dt << " " << w.hslope << " "
+                                      << (double)w.moved);
+    batchrec[1].in[3] = w.rock;
+    batchrec[1].calct = w.calct;
+    fractp = w.calct ? 8 : w.dp > 0 ? 8 : 8.9L;
+    fractdp = w.dp;
+    fractdt = w.dt;
+    fractstate fs;
+    setupfract(fs);
+    fs.fractstep = static_cast<int16>(w.step);
+    fs.rockmodes = true;
+    fs.rockmode[3] = w.qmode;
+    fs.passedby = w.passed ? 2 : 0;
+    fs.onpath = true;
+    fs.hslope = w.hslope;
+    int solves = 0;
+    const auto shifted = [&](real& value) {
+      ++solves;
+      value = w.moved;
+      return w.moved != 0;
+    };
+    console();
+    solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
+    printfractresults(fs, all(), w.eqp, w.eqt, 2, shifted);
+    EXPECT_EQ(fs.nfractevent, 1);
+    EXPECT_EQ(console(), rule + w.word + " q by batch 2\n");
+    EXPECT_EQ(solves, w.rock ? 0 : 1);
+  }
+}
+
+TEST_F(Fractionation, TheFirstStepsBoundaryIsSoughtAfterTheFirstFilling) {
+  // Batch 2's boundary (q's zero) within the first step (1180 K), at step
+  // 0 before the first filling: that rock is none the path holds when the
+  // filling follows (liq 0.25 above the porosity 0.01, or below 0.5 with
+  // the question answered y): nothing is met, and step 0 is repeated (the
+  // question asked once). Answered n, or where the path stops at step 0 (a
+  // phase of batch 1 not held), the boundary is the rock's as given.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string question = "increase fluid to fill porosity before starting to fractionate ? ";
+  const struct {
+    real porosity;
+    const char* answers;
+    bool stopped;  // the path stops at step 0 already
+    bool met;
+  } rows[] = {
+      {0.01L, "", false, false},
+      {0.5L, "y\ny\n", false, false},
+      {0.5L, "n\ny\n", false, true},
+      {0.01L, "", true, true},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(::testing::Message() << (double)w.porosity << " " << w.answers << w.stopped);
+    porosity = w.porosity;
+    startrbi();
+    feed(w.answers);
+    fractstate fs;
+    setupfract(fs);
+    fs.fractstop = w.stopped;
+    console();
+    solved(0.25L, 0.6L, 0.62L, 0.005L, 0.375L);
+    printfractresults(fs, all(), 8, 1180, 2, noshift);
+    const std::string asked = *w.answers ? question : "";
+    EXPECT_EQ(console(), asked + (w.met ? rule + "losing q by batch 2\n" : ""));
+    EXPECT_EQ(fs.nfractevent, w.met ? 1 : 0);
+    EXPECT_EQ(fs.fractstop, w.met || w.stopped);
+    if (w.stopped) continue;
+    // the next iteration: step 0 repeated with the porosity filled, or step 1; no question again
+    rbiprop[0][2] = 0.25L;
+    dofract(fs);
+    EXPECT_EQ(fs.porosityfill, !w.met);
+    EXPECT_EQ(console().find("increase fluid"), std::string::npos);
+  }
 }
 
 }  // namespace
