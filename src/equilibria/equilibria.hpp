@@ -304,7 +304,7 @@ bool fractgoeson(int32 iteration, const fractstate& fs);
 // and leave out the phases that cannot lose it. setupfaces, once the bulk
 // is known, makes the faces and writes what it did; usefaces puts the faces
 // into the phase records or the whole phases back; leftout: the phases
-// hold one that cannot be in the rock while the faces are in use.
+// hold one that cannot be in the rock (in a run that made faces).
 void setupfaces();
 void usefaces(bool on);
 bool leftout(const bemvector& phases);
