@@ -428,7 +428,7 @@ struct storedequilibrium {
   real G = 0;
 };
 inline storedequilibrium storedeq[maxstored + 1];
-// The grid of P-T points (minimisation is switched off for more than 400).
+// The grid of P-T points (at most maxgrid: the window dialogue sees to it).
 void setupgmin();
 // The grid and the stored equilibria in the output files; the grid released.
 void printgmin();

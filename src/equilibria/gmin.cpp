@@ -120,12 +120,10 @@ void storedtable() {
 }  // namespace
 
 void setupgmin() {
-  // The product of two lists of up to 201 values may pass the 16-bit range:
-  // compare before it is stored.
+  // The window's dialogue keeps the grid within maxgrid points.
   const int n = nplist * ntlist;
-  if (n > maxgrid) calcset.dogminflag = no;
-  ngmin = static_cast<int16>(std::min(n, maxgrid + 1));
-  if (calcset.dogminflag != yes) return;
+  if (n > maxgrid) bombout("setupgmin", "a grid of " + wholestring(n) + " points: at most " + wholestring(maxgrid), myfault);
+  ngmin = static_cast<int16>(n);
   gmin = allocblock<grec>(maxgrid + 1, "gmin");
   int k = 0;
   for (int i = 1; i <= nplist; ++i)

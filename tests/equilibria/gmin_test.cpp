@@ -179,19 +179,29 @@ TEST_F(Gmin, ThreeHundredStoredAreListedTheNextEndsTheRun) {
   EXPECT_EQ(gmin, nullptr);
 }
 
-TEST_F(Gmin, GridOfMoreThan400PointsSwitchesMinimisationOff) {
+TEST_F(Gmin, GridOfAtMost400Points) {
+  // 400 points are set up, every one; more never come from the window
+  // dialogue, and a grid that did would stop rather than run without the
+  // minimisation (201 x 201 passes the 16-bit range of the count).
   releaseblock(gmin, maxgrid + 1, "gmin");
-  // 201 x 201 points pass the 16-bit range of the count.
-  for (const auto& [np, nt] : {std::pair{20, 20}, std::pair{21, 20}, std::pair{201, 201}}) {
+  for (const auto& [np, nt] : {std::pair{20, 20}, std::pair{1, 201}, std::pair{21, 20}, std::pair{201, 201}}) {
     nplist = static_cast<int16>(np);
     ntlist = static_cast<int16>(nt);
+    plist[np] = 21;
+    tlist[nt] = 1073;
     calcset.dogminflag = yes;
-    setupgmin();
-    EXPECT_EQ(calcset.dogminflag, np == 20 ? yes : no) << np;
-    EXPECT_EQ(gmin != nullptr, np == 20) << np;
-    if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
+    const std::string stop = stopof([] { setupgmin(); });
+    if (np * nt <= 400) {
+      EXPECT_EQ(stop, "no stop") << np;
+      EXPECT_EQ(ngmin, np * nt) << np;
+      EXPECT_EQ(gmin[np * nt].P, 21) << np;
+      EXPECT_EQ(gmin[np * nt].T, 1073) << np;
+      releaseblock(gmin, maxgrid + 1, "gmin");
+    } else {
+      EXPECT_EQ(stop, "setupgmin : a grid of " + std::to_string(np * nt) + " points: at most 400") << np;
+    }
+    EXPECT_EQ(calcset.dogminflag, yes) << np;
   }
-  EXPECT_EQ(console(), "");
 }
 
 // ---- G, S, V and H of the phases -------------------------------------------------------------------
