@@ -122,7 +122,8 @@ void storedtable() {
 void setupgmin() {
   // The window's dialogue keeps the grid within maxgrid points.
   const int n = nplist * ntlist;
-  if (n > maxgrid) bombout("setupgmin", "a grid of " + wholestring(n) + " points: at most " + wholestring(maxgrid), myfault);
+  if (n > maxgrid)
+    bombout("setupgmin", "a grid of " + wholestring(n) + " points: at most " + wholestring(maxgrid), myfault);
   ngmin = static_cast<int16>(n);
   gmin = allocblock<grec>(maxgrid + 1, "gmin");
   int k = 0;

@@ -85,6 +85,7 @@ void stepbulk(int i) {
 bool mixofphases(const pseudowork& w, emvector& b) {
   static realcmatrix A;
   const int nw = w.nw, nb = nw + 1;
+  if (nw > nbulk) return false;  // more phases than components: dependent
   int col[maxem + 1];
   real big = 0;
   for (int ri = 1; ri <= nbulk; ++ri)
@@ -101,7 +102,7 @@ bool mixofphases(const pseudowork& w, emvector& b) {
           pr = ri;
           pc = q;
         }
-    if (k > nbulk || !(std::fabs(A[pr][pc]) > 1e-9L * big)) return false;
+    if (!(std::fabs(A[pr][pc]) > 1e-9L * big)) return false;
     std::swap(A[k], A[pr]);
     for (int ri = 1; ri <= nbulk; ++ri) std::swap(A[ri][k], A[ri][pc]);
     std::swap(col[k], col[pc]);

@@ -173,7 +173,8 @@ TEST_F(ValueLists, AGridOfAtMost400Points) {
   listP();
   limitgrid(400);
   EXPECT_EQ(ntlist * nplist, 400);
-  EXPECT_EQ(dialogue(), "T window : 400 <-> 780" + deg + "C :T interval : 20\nP window :1 <-> 20 kbar :P interval : 1\n");
+  EXPECT_EQ(dialogue(),
+            "T window : 400 <-> 780" + deg + "C :T interval : 20\nP window :1 <-> 20 kbar :P interval : 1\n");
 
   // By 19 and 0.95: 21 x 21 = 441 points, named with the limit, and both
   // intervals asked again; 19 (after a refused -1) and 1 give 21 x 20 =
@@ -186,12 +187,13 @@ TEST_F(ValueLists, AGridOfAtMost400Points) {
   EXPECT_EQ(nplist, 20);
   EXPECT_EQ(tlist[20], 1053.0L);
   EXPECT_EQ(plist[20], 20.0L);
-  EXPECT_EQ(dialogue(), "T window : 400 <-> 780" + deg + "C :T interval : 19\nP window :1 <-> 20 kbar :P interval : 0.95\n"
-                        "P-T grid too large : 441 points (21 P x 21 T), max of 400\n"
-                        "try again: T interval : -1\nT interval must be positive - try again: T interval : 19\n"
-                        "try again: P interval : 1\n"
-                        "P-T grid too large : 420 points (20 P x 21 T), max of 400\n"
-                        "try again: T interval : 20\ntry again: P interval : 1\n");
+  EXPECT_EQ(dialogue(),
+            "T window : 400 <-> 780" + deg + "C :T interval : 19\nP window :1 <-> 20 kbar :P interval : 0.95\n"
+            "P-T grid too large : 441 points (21 P x 21 T), max of 400\n"
+            "try again: T interval : -1\nT interval must be positive - try again: T interval : 19\n"
+            "try again: P interval : 1\n"
+            "P-T grid too large : 420 points (20 P x 21 T), max of 400\n"
+            "try again: T interval : 20\ntry again: P interval : 1\n");
 
   // Intervals from the script that give too many are asked at the console.
   scriptvalues.setTinterval = yes;
@@ -203,10 +205,11 @@ TEST_F(ValueLists, AGridOfAtMost400Points) {
   listP();
   limitgrid(400);
   EXPECT_EQ(ntlist * nplist, 400);
-  EXPECT_EQ(dialogue(), "T window : 400 <-> 780" + deg + "C :T interval = 10 (from script)\n"
-                        "P window :1 <-> 20 kbar :P interval = 0.5 (from script)\n"
-                        "P-T grid too large : 1521 points (39 P x 39 T), max of 400\n"
-                        "try again: T interval : 20\ntry again: P interval : 1\n");
+  EXPECT_EQ(dialogue(),
+            "T window : 400 <-> 780" + deg + "C :T interval = 10 (from script)\n"
+            "P window :1 <-> 20 kbar :P interval = 0.5 (from script)\n"
+            "P-T grid too large : 1521 points (39 P x 39 T), max of 400\n"
+            "try again: T interval : 20\ntry again: P interval : 1\n");
 }
 
 TEST_F(ValueLists, MoleFractionsOfCO2) {
