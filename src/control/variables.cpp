@@ -142,8 +142,12 @@ int16 pressuredecimals(real p, int least) { return static_cast<int16>(std::max<i
 
 std::string pressuretext(real p) { return realstring(p < 0.1L ? pressuredecimals(p, 1) : 1, true, p); }
 
-void listT() {
-  const bool script = scriptinterval("use the T interval in the datafile script", scriptvalues.setTinterval);
+namespace {
+
+// The T list; `again`: the interval asked once more at the console (a grid
+// too large), without the script's.
+void askT(bool again) {
+  const bool script = !again && scriptinterval("use the T interval in the datafile script", scriptvalues.setTinterval);
   tdec = 0;
   pdec = 1;
   if (thigh - tlow < 1e-5L) {
@@ -162,7 +166,9 @@ void listT() {
   line2 = "T window : " + numtext(tlow - kelvin, lowdec) + " <-> " + numtext(thigh - kelvin, highdec) +
           degreechar + (highdec == 0 ? "C :" : "C : ");
   real interval;
-  if (script) {
+  if (again) {
+    promptreal("try again: T interval", interval);
+  } else if (script) {
     interval = scr.tinterval;
     const int16 idec = std::fabs(interval - std::nearbyint(interval)) < 1e-4L ? 0 : ndecimals(true, 0, interval);
     line2 += "T interval = " + numtext(interval, idec) + " (from script)";
@@ -178,8 +184,9 @@ void listT() {
   pdec = static_cast<int16>(std::clamp(tdec + 1, 1, 4));
 }
 
-void listP() {
-  const bool script = scriptinterval("use the P interval in the datafile script", scriptvalues.setPinterval);
+// The P list, as askT.
+void askP(bool again) {
+  const bool script = !again && scriptinterval("use the P interval in the datafile script", scriptvalues.setPinterval);
   pdec = 1;
   auto settdec = [] {
     if (variance == 2)
@@ -199,7 +206,9 @@ void listP() {
   line2 = "P window :" + numtext(plow, lowdec) + " <-> " + numtext(phigh, highdec) +
           (highdec == 0 ? " kbar :" : "kbar : ");
   real interval;
-  if (script) {
+  if (again) {
+    promptreal("try again: P interval", interval);
+  } else if (script) {
     interval = scr.pinterval;
     line2 += "P interval = " + realstring(ndecimals(true, 0, interval), true, interval) + " (from script)";
     putstr(0, line2, 1, mcl);
@@ -212,6 +221,23 @@ void listP() {
   nplist = static_cast<int16>(filllist(plist, plow, phigh, interval, 0.0001L));
   pdec = std::max<int16>(std::max(wdec, decimalsof(interval, 1e-6L)), 1);
   settdec();
+}
+
+}  // namespace
+
+void listT() { askT(false); }
+void listP() { askP(false); }
+
+void limitgrid(int most) {
+  while (ntlist * nplist > most) {
+    putstr(0,
+           "P-T grid too large : " + wholestring(ntlist * nplist) + " points (" + wholestring(nplist) + " P x " +
+               wholestring(ntlist) + " T), max of " + wholestring(most),
+           1, mcl);
+    // a list holds at most 201 values: over 400 points both have more than one
+    askT(true);
+    askP(true);
+  }
 }
 
 void lista(int16 k, real low, real high, real lowln) {

@@ -44,6 +44,10 @@ std::string pressuretext(real p);
 // the interval asked at the console or taken from the script.
 void listT();
 void listP();
+// The T and P lists of a grid that holds at most `most` points (a
+// minimisation): while they give more, a line that says so and both
+// intervals asked again at the console.
+void limitgrid(int most);
 void listxco2();
 // List k of an activity variable from low to high (activities), held as ln a;
 // lowln is ln(low).

@@ -326,7 +326,7 @@ bool fractgoeson(int32 iteration, const fractstate& fs);
 // and leave out the phases that cannot lose it. setupfaces, once the bulk
 // is known, makes the faces and writes what it did; usefaces puts the faces
 // into the phase records or the whole phases back; leftout: the phases
-// hold one that cannot be in the rock while the faces are in use.
+// hold one that cannot be in the rock (in a run that made faces).
 void setupfaces();
 void usefaces(bool on);
 bool leftout(const bemvector& phases);
@@ -450,7 +450,7 @@ struct storedequilibrium {
   real G = 0;
 };
 inline storedequilibrium storedeq[maxstored + 1];
-// The grid of P-T points (minimisation is switched off for more than 400).
+// The grid of P-T points (at most maxgrid: the window dialogue sees to it).
 void setupgmin();
 // The grid and the stored equilibria in the output files; the grid released.
 void printgmin();

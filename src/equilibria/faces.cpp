@@ -206,7 +206,7 @@ void usefaces(bool on) {
 }
 
 bool leftout(const bemvector& phases) {
-  if (!fs.inuse) return false;
+  if (!fs.active) return false;
   for (int p = 1; p <= nph; ++p)
     if (phases[p] && fs.out[p]) return true;
   return false;

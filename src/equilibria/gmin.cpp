@@ -120,12 +120,11 @@ void storedtable() {
 }  // namespace
 
 void setupgmin() {
-  // The product of two lists of up to 201 values may pass the 16-bit range:
-  // compare before it is stored.
+  // The window's dialogue keeps the grid within maxgrid points.
   const int n = nplist * ntlist;
-  if (n > maxgrid) calcset.dogminflag = no;
-  ngmin = static_cast<int16>(std::min(n, maxgrid + 1));
-  if (calcset.dogminflag != yes) return;
+  if (n > maxgrid)
+    bombout("setupgmin", "a grid of " + wholestring(n) + " points: at most " + wholestring(maxgrid), myfault);
+  ngmin = static_cast<int16>(n);
   gmin = allocblock<grec>(maxgrid + 1, "gmin");
   int k = 0;
   for (int i = 1; i <= nplist; ++i)
@@ -161,13 +160,24 @@ void printgmin() {
 void comparegmin(real G, const bemvector& phases) {
   // Two G that agree within gtie (kJ) are one rock: an assemblage with a
   // phase of no amount and the one without it. The one found first, of
-  // fewer phases, stays.
+  // fewer phases, stays; unless the later one holds every phase of it and
+  // more, each in an amount: a phase of a few millionths of the rock
+  // lowers G by less than gtie, and the rock holds it.
   constexpr real gtie = 1e-9L;
   grec& g = gmin[gridpoint()];
   ++g.count;
+  bool holdsmore = false;
+  if (g.count > 1 && G <= g.G + gtie) {
+    bool all = true;
+    for (int p = 1; p <= nph; ++p) {
+      all = all && (phases[p] || !g.phases[p]);
+      holdsmore = holdsmore || (phases[p] && !g.phases[p]);
+    }
+    holdsmore = holdsmore && all;
+  }
   // The first assemblage compared is recorded whatever its G.
-  if (g.count == 1 || G < g.G - gtie) {
-    if (g.count > 1) g.del = g.G - G;
+  if (g.count == 1 || G < g.G - gtie || holdsmore) {
+    if (g.count > 1) g.del = std::max<real>(g.G - G, 0);
     g.G = G;
     g.nassem = nassem;
     for (int p = 1; p <= nph; ++p) g.phases[p] = phases[p];

@@ -6,7 +6,9 @@
 // phase of one side of its reaction, then of the other. Each step that
 // holds writes the modes with the G (or G, S, V) of the assemblage; in a
 // minimisation run a divariant one also goes to the grid.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -72,17 +74,63 @@ void stepbulk(int i) {
   eqtab.bulkatoms = atoms;
 }
 
+// The amounts b[1..nw] of the phase columns of W whose sum is the bulk
+// column nw + 1, by elimination with complete pivoting. Every entry is
+// kept, however small: a phase of a few millionths of the rock is part of
+// its mass balance. False when the phase columns are dependent (a pivot
+// below 1e-9 of the largest entry) or the rows left over are not met
+// within 1e-7 (a bulk outside the span of the phases' compositions, which
+// the rank analysis lets through only at round-off). An amount within
+// nomode of 0 is 0 (round-off about a phase of no amount).
+bool mixofphases(const pseudowork& w, emvector& b) {
+  static realcmatrix A;
+  const int nw = w.nw, nb = nw + 1;
+  if (nw > nbulk) return false;  // more phases than components: dependent
+  int col[maxem + 1];
+  real big = 0;
+  for (int ri = 1; ri <= nbulk; ++ri)
+    for (int q = 1; q <= nb; ++q) {
+      A[ri][q] = w.W[ri][q];
+      if (q <= nw) big = std::max(big, std::fabs(A[ri][q]));
+    }
+  for (int q = 1; q <= nw; ++q) col[q] = q;
+  for (int k = 1; k <= nw; ++k) {
+    int pr = k, pc = k;
+    for (int ri = k; ri <= nbulk; ++ri)
+      for (int q = k; q <= nw; ++q)
+        if (std::fabs(A[ri][q]) > std::fabs(A[pr][pc])) {
+          pr = ri;
+          pc = q;
+        }
+    if (!(std::fabs(A[pr][pc]) > 1e-9L * big)) return false;
+    std::swap(A[k], A[pr]);
+    for (int ri = 1; ri <= nbulk; ++ri) std::swap(A[ri][k], A[ri][pc]);
+    std::swap(col[k], col[pc]);
+    for (int ri = k + 1; ri <= nbulk; ++ri) {
+      const real f = A[ri][k] / A[k][k];
+      if (f == 0) continue;
+      for (int q = k; q <= nb; ++q) A[ri][q] -= f * A[k][q];
+    }
+  }
+  for (int ri = nw + 1; ri <= nbulk; ++ri)
+    if (std::fabs(A[ri][nb]) > 1e-7L) return false;
+  for (int k = nw; k >= 1; --k) {
+    real sum = A[k][nb];
+    for (int q = k + 1; q <= nw; ++q) sum -= A[k][q] * b[col[q]];
+    b[col[k]] = sum / A[k][k];
+  }
+  for (int q = 1; q <= nw; ++q)
+    if (std::fabs(b[q]) < nomode) b[q] = 0;
+  return true;
+}
+
 // The combination of the phases of W that makes the bulk of step i, b[q]
-// per column of W; false when the bulk takes no part in it.
+// per column of W; false when no mix of them makes it.
 bool combination(pseudowork& w, int i, emvector& b) {
   stepbulk(i);
   const int nb = w.nw + 1;
   for (int ri = 1; ri <= nbulk; ++ri) w.W[ri][nb] = bulkcur[ri];
-  realreaction(w.W, nbulk, static_cast<int16>(nb), b);
-  if (std::fabs(b[nb]) < 1e-12L) return false;
-  const real bb = b[nb];
-  for (int q = 1; q <= nb; ++q) b[q] = -b[q] / bb;
-  return true;
+  return mixofphases(w, b);
 }
 
 // a and out from the combination: the proportions on the basis of all
@@ -450,7 +498,10 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
   if (scr.modebox == yes) boxline(w, P, T, ncol, true);
   phasetotals(w, P, T);
   assemblagetotals(w, line, 4);
-  if (scr.calcsv != yes && calcset.calcg == yes && calcset.dogminflag == yes) {
+  // An assemblage with a phase that holds a component the bulk lacks makes
+  // the rock only with that phase at 0: the assemblage without it is
+  // compared on its own.
+  if (scr.calcsv != yes && calcset.calcg == yes && calcset.dogminflag == yes && !leftout(w.phases)) {
     // a phase of no amount is not in the rock
     bemvector rock = w.phases;
     for (int j = 1; j <= w.C.n; ++j)

@@ -2,6 +2,7 @@
 // be calculated at all, then every point of its loops: starting guesses and
 // looped values, the solution (with the Debye-Hueckel rounds of aqueous
 // phases), back to physical units, the window test and the writers.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -14,6 +15,7 @@
 #include "thermo/activity.hpp"
 #include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
 
 namespace pg {
@@ -449,12 +451,64 @@ bool shiftedboundary(const driver& dv, real& value) {
   return ok;
 }
 
+// A solve of a minimisation that stalled with a small step far from its
+// solution (code 1) goes on from where it stopped, quietly, for up to
+// stallrounds more solves: a phase near an end-member comes down to it by
+// a few halvings of its composition a step, each a small step that the
+// solver's test takes for a stall. Kept when one converges; otherwise the
+// first stall stands.
+void goonafterstall(driver& dv) {
+  constexpr int stallrounds = 25;
+  const eqvector stalled = eqtab.xvec;
+  int16 code = dv.pt.code;
+  for (int round = 1; round <= stallrounds && (code == 1 || code == 2); ++round)
+    if (quietsolve(code)) {
+      dv.eqok = true;
+      dv.pt.code = code;
+      return;
+    }
+  eqtab.xvec = stalled;
+}
+
+// The largest residual of the equations of eqtab at its unknowns (solver
+// units), evaluated without traces; 0 where they cannot be evaluated.
+real largestresidual() {
+  static eqmatrix jac;
+  static eqvector e;
+  eqproblem& q = eqtab;
+  const int16 level = q.opt.infolevel;
+  q.opt.infolevel = std::min<int16>(level, 1);
+  const bool ok = nlefunc(q, q.xvec, jac, e);
+  q.opt.infolevel = level;
+  real largest = 0;
+  for (int j = 1; ok && j <= q.neqrows; ++j) largest = std::max(largest, std::fabs(e[j]));
+  return largest;
+}
+
+// A solved equilibrium with the bulk of a minimisation, taken once more
+// from where it converged: the solver stops once the sum of squares of the
+// residuals is below 1e-12, with a mass balance up to 1e-6 of the bulk
+// out, and a rock that does not balance has a G that is not the rock's.
+// Unless its residuals are at round-off already, one more solve (a Newton
+// step) brings them there; where it does not converge (a mode at the end
+// of its range) the first solve stands.
+void polish() {
+  if (largestresidual() < 1e-10L) return;
+  const eqvector solved = eqtab.xvec;
+  int16 code = 0;
+  if (!quietsolve(code)) eqtab.xvec = solved;
+}
+
 // The solve of a point from the guesses in eqtab. A minimisation compares
 // every assemblage: a solve that ran out of iterations (on its way to a
-// phase near an end-member) goes on once from where it stopped.
+// phase near an end-member) goes on once from where it stopped, one that
+// stalled goes on as above, and one with the bulk is polished.
 void solvepoint(driver& dv) {
   dv.eqok = donle(dv.pt.code);
-  if (!dv.eqok && dv.pt.code == 2 && calcset.dogminflag == yes) dv.eqok = donle(dv.pt.code);
+  if (calcset.dogminflag != yes) return;
+  if (!dv.eqok && dv.pt.code == 2) dv.eqok = donle(dv.pt.code);
+  if (!dv.eqok && dv.pt.code == 1) goonafterstall(dv);
+  if (dv.eqok && calcset.usebulk == yes) polish();
 }
 
 // The window (and with c8 the modes) of a solved point.

@@ -200,6 +200,7 @@ void windowsetup() {
   } else if (v == 2 || calcset.usebulk == yes) {
     listT();
     listP();
+    if (calcset.dogminflag == yes) limitgrid(maxgrid);
   } else {
     bombout("windowsetup", "very weird variance", myfault);
   }

@@ -152,6 +152,66 @@ TEST_F(ValueLists, PressureIntervalAskedAgain) {
             "P interval too large : max P(high) - P(low) = 1.50\ntry again: P interval : ");
 }
 
+TEST_F(ValueLists, AGridOfAtMost400Points) {
+  // The dialogue with its answers, as the log holds it, from `mark` on.
+  std::size_t mark = 0;
+  auto dialogue = [&] {
+    const std::string l = log();
+    const std::string d = l.substr(mark);
+    mark = l.size();
+    return d;
+  };
+  // 400 <-> 780 C by 20 and 1 <-> 20 kbar by 1: 20 x 20 = 400 points, the
+  // most a minimisation holds: nothing more is asked.
+  variance = 2;
+  tlow = 673;
+  thigh = 1053;
+  plow = 1;
+  phigh = 20;
+  feed("20\n1\n");
+  listT();
+  listP();
+  limitgrid(400);
+  EXPECT_EQ(ntlist * nplist, 400);
+  EXPECT_EQ(dialogue(),
+            "T window : 400 <-> 780" + deg + "C :T interval : 20\nP window :1 <-> 20 kbar :P interval : 1\n");
+
+  // By 19 and 0.95: 21 x 21 = 441 points, named with the limit, and both
+  // intervals asked again; 19 (after a refused -1) and 1 give 21 x 20 =
+  // 420, again too many; 20 and 1 give 400.
+  feed("19\n0.95\n-1\n19\n1\n20\n1\n");
+  listT();
+  listP();
+  limitgrid(400);
+  EXPECT_EQ(ntlist, 20);
+  EXPECT_EQ(nplist, 20);
+  EXPECT_EQ(tlist[20], 1053.0L);
+  EXPECT_EQ(plist[20], 20.0L);
+  EXPECT_EQ(dialogue(),
+            "T window : 400 <-> 780" + deg + "C :T interval : 19\nP window :1 <-> 20 kbar :P interval : 0.95\n"
+            "P-T grid too large : 441 points (21 P x 21 T), max of 400\n"
+            "try again: T interval : -1\nT interval must be positive - try again: T interval : 19\n"
+            "try again: P interval : 1\n"
+            "P-T grid too large : 420 points (20 P x 21 T), max of 400\n"
+            "try again: T interval : 20\ntry again: P interval : 1\n");
+
+  // Intervals from the script that give too many are asked at the console.
+  scriptvalues.setTinterval = yes;
+  scriptvalues.tinterval = 10;
+  scriptvalues.setPinterval = yes;
+  scriptvalues.pinterval = 0.5L;
+  feed("20\n1\n");
+  listT();
+  listP();
+  limitgrid(400);
+  EXPECT_EQ(ntlist * nplist, 400);
+  EXPECT_EQ(dialogue(),
+            "T window : 400 <-> 780" + deg + "C :T interval = 10 (from script)\n"
+            "P window :1 <-> 20 kbar :P interval = 0.5 (from script)\n"
+            "P-T grid too large : 1521 points (39 P x 39 T), max of 400\n"
+            "try again: T interval : 20\ntry again: P interval : 1\n");
+}
+
 TEST_F(ValueLists, MoleFractionsOfCO2) {
   calcvariable = calctemperature;
   tdec = 3;

@@ -47,9 +47,11 @@ TEST_F(Faces, ABulkWithoutMgO) {
             "  ss as sq\n"
             "  left out: pa\n"
             "  kept whole (no such face in their models): tt\n");
-  // The whole phases stand until the faces are put in, and again after.
+  // The whole phases stand until the faces are put in, and again after;
+  // pa cannot be in the rock either way (the equilibria without the bulk
+  // keep the whole phases, and with pa make the rock only with pa at 0).
   EXPECT_EQ(prec1[SS].nend, 3);
-  EXPECT_FALSE(leftout(phaseset({SS, PAP})));
+  EXPECT_TRUE(leftout(phaseset({SS, PAP})));
   usefaces(true);
   ASSERT_EQ(prec1[SS].nend, 1);
   EXPECT_EQ(prec1[SS].em[1].name.view(), "sq");
@@ -60,6 +62,8 @@ TEST_F(Faces, ABulkWithoutMgO) {
   usefaces(false);
   EXPECT_EQ(prec1[SS].nend, 3);
   EXPECT_EQ(prec1[SS].vars[2].name.view(), "z(ss)");
+  EXPECT_TRUE(leftout(phaseset({SS, PAP})));
+  EXPECT_FALSE(leftout(phaseset({SS, TT, QZP})));
 }
 
 TEST_F(Faces, OnlyAMinimisationWithAZero) {

@@ -114,6 +114,42 @@ TEST_F(Gmin, ComparisonAtAGridPoint) {
   }
 }
 
+TEST_F(Gmin, ATieGoesToTheAssemblageThatHoldsMorePhases) {
+  // Within 1e-9 kJ the first stays, unless the later one holds each of its
+  // phases and more (each in an amount, as the callers leave out phases of
+  // no amount): the rock holds the extra phase. Higher by 1.5e-8 it loses.
+  const struct {
+    const char* name;
+    std::vector<int> first, later;
+    real dG;
+    int16 winner;
+  } cases[] = {
+      {"more_within_1e-9_above", {SS, PA}, {SS, PA, PB}, 0x1p-31L, 2},
+      {"more_equal", {SS}, {SS, PA}, 0, 2},
+      {"other_phases", {SS, PA}, {SS, PB}, 0, 1},
+      {"fewer", {SS, PA, PB}, {SS, PA}, 0, 1},
+      {"more_but_higher", {SS, PA}, {SS, PA, PB}, 0x1p-26L, 1},
+  };
+  auto set = [](const std::vector<int>& v) {
+    bemvector b{};
+    for (int p : v) b[p] = true;
+    return b;
+  };
+  for (const auto& c : cases) {
+    gmin[5].count = 0;
+    gmin[5].del = 100;
+    igmin = 5;
+    nassem = 1;
+    comparegmin(-3, set(c.first));
+    nassem = 2;
+    comparegmin(-3 + c.dG, set(c.later));
+    EXPECT_EQ(gmin[5].nassem, c.winner) << c.name;
+    EXPECT_EQ(gmin[5].G, c.winner == 2 ? -3 + c.dG : -3) << c.name;
+    EXPECT_EQ(gmin[5].del, c.winner == 2 ? 0 : c.dG) << c.name;
+    EXPECT_EQ(gmin[5].phases[PB], c.winner == 2 ? c.later.size() == 3 : c.first.size() == 3) << c.name;
+  }
+}
+
 TEST_F(Gmin, PointsBeyondTheGridGoRoundItAgain) {
   // A bulk loop of two steps over the nine points: point 10 is point 1.
   igmin = 10;
@@ -179,19 +215,29 @@ TEST_F(Gmin, ThreeHundredStoredAreListedTheNextEndsTheRun) {
   EXPECT_EQ(gmin, nullptr);
 }
 
-TEST_F(Gmin, GridOfMoreThan400PointsSwitchesMinimisationOff) {
+TEST_F(Gmin, GridOfAtMost400Points) {
+  // 400 points are set up, every one; more never come from the window
+  // dialogue, and a grid that did would stop rather than run without the
+  // minimisation (201 x 201 passes the 16-bit range of the count).
   releaseblock(gmin, maxgrid + 1, "gmin");
-  // 201 x 201 points pass the 16-bit range of the count.
-  for (const auto& [np, nt] : {std::pair{20, 20}, std::pair{21, 20}, std::pair{201, 201}}) {
+  for (const auto& [np, nt] : {std::pair{20, 20}, std::pair{1, 201}, std::pair{21, 20}, std::pair{201, 201}}) {
     nplist = static_cast<int16>(np);
     ntlist = static_cast<int16>(nt);
+    plist[np] = 21;
+    tlist[nt] = 1073;
     calcset.dogminflag = yes;
-    setupgmin();
-    EXPECT_EQ(calcset.dogminflag, np == 20 ? yes : no) << np;
-    EXPECT_EQ(gmin != nullptr, np == 20) << np;
-    if (gmin != nullptr) releaseblock(gmin, maxgrid + 1, "gmin");
+    const std::string stop = stopof([] { setupgmin(); });
+    if (np * nt <= 400) {
+      EXPECT_EQ(stop, "no stop") << np;
+      EXPECT_EQ(ngmin, np * nt) << np;
+      EXPECT_EQ(gmin[np * nt].P, 21) << np;
+      EXPECT_EQ(gmin[np * nt].T, 1073) << np;
+      releaseblock(gmin, maxgrid + 1, "gmin");
+    } else {
+      EXPECT_EQ(stop, "setupgmin : a grid of " + std::to_string(np * nt) + " points: at most 400") << np;
+    }
+    EXPECT_EQ(calcset.dogminflag, yes) << np;
   }
-  EXPECT_EQ(console(), "");
 }
 
 // ---- G, S, V and H of the phases -------------------------------------------------------------------
