@@ -97,6 +97,7 @@ int16 iterationsasked(int16 answer) {
 }
 
 void refititerations(int16 n) {
+  fittrack track;
   for (int16 i = 1; i <= n; ++i) {
     assemble(i);
     if (rfp.useqr == yes)
@@ -107,8 +108,10 @@ void refititerations(int16 n) {
            wholestring(i) + ": " + realstring(3, true, std::sqrt(lsq.sigfit2)) +
                (lsq.nodf ? " (no degree of freedom)" : ""),
            1, mconsole | mout | mlog);
+    track.add(lsq.theta, std::sqrt(lsq.sigfit2));
     updateendmembers(i == n);
   }
+  saynotconverged(judgefit(track), n);
 }
 
 void readrefitprefs() {

@@ -178,8 +178,41 @@ int16 iterationcount(int16 answer);
 // lies outside 1..10 and is held.
 int16 iterationsasked(int16 answer);
 // Iterations 1..n: rows, solution, the line of the fit, and the enthalpies
-// and sd in use of every end-member.
+// and sd in use of every end-member; after the last, the lines of a fit not
+// at rest (saynotconverged).
 void refititerations(int16 n);
+// The fitted enthalpies (1..nemds) and sigfit of the last three solves.
+struct fittrack {
+  int16 count = 0;
+  real older[maxntp + 1]{}, before[maxntp + 1]{}, now[maxntp + 1]{};
+  real sigfitbefore = 0, sigfitnow = 0;
+  void add(const real* theta, real sigfit);
+};
+// A change of the fitted enthalpies below this many sd that does not shrink
+// is the rounding of the solves (the compositions are solved to a
+// tolerance), not a move of the fit.
+constexpr real stepnoise = 1e-3L;
+// A fit has come to rest when it has at most this many sd still to go.
+constexpr real togotolerance = 0.1L;
+// What the last two changes say, each measured against the fitted
+// enthalpies' sds taken together (sqrt(d' C^-1 d), C their covariance, from
+// the rows of the last solve): step the last change, ratio its projection
+// on the change before over that one's length squared, togo =
+// step / (1 - ratio) when ratio < 1. Converged: no change to judge (one
+// iteration), togo within togotolerance, or, where one change alone (two
+// iterations) or changes that do not shrink say nothing of the distance, a
+// step within stepnoise.
+struct fitrest {
+  bool converged = true;
+  bool ratioknown = false;
+  real dsigfit = 0, step = 0, ratio = 0, togo = 0;
+};
+fitrest judgefit(const fittrack& t);
+// Three lines on the console, the main output and the log when the fit has
+// not converged: the last change of sigfit and of the fitted enthalpies,
+// how far the fit still has to go, and how to go on (another run from the
+// refined end-member file).
+void saynotconverged(const fitrest& r, int16 iterations);
 // The enthalpies and sd in use after an iteration: a calorimetric end-member
 // (sd read below 99) keeps what was read until the last iteration; the last
 // gives every end-member the fit, its sd scaled by sigfit (by 1 with no

@@ -3,14 +3,15 @@
 with solution phases: the rows, the fit at each iteration and the report's
 equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
 refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant,
-refit_unknowncomps_pair_in_p_first_iteration and
-refit_kind_word_univariant_invariant. It
+refit_unknowncomps_pair_in_p_first_iteration (and _ten_iterations) and
+refit_kind_word_univariant_invariant; after the last of two or more
+iterations, how far the fit still moves. It
 shares no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
     CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
-          (1 and 2 iterations), invariant, zerodof (refit_zero_dof_calorimetry and
+          (1, 2 and 10 iterations), invariant, zerodof (refit_zero_dof_calorimetry and
           refit_zero_dof_pair), fourdecimal (refit_four_decimal_formula); all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
@@ -142,6 +143,7 @@ def run(case, order=None, verbose=True):
     H = {e: case.ems[e][0] for e in case.names}
     sdh = {e: case.ems[e][1] for e in case.names}
     out = {}
+    fits = []  # (theta, sigfit) of each iteration
     for it in range(1, case.iterations + 1):
         rows = [({e: 1}, H[e], sdh[e]) for e in case.names if case.ems[e][1] < 99]
         rows += list(case.oxcal)
@@ -180,6 +182,7 @@ def run(case, order=None, verbose=True):
                               mp.nstr(iv['gap'], 4), mp.nstr(iv['hlow'], 8), mp.nstr(iv['hhigh'], 8),
                               mp.nstr(y, 8), mp.nstr(sd, 8), ', codes inverted' if iv['inverted'] else ''))
         theta, C, sig2, factor = lsq(rows, case.names)
+        fits.append((theta, mp.sqrt(sig2)))
         print('%d: %s   (sigfit %s, %d rows)' % (it, refit_reference.realstring(3, mp.sqrt(sig2)), mp.nstr(mp.sqrt(sig2), 8),
                                                   len(rows)))
         last = it == case.iterations
@@ -201,7 +204,33 @@ def run(case, order=None, verbose=True):
             v = sum(r[a] * r[b] * out['C'][i, j] for a, i in zip(r, idx) for b, j in zip(r, idx))
             print('  reaction %d: cH %s (sd %s)' % (k + 1, mp.nstr(cH, 10), mp.nstr(mp.sqrt(v * out['factor']), 6)))
     out['H'] = H
+    if len(fits) > 1:
+        convergence(case, rows, fits, factor)
     return out
+
+
+def convergence(case, rows, fits, factor):
+    """How far the fit still moves: the length of a change d of the fitted enthalpies in
+    their covariance, sqrt(d' X'WX d / f) over the last iteration's rows (f the variance
+    factor), the ratio r = <d_n, d_n-1> / <d_n-1, d_n-1> in that product, and the distance
+    still to go d_n / (1 - r) (a fit moving by a steady fraction r of its last step)."""
+    names = case.names
+
+    def dot(a, b):
+        s = M(0)
+        for co, _, sd in rows:
+            s += sum(c * a[names.index(e)] for e, c in co.items()) * \
+                sum(c * b[names.index(e)] for e, c in co.items()) / sd**2
+        return s / factor
+    dn = fits[-1][0] - fits[-2][0]
+    step = mp.sqrt(dot(dn, dn))
+    line = '  last change: sigfit %s, fitted enthalpies %s sd' % (
+        mp.nstr(fits[-1][1] - fits[-2][1], 6), mp.nstr(step, 6))
+    if len(fits) > 2:
+        dp = fits[-2][0] - fits[-3][0]
+        r = dot(dn, dp) / dot(dp, dp)
+        line += ', ratio %s, still to go %s sd' % (mp.nstr(r, 6), mp.nstr(step / (1 - r), 6) if r < 1 else 'unbounded')
+    print(line)
 
 
 # ---- the cases -------------------------------------------------------------------------------
@@ -313,7 +342,7 @@ if __name__ == '__main__':
             print('  the report: the pair in T at 25 kbar solved for T = %s C, x(gs) = %s' % (
                 mp.nstr(T - 273, 10), mp.nstr(x, 8)))
     if which in ('firstpairp', 'all'):
-        for n in (1, 2):
+        for n in (1, 2, 10):
             print('first-iteration pair in P, %d iteration%s' % (n, 's' if n > 1 else ''))
             c = firstpairp(n)
             res = run(c)

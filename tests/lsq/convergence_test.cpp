@@ -1,0 +1,152 @@
+// Whether the iterations of a refit have come to rest: the last changes of
+// the fitted enthalpies measured against their covariance, and the lines
+// that say a fit has not converged.
+//
+// Rows (kJ): H1 = y1 +- 10, H2 = y2 +- 10, H2 - H1 = y3 +- 0.1, so
+// X'WX = [[100.01, -100], [-100, 100.01]]: each enthalpy alone has an sd of
+// about sqrt(C11) = 7.07 kJ, their difference one of about 0.1. With the
+// variance factor 1 the length of a change d is sqrt(d' X'WX d); for
+// d = (0, a) it is a sqrt(100.01), so 0.02 kJ on H2 alone is 0.2 sd though
+// it is only 0.0028 of H2's own sd.
+#include <cmath>
+#include <vector>
+
+#include "tests/lsq/lsq_fixture.hpp"
+
+namespace pg::lsqtest {
+
+namespace {
+
+class ConvergenceTest : public RefitTest {
+ protected:
+  void SetUp() override {
+    RefitTest::SetUp();
+    nemds = 2;
+    lsq.nrows = 3;
+    const int16 coef[4][3] = {{}, {0, 1, 0}, {0, 0, 1}, {0, -1, 1}};
+    const real sd[4] = {0, 10, 10, 0.1L};
+    for (int16 i = 1; i <= 3; ++i) {
+      clearrow(i);
+      for (int16 j = 1; j <= 2; ++j) {
+        lsq.x[i][j] = coef[i][j];
+        lsq.b[i][j] = coef[i][j] != 0;
+      }
+      lsq.sdy[i] = sd[i];
+    }
+    lsq.sigfit2 = 1;
+    lsq.nodf = false;
+  }
+  // The fit after each iteration: H2 = -1000 + moves[0] + ... (H1 fixed).
+  static fitrest judge(const std::vector<real>& moves) {
+    fittrack t;
+    real h[3] = {0, -2000, -1000};
+    t.add(h, 1);
+    for (real m : moves) {
+      h[2] += m;
+      t.add(h, 1 - m);
+    }
+    return judgefit(t);
+  }
+};
+
+const real unit = std::sqrt(100.01L);  // sd units per kJ of H2 alone
+
+TEST_F(ConvergenceTest, DistanceStillToGo) {
+  struct jcase {
+    const char* what;
+    std::vector<real> moves;
+    bool converged, ratioknown;
+    real step, ratio, togo;
+  };
+  const jcase cases[] = {
+      {"one iteration: nothing to judge", {}, true, false, 0, 0, 0},
+      {"no change", {0}, true, false, 0, 0, 0},
+      // one change: its length alone, against the rounding of the solves (1e-3 sd)
+      {"one change of 0.2 sd", {0.02L}, false, false, 0.02L * unit, 0, 0},
+      {"one change within the rounding", {5e-5L}, true, false, 5e-5L * unit, 0, 0},
+      // steady fraction 0.9: togo = step / (1 - 0.9) = 10 steps
+      {"creeping at 0.9", {0.02L, 0.018L}, false, true, 0.018L * unit, 0.9L, 0.18L * unit},
+      {"creeping at 0.9, small", {0.0001L, 0.00009L}, true, true, 0.00009L * unit, 0.9L, 0.0009L * unit},
+      // at most a tenth of an sd still to go is at rest, more is not:
+      // halving, togo = step / (1 - 0.5) = 2 step
+      {"halving, 0.098 sd to go", {0.098L / unit, 0.049L / unit}, true, true, 0.049L, 0.5L, 0.098L},
+      {"halving, 0.12 sd to go", {0.12L / unit, 0.06L / unit}, false, true, 0.06L, 0.5L, 0.12L},
+      // turning back and forth: ratio -0.5, togo = step / 1.5
+      {"oscillating", {0.04L, -0.02L}, false, true, 0.02L * unit, -0.5L, 0.02L * unit / 1.5L},
+      // changes that do not shrink say nothing of the distance
+      {"growing", {0.01L, 0.012L}, false, true, 0.012L * unit, 1.2L, 0},
+      {"growing within the rounding", {1e-6L, 2e-6L}, true, true, 2e-6L * unit, 2, 0},
+      {"moving from rest", {0, 0.01L}, false, false, 0.01L * unit, 0, 0},
+  };
+  for (const jcase& c : cases) {
+    const fitrest r = judge(c.moves);
+    EXPECT_EQ(r.converged, c.converged) << c.what;
+    EXPECT_EQ(r.ratioknown, c.ratioknown) << c.what;
+    // H2 near -1000 kJ holds its moves to about 1e-16 kJ
+    EXPECT_NEAR(r.step, c.step, 1e-9L) << c.what;
+    if (c.ratioknown) {
+      EXPECT_NEAR(r.ratio, c.ratio, 1e-9L) << c.what;
+    }
+    if (c.ratioknown && c.ratio < 1) {
+      EXPECT_NEAR(r.togo, c.togo, 1e-9L) << c.what;
+    }
+  }
+}
+
+// The length of a change is taken in the covariance of the fit: scaled by
+// the variance factor sigfit2 (sd of 2 units, half the length), by 1 without
+// a degree of freedom; and a change along a well determined combination
+// counts by that combination's sd.
+TEST_F(ConvergenceTest, MeasuredAgainstTheCovariance) {
+  lsq.sigfit2 = 4;
+  EXPECT_NEAR(judge({0.02L}).step, 0.01L * unit, 1e-12L);
+  lsq.nodf = true;
+  EXPECT_NEAR(judge({0.02L}).step, 0.02L * unit, 1e-12L);
+  lsq.nodf = false;
+  lsq.sigfit2 = 1;
+  // both enthalpies moved by 0.1 kJ: their difference stands, only the two
+  // rows of sd 10 see it, sqrt(2 (0.1/10)^2) = 0.0141 sd
+  fittrack t;
+  real h[3] = {0, -2000, -1000};
+  t.add(h, 1);
+  h[1] += 0.1L;
+  h[2] += 0.1L;
+  t.add(h, 1);
+  EXPECT_NEAR(judgefit(t).step, std::sqrt(2 * 0.0001L), 1e-15L);
+}
+
+TEST_F(ConvergenceTest, Lines) {
+  struct lcase {
+    std::vector<real> moves;
+    int16 iterations;
+    std::string lines;
+  };
+  // sigfit of each iteration 1 - move (the fixture's), so its change is the
+  // difference of the last two moves
+  const lcase cases[] = {
+      {{0.02L}, 2,
+       "not converged after 2 iterations: one change does not show how far it goes\n"
+       "  the last changed sigfit by -0.020 and the fitted enthalpies by 0.20 sd\n"
+       "  go on from ds-emr-i.txt\n"},
+      {{0.02L, 0.018L}, 3,
+       "not converged after 3 iterations: about 1.8 sd still to go\n"
+       "  the last changed sigfit by 0.0020 and the fitted enthalpies by 0.18 sd\n"
+       "  (0.90 of the change before); go on from ds-emr-i.txt\n"},
+      {{0.01L, 0.012L}, 3,
+       "not converged after 3 iterations: the changes do not shrink\n"
+       "  the last changed sigfit by -0.0020 and the fitted enthalpies by 0.12 sd\n"
+       "  (1.2 of the change before); go on from ds-emr-i.txt\n"},
+      {{0.0001L, 0.00009L}, 3, ""},
+  };
+  for (const lcase& c : cases) {
+    outchannels = mconsole;
+    ::testing::internal::CaptureStdout();
+    saynotconverged(judge(c.moves), c.iterations);
+    outchannels = 0;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.lines);
+  }
+}
+
+}  // namespace
+
+}  // namespace pg::lsqtest
