@@ -72,13 +72,13 @@ TEST(RockLeastSquares, PosdefinvertUsesTheLowerTriangle) {
   };
   for (const caseof& t : cases) {
     covmatrix inv{};
-    posdefinvert(t.a, inv, t.n);
+    EXPECT_TRUE(posdefinvert(t.a, inv, t.n)) << t.n;
     for (int i = 1; i <= t.n; ++i)
       for (int j = 1; j <= t.n; ++j) EXPECT_NEAR(inv[i][j], t.inverse[i][j], 1e-17L) << t.n << " " << i << j;
   }
 }
 
-TEST(RockLeastSquares, PosdefinvertStopsWhenAPivotIsNotPositive) {
+TEST(RockLeastSquares, PosdefinvertFailsWhenAPivotIsNotPositive) {
   struct caseof {
     covmatrix a;
     int16 n;
@@ -90,7 +90,7 @@ TEST(RockLeastSquares, PosdefinvertStopsWhenAPivotIsNotPositive) {
   };
   for (const caseof& t : cases) {
     covmatrix inv{};
-    EXPECT_EQ(stopof([&] { posdefinvert(t.a, inv, t.n); }), "posdefinvert : sqrt negative") << t.n;
+    EXPECT_FALSE(posdefinvert(t.a, inv, t.n)) << t.n;
   }
 }
 
