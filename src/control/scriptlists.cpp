@@ -241,6 +241,12 @@ void kwrbi(line& l) {
     rrvector v;
     int16 got;
     bool ok = reals(l, l.last, before < 2 ? -2 : scr.nbulkox, v, got);
+    // a proportion or an amount below 0 (a slipped sign) makes no rock
+    for (int k = 1; ok && k <= got; ++k)
+      if (v[k] < 0) {
+        l.why.push_back(l.text() + " : " + std::string(l.word(l.last + k)) + " is below 0");
+        ok = false;
+      }
     if (ok && before == 0) {
       // The phase proportions.
       real sum = 0;

@@ -121,7 +121,15 @@ void oxidecalorimetry(textreader& rd) {
     rd.what = "H, sd(H) and T of oxide-calorimetry datum " + wholestring(lsq.noxcal);
     o.hcal = rd.readreal();
     o.sdhcal = rd.readreal();
+    const std::string sdword(rd.lastword());
+    const std::string sdplace = fileline(rd);
     o.tcal = rd.readreal();
+    // a datum in use weighs 1/sd(H)^2: it needs an sd above 0
+    if (o.used && !(o.sdhcal > 0))
+      bombout("readxy",
+              "sd(H) of " + sdword + " kJ in oxide-calorimetry datum " + wholestring(lsq.noxcal) + ", " +
+                  xpreactiontext(o.coef, o.em, o.nterms) + " (" + sdplace + "), must be above 0",
+              yourfault);
     if (!(o.tcal > 0 && o.tcal < ptlimit))
       bombout("readxy",
               "T of " + realstring(4, false, o.tcal) + " K in oxide-calorimetry datum " + wholestring(lsq.noxcal) +

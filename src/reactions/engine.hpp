@@ -45,6 +45,9 @@ void setmuvalue(real mu);
 bool nullreaction(int16 rxn);
 // The line that says reaction rxn is left out, and why.
 void reportnull(int16 rxn);
+// Average pressure: the reactions marked in null[1..nreact] become the set
+// of null reactions (avnull), before they are taken out of r.
+void keepnullreactions(const bool* null);
 // Takes the reactions marked in drop[1..nreact] out of r and lnk, the
 // others keeping their order (newnumber[m], when given, gets the new number
 // of each kept m); returns how many were taken out.

@@ -277,6 +277,7 @@ void calcre(bool& done) {
     done = finished;
     // a reaction whose dG vanishes is one of the independent set, but no
     // pressure of the rock comes from it
+    keepnullreactions(gen.null);
     gen.nindreact = static_cast<int16>(gen.nindreact - dropreactions(gen.null));
     incompleteset = rl.nreact < gen.nindreact;
     const char* message = rl.nreact == 0      ? "no reactions"

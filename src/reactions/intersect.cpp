@@ -26,6 +26,15 @@ void addintersection(const bemvector& chosen) {
   intset[nint] = u;
 }
 
+void keepnullreactions(const bool* null) {
+  avnull.n = 0;
+  for (int m = 1; m <= rl.nreact; ++m) {
+    if (!null[m] || avnull.n == maxindreact) continue;
+    ++avnull.n;
+    for (int e = 1; e <= maxem; ++e) avnull.r[avnull.n][e] = r[m][e];
+  }
+}
+
 int16 dropreactions(const bool* drop, int16* newnumber) {
   int16 n = 0;
   for (int m = 1; m <= rl.nreact; ++m) {

@@ -10,6 +10,7 @@
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
+#include "reactions/rock.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/thermo.hpp"
 
@@ -277,8 +278,14 @@ bool nullreaction(int16 rxn) {
 
 void reportnull(int16 rxn) {
   std::string line = reactiontext("reaction ", r[rxn], rl.emname, rl.nem);
-  addtoline(" left out: its dG is 0 at every P and T", 0, line);
+  // the average pressure keeps one whose uncertainty is correlated with the others'
+  calcvarlna();
+  const bool kept = cmode == rockcalc && nullinuse(r[rxn]);
+  addtoline(kept ? " gives no pressure: its dG is 0 at every P and T" : " left out: its dG is 0 at every P and T", 0,
+            line);
   putstr(1, line, 1, mconsole | mout | mlog);
+  if (kept)
+    putstr(0, "its uncertainty counts through its correlation with the other reactions'", 1, mconsole | mout | mlog);
   gen.progcol = -1;
 }
 

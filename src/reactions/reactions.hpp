@@ -43,6 +43,15 @@ inline longint2 exclass[maxexclass + 1];
 inline bool incompleteset = false;
 // Variance of ln a of each end-member (calcvarlna).
 inline emvector varlna;
+// Average pressure: the reactions of the independent set whose dG is 0 at
+// every P and T. They give no pressure, but their enthalpies' uncertainty is
+// that of the end-members the other reactions share, so the average keeps
+// them (kept until the next set is formed).
+struct nullreactionset {
+  int16 n = 0;
+  int16 r[maxindreact + 1][maxem + 1];
+};
+inline nullreactionset avnull;
 
 // ---- reaction sets ----------------------------------------------------------------------------
 // Forms reactions among end-members 1..nemx into r and nreact: in table runs

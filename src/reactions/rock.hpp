@@ -21,9 +21,15 @@ inline avtype avmode = avpmode;
 using covmatrix = std::array<std::array<real, maxindreact + 1>, maxindreact + 1>;
 
 // ainv := the inverse of the symmetric positive-definite n by n matrix a, by
-// Cholesky factorisation of its lower triangle. A pivot that is not positive
-// stops the run ("posdefinvert", "sqrt negative").
-void posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n);
+// Cholesky factorisation of its lower triangle; false at a pivot that is not
+// positive (ainv then of no use).
+bool posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n);
+
+// Whether a null reaction (dG 0 at every P and T) of coefficients nu enters
+// the average: its enthalpy or ln K has a variance, whose correlation with
+// the other reactions' it carries (not with justrelu, whose enthalpy
+// uncertainty belongs to no end-member).
+bool nullinuse(const int16* nu);
 
 // For the reactions 1..nreact: covh[i][j] = nu_i^T cov nu_j (kJ^2; 0.001
 // everywhere with justrelu) and covlnk[i][j] = sum_k nu_ik varlna_k nu_jk.
@@ -37,27 +43,43 @@ struct avpresult {
 };
 
 // Average pressure at temperature t (K) and fluid x(H2O) xh, x(CO2) xc from
-// the reactions 1..nreact with the current activities. Unless quiet, at the middle temperature of tlist it
+// the reactions 1..nreact and the null reactions in use (avnull), with the
+// current activities. Unless quiet, at the middle temperature of tlist it
 // takes the path through the singular value decomposition and prints the
-// diagnostics of each end-member.
+// diagnostics of each end-member; that path also takes null reactions and a
+// covariance of the pressures that is not positive definite. A combination
+// of the data with no uncertainty that would fix the pressure stops the run
+// naming its reactions.
 avpresult calcavP(bool quiet, real xh, real xc, real t);
 
-// Least squares of the pressures p[1..n] on the design matrix B (rows
-// 1..nrows, columns 1..n) in svdu, with B^T B the covariance of the pressures:
-// the average, its sd and fit, and per row j its normalised residual e*, hat
-// value, leverage hx in the column space of B and weight c. Singular values
-// of B below 1e-12 of the largest count as 0. ok is false when the average
-// cannot be formed (no weight left).
+// Least squares of the data p[1..n] = coef[i] P + errors (coef all 1 when
+// not given: p the pressures) on the design matrix B (rows 1..nrows, columns
+// 1..n) in svdu, with B^T B the covariance of the data: the average, its sd
+// and fit, and per row j its normalised residual e*, hat value, leverage hx
+// in the column space of B and weight c. Singular values of B below 1e-12 of
+// the largest count as 0. The data that bear on the average, ndata, are as
+// many as the singular values kept less the data of coefficient 0 (which
+// only carry their correlation with the others): the fit takes ndata - 1
+// degrees of freedom (0 with one). ok is false when the average cannot be
+// formed (no weight left).
 constexpr int maxlsqrows = 2 * maxem;
 struct lsqfit {
   bool ok = false;
+  int16 ndata = 0;
   real avp = 0, sd = 0, fit = 0;
   real q = 0, szz = 0;  // sum of squared residuals, sum of z^2
   real e[maxlsqrows + 1], hat[maxlsqrows + 1], hx[maxlsqrows + 1], c[maxlsqrows + 1];
 };
-void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f);
-// The average, sd and fit when the uncertainty of the datum of row j is doubled.
+void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef = nullptr);
+// The average, sd and fit when the uncertainty of the datum of row j is
+// doubled, n the data that bear on it (ndata).
 avpresult doubled(const lsqfit& f, int16 j, int16 n);
+
+// Makes explicit each null reaction (dG 0 at every P and T) that a
+// combination of reactions 1..nreact forms: it joins avnull, named like the
+// ones the generator meets, and the last reaction of the combination leaves
+// the set, which spans what it spanned.
+void revealnullreactions();
 
 // The average pressures over tlist with the activity updates, and their table.
 void avP();

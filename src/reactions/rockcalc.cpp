@@ -200,6 +200,7 @@ bool scriptset() {
     null[i] = nullreaction(i);
     if (null[i]) reportnull(i);
   }
+  keepnullreactions(null);
   dropreactions(null);
   return true;
 }
@@ -221,15 +222,17 @@ void generatedset() {
   calcre(done);
 }
 
-// The reaction set on the log as script lines that read it back.
+// The reaction set on the log as script lines that read it back, its null
+// reactions last (read back, they are named again and weigh as before).
 void logreactionset() {
   putstr(0, "", 2, mlog);
   line3 = "%          ";
   for (int e = 1; e <= rl.nem; ++e) addtoline(rl.emname[e], 5, line3);
   putstr(0, line3, 1, mlog);
-  for (int i = 1; i <= rl.nreact; ++i) {
+  for (int i = 1; i <= rl.nreact + avnull.n; ++i) {
+    const int16* row = i <= rl.nreact ? r[i] : avnull.r[i - rl.nreact];
     line3 = "setisr     ";
-    for (int e = 1; e <= rl.nem; ++e) addwholetoline(5, line3, r[i][e]);
+    for (int e = 1; e <= rl.nem; ++e) addwholetoline(5, line3, row[e]);
     putstr(0, line3, 1, mlog);
   }
   putstr(0, "", 1, mlog);
@@ -247,6 +250,7 @@ void onepass(rockstate& st) {
   window(st);
   setupfluid();
   if (!scriptset()) generatedset();
+  revealnullreactions();
   if (calcset.oisr == yes) logreactionset();
   if (rl.nreact == 0) {
     putstr(1, "** no reactions", 1, mcol);

@@ -65,21 +65,22 @@ bool pressuresat(real t, real xc, real xh, reactionpressures& ps) {
   return true;
 }
 
-// The plain path: CP, its inverse and the weighted mean.
-avpresult plainaverage(const reactionpressures& ps, const covmatrix& covh, const covmatrix& covlnk) {
+// The plain path: CP, its inverse and the weighted mean; false when CP is
+// not positive definite.
+bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covmatrix& covlnk, avpresult& a) {
   const int16 n = ps.n;
   covmatrix cp{}, w;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) cp[i][j] = ps.g[i] * covh[i][j] * ps.g[j] + ps.h[i] * covlnk[i][j] * ps.h[j];
-  posdefinvert(cp, w, n);
+  if (!posdefinvert(cp, w, n)) return false;
+  a = {};
   real s0 = 0, s1 = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       s0 += w[i][j];
       s1 += w[i][j] * ps.p[j];
     }
-  if (!(s0 > 0)) return {};
-  avpresult a;
+  if (!(s0 > 0)) return true;
   a.avp = s1 / s0;
   real q = 0;
   for (int i = 1; i <= n; ++i)
@@ -90,15 +91,72 @@ avpresult plainaverage(const reactionpressures& ps, const covmatrix& covh, const
   a.fit = std::sqrt(q);
   a.sd = 1 / std::sqrt(s0);
   if (a.fit > 1) a.sd *= a.fit;
-  return a;
+  return true;
 }
 
-// The end-members with a non-zero coefficient in some reaction, in order.
-int16 usedendmembers(int16* used) {
+// The columns of the least squares on the design matrix: each reaction of
+// the set is the datum p_i = P + its errors (weights g, h), each null
+// reaction in use the datum 0 = its errors, its dG not changing with P (a
+// coefficient of 0 for P). A column scaled with its datum leaves the fit as
+// it is: the null columns take the mean g of the others, to stand in the
+// same units.
+struct lsqcolumns {
+  int16 n = 0;
+  const int16* nu[maxindreact + 1];
+  real g[maxindreact + 1], h[maxindreact + 1], coef[maxindreact + 1], data[maxindreact + 1];
+};
+
+// Whether the errors of null reaction nu are correlated with those of some
+// reaction 1..n at t: one that is not changes nothing.
+bool correlated(const int16* nu, int16 n, real t) {
+  for (int i = 1; i <= n; ++i) {
+    real c = 0, size = 0;
+    for (int e = 1; e <= rl.nem; ++e) {
+      if (nu[e] == 0) continue;
+      const real k = (R * t) * (R * t) * nu[e] * varlna[e] * r[i][e];
+      c += k;
+      size += std::fabs(k);
+      for (int f = 1; f <= rl.nem; ++f) {
+        c += nu[e] * cov[e][f] * r[i][f];
+        size += std::fabs(nu[e] * cov[e][f] * r[i][f]);
+      }
+    }
+    if (std::fabs(c) > 1e-12L * size) return true;
+  }
+  return false;
+}
+
+lsqcolumns columnsof(const reactionpressures& ps, real t) {
+  lsqcolumns cols;
+  real gsum = 0;
+  for (int16 i = 1; i <= ps.n; ++i) {
+    cols.nu[i] = r[i];
+    cols.g[i] = ps.g[i];
+    cols.h[i] = ps.h[i];
+    cols.coef[i] = 1;
+    cols.data[i] = ps.p[i];
+    gsum += std::fabs(ps.g[i]);
+  }
+  cols.n = ps.n;
+  const real gnull = gsum / ps.n;
+  for (int16 k = 1; k <= avnull.n && cols.n < maxindreact; ++k) {
+    if (!nullinuse(avnull.r[k]) || !correlated(avnull.r[k], ps.n, t)) continue;
+    ++cols.n;
+    cols.nu[cols.n] = avnull.r[k];
+    cols.g[cols.n] = gnull;
+    cols.h[cols.n] = R * t * gnull;
+    cols.coef[cols.n] = 0;
+    cols.data[cols.n] = 0;
+  }
+  return cols;
+}
+
+// The end-members with a non-zero coefficient in some column, in order.
+int16 usedendmembers(const lsqcolumns& cols, int16* used) {
   int16 m = 0;
   for (int e = 1; e <= rl.nem; ++e)
-    for (int i = 1; i <= rl.nreact; ++i)
-      if (r[i][e] != 0) {
+    for (int i = 1; i <= cols.n; ++i)
+      if (cols.nu[i][e] != 0) {
         used[++m] = static_cast<int16>(e);
         break;
       }
@@ -107,25 +165,66 @@ int16 usedendmembers(int16* used) {
 
 // The design matrix B in svdu: rows 1..m the enthalpies of the used
 // end-members, through the square root S of their covariance (S S = cov,
-// from its singular value decomposition); rows m+1..2m their ln a.
-void designmatrix(const reactionpressures& ps, const int16* used, int16 m) {
+// from its singular value decomposition); rows m+1..2m their ln a. With
+// justrelu every reaction's enthalpy has the variance 0.001, correlated 1
+// with every other's: one shared datum, spread evenly over the m rows.
+void designmatrix(const lsqcolumns& cols, const int16* used, int16 m) {
   static real s[maxem + 1][maxem + 1];
+  const bool shared = scr.justrelu == yes;
+  if (!shared) {
+    for (int a = 1; a <= m; ++a)
+      for (int b = 1; b <= m; ++b) svdu[a][b] = cov[used[a]][used[b]];
+    svd(m, m);
+    for (int a = 1; a <= m; ++a)
+      for (int b = 1; b <= m; ++b) {
+        real sum = 0;
+        for (int k = 1; k <= m; ++k) sum += svdu[a][k] * std::sqrt(svdw[k]) * svdv[b][k];
+        s[a][b] = sum;
+      }
+  }
   for (int a = 1; a <= m; ++a)
-    for (int b = 1; b <= m; ++b) svdu[a][b] = cov[used[a]][used[b]];
-  svd(m, m);
-  for (int a = 1; a <= m; ++a)
-    for (int b = 1; b <= m; ++b) {
-      real sum = 0;
-      for (int k = 1; k <= m; ++k) sum += svdu[a][k] * std::sqrt(svdw[k]) * svdv[b][k];
-      s[a][b] = sum;
+    for (int i = 1; i <= cols.n; ++i) {
+      if (shared) {
+        svdu[a][i] = std::sqrt(0.001L / m) * cols.g[i];
+      } else {
+        real sum = 0;
+        for (int b = 1; b <= m; ++b) sum += s[a][b] * cols.nu[i][used[b]];
+        svdu[a][i] = sum * cols.g[i];
+      }
+      svdu[m + a][i] = std::sqrt(varlna[used[a]]) * cols.nu[i][used[a]] * cols.h[i];
     }
-  for (int a = 1; a <= m; ++a)
-    for (int i = 1; i <= ps.n; ++i) {
-      real sum = 0;
-      for (int b = 1; b <= m; ++b) sum += s[a][b] * r[i][used[b]];
-      svdu[a][i] = sum * ps.g[i];
-      svdu[m + a][i] = std::sqrt(varlna[used[a]]) * r[i][used[a]] * ps.h[i];
+}
+
+// A direction the design leaves out (a singular value of 0) is a
+// combination of the data with no uncertainty. It does no harm where the
+// data agree along it exactly (two reactions that are one, a null reaction
+// that carries nothing); where it would fix the pressure or contradict it,
+// no average can weigh it: the run stops naming its reactions.
+void checkcombinations(const lsqcolumns& cols) {
+  real smax = 0;
+  for (int k = 1; k <= cols.n; ++k) smax = std::max(smax, svdw[k]);
+  for (int k = 1; k <= cols.n; ++k) {
+    if (svdw[k] > 1e-12L * smax) continue;
+    real ca = 0, na = 0, cb = 0, nb = 0;
+    for (int i = 1; i <= cols.n; ++i) {
+      ca += svdv[i][k] * cols.coef[i];
+      na += std::fabs(svdv[i][k] * cols.coef[i]);
+      cb += svdv[i][k] * cols.data[i];
+      nb += std::fabs(svdv[i][k] * cols.data[i]);
     }
+    if (std::fabs(ca) <= 1e-9L * na && std::fabs(cb) <= 1e-9L * nb) continue;
+    std::string names;
+    int16 count = 0;
+    for (int16 i = 1; i <= cols.n; ++i) {
+      if (!(std::fabs(svdv[i][k]) > 1e-6L)) continue;
+      const std::string text = reactiontext("", cols.nu[i], rl.emname, rl.nem);
+      names += (count++ > 0 ? ", " : "") + (cols.coef[i] != 0 ? wholestring(i) + ") " + text : text + " (dG 0)");
+    }
+    bombout("average pressure",
+            (count == 1 ? "reaction " + names + " has a pressure" : "reactions " + names + " combine to a pressure") +
+                " with no uncertainty (the enthalpies and activities give it none): no average can weigh it",
+            yourfault);
+  }
 }
 
 void diagnosticsheader(const lsqfit& f, int16 n, int16 m, real limit) {
@@ -183,27 +282,49 @@ void diagnosticsrows(const lsqfit& f, const int16* used, int16 n, int16 m) {
   }
 }
 
-// The diagnostics path: the same average through the design matrix, with
-// the table of diagnostics.
-avpresult diagnosedaverage(const reactionpressures& ps, real limit) {
+// The average through the design matrix: on the diagnostics path (print)
+// with the table of diagnostics; quietly where the plain path cannot take
+// the data (null reactions in use, or a covariance of the pressures that is
+// not positive definite).
+avpresult designaverage(const lsqcolumns& cols, bool print) {
   static int16 used[maxem + 1];
-  const int16 m = usedendmembers(used);
-  designmatrix(ps, used, m);
+  const int16 m = usedendmembers(cols, used);
+  designmatrix(cols, used, m);
   static lsqfit f;
-  lsqdiagnostics(static_cast<int16>(2 * m), ps.n, ps.p, f);
+  lsqdiagnostics(static_cast<int16>(2 * m), cols.n, cols.data, f, cols.coef);
+  checkcombinations(cols);
   if (!f.ok) return {};
-  diagnosticsheader(f, ps.n, m, limit);
-  diagnosticsrows(f, used, ps.n, m);
-  putstr(1, "|e*| >2.5 suspect?  hat >" + realstring(2, true, static_cast<real>(ps.n) / m) + " influential?", 1, mcol);
+  if (print) {
+    diagnosticsheader(f, f.ndata, m, fitlimit(f.ndata));
+    diagnosticsrows(f, used, f.ndata, m);
+    putstr(1, "|e*| >2.5 suspect?  hat >" + realstring(2, true, static_cast<real>(f.ndata) / m) + " influential?", 1,
+           mcol);
+  }
   return {f.avp, f.sd, f.fit};
 }
 
 }  // namespace
 
-void posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n) {
+bool posdefinvert(const covmatrix& a, covmatrix& ainv, int16 n) {
   ainv = a;
-  if (!cholfactor(ainv, n)) bombout("posdefinvert", "sqrt negative", yourfault);
+  if (!cholfactor(ainv, n)) return false;
   cholinverse(ainv, n);
+  return true;
+}
+
+bool nullinuse(const int16* nu) {
+  if (scr.justrelu == yes) return false;
+  real h = 0, size = 0, k = 0;
+  for (int e = 1; e <= rl.nem; ++e) {
+    if (nu[e] == 0) continue;
+    k += static_cast<real>(nu[e]) * nu[e] * varlna[e];
+    for (int f = 1; f <= rl.nem; ++f)
+      if (nu[f] != 0) {
+        h += nu[e] * cov[e][f] * nu[f];
+        size += std::fabs(nu[e] * cov[e][f] * nu[f]);
+      }
+  }
+  return k > 0 || h > 1e-9L * size;
 }
 
 void reactioncov(covmatrix& covh, covmatrix& covlnk) {
@@ -231,7 +352,6 @@ real fitlimit(int16 n) {
 
 avpresult calcavP(bool quiet, real xh, real xc, real t) {
   checkreactioncount("calcavP");
-  const real limit = fitlimit(rl.nreact);
   reactionpressures ps;
   if (!pressuresat(t, xc, xh, ps)) {
     putstr(1, "cannot be calculated - not all in range .. . ", 1, mcl);
@@ -240,11 +360,14 @@ avpresult calcavP(bool quiet, real xh, real xc, real t) {
   calcvarlna();
   covmatrix covh, covlnk;
   reactioncov(covh, covlnk);
-  if (!quiet && std::fabs(t - tlist[ntlist / 2 + 1]) < 1) return diagnosedaverage(ps, limit);
-  return plainaverage(ps, covh, covlnk);
+  const lsqcolumns cols = columnsof(ps, t);
+  const bool diagnostics = !quiet && std::fabs(t - tlist[ntlist / 2 + 1]) < 1;
+  avpresult a;
+  if (!diagnostics && cols.n == ps.n && plainaverage(ps, covh, covlnk, a)) return a;
+  return designaverage(cols, diagnostics);
 }
 
-void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f) {
+void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef) {
   svd(nrows, n);
   real smax = 0;
   for (int k = 1; k <= n; ++k) smax = std::max(smax, svdw[k]);
@@ -257,7 +380,7 @@ void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f) {
     v1[k] = vp[k] = 0;
     if (!keep[k]) continue;
     for (int i = 1; i <= n; ++i) {
-      v1[k] += svdv[i][k];
+      v1[k] += coef != nullptr ? svdv[i][k] * coef[i] : svdv[i][k];
       vp[k] += svdv[i][k] * p[i];
     }
     v1[k] /= svdw[k];
@@ -277,12 +400,16 @@ void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f) {
     szy += z[j] * y[j];
     syy += y[j] * y[j];
   }
+  f.ndata = 0;
+  for (int k = 1; k <= n; ++k) f.ndata = static_cast<int16>(f.ndata + (keep[k] ? 1 : 0));
+  // a datum whose coefficient is 0 says nothing of P and cannot misfit it
+  for (int i = 1; coef != nullptr && i <= n; ++i) f.ndata = static_cast<int16>(f.ndata - (coef[i] == 0 ? 1 : 0));
   f.ok = szz > 0;
   if (!f.ok) return;
   f.szz = szz;
   f.avp = szy / szz;
   f.q = std::max<real>(syy - szy * f.avp, 0);
-  f.fit = std::sqrt(f.q / (n - 1));
+  f.fit = f.ndata > 1 ? std::sqrt(f.q / (f.ndata - 1)) : 0;
   f.sd = 1 / std::sqrt(szz);
   if (f.fit > 1) f.sd *= f.fit;
   for (int j = 1; j <= nrows; ++j) {

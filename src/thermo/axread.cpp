@@ -2,7 +2,9 @@
 // matter; "%" starts a comment, a line whose first word begins with "*" ends
 // it) holding one entry per phase, a single phase or a solution phase.
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "common/io.hpp"
@@ -353,7 +355,15 @@ void fixedactivity(ptype0& ph, const sstring& name) {
   ph.a = takereal("fixed activity for" + name);
   if (!(ph.a > 0 && ph.a <= 1))
     bombout("setupphases", "activity for " + name.str() + " not 0 > a \xB3 1", yourfault);
-  if (ts.lookv == areal || lookis("0")) ph.sda = takereal("sd of fixed activity for" + name);
+  if (ts.lookv == areal || lookis("0")) {
+    ph.sda = takereal("sd of fixed activity for" + name);
+    // the uncertainty rules work in single precision: an sd beyond it is no uncertainty
+    if (!(std::fabs(ph.sda) <= std::numeric_limits<float>::max()))
+      bombout("setupphases",
+              "sd " + ts.prev + " of the activity of " + name.str() +
+                  " is beyond the largest uncertainty the calculation holds (3.4e38)",
+              yourfault);
+  }
 }
 
 void singlephase(const sstring& name) {
@@ -694,8 +704,17 @@ void solutionphase(const sstring& name) {
         const sstring def = sizenames[j];
         sizenames[j] = takename(def.str());
         ph.va[j] = takereal("value of " + def + "a, in a + bT + cP");
+        const long aline = ts.prevline;
+        const std::string aword(ts.prev.view());
         ph.vb[j] = takereal("value of " + def + "b, in a + bT + cP");
         ph.vc[j] = takereal("value of " + def + "c, in a + bT + cP");
+        // a size is a volume: 0 or below it has no fraction of the phase
+        if (ph.va[j] <= 0 && ph.vb[j] == 0 && ph.vc[j] == 0) {
+          readplaceat(aline);
+          bombout("setupphases",
+                  "van Laar size " + sizenames[j] + " of " + name + " is " + aword + ": a size must be above 0",
+                  yourfault);
+        }
       }
     }
   }
@@ -925,6 +944,7 @@ void setupphases() {
   fluidphases();
   limitrows();
   sfatstartingguesses();
+  proportionsatstartingguesses();
   pureendmemberchecks();
   markrecords(nss);
 

@@ -487,6 +487,34 @@ void sfatstartingguesses() {
   }
 }
 
+// The proportions of a solution are those of its end-members: they sum to 1
+// at every composition. A sum that is not 1 at the starting guess (a
+// coefficient written 0 where 1 belongs) would give the phase a composition
+// of another size, or none.
+void proportionsatstartingguesses() {
+  for (int p = 1; p <= nss; ++p) {
+    const ptype1& ph = prec1[p];
+    std::array<real, maxssvar + 1> x{};
+    for (int v = 1; v <= ph.nvar; ++v) x[v] = ph.vars[v].val;
+    real sum = 0;
+    std::string values;
+    for (int j = 1; j <= ph.nend; ++j) {
+      const real pj = calcterm(ph.p[j], x, 1);
+      sum += pj;
+      values += (j > 1 ? ", p(" : "p(") + ph.em[j].name + ") = " + realstring(4, true, pj);
+    }
+    if (std::fabs(sum - 1) <= 0.001L) continue;
+    std::string guess;
+    for (int v = 1; v <= ph.nvar; ++v)
+      guess += (v > 1 ? ", " : "") + ph.vars[v].name + " = " + realstring(4, true, x[v]);
+    placeatphase(ph.name);
+    bombout("setupphases",
+            "the proportions of " + ph.name + " sum to " + realstring(4, true, sum) + ", not 1, at its starting guess " +
+                guess + ": " + values,
+            yourfault);
+  }
+}
+
 void pureendmemberchecks() {
   std::string idealline = "\xA5 inconsistent ideal mixing activities: ";
   std::string pline = "\xA5 inconsistent p coding: ";

@@ -39,6 +39,7 @@ void limitsandscaling();
 void fluidphases();
 void limitrows();
 void sfatstartingguesses();
+void proportionsatstartingguesses();
 void pureendmemberchecks();
 
 // Contracts solution phase `phase` for the variables whose value is 0.

@@ -3,8 +3,11 @@
 // each entry keeps to its line count: two lines, or four in the forms whose
 // second line is blank and whose third line is the form code.
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "common/io.hpp"
+#include "common/settings.hpp"
 #include "common/textread.hpp"
 #include "thermo/dataset.hpp"
 
@@ -266,7 +269,159 @@ void readformulae() {
   checkformulae();
 }
 
+// ---- the count of numbers in an entry ----------------------------------------------------------
+// The numbers of an entry are read as a stream, so one number too many or
+// too few (a space inside -2172.20) would move every later value of the
+// entry by a place without a word. Before the data are read, the numbers on
+// the lines of each used entry are counted against what its form and marker
+// take; a count that differs stops naming the line that departs from the
+// layout the program writes.
+
+std::vector<std::string_view> wordsof(std::string_view s) {
+  std::vector<std::string_view> w;
+  std::size_t p = 0;
+  for (;;) {
+    while (p < s.size() && isblankchar(s[p])) ++p;
+    if (p == s.size()) return w;
+    const std::size_t start = p;
+    while (p < s.size() && !isblankchar(s[p])) ++p;
+    w.push_back(s.substr(start, p - start));
+  }
+}
+
+bool isnumberword(std::string_view w) {
+  real x;
+  return textreader::parsereal(w, x);
+}
+
+// A whole number as readint takes it: [sign] digits, within 16 bits.
+bool wholeword(std::string_view w, int& v) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (!w.empty() && (w[0] == '-' || w[0] == '+')) {
+    neg = w[0] == '-';
+    i = 1;
+  }
+  if (i >= w.size()) return false;
+  long x = 0;
+  for (; i < w.size(); ++i) {
+    if (w[i] < '0' || w[i] > '9') return false;
+    x = x * 10 + (w[i] - '0');
+    if (x > 32768) return false;
+  }
+  v = static_cast<int>(neg ? -x : x);
+  return v <= 32767;
+}
+
+// The values that follow marker m, and their names.
+int markervalues(int m) { return m < 0 ? 1 : m == 1 ? 3 : m == 2 ? 6 : 0; }
+std::string markertext(int m) {
+  const std::string s = "the marker " + wholestring(m);
+  if (m < 0) return s + " and aqcp";
+  if (m == 1) return s + " and Tc, Smax, Vmax";
+  if (m == 2) return s + " and dH, dHv, W, Wv, n, factor";
+  return s;
+}
+
+// The names of parameters from..to of the form, with dkappa0/dT for a liquid.
+std::string paramlist(int from, int to, bool liquid) {
+  std::string s;
+  for (int p = from; p <= to; ++p) s += std::string(s.empty() ? "" : ", ") + paramname(p);
+  if (liquid) s += ", dkappa0/dT";
+  return s;
+}
+
+// "line 5: 4 numbers where H, S, V (3) belong in the entry of fo"
+[[noreturn]] void countstop(long line, std::size_t count, const std::string& where, int16 j) {
+  bombout("readthermo",
+          lineplace(dsfilename.str(), line) + ": " + wholestring(static_cast<real>(count)) + " number" +
+              (count == 1 ? " " : "s ") + where + " in the entry of " + entrylabel(j),
+          yourfault);
+}
+std::string belong(const std::string& what, std::size_t n) {
+  return "where " + what + " (" + wholestring(static_cast<real>(n)) + ") belong";
+}
+
+// Counts the numbers of used entry j, whose nlines lines start at line
+// `first`. Text the reader would refuse anyway (a word where a number
+// belongs, a formula not closed on the first line) is left to it.
+void checkentrycount(int16 j, const std::string* lines, int nlines, long first) {
+  // the first line: the name as readdsname takes it, the sites, the formula
+  std::string_view l0 = lines[0];
+  std::size_t p = 0;
+  while (p < l0.size() && l0[p] == ' ') ++p;
+  const std::size_t start = p;
+  while (p < l0.size() && l0[p] != ' ' && p - start < dsnamelen) ++p;
+  const std::vector<std::string_view> w0 = wordsof(l0.substr(p));
+  std::size_t at = 1;  // past the sites
+  int code = 1;
+  while (code != 0) {
+    if (at >= w0.size() || !wholeword(w0[at++], code)) return;
+    if (code > 0) ++at;
+  }
+  if (at > w0.size()) return;
+  // the numbers after the formula, line by line; the last line's end may hold a remark
+  std::vector<std::string_view> numbers;
+  std::size_t count[4] = {};
+  for (int k = 0; k < nlines; ++k) {
+    const std::vector<std::string_view> w = k == 0 ? w0 : wordsof(lines[k]);
+    for (std::size_t i = k == 0 ? at : 0; i < w.size(); ++i) {
+      if (!isnumberword(w[i])) {
+        if (k < nlines - 1) return;
+        break;
+      }
+      numbers.push_back(w[i]);
+      ++count[k];
+    }
+  }
+  const std::string name = entrylabel(j);
+  const bool liquid = dsnparams == 11 && !name.empty() && name.back() == 'L';
+  const std::size_t nparams = static_cast<std::size_t>(dsnparams) + (liquid ? 1 : 0);
+  int marker = 0;
+  const bool known = numbers.size() > nparams && wholeword(numbers[nparams], marker);
+  const std::size_t expected = nparams + 1 + static_cast<std::size_t>(known ? markervalues(marker) : 0);
+  if (known && numbers.size() == expected) return;
+  if (!known && numbers.size() > nparams) {
+    // the marker's place holds a number that is not whole: only a line that
+    // departs from the layout tells more than the reader will
+    if (!dsfourlines || (count[0] == 0 && count[1] == 3 && count[2] == 4)) return;
+  }
+  const std::string tail = known ? markertext(marker) : "the marker";
+  if (dsfourlines) {
+    if (count[0] != 0) countstop(first, count[0], "after the formula's closing 0, where none belong", j);
+    if (count[1] != 3) countstop(first + 1, count[1], belong("H, S, V", 3), j);
+    if (count[2] != 4) countstop(first + 2, count[2], belong("Cp a, b, c, d", 4), j);
+    countstop(first + 3, count[3], belong(paramlist(8, dsnparams, liquid) + ", " + tail, expected - 7), j);
+  }
+  // the two-line forms put the numbers on either line: the entry's count is named
+  bombout("readthermo",
+          lineplace(dsfilename.str(), first) + ": the entry of " + name + " (lines " + wholestring(first) + "-" +
+              wholestring(first + 1) + ") holds " + wholestring(static_cast<real>(numbers.size())) +
+              " numbers after its formula where " + wholestring(static_cast<real>(expected)) + " belong (" +
+              paramlist(1, dsnparams, false) + ", " + tail + ")",
+          yourfault);
+}
+
+void checkentrycounts() {
+  skiphead();
+  const int nlines = linesperentry();
+  for (int16 j = 1; j <= nemds; ++j) {
+    if (!dsused[j]) {
+      rd.skiplines(nlines);
+      continue;
+    }
+    std::string lines[4];
+    long first = 0;
+    for (int k = 0; k < nlines; ++k) {
+      lines[k] = rd.readlinetext();
+      if (k == 0) first = dsfile.lineno();
+    }
+    checkentrycount(j, lines, nlines, first);
+  }
+}
+
 void readthermodata() {
+  checkentrycounts();
   skiphead();
   for (int k = 1; k <= maxem; ++k)
     for (int p = 1; p <= maxtd; ++p) td[k][p] = 0;
@@ -347,6 +502,10 @@ void readthermodata() {
   }
 }
 
+// The line of each covariance value of the used entries, by the entries'
+// first run end-members, for the report of a block that cannot be one.
+int32 covline[maxem + 1][maxem + 1];
+
 void readcovariance() {
   rd.what = "the covariance block";
   if (dsblank2) rd.readreal();
@@ -357,6 +516,8 @@ void readcovariance() {
       // the covariances are held in single precision
       real v = static_cast<real>(static_cast<float>(rd.readreal()));
       if (!dsused[i] || !dsused[j]) continue;
+      covline[dsrunem[i][1]][dsrunem[j][1]] = covline[dsrunem[j][1]][dsrunem[i][1]] =
+          static_cast<int32>(dsfile.lineno());
       for (int16 a = 1; a <= dscopies[i]; ++a) {
         for (int16 b = 1; b <= dscopies[j]; ++b) {
           int16 p = dsrunem[i][a], q = dsrunem[j][b];
@@ -367,6 +528,115 @@ void readcovariance() {
     }
   }
   dsfile.close();
+}
+
+// ---- a covariance that can be one ----------------------------------------------------------------
+// The enthalpy covariance of the used entries must be that of some
+// enthalpies: positive semi-definite. Its values pass through single
+// precision, so the test is made on the correlations (a diagonal of 1) with
+// a tolerance well above that rounding and far below any real fault.
+
+// The used entries, by their first run end-members.
+int16 usedentries(int16* em) {
+  int16 n = 0;
+  for (int16 j = 1; j <= nemds; ++j)
+    if (dsused[j]) em[++n] = dsrunem[j][1];
+  return n;
+}
+
+// The first row at which the correlations of run end-members em[1..n]
+// (each of positive variance) stop being positive semi-definite, 0 when
+// they are, by a Cholesky factor that lets a pivot within tol of 0 stand
+// for 0 when its column is 0 too.
+int16 indefiniterow(const int16* em, int16 n) {
+  static real L[maxem + 1][maxem + 1];
+  const real tol = 1e-6L * (n > 1 ? n : 1);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= i; ++j) {
+      real s = cov[em[i]][em[j]] / std::sqrt(cov[em[i]][em[i]] * cov[em[j]][em[j]]);
+      for (int k = 1; k < j; ++k) s -= L[i][k] * L[j][k];
+      if (j < i) {
+        if (L[j][j] > 0) {
+          L[i][j] = s / L[j][j];
+        } else {
+          if (std::fabs(s) > 2 * std::sqrt(tol)) return static_cast<int16>(i);
+          L[i][j] = 0;
+        }
+      } else {
+        if (s < -tol) return static_cast<int16>(i);
+        L[i][i] = s > tol ? std::sqrt(s) : 0;
+      }
+    }
+  }
+  return 0;
+}
+
+std::string namelist(const int16* em, int16 n) {
+  std::string s;
+  for (int16 i = 1; i <= n; ++i)
+    s += (i == 1 ? "" : i == n ? " and " : ", ") + trimblanks(rl.emname[em[i]]);
+  return s;
+}
+
+std::string covtext(real v) { return realstring(4, false, v); }
+
+// Stops at the first of: a negative variance, a covariance larger than its
+// two variances allow, a block of three or more whose correlations no
+// enthalpies can have (named by a smallest such set of end-members).
+void checkcovariance() {
+  int16 em[maxem + 1];
+  const int16 n = usedentries(em);
+  const std::string file = dsfilename.str();
+  for (int16 i = 1; i <= n; ++i)
+    if (cov[em[i]][em[i]] < 0)
+      bombout("readthermo",
+              lineplace(file, covline[em[i]][em[i]]) + ": the enthalpy variance of " + trimblanks(rl.emname[em[i]]) +
+                  " is " + covtext(cov[em[i]][em[i]]) + ": a variance cannot be negative",
+              yourfault);
+  for (int16 i = 1; i <= n; ++i)
+    for (int16 j = i + 1; j <= n; ++j) {
+      const real c = cov[em[i]][em[j]], vi = cov[em[i]][em[i]], vj = cov[em[j]][em[j]];
+      if (c * c <= vi * vj * (1 + 1e-6L)) continue;
+      const std::string a = trimblanks(rl.emname[em[i]]), b = trimblanks(rl.emname[em[j]]);
+      std::string why = vi * vj > 0 ? "a correlation of " + realstring(3, false, c / std::sqrt(vi * vj))
+                                    : "a variance of 0 allows no covariance";
+      bombout("readthermo",
+              lineplace(file, covline[em[i]][em[j]]) + ": the enthalpy covariance of " + a + " and " + b + ", " +
+                  covtext(c) + ", is more than their variances " + covtext(vi) + " and " + covtext(vj) +
+                  " allow (" + why + "; a correlation lies between -1 and 1)",
+              yourfault);
+    }
+  // end-members of variance 0 have no covariance left (above): they drop out
+  int16 m = 0;
+  for (int16 i = 1; i <= n; ++i)
+    if (cov[em[i]][em[i]] > 0) em[++m] = em[i];
+  const int16 k = indefiniterow(em, m);
+  if (k == 0) return;
+  // the leading block that fails, less each end-member whose removal leaves it failing
+  int16 set[maxem + 1];
+  for (int16 i = 1; i <= k; ++i) set[i] = em[i];
+  int16 size = k;
+  for (int16 drop = k - 1; drop >= 1 && size > 3; --drop) {
+    int16 trial[maxem + 1], t = 0;
+    for (int16 i = 1; i <= size; ++i)
+      if (i != drop) trial[++t] = set[i];
+    if (indefiniterow(trial, t) != 0) {
+      for (int16 i = 1; i <= t; ++i) set[i] = trial[i];
+      size = t;
+    }
+  }
+  bombout("readthermo",
+          file + ": the enthalpy covariances of " + namelist(set, size) +
+              " are not those of any enthalpies (not positive semi-definite): some combination of these enthalpies "
+              "would have a negative variance",
+          yourfault);
+}
+
+// Where the enthalpy covariance is used: the average pressure, the
+// uncertainties of reactions and invariant points, and the phase diagrams
+// that calculate uncertainties.
+bool covarianceused() {
+  return cmode == rockcalc || cmode == phasecalc || (cmode == nlecalc && calcset.calcsdnle == yes);
 }
 
 }  // namespace
@@ -495,6 +765,7 @@ void readthermo(int16 stage) {
     makep();
     readthermodata();
     readcovariance();
+    if (covarianceused()) checkcovariance();
   }
 }
 

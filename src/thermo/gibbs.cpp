@@ -108,24 +108,66 @@ real gcpterm(const real* row, const tvalues& t) {
   return Hcp - T * Scp;
 }
 
-// The modified Tait constants a, b, c from kappa0 (kbar), K' and K'' (1/kbar).
+// The modified Tait constants a, b, c from kappa0 (kbar), K' and K''
+// (1/kbar). Where one of them has no finite value the volume still has one,
+// of another form, and the products that stay finite are kept:
+//   power      V/V0 = 1 - a + a (1 + b P')^-c, the ordinary case
+//   log        c = 1 (K' = 1 with K'' = 0, or K'' = (K'^2 - 1)/(2 kappa0))
+//   exp        b = 0, c infinite, bc = beta finite (K' = 0 with K'' = 0, or
+//              K'' = (K'^2 + K')/kappa0): V/V0 = 1 - a + a e^(-beta P')
+//   logvolume  a infinite, c = 0, ac finite (K'' = -(1 + K')/kappa0):
+//              V/V0 = 1 - ac ln(1 + b P')
+//   constant   a = 0 (K' = -1 with K'' not 0): V = V0
+// with P' = P - Pth.
+enum class taitkind { power, log, exp, logvolume, constant };
+
 struct taitabc {
   real a, b, c;
+  taitkind kind = taitkind::power;
+  real ac = 0, bc = 0;
 };
 
 taitabc taitconstants(real kappa0, real kp, real kpp) {
-  if (kpp == 0) return {1, kp / kappa0, 1 / kp};
+  if (kpp == 0) {
+    if (kp == 0) return {1, 0, 0, taitkind::exp, 0, 1 / kappa0};
+    return {1, kp / kappa0, 1 / kp, kp == 1 ? taitkind::log : taitkind::power};
+  }
   // a = (1 + K')/(1 + K' + kappa0 K'')
   // b = K'/kappa0 - K''/(1 + K')
   // c = (1 + K' + kappa0 K'')/(K'^2 + K' - kappa0 K'')
-  return {(1 + kp) / (1 + kp + kappa0 * kpp), (kp + kp * kp - kappa0 * kpp) / (kappa0 * (1 + kp)),
-          (1 + kp + kappa0 * kpp) / (kp * kp + kp - kappa0 * kpp)};
+  const real adenominator = 1 + kp + kappa0 * kpp, cdenominator = kp * kp + kp - kappa0 * kpp,
+             bdenominator = kappa0 * (1 + kp);
+  if (bdenominator == 0) return {0, 0, 0, taitkind::constant};
+  const real b = (kp + kp * kp - kappa0 * kpp) / bdenominator;
+  if (adenominator == 0) return {0, b, 0, taitkind::logvolume, (1 + kp) / cdenominator};
+  const real a = (1 + kp) / adenominator;
+  if (cdenominator == 0) return {a, 0, 0, taitkind::exp, 0, adenominator / bdenominator};
+  if (adenominator == cdenominator) return {a, b, 1, taitkind::log};
+  return {a, b, adenominator / cdenominator};
+}
+
+// The integral of V/V0 from 0 to P (kbar) in the forms other than power,
+// with x = 1 - b Pth and y = 1 + b (P - Pth):
+//   log        (1 - a) P + a (ln y - ln x)/b
+//   exp        (1 - a) P + a (e^(beta Pth) - e^(-beta (P - Pth)))/beta
+//   logvolume  P - ac (y ln y - y - x ln x + x)/b
+//   constant   P
+real taitlimit(const taitabc& k, real P, real pth) {
+  const real x = 1 - k.b * pth, y = 1 + k.b * (P - pth);
+  switch (k.kind) {
+    case taitkind::log: return (1 - k.a) * P + k.a * (std::log(y) - std::log(x)) / k.b;
+    case taitkind::exp: return (1 - k.a) * P + k.a * (std::exp(k.bc * pth) - std::exp(-k.bc * (P - pth))) / k.bc;
+    case taitkind::logvolume:
+      return P - k.ac * (y * std::log(y) - y - x * std::log(x) + x) / k.b;
+    default: return P;
+  }
 }
 
 // Gv = V e^(alpha0 (T - Tr)) [(1 - a)P + a(1 - (1 + bP)^(1-c))/(b(c - 1))] (kJ): a liquid's Tait volume.
 real taitliquid(real P, real T, real V, real alpha0, real kappa0, real kp, real kpp, real dkdt) {
   kappa0 += dkdt * (T - Tr);
   const taitabc k = taitconstants(kappa0, kp, kpp);
+  if (k.kind != taitkind::power) return V * std::exp(alpha0 * (T - Tr)) * taitlimit(k, P, 0);
   return V * std::exp(alpha0 * (T - Tr)) *
          ((1 - k.a) * P + k.a * (1 - powpos(1 + k.b * P, 1 - k.c)) / (k.b * (k.c - 1)));
 }
@@ -139,6 +181,7 @@ real taitliquid(real P, real T, real V, real alpha0, real kappa0, real kp, real 
 struct taitsolid {
   bool used = false;
   real alpha0 = 0, kappa0 = 0, kp = 0, kpp = 0, theta = 0;  // the row's parameters
+  taitabc k{0, 0, 0};
   real a = 0, b = 0, c = 0;
   real onemc = 0, bcm1 = 0;   // 1 - c, b(c - 1)
   real pthscale = 0, e0 = 0;  // alpha0 kappa0 theta/xi0, 1/(e^u0 - 1)
@@ -165,6 +208,7 @@ taitsolidat taitsolidof(const real* row, real alpha0, real kappa0, real kp, real
     e.kpp = kpp;
     e.theta = theta;
     const taitabc k = taitconstants(kappa0, kp, kpp);
+    e.k = k;
     e.a = k.a;
     e.b = k.b;
     e.c = k.c;
@@ -185,7 +229,7 @@ taitsolidat taitsolidof(const real* row, real alpha0, real kappa0, real kp, real
       t.T = T;
       // Pth = (alpha0 kappa0 theta/xi0) [1/(e^(theta/T) - 1) - 1/(e^u0 - 1)]
       t.pth = e.pthscale * (1 / (std::exp(theta / T) - 1) - e.e0);
-      t.gth = e.b * t.pth > 1 ? 0 : powpos(1 - e.b * t.pth, e.onemc);
+      t.gth = e.b * t.pth > 1 || e.k.kind != taitkind::power ? 0 : powpos(1 - e.b * t.pth, e.onemc);
     }
   }
   return {e, e.at[e.last]};
@@ -196,8 +240,19 @@ real taitsolidvolume(const real* row, std::string_view name, real P, real T, rea
                      real kp, real kpp, real theta) {
   const auto [e, t] = taitsolidof(row, alpha0, kappa0, kp, kpp, theta, T);
   if (e.b * t.pth > 1) duffstop(name, P, T, t.pth, e.a, e.b, e.c);
+  if (e.k.kind != taitkind::power) return V * taitlimit(e.k, P, t.pth);
   return V * ((1 - e.a) * P + e.a * (t.gth - powpos(1 + e.b * (P - t.pth), e.onemc)) / e.bcm1);
 }
+
+}  // namespace
+
+real murnaghanlimit(real kt, real kp, real P0, real P) {
+  // K' = 1: V = V0/(1 + P/K), K' = 0: V = V0 e^(-P/K)
+  if (kp == 1) return kt * (std::log(1 + P / kt) - std::log(1 + P0 / kt));
+  return kt * (std::exp(-P0 / kt) - std::exp(-P / kt));
+}
+
+namespace {
 
 // Gv = V(T) K(T)/(K' - 1) [(1 + K'P/K(T))^(1-1/K') - (1 + 0.001 K'/K(T))^(1-1/K')] (kJ): Murnaghan from 1 bar.
 real murnaghanvolume(real P, const tvalues& t, real V, real alpha1, real alpha2, real alpha3, real kappa,
@@ -213,6 +268,7 @@ real murnaghanvolume(real P, const tvalues& t, real V, real alpha1, real alpha2,
     // V(T) = V [1 + alpha1 ((T - Tr) - 2 alpha2 (sqrt(T) - sqrt(Tr)))]
     vt = V * (1 + alpha1 * ((T - Tr) - 2 * alpha2 * (t.sqT - sqTr)));
   }
+  if (kp == 1 || kp == 0) return vt * murnaghanlimit(kt, kp, 0.001L, P);
   real ex = 1 - 1 / kp;
   return vt * kt / (kp - 1) * (powpos(1 + kp * P / kt, ex) - powpos(1 + kp * 0.001L / kt, ex));
 }

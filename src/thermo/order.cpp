@@ -15,8 +15,9 @@ constexpr real Tr = 298.15L;
 // Landau term, new forms: Gord = Hord - T Sord with
 // Hord = smax Tcr0 [(q0 - q) - (q0^3 - q^3)/3] + vmax P (q0 - q), Sord = smax (q0 - q).
 real landaunew(real P, real T, real tcr0, real smax, real vmax) {
-  // q0 = sqrt(1 - Tr/Tcr0), the state at 298.15 K
-  real q0 = std::sqrt(1 - Tr / tcr0);
+  // q0 = sqrt(1 - Tr/Tcr0), the state at 298.15 K: 0 when Tcr0 lies below
+  // it, the phase disordered at the reference
+  real q0 = tcr0 > Tr ? std::sqrt(1 - Tr / tcr0) : 0;
   // Tcr = Tcr0 + vmax P/smax
   real tcr = tcr0 + vmax * P / smax;
   // q = sqrt((Tcr - T)/Tcr0) below Tcr, else 0
@@ -31,7 +32,7 @@ real landaunew(real P, real T, real tcr0, real smax, real vmax) {
 // + smax [Tcr0 q0 (1 - q0^2/3) - Tcr q (1 - q^2/3)].
 real landauold(real P, real T, real tcr0, real smax, real vmax, real alpha1, real alpha2, real kappa,
                real kprime, real dkdt) {
-  real q0 = std::sqrt(1 - Tr / tcr0);
+  real q0 = tcr0 > Tr ? std::sqrt(1 - Tr / tcr0) : 0;
   real tcr = tcr0 + vmax * P / smax;
   real q = T > tcr ? 0 : std::sqrt(1 - T / tcr);
   real sord = smax * (q0 - q);
@@ -39,10 +40,11 @@ real landauold(real P, real T, real tcr0, real smax, real vmax, real alpha1, rea
   real kt = kappa + dkdt * (T - Tr);
   // v(T) = 1 + alpha1 [(T - Tr) - 2 alpha2 (sqrt(T) - sqrt(Tr))]
   real vt = 1 + alpha1 * ((T - Tr) - 2 * alpha2 * (std::sqrt(T) - std::sqrt(Tr)));
-  // M = (1 + K' P/K(T))^(1 - 1/K') - 1
+  // M = (1 + K' P/K(T))^(1 - 1/K') - 1; K' of 1 or 0 takes the limit of K(T) M/(K' - 1)
+  const real smaxpart = smax * (tcr0 * q0 * (1 - q0 * q0 / 3) - tcr * q * (1 - q * q / 3));
+  if (kprime == 1 || kprime == 0) return vmax * q0 * vt * murnaghanlimit(kt, kprime, 0, P) + smaxpart - T * sord;
   real m = std::pow(1 + kprime * P / kt, 1 - 1 / kprime) - 1;
-  real hord = vmax * q0 * vt * kt * m / (kprime - 1) +
-              smax * (tcr0 * q0 * (1 - q0 * q0 / 3) - tcr * q * (1 - q * q / 3));
+  real hord = vmax * q0 * vt * kt * m / (kprime - 1) + smaxpart;
   return hord - T * sord;
 }
 

@@ -53,6 +53,12 @@ real dielectricmix(real P, real T, real xc, real xh, real V);
 // product zz at ionic strength I.
 real dhsolute(real P, real T, real fco2, real fh2o, real I, real zz);
 
+// The Murnaghan integral K/(K' - 1) [(1 + K'P/K)^(1-1/K') - (1 + K'P0/K)^(1-1/K')]
+// (kbar, times V for kJ) at K' = 1 or 0, where the formula has no value but
+// the integral of V dP from P0 to P has: K ln((1 + P/K)/(1 + P0/K)) and
+// K (e^(-P0/K) - e^(-P/K)).
+real murnaghanlimit(real kt, real kp, real P0, real P);
+
 // ---- order-disorder ------------------------------------------------------------------------------
 // Landau term (kJ) of the new forms and of the old forms.
 real landaunew(real P, real T, real tcr0, real smax, real vmax);

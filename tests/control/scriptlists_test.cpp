@@ -136,6 +136,20 @@ TEST_F(ScriptLists, RockBulkInformation) {
   EXPECT_EQ(scr.nrbiprop, 0);
   EXPECT_EQ(scr.setbulk, no);
 
+  // A proportion or an amount below 0 (a sign slipped) makes no rock: the
+  // line is named with the value, in either dataset form (the newer does not
+  // sum the amounts), and the set is off.
+  for (const int16 mode : {0, 6}) {
+    dsmode = mode;
+    EXPECT_EQ(run("rbi 1 3\nrbi 10 20 70\nrbi 30 -30 40\n"), problem("rbi", bung + ": rbi 30 -30 40 : -30 is below 0"))
+        << mode;
+    EXPECT_EQ(scr.rbi, no);
+    EXPECT_EQ(scr.setbulk, no);
+    EXPECT_EQ(run("rbi -1 3\nrbi 10 20 70\nrbi 30 30 40\n"), problem("rbi", bung + ": rbi -1 3 : -1 is below 0"))
+        << mode;
+    EXPECT_EQ(scr.nrbiprop, 0);
+  }
+
   // With the newer dataset the phases' oxides are kept but not summed.
   dsmode = 6;
   EXPECT_EQ(run("rbi 1 1\nrbi 1 2\nrbi 3 4\n"), "");

@@ -27,6 +27,7 @@ class RockTest : public ReactionTest {
   void SetUp() override {
     ReactionTest::SetUp();
     rockname.clear();
+    avnull.n = 0;  // no null reactions unless a test forms them
   }
   void kyrock() {
     readrunlist(rockcalc, "ky sill cor q");
@@ -72,13 +73,13 @@ TEST(RockLeastSquares, PosdefinvertUsesTheLowerTriangle) {
   };
   for (const caseof& t : cases) {
     covmatrix inv{};
-    posdefinvert(t.a, inv, t.n);
+    EXPECT_TRUE(posdefinvert(t.a, inv, t.n)) << t.n;
     for (int i = 1; i <= t.n; ++i)
       for (int j = 1; j <= t.n; ++j) EXPECT_NEAR(inv[i][j], t.inverse[i][j], 1e-17L) << t.n << " " << i << j;
   }
 }
 
-TEST(RockLeastSquares, PosdefinvertStopsWhenAPivotIsNotPositive) {
+TEST(RockLeastSquares, PosdefinvertFailsWhenAPivotIsNotPositive) {
   struct caseof {
     covmatrix a;
     int16 n;
@@ -90,7 +91,7 @@ TEST(RockLeastSquares, PosdefinvertStopsWhenAPivotIsNotPositive) {
   };
   for (const caseof& t : cases) {
     covmatrix inv{};
-    EXPECT_EQ(stopof([&] { posdefinvert(t.a, inv, t.n); }), "posdefinvert : sqrt negative") << t.n;
+    EXPECT_FALSE(posdefinvert(t.a, inv, t.n)) << t.n;
   }
 }
 
@@ -197,6 +198,33 @@ TEST_F(RockTest, ReactionsThatAgreeExactly) {
   const std::string out = console();
   EXPECT_NE(out.find("lsq     4.00   1.41"), std::string::npos) << out;
   EXPECT_NE(out.find("|e*| >2.5 suspect?  hat >0.67 influential?"), std::string::npos) << out;
+}
+
+// The same two reactions with justrelu: each reaction-enthalpy covariance is
+// 0.001 and no activity has an uncertainty, so CP = 0.001 g g^T has rank 1:
+// the combination 1 x (A = C) - 2 x (A = B) of their pressures (g = -2, -1)
+// has no uncertainty and would fix P. No average weighs it: the stop names
+// both reactions, on either path.
+TEST_F(RockTest, ACombinationOfPressuresWithNoUncertaintyStops) {
+  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
+  setthermo(1, 0, 0.125L, 1);
+  setthermo(2, -2, 0.125L, 1.5L);
+  setthermo(3, -4, 0.125L, 2);
+  cmode = rockcalc;
+  scriptvalues.justrelu = yes;
+  rl.nreact = 2;
+  setreaction(1, {-1, 1, 0});
+  setreaction(2, {-1, 0, 1});
+  calcalllnk();
+  window(773, 773, 1, 10);
+  curp = 5.5L;
+  ntlist = 1;
+  tlist[1] = 773;
+  for (bool quiet : {true, false})
+    EXPECT_EQ(stopof([&] { calcavP(quiet, 1, 0, 773); }),
+              "average pressure : reactions 1) A = B, 2) A = C combine to a pressure with no uncertainty (the "
+              "enthalpies and activities give it none): no average can weigh it")
+        << quiet;
 }
 
 // The rock of ky sill cor q over 450, 500, 550 C with a P window of 1-5 kbar:

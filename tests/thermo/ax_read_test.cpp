@@ -309,6 +309,21 @@ TEST_F(AxRead, MalformedFiles) {
        "setupphases : proportions not equal to 1 for pure end-members (also check coding OK?)"},
       {garnetbinary("0.3", "2.5 0 0.1", "check 0"),
        "setupphases : ideal mixing term = 0 for alm in g (check coding wrong?)"},
+      // a coefficient 0 where 1 belongs: p(py) = -x, and the proportions sum to 0
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 0 1 -1 x\np(alm) 1 1 0 1 1 x\nsf\nW(py,alm) 2.5 0 0.1\n2\n"
+       "xMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3\nalm 1 1 xFeM 3\n",
+       "setupphases : the proportions of g sum to 0, not 1, at its starting guess x(g) = 0.3000: p(py) = -0.3000, "
+       "p(alm) = 0.3000"},
+      // van Laar sizes are volumes: 0 or below they give no fraction of the phase
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nasf\nW(py,alm) 2.5 0 0.1\na(py) 1 0 0\n"
+       "a(alm) 0 0 0\n2\nxMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3\nalm 1 1 xFeM 3\n",
+       "setupphases : van Laar size a(alm) of g is 0: a size must be above 0"},
+      {"g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nasf\nW(py,alm) 2.5 0 0.1\na(py) -0.5 0 0\n"
+       "a(alm) 1 0 0\n2\nxMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3\nalm 1 1 xFeM 3\n",
+       "setupphases : van Laar size a(py) of g is -0.5: a size must be above 0"},
+      // an sd beyond single precision, where the uncertainty rules work
+      {"q 0.9 1e63\n", "setupphases : sd 1e63 of the activity of q is beyond the largest uncertainty the calculation "
+                       "holds (3.4e38)"},
       {"qq 1 q DQF unlandau 1 0 0\n", "setup phases : no longer supported (for ds6x)"},
       {"qq 1 q DQF ordre 1 0 0\n", "setup phases : unrecognised DQF action"},
       {"qx 1 q make 0\n", "setup phases : too few end-members to construct q"},
@@ -330,6 +345,11 @@ TEST_F(AxRead, MalformedFiles) {
   };
   for (const row& r : rows) EXPECT_EQ(read(r.file), r.stop) << r.file;
   EXPECT_EQ(read(good), "no stop");
+  // a size that depends on T or P is judged where it is used; an sd of 1e30 is held
+  EXPECT_EQ(read("g 2 1\nx(g) 0.3\np(py) 1 1 1 1 -1 x\np(alm) 1 1 0 1 1 x\nasf\nW(py,alm) 2.5 0 0.1\n"
+                 "a(py) 1 0 0\na(alm) 0 0.001 0\n2\nxMgM 1 1 1 1 -1 x\nxFeM 1 1 0 1 1 x\npy 1 1 xMgM 3\nalm 1 1 xFeM 3\n"),
+            "no stop");
+  EXPECT_EQ(read("q 0.9 1e30\n"), "no stop");
 
   // p(py) = seven summands of x x x x: 28 occurrences of x, more summands
   // than a derivative can hold

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/settings.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
 
 namespace pg::thermotest {
@@ -369,6 +370,151 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
   writedataset("6k", full + "0\n" + covtail(300));
   readthermo(1);
   EXPECT_EQ(nemds, 300);
+}
+
+// The numbers of an entry are read as a stream, so one too many or too few
+// would move every later value of the entry by a place. Each used entry must
+// hold what its form and marker take; the stop names the line that departs
+// from the layout written by the program (four-line forms: H S V on the
+// second line, a b c d on the third) and the count.
+TEST_F(ThermoDataset, EntriesHoldTheNumbersTheirFormTakes) {
+  const std::string head = "q 1 1 1 10 2 0\n", hsv = "-910.8 0.0415 2.269\n", cp = "0.1107 -5.2e-6 0 -1.128\n",
+                    eos = "0.65e-5 750 4 -0.005 ";
+  const std::string inform = " in the entry of q";
+  const std::string last = "where alpha0, kappa0, kappa0', kappa0'', the marker";
+  struct caseof {
+    std::string entries;  // the entries after line 3 ("4"), q first
+    int16 n;
+    std::string stop;
+    real h;  // H of q read, where it runs
+  };
+  const caseof cases[] = {
+      // a space inside -910.8: H, S, V and one more on line 5
+      {head + "-9 10.8 0.0415 2.269\n" + cp + eos + "0\n", 1,
+       "readthermo : pg-ds6c.txt line 5: 4 numbers where H, S, V (3) belong in the entry of q", 0},
+      {head + "-910.8 0.0415\n" + cp + eos + "0\n", 1,
+       "readthermo : pg-ds6c.txt line 5: 2 numbers where H, S, V (3) belong in the entry of q", 0},
+      {head + hsv + "0.1107 -5.2e-6 0\n" + eos + "0\n", 1,
+       "readthermo : pg-ds6c.txt line 6: 3 numbers where Cp a, b, c, d (4) belong in the entry of q", 0},
+      {head + "-910.8 0.0415 2.269 7\n" + cp + eos + "\n", 1,
+       "readthermo : pg-ds6c.txt line 5: 4 numbers where H, S, V (3) belong in the entry of q", 0},
+      // the marker missing, a Landau value missing, a number after the marker
+      {head + hsv + cp + eos + "\n", 1,
+       "readthermo : pg-ds6c.txt line 7: 4 numbers " + last + " (5) belong" + inform, 0},
+      {head + hsv + cp + eos + "1 847 0.00495\n", 1,
+       "readthermo : pg-ds6c.txt line 7: 7 numbers " + last + " 1 and Tc, Smax, Vmax (8) belong" + inform, 0},
+      {head + hsv + cp + eos + "0 7\n", 1,
+       "readthermo : pg-ds6c.txt line 7: 6 numbers " + last + " 0 (5) belong" + inform, 0},
+      {"q 1 1 1 10 2 0 5\n" + hsv + cp + eos + "0\n", 1,
+       "readthermo : pg-ds6c.txt line 4: 1 number after the formula's closing 0, where none belong in the entry of q",
+       0},
+      // a remark after the last number, a liquid's dK/dT, the same numbers spread
+      // over the lines otherwise, a faulty entry that is not used: no stop
+      {head + hsv + cp + eos + "0 quartz, 1 bar\n", 1, "no stop", -910.8L},
+      {"qL 1 1 1 10 2 0\n" + hsv + cp + eos + "0.05 1 850 0.005 0.12\n", 1, "no stop", -910.8L},
+      {head + "-910.8 0.0415 2.269 0.1107 -5.2e-6 0 -1.128\n\n" + eos + "0\n", 1, "no stop", -910.8L},
+      {head + hsv + cp + eos + "0\n" + "z 1 1 1 10 2 0\n-9 10.8 0.0415 2.269\n" + cp + eos + "0\n", 2, "no stop",
+       -910.8L},
+  };
+  for (const caseof& t : cases) {
+    writedataset("6c", std::to_string(t.n) + "\n\n4\n" + t.entries + "0\n" + covtail(t.n));
+    readthermo(1);
+    setnames({t.entries[1] == 'L' ? "qL" : "q"});
+    std::string what = stopof([] {
+      readthermo(2);
+      readthermo(3);
+    });
+    EXPECT_EQ(what, t.stop) << t.entries;
+    if (t.h != 0) expectvalue(td[1][tdenthalpy], t.h, t.entries);
+  }
+  // the two-line forms take the numbers on either line: the entry is named with its lines
+  writedataset("5o", "1\noa 1 3 2 1 1 0\n-2594.00 0.0830 4.414 0.2794 -7.124e-6 -2055.6 -2.2894 2.1e-5 1600 0 9\n" +
+                         covtail(1));
+  readthermo(1);
+  setnames({"oa"});
+  EXPECT_EQ(stopof([] {
+              readthermo(2);
+              readthermo(3);
+            }),
+            "readthermo : pg-ds5o.txt line 2: the entry of oa (lines 2-3) holds 11 numbers after its formula where 10 "
+            "belong (H, S, V, Cp a, Cp b, Cp c, Cp d, alpha, kappa, the marker 0)");
+}
+
+// An enthalpy covariance is that of some enthalpies only when it is positive
+// semi-definite. Where the calculation uses it (types 2 and 3, and type 1
+// with uncertainties) one that is not stops as it is read, naming a pair
+// whose covariance its variances cannot hold (|correlation| above 1), else a
+// smallest set of end-members whose block fails; a covariance of correlation
+// 1, or of enthalpies that depend on one another, is one.
+TEST_F(ThermoDataset, CovarianceThatNoEnthalpiesCanHave) {
+  std::string entries;
+  for (const char* name : {"a", "b", "c", "d"})
+    entries += std::string(name) + " 1 1 1 10 2 0\n-910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128\n0.65e-5 750 4 -0.005 0\n";
+  struct caseof {
+    const char* cov;  // the upper triangle of a, b, c, d, one row a line (lines 21-24)
+    const char* stop;
+  };
+  const caseof cases[] = {
+      // 0.8/sqrt(0.1 x 0.02) = 17.9
+      {"0.1 0.8 0 0\n0.02 0 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, 0.8000, is more than their variances "
+       "0.1000 and 0.02000 allow (a correlation of 17.9; a correlation lies between -1 and 1)"},
+      {"1 0 0 0\n-0.5 0 0\n1 0\n1\n", "readthermo : pg-ds6v.txt line 22: the enthalpy variance of b is -0.5000: a "
+                                      "variance cannot be negative"},
+      // correlations 0.9, 0.9, -0.9: each pair holds, the three do not (a - b - c has variance -2.4)
+      {"1 0.9 0.9 0\n1 -0.9 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt: the enthalpy covariances of a, b and c are not those of any enthalpies (not "
+       "positive semi-definite): some combination of these enthalpies would have a negative variance"},
+      // a variance of 0 leaves no covariance
+      {"0 0.1 0 0\n1 0 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, 0.1000, is more than their variances 0 "
+       "and 1.000 allow (a variance of 0 allows no covariance; a correlation lies between -1 and 1)"},
+      // correlation 1; c = a + b of independent a and b; variances 0 and covariances 0
+      {"0.3 0.3 0 0\n0.3 0 0\n1 0\n1\n", "no stop"},
+      {"1 0 1 0\n1 1 0\n2 0\n1\n", "no stop"},
+      {"0 0 0 0\n0 0 0\n0 0\n0\n", "no stop"},
+  };
+  testutil::keep<decltype(calcset)> keepset{calcset};
+  for (const caseof& t : cases) {
+    writedataset("6v", "4\n\n4\n" + entries + "0\n" + t.cov + "\nend of the covariance\ncovariance test\n");
+    readthermo(1);
+    setnames({"a", "b", "c", "d"});
+    cmode = rockcalc;
+    EXPECT_EQ(stopof([] {
+                readthermo(2);
+                readthermo(3);
+              }),
+              t.stop)
+        << t.cov;
+  }
+  // the first case in each calculation type: it stops only where the covariance is used
+  struct usecase {
+    calcmodetype mode;
+    controlboolean sd;
+    bool stops;
+  };
+  for (const usecase u : {usecase{rockcalc, no, true}, usecase{phasecalc, no, true}, usecase{nlecalc, yes, true},
+                          usecase{nlecalc, no, false}, usecase{tablecalc, no, false}}) {
+    writedataset("6v", "4\n\n4\n" + entries + "0\n" + cases[0].cov + "\nend of the covariance\ncovariance test\n");
+    readthermo(1);
+    cmode = u.mode;
+    calcset.calcsdnle = u.sd;
+    setnames({"a", "b", "c", "d"});
+    EXPECT_EQ(stopof([] {
+                readthermo(2);
+                readthermo(3);
+              }) != "no stop",
+              u.stops)
+        << u.mode;
+    // a pair that fails between end-members the run does not use does not matter
+    readthermo(1);
+    setnames({"a", "c"});
+    EXPECT_EQ(stopof([] {
+                readthermo(2);
+                readthermo(3);
+              }),
+              "no stop");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Gibbs energy of end-members (gem): the new-form solid and liquid with the
 // modified Tait equation of state, Landau and Bragg-Williams terms, the old
 // Murnaghan forms, fluid mixing, cordierite hydration and aqueous terms.
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -226,6 +227,100 @@ TEST(ThermoGibbs, OldFormLandauTerm) {
     real slope = (rest(pt.P, pt.T + dt) - rest(pt.P, pt.T - dt)) / (2 * dt);
     EXPECT_NEAR(slope, -smax * (q0 - std::sqrt(1 - pt.T / pt.tcr)), 1e-8) << (double)pt.P << " " << (double)pt.T;
   }
+}
+
+// Simpson's rule over [p0, p1] with 2000 steps.
+real simpson(const std::function<real(real)>& f, real p0, real p1) {
+  const int n = 2000;
+  const real h = (p1 - p0) / n;
+  real sum = 0;
+  for (int i = 0; i <= n; ++i) sum += f(p0 + i * h) * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+  return sum * h / 3;
+}
+
+// Where a Tait constant has no finite value the volume still has one, and so
+// has G: K' = 1 (c = 1) gives V0/(1 + bP'), K' = 0 the constant modulus
+// V0 e^(-P'/kappa0), K'' = -(1 + K')/kappa0 (a infinite, ac = 0.2 finite)
+// V0 (1 - ac ln(1 + bP')), K'' = (K'^2 - 1)/(2 kappa0) c = 1 again with
+// a = 0.4, K'' = (K'^2 + K')/kappa0 (b = 0, c infinite) V0 (1 - a + a e^(-beta P')),
+// K' = -1 (a = 0) V0; P' = P - Pth, Pth the Einstein thermal pressure of a
+// solid (0 for a liquid, whose V0 is V e^(alpha0 (T - Tr))). Gv is the
+// integral of V from 0 to P, here by Simpson's rule, with kappa0 1600 kbar,
+// alpha0 2e-5, theta 628 K, at 400 C and 5 kbar.
+TEST(ThermoGibbs, TaitVolumeAtItsSingularPoints) {
+  ensuretables();
+  dsmode = 4;
+  cmode = tablecalc;
+  fluidtype = notset;
+  const real k0 = 1600, alpha0 = 2e-5L, theta = 628, V = 4.4L, T = 673.15L, P = 5, Tr = 298.15L;
+  // Pth = alpha0 kappa0 theta/xi0 [1/(e^(theta/T) - 1) - 1/(e^(theta/Tr) - 1)], xi0 = u0^2 e^u0/(e^u0 - 1)^2
+  const real u0 = theta / Tr, xi0 = u0 * u0 * std::exp(u0) / ((std::exp(u0) - 1) * (std::exp(u0) - 1));
+  const real pth = alpha0 * k0 * theta / xi0 * (1 / (std::exp(theta / T) - 1) - 1 / (std::exp(u0) - 1));
+  struct caseof {
+    real kp, kpp;
+    std::function<real(real)> v;  // V/V0 at P' = P - Pth
+  };
+  const caseof cases[] = {
+      {1, 0, [&](real q) { return 1 / (1 + q / k0); }},
+      {0, 0, [&](real q) { return std::exp(-q / k0); }},
+      {4, -5 / k0, [&](real q) { return 1 - 0.2L * std::log(1 + q / 320); }},
+      {4, 15 / (2 * k0), [&](real q) { return 0.6L + 0.4L / (1 + q / 640); }},
+      {4, 20 / k0, [&](real q) { return 0.8L + 0.2L * std::exp(-q / 320); }},
+      {-1, 0.001L, [&](real) { return 1; }},
+  };
+  for (const caseof& t : cases)
+    for (const bool liquid : {false, true}) {
+      const char* name = liquid ? "kL" : "k";
+      setrow(1, name, {-2600, 0.084, V, 0, 0, 0, 0, alpha0, k0, t.kp, t.kpp, liquid ? 0 : theta, 0});
+      setrow(2, name, {-2600, 0.084, 0, 0, 0, 0, 0, alpha0, k0, t.kp, t.kpp, liquid ? 0 : theta, 0});
+      const real shift = liquid ? 0 : pth, v0 = liquid ? V * std::exp(alpha0 * (T - Tr)) : V;
+      const real want = v0 * simpson([&](real p) { return t.v(p - shift); }, 0, P);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      EXPECT_NEAR(gof(1, P, T) - gof(2, P, T), want, 1e-9) << (double)t.kp << " " << (double)t.kpp << " " << name;
+      EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW)) << (double)t.kp << " " << name;
+    }
+}
+
+// The Murnaghan volume of the old forms at K' = 1, V(T)/(1 + P/K), and at
+// K' = 0, V(T) e^(-P/K), integrated from 0.001 kbar by Simpson's rule.
+TEST(ThermoGibbs, OldMurnaghanFormAtKPrimeOneAndZero) {
+  ensuretables();
+  dsmode = -2;
+  cmode = tablecalc;
+  const real T = 900, P = 12, Tr = 298.15L, K = 1500 - 0.225L * (T - Tr);
+  const real vt = 4.0L * (1 + 3e-5L * ((T - Tr) - 2 * 10 * (std::sqrt(T) - std::sqrt(Tr))));
+  struct caseof {
+    real kp;
+    std::function<real(real)> v;
+  };
+  const caseof cases[] = {{1, [&](real p) { return 1 / (1 + p / K); }}, {0, [&](real p) { return std::exp(-p / K); }}};
+  for (const caseof& t : cases) {
+    // H S V a b c d alpha1 alpha2 alpha3 kappa K' dK/dT
+    setrow(7, "old", {-1500, 0.09, 4.0, 0.3, 1e-6, -1000, -2.0, 3e-5, 10, 0, 1500, t.kp, -0.225});
+    setrow(8, "old", {-1500, 0.09, 0.0, 0.3, 1e-6, -1000, -2.0, 3e-5, 10, 0, 1500, t.kp, -0.225});
+    EXPECT_NEAR(gof(7, P, T) - gof(8, P, T), vt * simpson(t.v, 0.001L, P), 1e-9) << (double)t.kp;
+  }
+}
+
+// A Landau critical temperature below 298.15 K: the phase is disordered at
+// the reference (q0 = 0), so that the term is the Landau free energy itself,
+// Smax [(T - Tc) q + Tc0 q^3/3] with q = Q^2 = sqrt((Tc - T)/Tc0) below
+// Tc = Tc0 + Vmax P/Smax and 0 above: Tc0 250 K, Smax 0.005 kJ/K, Vmax 0.12
+// kJ/kbar give Tc 490 K at 10 kbar.
+TEST(ThermoGibbs, LandauTermWithTcBelowTheReference) {
+  setnewformrows();
+  const real tc0 = 250, smax = 0.005L, vmax = 0.12L;
+  setrow(6, "l250", {-911, 0.041, 2.27, 0.093, -6.4e-7, -700, -0.72, 0, 740, 6, -0.0081, 529});
+  setrow(7, "l250", {-911, 0.041, 2.27, 0.093, -6.4e-7, -700, -0.72, 0, 740, 6, -0.0081, 529});
+  td[6][tdlandaut] = tc0;
+  td[6][tdsmax] = smax;
+  td[6][tdvmax] = vmax;
+  for (const real P : {0.001L, 1.0L, 10.0L})
+    for (const real T : {298.15L, 373.15L, 480.0L, 873.15L}) {
+      const real tc = tc0 + vmax * P / smax, q = T < tc ? std::sqrt((tc - T) / tc0) : 0;
+      EXPECT_NEAR(gof(6, P, T) - gof(7, P, T), smax * ((T - tc) * q + tc0 * q * q * q / 3), 1e-12)
+          << (double)P << " " << (double)T;
+    }
 }
 
 // Fluid, cordierite and aqueous terms at 10 kbar and 973.15 K with Sterner-Pitzer
