@@ -17,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,11 +33,46 @@ inline std::string readfile(const fs::path& p) {
   return s.str();
 }
 
+// The time stamp the program writes, "h.mm on Www d Mmm,yyyy" (one or two
+// digits of hour and day), at s[at]: its length, or 0 where none starts.
+inline std::size_t stamplength(const std::string& s, std::size_t at) {
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::size_t i = at;
+  auto digits = [&](std::size_t least, std::size_t most) {
+    std::size_t n = 0;
+    while (n < most && i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++n;
+    return n >= least;
+  };
+  auto text = [&](std::string_view t) {
+    if (s.compare(i, t.size(), t) != 0) return false;
+    i += t.size();
+    return true;
+  };
+  auto oneof = [&](const char* const* list, int n) {
+    for (int k = 0; k < n; ++k)
+      if (text(list[k])) return true;
+    return false;
+  };
+  if (!digits(1, 2) || !text(".") || !digits(2, 2) || !text(" on ") || !oneof(days, 7) || !text(" ") ||
+      !digits(1, 2) || !text(" ") || !oneof(months, 12) || !text(",") || !digits(4, 4))
+    return 0;
+  return i - at;
+}
+
 inline std::string mask(std::string s) {
-  static const std::regex stamp(
-      "[0-9]{1,2}\\.[0-9]{2} on (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [0-9]{1,2} "
-      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec),[0-9]{4}");
-  s = std::regex_replace(s, stamp, "<stamp>");
+  std::string masked;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = s[i] >= '0' && s[i] <= '9' ? stamplength(s, i) : 0;
+    if (n != 0) {
+      masked += "<stamp>";
+      i += n;
+    } else {
+      masked += s[i++];
+    }
+  }
+  s = std::move(masked);
   const std::string variant = std::string("(") + PG_VARIANT + " version)";
   for (std::size_t at = s.find(variant); at != std::string::npos; at = s.find(variant, at))
     s.replace(at, variant.size(), "(<variant> version)");
