@@ -286,6 +286,9 @@ bool fractoblique() { return fractdp != 0 && fractdt != 0; }
 
 namespace {
 
+// How near (K) the path's T comes to a boundary's to lie on it.
+constexpr real onboundary = 1e-7L;
+
 // How far along the step (as a share of it, towards `to`: 1 the next step,
 // -1 the one before) the path stays inside the P-T window and above 0 kbar,
 // from the step at p, t (inside).
@@ -332,6 +335,9 @@ bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& s
     const real end = windowshare(p0, t0, to);
     real b = end, fb = 0;
     if (end == 0 || !h(end, fb)) return false;
+    // A phase at 0 where the step behind begins (a porosity of 0) went
+    // from that point: its boundary, to the solver's accuracy, is met there.
+    if (to < 0 && fs.passedfromzero) fb = 0;
     // The next step's own value is not within the step, a window's end is.
     if (fb == 0 && to > 0 && end == 1) return false;
     if (fb != 0 && (fa < 0) == (fb < 0)) return false;
@@ -342,7 +348,7 @@ bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& s
       s = (a * fb - b * fa) / (fb - fa);
       real fc = 0;
       if (!h(s, fc)) return false;
-      if (std::fabs(fc) <= 1e-7L || std::fabs(b - a) <= 1e-12L) break;
+      if (std::fabs(fc) <= onboundary || std::fabs(b - a) <= 1e-12L) break;
       if ((fc < 0) == (fb < 0)) {
         b = s;
         fb = fc;
@@ -405,6 +411,10 @@ int16 fractfilled(const fractstate& fs) { return fs.porosityfill || fs.fractstep
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
   const eqtables& q = eqtab;
   bulkshare low;
+  // The modes of the step before, for a phase that runs out here.
+  real before[maxem + 1];
+  std::copy(fs.rockmode, fs.rockmode + maxem + 1, before);
+  const bool known = fs.rockmodes;
   fs.rockmodes = q.nmode > 0;
   if (q.nmode > 0) {
     // Modes solved with the bulk, or by the pseudosection bookkeeping.
@@ -430,6 +440,9 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
     // in it; at step 0, where no step was taken, where the phase comes in.
     const int16 seeker = seekerof(low.name);
     fs.passedby = fs.fractstep > 0 ? seeker : 0;
+    fs.passedfromzero = false;
+    for (int p = 1; p <= nph && fs.passedby > 0 && known; ++p)
+      if (batchrec[1].in[p] && phasename(p) == low.name) fs.passedfromzero = std::fabs(before[p]) <= fillroundoff;
     fs.comingin = fs.fractstep == 0 ? seeker : 0;
     line += fs.comingin > 0 ? "the rock does not hold " + low.name : low.name + " runs out";
     if (seeker > 0)
