@@ -97,6 +97,11 @@ std::string steptext(int step, real p, real t) {
          "\xA1" "C)";
 }
 
+// A phase within 1e-12 of the porosity is at it: what the solve finds
+// beyond that (the first step repeated with the porosity just filled comes
+// back at it to the last digits) is rounding, not an excess to remove.
+constexpr real atporosity = 1e-12L;
+
 // Once the first filling has brought the fractionating phase to the
 // porosity (and at every step after step 0), the phase stays at it: at a
 // porosity of 0 the mass balance leaves its mode at 0 but for round-off, and
@@ -209,10 +214,6 @@ void dofract(fractstate& fs) {
   fs.modesheld = false;
   real& f = rbiprop[0][fs.fractpos];
   const real d = f - porosity;
-  // A phase within 1e-12 of the porosity is at it: what the solve finds
-  // beyond that (the first step repeated with the porosity just filled comes
-  // back at it to the last digits) is rounding, not an excess to remove.
-  constexpr real atporosity = 1e-12L;
   const bool nothing = !(d > atporosity);
   fs.porosityfill = fs.fractstep == 0 && !fs.porosityfill && firstfilling(fs);
   real rest = 1, kept = 1;  // factors of fractrest and fractcomp
@@ -644,7 +645,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   if (fs.nfractevent == 1) {
     fs.firstloss = 0;
     const real f = rbiprop[0][fs.fractpos];
-    if (f > porosity) {
+    if (f - porosity > atporosity) {
       if (f >= 1) fills("printfractresults");
       for (int p = 1; p <= calcset.nrbiprop; ++p)
         if (p != fs.fractpos) rbiprop[0][p] *= (1 - porosity) / (1 - f);
@@ -662,7 +663,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
     if (at == 0 && q.xname[q.nx + m] == fractname) at = m;
   }
   if (at == 0) bombout("printfractresults", "bad name \"" + fractname + "\"", yourfault);
-  if (mode[at] > porosity) {
+  if (mode[at] - porosity > atporosity) {
     if (mode[at] >= 1) fills("printfractresults");
     for (int m = 1; m <= q.nmode; ++m)
       if (m != at) mode[m] *= (1 - porosity) / (1 - mode[at]);
