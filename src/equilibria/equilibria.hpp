@@ -203,6 +203,7 @@ struct fractstate {
   int16 fractstep = 0, fractpos = 0, nfractevent = 0;
   int16 fractphase = 0;  // the fractionating phase's number (solution phases, then pure ones)
   int16 passedby = 0;  // the later batch seeking the phase batch 1 lost after step 0
+  bool passedfromzero = false;  // that phase was at 0 at the step before (a porosity of 0)
   int16 comingin = 0;  // the later batch seeking the phase batch 1 does not hold at step 0
   bool onpath = false;  // the later batch's point is where the path itself meets its boundary
   bool modesheld = false;  // batch 1's modes at this step hold every phase (and are the rbi proportions)

@@ -97,6 +97,11 @@ std::string steptext(int step, real p, real t) {
          "\xA1" "C)";
 }
 
+// A phase within 1e-12 of the porosity is at it: what the solve finds
+// beyond that (the first step repeated with the porosity just filled comes
+// back at it to the last digits) is rounding, not an excess to remove.
+constexpr real atporosity = 1e-12L;
+
 // Once the first filling has brought the fractionating phase to the
 // porosity (and at every step after step 0), the phase stays at it: at a
 // porosity of 0 the mass balance leaves its mode at 0 but for round-off, and
@@ -209,10 +214,6 @@ void dofract(fractstate& fs) {
   fs.modesheld = false;
   real& f = rbiprop[0][fs.fractpos];
   const real d = f - porosity;
-  // A phase within 1e-12 of the porosity is at it: what the solve finds
-  // beyond that (the first step repeated with the porosity just filled comes
-  // back at it to the last digits) is rounding, not an excess to remove.
-  constexpr real atporosity = 1e-12L;
   const bool nothing = !(d > atporosity);
   fs.porosityfill = fs.fractstep == 0 && !fs.porosityfill && firstfilling(fs);
   real rest = 1, kept = 1;  // factors of fractrest and fractcomp
@@ -286,6 +287,9 @@ bool fractoblique() { return fractdp != 0 && fractdt != 0; }
 
 namespace {
 
+// How near (K) the path's T comes to a boundary's to lie on it.
+constexpr real onboundary = 1e-7L;
+
 // How far along the step (as a share of it, towards `to`: 1 the next step,
 // -1 the one before) the path stays inside the P-T window and above 0 kbar,
 // from the step at p, t (inside).
@@ -332,6 +336,9 @@ bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& s
     const real end = windowshare(p0, t0, to);
     real b = end, fb = 0;
     if (end == 0 || !h(end, fb)) return false;
+    // A phase at 0 where the step behind begins (a porosity of 0) went
+    // from that point: its boundary, to the solver's accuracy, is met there.
+    if (to < 0 && fs.passedfromzero) fb = 0;
     // The next step's own value is not within the step, a window's end is.
     if (fb == 0 && to > 0 && end == 1) return false;
     if (fb != 0 && (fa < 0) == (fb < 0)) return false;
@@ -342,7 +349,7 @@ bool fractpathboundary(fractstate& fs, int16 batch, real tb, const pathsolver& s
       s = (a * fb - b * fa) / (fb - fa);
       real fc = 0;
       if (!h(s, fc)) return false;
-      if (std::fabs(fc) <= 1e-7L || std::fabs(b - a) <= 1e-12L) break;
+      if (std::fabs(fc) <= onboundary || std::fabs(b - a) <= 1e-12L) break;
       if ((fc < 0) == (fb < 0)) {
         b = s;
         fb = fc;
@@ -405,6 +412,10 @@ int16 fractfilled(const fractstate& fs) { return fs.porosityfill || fs.fractstep
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
   const eqtables& q = eqtab;
   bulkshare low;
+  // The modes of the step before, for a phase that runs out here.
+  real before[maxem + 1];
+  std::copy(fs.rockmode, fs.rockmode + maxem + 1, before);
+  const bool known = fs.rockmodes;
   fs.rockmodes = q.nmode > 0;
   if (q.nmode > 0) {
     // Modes solved with the bulk, or by the pseudosection bookkeeping.
@@ -430,6 +441,9 @@ bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt)
     // in it; at step 0, where no step was taken, where the phase comes in.
     const int16 seeker = seekerof(low.name);
     fs.passedby = fs.fractstep > 0 ? seeker : 0;
+    fs.passedfromzero = false;
+    for (int p = 1; p <= nph && fs.passedby > 0 && known; ++p)
+      if (batchrec[1].in[p] && phasename(p) == low.name) fs.passedfromzero = std::fabs(before[p]) <= fillroundoff;
     fs.comingin = fs.fractstep == 0 ? seeker : 0;
     line += fs.comingin > 0 ? "the rock does not hold " + low.name : low.name + " runs out";
     if (seeker > 0)
@@ -631,7 +645,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
   if (fs.nfractevent == 1) {
     fs.firstloss = 0;
     const real f = rbiprop[0][fs.fractpos];
-    if (f > porosity) {
+    if (f - porosity > atporosity) {
       if (f >= 1) fills("printfractresults");
       for (int p = 1; p <= calcset.nrbiprop; ++p)
         if (p != fs.fractpos) rbiprop[0][p] *= (1 - porosity) / (1 - f);
@@ -649,7 +663,7 @@ void printfractresults(fractstate& fs, const bemvector& phases, real eqp, real e
     if (at == 0 && q.xname[q.nx + m] == fractname) at = m;
   }
   if (at == 0) bombout("printfractresults", "bad name \"" + fractname + "\"", yourfault);
-  if (mode[at] > porosity) {
+  if (mode[at] - porosity > atporosity) {
     if (mode[at] >= 1) fills("printfractresults");
     for (int m = 1; m <= q.nmode; ++m)
       if (m != at) mode[m] *= (1 - porosity) / (1 - mode[at]);

@@ -834,5 +834,30 @@ TEST(FractPath, TheFirstBoundaryIsThatOfTheRockAfterTheFirstFilling) {
   }
 }
 
+TEST(FractPath, APhaseThatWentFromAStepsStartIsMetThere) {
+  // The melt of fract_cooling_from_above_liquidus heated while
+  // decompressed, every olivine crystal leaving (its derivation, "Another
+  // path"): the path met the liquidus of the rock before the filling
+  // within the first step (5.7984 kbar, 1869.681 C), which tells nothing
+  // of the filled melt; that melt lies on its own liquidus at step 0's
+  // point, and olivine runs out at step 1. Batch 2 meets the boundary at
+  // the point olivine went from, step 0's (x(liq) 0.2962), not at the
+  // boundary's T at step 1's P, off the path.
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const outcome o = runcase("fract_cooling_from_above_liquidus", "pg-mg.txt",
+                            {{"fract yes ol 0 0 5 1880 0 -20 10", "fract yes ol 0 0 5.869 1854.19 -0.1773 38.908 2"}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::size_t before = o.out.find("\n  5.7984  1869.681    0.2000 ");
+  ASSERT_NE(before, std::string::npos) << o.out;
+  const std::size_t filled = o.out.find("<--repeating first step", before);
+  ASSERT_NE(filled, std::string::npos) << o.out.substr(before);
+  const std::size_t out = o.out.find(rule + "step 1 (5.692 kbar, 1893.10\xA1" "C): ol runs out\nbatch 2 seeking ol mode 0 follows\n", filled);
+  ASSERT_NE(out, std::string::npos) << o.out.substr(filled);
+  const std::size_t point = o.out.find("\n  5.8690  1854.190    0.2962 ", out);
+  ASSERT_NE(point, std::string::npos) << o.out.substr(out);
+  EXPECT_NE(o.out.find(rule + "losing ol by batch 2\n\nmore phase diagram calculations ? ", point), std::string::npos);
+  EXPECT_EQ(count(o.out, "losing ol by batch 2"), 1u);
+}
+
 }  // namespace
 

@@ -510,6 +510,23 @@ TEST_F(Fractionation, ABoundarySoughtOnAPathThatChangesPAndTTogether) {
     EXPECT_EQ(fs.hslope, w.s == 0 ? 0 : 80 * w.dp - w.dt > 0 ? 1 : -1);
     EXPECT_LE(nsolved, 3);
   }
+  // The phase lost in the step just taken was at 0 where that step began
+  // (a porosity of 0): the step behind starts on its boundary, which the
+  // solve there puts a rounding away (h(-1) = 1012 - T0 = -1e-5 K, the sign
+  // of h(0)); met there, at 4.9 kbar, and only then.
+  fractdp = 0.1L;
+  fractdt = 20;
+  thigh = 1500;
+  batchrec[1].t[1] = 1012.00001L;
+  for (const bool fromzero : {false, true}) {
+    SCOPED_TRACE(fromzero);
+    fractstate fs;
+    fs.passedby = 2;
+    fs.passedfromzero = fromzero;
+    failat = false;
+    EXPECT_EQ(fractpathboundary(fs, 2, 1000, linearboundary), fromzero);
+    EXPECT_NEAR(solvedp, 4.9L, 1e-12L);
+  }
 }
 
 TEST_F(Fractionation, ABoundaryWhereAnotherPhaseIsBelowZeroIsNoneOfTheRock) {
