@@ -113,24 +113,36 @@ int solutionphases(int* first) {
 
 }  // namespace
 
-unstable judgestability(real P, real T) {
+unstable judgestability(real P, real T, bool pairsonly) {
   const eqtables& q = eqtab;
   int first[maxss + 1];
   const int n = solutionphases(first);
+  bool paired[maxss + 1] = {};
   for (int a = 1; a <= n; ++a) {
     const int16 pa = q.emphase[first[a]];
     const eqvector xa = phasevariables(first[a]);
     for (int b = a + 1; b <= n; ++b) {
       const int16 pb = q.emphase[first[b]];
       if (!samemodel(prec1[pa], prec1[pb])) continue;
+      paired[a] = paired[b] = true;
       const eqvector xb = phasevariables(first[b]);
       real gap = 0;
       for (int v = 1; v <= prec1[pa].nvar; ++v) gap = std::max(gap, std::fabs(xa[v] - xb[v]));
       if (gap < 1e-4L) return unstable{2, pa, pb};
     }
-    if (!convex(pa, xa, P, T)) return unstable{1, pa, 0};
+    if ((paired[a] || !pairsonly) && !convex(pa, xa, P, T)) return unstable{1, pa, 0};
   }
   return unstable{};
+}
+
+bool pairofonephase() {
+  const eqtables& q = eqtab;
+  int first[maxss + 1];
+  const int n = solutionphases(first);
+  for (int a = 1; a <= n; ++a)
+    for (int b = a + 1; b <= n; ++b)
+      if (samemodel(prec1[q.emphase[first[a]]], prec1[q.emphase[first[b]]])) return true;
+  return false;
 }
 
 bool spreadcopies(eqvector& x) {
