@@ -328,9 +328,10 @@ unstable judgestability(real P, real T, bool pairsonly = false);
 // pair of one phase, on the two sides of a solvus).
 bool pairofonephase();
 // Starting guesses (x in solver units) that set the phases of each a-x model
-// with more than one phase in the equilibrium apart; false when there are
-// none, or they would leave a site fraction at or below 0.
-bool spreadcopies(eqvector& x);
+// with more than one phase in the equilibrium apart, the first lowest
+// (reversed: highest); false when there are none, or they would leave a
+// site fraction at or below 0.
+bool spreadcopies(eqvector& x, bool reversed = false);
 // "  not an equilibrium at 5.00 kbar, 500.0°C: ol would unmix"
 std::string unstabletext(const unstable& u, real P, real T);
 

@@ -457,8 +457,11 @@ bool unstablepoint(driver& dv, const eqvector& start) {
   const bool pairsonly = calcset.dogminflag != yes;
   unstable u = dv.eqgood ? judgestability(P, T, pairsonly) : unstable{};
   if (dv.eqgood && u.kind == 0) return false;
-  eqvector x = start;
-  if (spreadcopies(x)) {
+  // A phase held by an isopleth keeps its composition: its partner is set
+  // apart on the one side and, that failing, on the other.
+  for (int order = 0; order < (pairsonly ? 2 : 1); ++order) {
+    eqvector x = start;
+    if (!spreadcopies(x, order == 1)) continue;
     eqtab.xvec = x;
     solvepoint(dv);
     // Near a solvus crest the pair's equations are nearly singular: the

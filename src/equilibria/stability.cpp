@@ -145,7 +145,7 @@ bool pairofonephase() {
   return false;
 }
 
-bool spreadcopies(eqvector& x) {
+bool spreadcopies(eqvector& x, bool reversed) {
   const eqtables& q = eqtab;
   int first[maxss + 1];
   const int n = solutionphases(first);
@@ -162,9 +162,10 @@ bool spreadcopies(eqvector& x) {
       }
     if (nc < 2) continue;
     // member i of c at the fraction (i - 1/2)/c of the range of each of its
-    // compositional variables (order variables stay where they start)
+    // compositional variables (order variables stay where they start);
+    // reversed, member c + 1 - i there
     for (int i = 1; i <= nc; ++i) {
-      const int k = first[group[i]];
+      const int k = first[group[reversed ? nc + 1 - i : i]];
       const ptype1& ph = prec1[q.emphase[k]];
       eqvector y = phasevariables(k);
       for (int v = 1; v <= ph.nvar; ++v)
