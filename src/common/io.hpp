@@ -74,6 +74,14 @@ bool iskill(std::string_view answer);
 inline const char* maintainercontact = "paragenium-maintainer@example.org";
 
 // ---- console prompts ------------------------------------------------------------------
+// A word as a message names it: whole up to 20 characters, longer ones cut.
+std::string shownword(std::string_view w);
+// "w" or "w1 ... w2": the first and last of `count` words left out.
+std::string spantext(int count, std::string_view first, std::string_view last);
+// What a list that holds `use` items leaves out of `total` given, whose
+// first and last are named: `given` says what was given ("45 values
+// typed"), e.g. "45 values typed, more than 40 : 5 not used, 0.5 ... 0.9".
+std::string notusedtext(std::string_view given, int use, int total, std::string_view first, std::string_view last);
 // Reads one answer line into words; a line of more than 255 characters is
 // cut before the first word that runs past them, and the rest, not read, is
 // returned ("" when nothing was cut).

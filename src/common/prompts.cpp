@@ -3,6 +3,23 @@
 
 namespace pg {
 
+// A word as a message names it: whole up to 20 characters, longer ones cut
+// there and marked with an ellipsis.
+std::string shownword(std::string_view w) {
+  if (w.size() <= static_cast<std::size_t>(sslen)) return std::string(w);
+  return std::string(w.substr(0, sslen)) + "\xC9";
+}
+
+// "w" or "w1 ... w2": the first and last of some words left out.
+std::string spantext(int count, std::string_view first, std::string_view last) {
+  return count == 1 ? shownword(first) : shownword(first) + " ... " + shownword(last);
+}
+
+std::string notusedtext(std::string_view given, int use, int total, std::string_view first, std::string_view last) {
+  return std::string(given) + ", more than " + wholestring(use) + " : " + wholestring(total - use) + " not used, " +
+         spantext(total - use, first, last);
+}
+
 namespace {
 
 // Reads one console line, keeping at most 255 characters. False at end of input.
@@ -25,18 +42,6 @@ std::string echoof(const strings& words, int n) {
   if (e.size() > linelen + 1) e.erase(0, 1);
   if (e.size() > linelen) e.resize(linelen);
   return e;
-}
-
-// A word as a message names it: whole up to 20 characters, longer ones cut
-// there and marked with an ellipsis.
-std::string shownword(std::string_view w) {
-  if (w.size() <= static_cast<std::size_t>(sslen)) return std::string(w);
-  return std::string(w.substr(0, sslen)) + "\xC9";
-}
-
-// "w" or "w1 ... w2": the first and last of some words left out.
-std::string spantext(int count, std::string_view first, std::string_view last) {
-  return count == 1 ? shownword(first) : shownword(first) + " ... " + shownword(last);
 }
 
 // The words of s: how many, and the first and the last.
@@ -201,10 +206,8 @@ void readreals(std::string_view prompt, real* values, int capacity, int16& n, in
   for (int k = 1; k <= total; ++k)
     if (iskill(all[k])) killrun();
   if (use > 0 && total > use)
-    putstr(0,
-           wholestring(total) + " values typed, more than " + wholestring(use) + " : " + wholestring(total - use) +
-               " not used, " + spantext(total - use, all[use + 1].view(), all[total].view()),
-           1, mconsole | mlog);
+    putstr(0, notusedtext(wholestring(total) + " values typed", use, total, all[use + 1].view(), all[total].view()), 1,
+           mconsole | mlog);
   // A list longer than the capacity is cut to its first values.
   if (n > capacity) n = static_cast<int16>(capacity);
   for (int e = 1; e <= n; ++e) {

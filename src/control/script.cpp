@@ -67,9 +67,13 @@ bool wholein(real x, int lo, int hi, int16& i) {
   return true;
 }
 
-void nextentry(int16& count, int cap, std::string_view toomany) {
+void capacitystop(const line& l, std::string_view what, int count, int limit) {
+  stop(l.place + ": too many " + std::string(what) + capacitytail(wholestring(count), limit));
+}
+
+void nextentry(const line& l, int16& count, int cap, std::string_view what) {
   count = static_cast<int16>(count < 0 ? 1 : count + 1);
-  if (count > cap) stop(toomany);
+  if (count > cap) capacitystop(l, what, count, cap);
 }
 
 int16 paramkind(std::string_view name, std::string_view what) {
@@ -389,29 +393,37 @@ const keyword table[] = {
 };
 
 // Reads one logical line of f: physical lines ending in a lone "\" continue
-// it. Returns the reason the line cannot be read, nullptr when it can.
-const char* readcontrol(textfile& f, strings& words, int16& n) {
+// it, at most 49 of them. Returns why the line cannot be read, naming the
+// file and the line where it starts, empty when it can; `start` is that line.
+std::string readcontrol(textfile& f, strings& words, int16& n, long& start) {
+  constexpr int maxphysical = 49;
   n = 0;
+  start = 0;
   int nlines = 0;
   bool more;
   do {
     strings phys;
     int16 pn = 0;
     readwords(f, phys, pn, true);
-    ++nlines;
+    if (++nlines == 1) start = f.lineno();
     const bool continued = pn >= 1 && phys[pn] == "\\";
     if (continued) --pn;
-    if (pn > 0) {
-      if (n + pn > maxwords) return "too many strings in a line";
+    if (pn > 0 && nlines <= maxphysical) {
+      if (n + pn > maxwords)
+        return lineplace(f.name(), start) + ": more than the " + wholestring(maxwords) +
+               " words a line holds: " + shownword(phys[maxwords - n + 1].view());
       for (int k = 1; k <= pn; ++k) words[n + k] = phys[k];
       n = static_cast<int16>(n + pn);
     }
-    // A continuation on the last line of the file has nothing to join.
-    more = continued && pn > 0 && nlines < 50 && !f.eof();
+    // A continuation on the last line of the file has nothing to join. A
+    // line continued too long is read to its end, to be counted.
+    more = continued && pn > 0 && !f.eof();
   } while (more);
-  if (nlines >= 50) return "multiline gone berko";
+  if (nlines > maxphysical)
+    return lineplace(f.name(), start) + ": too many physical lines in one continued line" +
+           capacitytail(wholestring(nlines), maxphysical);
   for (int k = n + 1; k <= maxwords; ++k) words[k].clear();
-  return nullptr;
+  return {};
 }
 
 }  // namespace
@@ -461,7 +473,8 @@ sstring scriptaxsuffix(const std::string& name) {
   while (!f.eof()) {
     int16 n = 0;
     // A line the reader would refuse ends the look: the reading reports it.
-    if (readcontrol(f, words, n) != nullptr) break;
+    long start;
+    if (!readcontrol(f, words, n, start).empty()) break;
     if (n == 0) continue;
     if (words[1].size() > 0 && words[1][0] == '*') break;
     if (words[1] != "axfile") continue;
@@ -511,7 +524,9 @@ void readall() {
   if (!datafile.eof()) {
     for (;;) {
       int16 n = 0;
-      if (const char* why = readcontrol(datafile, words, n)) bombout("readcontrol", why, yourfault);
+      long start;
+      if (const std::string why = readcontrol(datafile, words, n, start); !why.empty())
+        bombout("readcontrol", why, yourfault);
       bool finished = false;
       if (n > 0) {
         if (words[1].size() > 0 && words[1][0] == '*') {
@@ -520,7 +535,7 @@ void readall() {
           controlboolean flag;
           int16 last;
           controlflag(words, n, flag, last);
-          line l{words, n, flag, last, notfail, {}};
+          line l{words, n, flag, last, notfail, {}, lineplace(datafile.name(), start)};
           const keyword* kw = nullptr;
           for (int k = 0; k < count && !kw; ++k)
             if (words[1] == vocab[k].name) kw = &vocab[k];

@@ -190,7 +190,7 @@ void kwbatch(line& l) {
     b.np = iv[2];
     b.nt = iv[3];
     if (b.np < 1 || b.nt < 1) stop("not enough batch PT");
-    if (b.np * b.nt > maxbatchpt) stop("too many batch PT");
+    if (b.np * b.nt > maxbatchpt) capacitystop(l, "P-T points in a batch", b.np * b.nt, maxbatchpt);
     rrvector v;
     if (!reals(l, c.k - 1, b.np + b.nt, v, got)) stop("insufficient info in batch (2)");
     for (int i = 1; i <= b.np; ++i) b.p[i] = v[i];
@@ -418,9 +418,12 @@ void kwbatchreq(line& l) {
   } else {
     int m = batchnumbers(l, 1, iv, "batchreq not given an index", "batchreq not in range");
     const int k = scr.nbatchreq < 0 ? 1 : scr.nbatchreq + 1;
-    // More requests than batches are dropped, all of them.
-    if (k > scr.nbatch || k > maxbatch) {
-      scr.nbatchreq = 0;
+    // A request line holds one place per batch: one more is not used, and
+    // named; the lines that fit are kept.
+    if (k > scr.nbatch) {
+      l.fail = bunginfo;
+      l.why.push_back(l.text() + " : not used, " + wholestring(k) + " lines for " + wholestring(scr.nbatch) +
+                      (scr.nbatch == 1 ? " batch" : " batches"));
       return;
     }
     scr.nbatchreq = static_cast<int16>(k);

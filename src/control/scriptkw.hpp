@@ -26,6 +26,7 @@ struct line {
   int16 last;
   failtype fail = notfail;
   std::vector<std::string> why{};  // what was refused: one report line each
+  std::string place{};             // "pg-a.txt line 7": where the line starts
 
   // Word k, empty beyond the end of the line.
   std::string_view word(int k) const {
@@ -83,9 +84,13 @@ bool intword(std::string_view word, int16& i);
 // lo to hi. A value outside the field is refused, never wrapped.
 bool wholein(real x, int lo, int hi, int16& i);
 
+// Stops for a line that would fill a table of the script past its end,
+// naming the file and line, what is too many, the count and the limit.
+[[noreturn]] void capacitystop(const line& l, std::string_view what, int count, int limit);
+
 // Counts one more line of a list whose count is -1 until its first line;
-// stops with `toomany` when the count passes `cap`.
-void nextentry(int16& count, int cap, std::string_view toomany);
+// stops naming `what` ("nudges") when the count passes `cap`.
+void nextentry(const line& l, int16& count, int cap, std::string_view what);
 
 // The kind of a phase-model parameter name: 1 for "W(..)", 2 for "a(..)",
 // 3 for "DQF(..)". Any other name stops with `what` followed by " (1)" (too

@@ -16,6 +16,22 @@ namespace pg::script {
 
 namespace {
 
+// A line of more names than its list holds: the names from word k on are
+// not used, and the line names them (`valued`: a number after a name is its
+// value, no name).
+void namesnotused(line& l, int k, int cap, bool valued) {
+  int total = cap, first = 0, last = 0;
+  for (; k <= l.n; ++k) {
+    const valuetype v = whatis(l.word(k));
+    if (valued && (v == aninteger || v == areal)) continue;
+    ++total;
+    if (first == 0) first = k;
+    last = k;
+  }
+  l.fail = bunginfo;
+  l.why.push_back(notusedtext(wholestring(total) + " names", cap, total, l.word(first), l.word(last)));
+}
+
 // Names with an optional value each; activities (mu false) or chemical
 // potentials (mu true). The value of a name without one is the mark "to be
 // set": 10 for an activity, 0 for a chemical potential.
@@ -47,7 +63,7 @@ void namevalues(line& l, controlboolean& sw, bool mu) {
   int k = l.last + 1;
   while (k <= l.n) {
     if (q == maxlna) {  // more names than variables
-      l.fail = bunginfo;
+      namesnotused(l, k, maxlna, true);
       break;
     }
     ++q;
@@ -81,15 +97,17 @@ void namevalues(line& l, controlboolean& sw, bool mu) {
   count = q;
 }
 
-// The phase-name lists: at most `cap` names fill the list; more are ignored.
-// Each holds the name its word gives (its first 20 characters).
+// The phase-name lists: at most `cap` names fill the list; more are named
+// as not used. Each holds the name its word gives (its first 20 characters).
 template <class T>
 void namelist(line& l, controlboolean& sw, T* list, int16& count, int cap) {
   sw = l.flag;
   if (l.flag == no) return;
   int16 m = 0;
-  for (int k = l.last + 1; k <= l.n && m < cap; ++k) list[++m] = sstring(l.word(k));
+  int k = l.last + 1;
+  for (; k <= l.n && m < cap; ++k) list[++m] = sstring(l.word(k));
   count = m;
+  if (k <= l.n) namesnotused(l, k, cap, false);
 }
 
 // The parameter word of a nudge: "W(..)", "a(..)" or "DQF(..)", optionally
@@ -404,8 +422,8 @@ void kwsamecoding(line& l) {
     if (l.flag != yes || l.after() < 1) {
       scr.samecoding = no;
     } else {
-      if (scr.nsamecoding >= maxsamecode) stop("too many samecodings");
-      if (l.after() > maxsamecodeitem) stop("too many items in a samecoding");
+      if (scr.nsamecoding >= maxsamecode) capacitystop(l, "samecoding lines", scr.nsamecoding + 1, maxsamecode);
+      if (l.after() > maxsamecodeitem) capacitystop(l, "items in a samecoding line", l.after(), maxsamecodeitem);
       scr.nsamecoding = static_cast<int16>(scr.nsamecoding < 0 ? 1 : scr.nsamecoding + 1);
       nsamecodeitem[scr.nsamecoding] = static_cast<int16>(l.after());
       for (int j = 1; j <= l.after(); ++j) samecodename[scr.nsamecoding][j] = l.word(l.last + j);
@@ -416,7 +434,7 @@ void kwsamecoding(line& l) {
 
 void kwxyzguess(line& l) {
   guessline(l, scr.xyzguess, scr.nxyz, [&l](real val) {
-    nextentry(scr.nxyz, maxxyz, "too many xyzguess");
+    nextentry(l, scr.nxyz, maxxyz, "xyzguess lines");
     xyzname[scr.nxyz] = l.word(l.last + 1);
     xyzval[scr.nxyz] = val;
     xyzsd[scr.nxyz] = 0;
@@ -440,7 +458,7 @@ void kwxyzguess(line& l) {
 
 void kwmodeguess(line& l) {
   guessline(l, scr.modeguess, scr.nmodeguess, [&l](real val) {
-    nextentry(scr.nmodeguess, maxmodeguess - 2, "too many modeguess");
+    nextentry(l, scr.nmodeguess, maxmodeguess - 2, "modeguess lines");
     modeguessname[scr.nmodeguess] = l.word(l.last + 1);
     modeguessval[scr.nmodeguess] = val;
   });
@@ -448,7 +466,7 @@ void kwmodeguess(line& l) {
 
 void kwnudge(line& l) {
   if (l.flag == no || l.after() < 2) return;
-  nextentry(scr.nnudge, maxnudge, "too many nudges");
+  nextentry(l, scr.nnudge, maxnudge, "nudges");
   raisemark(listsused.nudge, scr.nnudge);
   nudgetype& rec = nudgerec[scr.nnudge];
   rec = nudgetype{};

@@ -118,7 +118,7 @@ void kwmcrange(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info");
-  nextentry(scr.nmcrange, maxmc, "too many mcrange");
+  nextentry(l, scr.nmcrange, maxmc, "mcrange lines");
   raisemark(listsused.mcrange, scr.nmcrange);
   mcrangerec[scr.nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
 }
@@ -128,7 +128,7 @@ void kwmcfunc(line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcfunc info (1)");
-  nextentry(scr.nmcfunc, maxmc, "too many mcfunc");
+  nextentry(l, scr.nmcfunc, maxmc, "mcfunc lines");
   raisemark(listsused.mcfunc, scr.nmcfunc);
   mcfunctype& f = mcfuncrec[scr.nmcfunc];
   f = mcfunctype{};
@@ -156,7 +156,7 @@ void kwmc(line& l) {
     echomc();
     return;
   }
-  nextentry(scr.nmc, maxmc, "too many mc");
+  nextentry(l, scr.nmc, maxmc, "mc lines");
   raisemark(listsused.mc, scr.nmc);
   mctype& m = mcrec[scr.nmc];
   m = mctype{};
@@ -210,12 +210,15 @@ void kwmccorr(line& l) {
     return;
   }
   scr.mccorron = true;
-  nextentry(scr.nmccorr, maxmc, "too many correlations");
+  nextentry(l, scr.nmccorr, maxmc, "mccorr lines");
   raisemark(listsused.mccorr, scr.nmccorr);
   mccorrtype& m = mccorrrec[scr.nmccorr];
   m = mccorrtype{};
   const std::string_view third = l.word(l.last + 3);
-  m.pair = !(whatis(third) == areal || third == "0");
+  // A number third (0, 1 or -1 written whole too) ends a line of two ranges;
+  // a pair of phase parameters has a phase name there.
+  const valuetype v = whatis(third);
+  m.pair = !(v == areal || v == aninteger);
   std::string_view corrword;
   if (m.pair) {
     phasenames(l.word(l.last + 1), m.side[1]);
@@ -230,7 +233,15 @@ void kwmccorr(line& l) {
     m.side[2].phname[1] = l.word(l.last + 2);
     corrword = third;
   }
-  if (!realword(corrword, m.corr)) scr.nmccorr = 0;  // all correlations dropped
+  if (!realword(corrword, m.corr)) {
+    scr.nmccorr = 0;  // all correlations dropped
+  } else if (!(m.corr >= -1 && m.corr <= 1)) {
+    // A correlation lies from -1 to 1; a value beyond is refused, named with
+    // its line, and the correlations are dropped as for a word.
+    l.fail = bunginfo;
+    l.why.push_back("correlation " + std::string(corrword) + " not from -1 to 1 (" + l.place + ")");
+    scr.nmccorr = 0;
+  }
   echomccorr();
 }
 

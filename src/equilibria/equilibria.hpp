@@ -343,12 +343,18 @@ bool heldonface(int16 p, int16 m, real& guess);
 struct unstable {
   int16 kind = 0, a = 0, b = 0;
 };
-// The verdict on the equilibrium in eqtab (unknowns in own units) at P, T.
-unstable judgestability(real P, real T);
+// The verdict on the equilibrium in eqtab (unknowns in own units) at P, T;
+// pairsonly: the spinodal of only those phases that share their a-x model
+// with another phase of the equilibrium.
+unstable judgestability(real P, real T, bool pairsonly = false);
+// Whether the equilibrium in eqtab holds two phases of one a-x model (a
+// pair of one phase, on the two sides of a solvus).
+bool pairofonephase();
 // Starting guesses (x in solver units) that set the phases of each a-x model
-// with more than one phase in the equilibrium apart; false when there are
-// none, or they would leave a site fraction at or below 0.
-bool spreadcopies(eqvector& x);
+// with more than one phase in the equilibrium apart, the first lowest
+// (reversed: highest); false when there are none, or they would leave a
+// site fraction at or below 0.
+bool spreadcopies(eqvector& x, bool reversed = false);
 // "  not an equilibrium at 5.00 kbar, 500.0°C: ol would unmix"
 std::string unstabletext(const unstable& u, real P, real T);
 

@@ -112,12 +112,13 @@ std::string valuetext(real v) {
 // The list of typed or zero values kept by the value tests; false when none is left.
 bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {
   int16 kept = 0;
-  std::string refused;  // the values of a compositional variable that its phase does not allow
+  std::string refused;  // the values of a mode outside 0 to below 1, of a variable that its phase does not allow
   for (int i = 1; i <= n; ++i) {
     real x = v[i];
     bool ok;
     if (rd.kind == isokind::mode) {
       ok = x >= 0 && x < 1;
+      if (!ok) refused += " " + valuetext(x);
     } else if (rd.kind == isokind::xco2) {
       ok = x >= 0 && x <= 1;
       if (x < 10 * macheps) x = 0.0001L;
@@ -129,13 +130,11 @@ bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {
     if (ok) isovalue[k][++kept] = x;
   }
   rd.step = 0;
-  if (rd.kind != isokind::mode && kept > 0 && kept < n)
+  if (kept > 0 && kept < n)
     putstr(0, "some of the values are not legal and have been ignored" + (refused.empty() ? "" : ":" + refused),
            1, mcl);
   if (kept == 0) {
-    if (rd.kind == isokind::mode)
-      putstr(0, "none of the values are in the range 0<->1 - all ignored", 1, mcl);
-    else if (rd.kind == isokind::xco2)
+    if (rd.kind == isokind::xco2)
       bombout("readisopleth", "no x(CO2) in range", yourfault);
     else
       putstr(0, refused.empty() ? "no values are legal - all ignored" : "no values are legal:" + refused, 1, mcl);
@@ -144,8 +143,9 @@ bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {
   return kept > 0;
 }
 
-// Why a value of a compositional variable is not legal, before it is asked again.
+// Why a value is not legal, before it is asked again.
 std::string legalrule(const isoread& rd) {
+  if (rd.kind == isokind::mode) return "the mode of " + rd.name + " must be at least 0 and below 1 : try again";
   const ptype1& ph = prec1[rd.phase];
   const varrec& vr = ph.vars[rd.var];
   return rd.name + " must lie in " + valuetext(vr.lo) + " <-> " + valuetext(vr.hi) + ", every site fraction of " +
@@ -239,8 +239,8 @@ bool readvalues(isoread& rd, int16 k) {
          (rd.kind == isokind::mode ? "specifying mode isopleths for " : "specifying isopleths for ") + rd.name +
              ":",
          1, mcl);
-  // A compositional variable none of whose typed values is legal is asked
-  // again: dropping its isopleth would silently make the run another
+  // A mode or compositional variable none of whose typed values is legal is
+  // asked again: dropping its isopleth would silently make the run another
   // calculation.
   for (int tries = 1;; ++tries) {
     n = 0;  // as many as are typed
@@ -257,7 +257,7 @@ bool readvalues(isoread& rd, int16 k) {
       v[n = 1] = 0;
     }
     // nothing typed withdraws the isopleth, as its message says
-    if (keeplist(rd, k, v, n) || rd.kind != isokind::variable || n == 0) return nisovalue[k] > 0;
+    if (keeplist(rd, k, v, n) || rd.kind == isokind::xco2 || n == 0) return nisovalue[k] > 0;
     if (tries == 5) bombout("readisopleth", "too many tries", yourfault);
     putstr(0, legalrule(rd), 1, mcl);
   }

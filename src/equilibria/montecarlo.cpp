@@ -161,21 +161,40 @@ void covariances(const mcstate& mc) {
   conwrite("\n");
 }
 
+// The factor L of the covariances, L L' = mccov, each row on standard
+// output. A correlation of exactly 1 or -1 (or a quantity without spread)
+// leaves the matrix semi-definite: a pivot of 0 within rounding makes that
+// quantity move with those before it (the two values of a correlation of 1
+// move together). A negative pivot, or a quantity that a pivot of 0 cannot
+// follow, means that the mccorr lines contradict one another: no draws have
+// those correlations.
 void cholesky(int n) {
+  auto contradict = [](int i) {
+    bombout("setupmc",
+            "the correlations of the mccorr lines contradict one another (quantity " + wholestring(i) +
+                " of the correlation matrix): no draws can have them all",
+            yourfault);
+  };
   for (int i = 1; i <= n; ++i) {
     std::string line;
     addwholetoline(2, line, i);
     for (int j = 1; j < i; ++j) {
       real sum = mccov[i][j];
       for (int k = 1; k < j; ++k) sum -= mcchol[i][k] * mcchol[j][k];
-      mcchol[i][j] = sum / mcchol[j][j];
+      if (mcchol[j][j] > 0)
+        mcchol[i][j] = sum / mcchol[j][j];
+      else if (std::fabs(sum) <= 1e-12L * std::sqrt(mccov[i][i] * mccov[j][j]))
+        mcchol[i][j] = 0;
+      else
+        contradict(i);
       addrealtoline(4, true, 10, line, mcchol[i][j]);
     }
     real s = mccov[i][i];
     for (int k = 1; k < i; ++k) s -= mcchol[i][k] * mcchol[i][k];
-    addrealtoline(4, true, 10, line, s > 0 ? std::sqrt(s) : s);
+    if (std::fabs(s) <= 1e-12L * mccov[i][i]) s = 0;
+    addrealtoline(4, true, 10, line, s >= 0 ? std::sqrt(s) : s);
     conwrite(line + "\n");
-    if (s <= 0) bombout("setupmc", "choleski not positive definite", yourfault);
+    if (s < 0) contradict(i);
     mcchol[i][i] = std::sqrt(s);
     for (int j = i + 1; j <= n; ++j) mcchol[i][j] = 0;
   }
@@ -183,7 +202,8 @@ void cholesky(int n) {
     for (int j = 1; j <= n; ++j) {
       real sum = 0;
       for (int k = 1; k <= n; ++k) sum += mcchol[i][k] * mcchol[j][k];
-      if (std::fabs(sum - mccov[i][j]) > 1e-8L) bombout("setupmc", "choleski check fails", yourfault);
+      if (std::fabs(sum - mccov[i][j]) > 1e-8L)
+        bombout("setupmc", "the factor of the covariance matrix does not give it back", myfault);
     }
 }
 

@@ -531,21 +531,36 @@ void judgepoint(driver& dv) {
   dv.eqgood = in;
 }
 
-// A minimisation keeps a point only as a stable equilibrium. Phases of one
-// model that came out as one phase, on both sides of nothing, or not at all,
-// are solved once more from compositions set apart. A solved point that
-// stays unstable is not good and says so (true then).
+// A minimisation keeps a point only as a stable equilibrium; so does every
+// calculation with a pair of one phase (two phases of one a-x model), whose
+// two phases must lie outside their spinodal and apart. Phases of one model
+// that came out as one phase, on both sides of nothing, or not at all, are
+// solved once more from compositions set apart. A solved point that stays
+// unstable is not good and says so (true then).
 bool unstablepoint(driver& dv, const eqvector& start) {
-  const real P = curp, T = curt;
-  unstable u = dv.eqgood ? judgestability(P, T) : unstable{};
+  // P (kbar) and T (K) as solved, or held
+  real P = eqtab.xvec[1], T = eqtab.xvec[2];
+  const bool pairsonly = calcset.dogminflag != yes;
+  unstable u = dv.eqgood ? judgestability(P, T, pairsonly) : unstable{};
   if (dv.eqgood && u.kind == 0) return false;
-  eqvector x = start;
-  if (spreadcopies(x)) {
+  // A phase held by an isopleth keeps its composition: its partner is set
+  // apart on the one side and, that failing, on the other.
+  for (int order = 0; order < (pairsonly ? 2 : 1); ++order) {
+    eqvector x = start;
+    if (!spreadcopies(x, order == 1)) continue;
     eqtab.xvec = x;
     solvepoint(dv);
+    // Near a solvus crest the pair's equations are nearly singular: the
+    // solver stops within its tolerance of the pair, and a second solve from
+    // there brings it onto it.
+    if (dv.eqok && pairsonly) solvepoint(dv);
     extract(dv);
     judgepoint(dv);
-    if (dv.eqgood) u = judgestability(P, T);
+    if (dv.eqgood) {
+      P = eqtab.xvec[1];
+      T = eqtab.xvec[2];
+      u = judgestability(P, T, pairsonly);
+    }
     if (dv.eqgood && u.kind == 0) return false;
   }
   if (u.kind == 0) return false;
@@ -585,7 +600,7 @@ void point(driver& dv, const combvector& tuple) {
   extract(dv);
   judgepoint(dv);
   bool told = false;
-  if (calcset.dogminflag == yes && !belowzero) {
+  if (!belowzero && (calcset.dogminflag == yes || (dv.eqgood && pairofonephase()))) {
     const trapnote note(pointnote(dv.pt.phases), curp, curt);
     told = unstablepoint(dv, start);
   }
@@ -714,6 +729,8 @@ bool moreiterations(const driver& dv) {
 void endofrun(driver& dv) {
   if (nmcwant > 0 && nmcdone == nmcwant)
     conwrite("\n" + wholestring(dv.lists.nsuccess) + " successes in " + wholestring(dv.it.number()) + " runs.\n");
+  // The results of a Monte Carlo run were counted (its list opened).
+  const bool counted = dv.mc.run && dv.lists.open;
   if (dv.lists.open) {
     putstr(0, "{}};", 1, mpx);
     dv.lists.open = false;
@@ -722,6 +739,12 @@ void endofrun(driver& dv) {
     putstr(0, wholestring(nmcdone), 1, mout);
     putstr(0, wholestring(dv.mc.nlists), 1, mpx);
   }
+  // A counted Monte Carlo run whose iterations ran out before its results.
+  if (counted && nmcdone < nmcwant)
+    putstr(1,
+           "the " + wholestring(dv.it.number()) + (dv.it.number() == 1 ? " iteration" : " iterations") +
+               " ended with " + wholestring(nmcdone) + " of the " + wholestring(nmcwant) + " results wanted",
+           1, mconsole | mout | mlog);
   if (dv.mc.run) restoremontecarlo(dv.mc);
 }
 

@@ -113,27 +113,39 @@ int solutionphases(int* first) {
 
 }  // namespace
 
-unstable judgestability(real P, real T) {
+unstable judgestability(real P, real T, bool pairsonly) {
   const eqtables& q = eqtab;
   int first[maxss + 1];
   const int n = solutionphases(first);
+  bool paired[maxss + 1] = {};
   for (int a = 1; a <= n; ++a) {
     const int16 pa = q.emphase[first[a]];
     const eqvector xa = phasevariables(first[a]);
     for (int b = a + 1; b <= n; ++b) {
       const int16 pb = q.emphase[first[b]];
       if (!samemodel(prec1[pa], prec1[pb])) continue;
+      paired[a] = paired[b] = true;
       const eqvector xb = phasevariables(first[b]);
       real gap = 0;
       for (int v = 1; v <= prec1[pa].nvar; ++v) gap = std::max(gap, std::fabs(xa[v] - xb[v]));
       if (gap < 1e-4L) return unstable{2, pa, pb};
     }
-    if (!convex(pa, xa, P, T)) return unstable{1, pa, 0};
+    if ((paired[a] || !pairsonly) && !convex(pa, xa, P, T)) return unstable{1, pa, 0};
   }
   return unstable{};
 }
 
-bool spreadcopies(eqvector& x) {
+bool pairofonephase() {
+  const eqtables& q = eqtab;
+  int first[maxss + 1];
+  const int n = solutionphases(first);
+  for (int a = 1; a <= n; ++a)
+    for (int b = a + 1; b <= n; ++b)
+      if (samemodel(prec1[q.emphase[first[a]]], prec1[q.emphase[first[b]]])) return true;
+  return false;
+}
+
+bool spreadcopies(eqvector& x, bool reversed) {
   const eqtables& q = eqtab;
   int first[maxss + 1];
   const int n = solutionphases(first);
@@ -150,9 +162,10 @@ bool spreadcopies(eqvector& x) {
       }
     if (nc < 2) continue;
     // member i of c at the fraction (i - 1/2)/c of the range of each of its
-    // compositional variables (order variables stay where they start)
+    // compositional variables (order variables stay where they start);
+    // reversed, member c + 1 - i there
     for (int i = 1; i <= nc; ++i) {
-      const int k = first[group[i]];
+      const int k = first[group[reversed ? nc + 1 - i : i]];
       const ptype1& ph = prec1[q.emphase[k]];
       eqvector y = phasevariables(k);
       for (int v = 1; v <= ph.nvar; ++v)

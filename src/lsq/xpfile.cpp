@@ -572,7 +572,10 @@ void readbrackets(textreader& rd, int16 s, long countline) {
     if (countline > 0 && e.nbr == 0 && !isnumber(whatis(w[1]))) countshort(s, countline, w, n, rd.f->lineno());
     const int16 code = getinteger(whatis(w[1]), w[1], "reading br code");
     if (code < 0) break;
-    if (e.nbr == maxnb) bombout("readxy", "need to increase maxnb", yourfault);
+    // A line switched off (code 2) is read and dropped: only those kept count.
+    if (e.nbr == maxnb && code != 2)
+      bombout("readxy", "too many bracket lines in one experiment" + capacitytail(wholestring(maxnb + 1), maxnb),
+              yourfault);
     brrec& br = e.br[++e.nbr];
     br = brrec{};
     br.used = code == 1;

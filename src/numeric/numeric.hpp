@@ -129,4 +129,10 @@ real quantile(const sortvector& a, int16 n, real p);  // a[1..n] sorted
 // Median and the median absolute deviation scaled to a standard deviation.
 void medianmad(const sortvector& a, int16 n, real& median, real& robustsd);
 
+// ---- the chi-square distribution -----------------------------------------------------------
+// The p quantile (0 < p < 1) of the chi-square distribution of k >= 1
+// degrees of freedom: the x where P(k/2, x/2), the regularised lower
+// incomplete gamma function, reaches p.
+real chisquarequantile(real p, int k);
+
 }  // namespace pg

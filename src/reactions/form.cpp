@@ -286,7 +286,10 @@ bool newindr(const bemvector& chosen) {
   for (int e = 1; e <= rl.nem && first == 0; ++e)
     if (w[e] != 0) first = e;
   if (first == 0) return false;
-  if (rl.nreact > maxindreact) bombout("newindr", "too many independent reactions", yourfault);
+  if (rl.nreact > maxindreact)
+    bombout("newindr",
+            "too many independent reactions" + capacitytail("more than " + wholestring(maxindreact), maxindreact),
+            yourfault);
   const int32 h = gcdlist(w, rl.nem);
   gen.indpiv[rl.nreact] = static_cast<int16>(first);
   for (int e = 1; e <= rl.nem; ++e) gen.indrow[rl.nreact][e] = h > 1 ? w[e] / h : w[e];

@@ -345,9 +345,13 @@ void reactioncov(covmatrix& covh, covmatrix& covlnk) {
     }
 }
 
+// sqrt(chi2_0.95(n - 1) / (n - 1)), to the two decimals it is shown with:
+// the square root of the MSWD that n - 1 degrees of freedom exceed by chance
+// 1 time in 20. A single reaction has no degree of freedom: 1.34.
 real fitlimit(int16 n) {
-  static const real limits[] = {1.96L, 1.73L, 1.61L, 1.54L, 1.49L, 1.45L, 1.42L, 1.39L, 1.37L, 1.35L};
-  return n >= 2 && n <= 11 ? limits[n - 2] : 1.34L;
+  if (n < 2) return 1.34L;
+  const real df = n - 1;
+  return std::nearbyint(100 * std::sqrt(chisquarequantile(0.95L, n - 1) / df)) / 100;
 }
 
 avpresult calcavP(bool quiet, real xh, real xc, real t) {

@@ -72,9 +72,13 @@ TEST_F(ScriptReader, ContinuationLines) {
   EXPECT_EQ(scr.nwhich, 49);
   EXPECT_EQ(whichname[49], "n49");
 
-  EXPECT_EQ(run(continued(50)), "stop: readcontrol : multiline gone berko");
-  // The 50th line stops the read even when it continues further.
-  EXPECT_EQ(run(continued(52)), "stop: readcontrol : multiline gone berko");
+  // 49 physical lines make a line; the 50th stops the read, named with the
+  // line where it starts, whether it ends there or continues further.
+  EXPECT_EQ(run(continued(50)), "stop: readcontrol : " + path("pg-t.txt") +
+                                    " line 1: too many physical lines in one continued line : 50 (max = 49)");
+  EXPECT_EQ(run("% a note\n\n" + continued(52)),
+            "stop: readcontrol : " + path("pg-t.txt") +
+                " line 3: too many physical lines in one continued line : 52 (max = 49)");
 
   // A "\" glued to a word is part of the word: the next line is a line of its own.
   EXPECT_EQ(run("which a b\\\nc\n"), problem("c", unknown));
@@ -92,7 +96,8 @@ TEST_F(ScriptReader, ContinuationLines) {
   for (int k = 1; k <= 110; ++k) many += " x";
   many += " \\\n";
   for (int k = 111; k <= 220; ++k) many += " y";
-  EXPECT_EQ(run(many + "\n"), "stop: readcontrol : too many strings in a line");
+  EXPECT_EQ(run(many + "\n"),
+            "stop: readcontrol : " + path("pg-t.txt") + " line 1: more than the 220 words a line holds: y");
 }
 
 TEST_F(ScriptReader, LineEndsOfEveryKindReadTheSame) {

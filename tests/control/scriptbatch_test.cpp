@@ -103,7 +103,11 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
       {head + "batch a 1 1 x 5 6 7\n", "insufficient info in batch (1)"},
       {head + "batch a -1 1 1 5 600 1 1 0 0\n", "batch with negative variance?"},
       {head + "batch a 1 0 1 5 600 1 1 0 0\n", "not enough batch PT"},
-      {head + "batch a 1 5 5 1 2 3 4 5 1 2 3 4 5 1 1 0 0\n", "too many batch PT"},
+      // 20 P-T points a batch: 5 x 5 are too many, 4 x 5 fit
+      {head + "batch a 1 5 5 1 2 3 4 5 1 2 3 4 5 1 1 0 0\n",
+       "pg-t.txt line 4: too many P-T points in a batch : 25 (max = 20)"},
+      {head + "batch a 1 4 5 1 2 3 4 1 2 3 4 5 1 1 0 0\nbatch a 1 3 7 1 2 3 1 2 3 4 5 6 7 1 1 0 0\n",
+       "pg-t.txt line 5: too many P-T points in a batch : 21 (max = 20)"},
       {head + "batch a 1 1 1 5 600 1\n", "insufficient info in batch (3a)"},
       {head + "batch a 1 1 1 5 600 1 0 0 0\n", "in batch, no xyz flag"},
       {head + "batch a 1 1 1 5 600 1 2 0 0\n", "in batch, kxyz out of range"},
@@ -516,7 +520,7 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       // 1e10 terms are too many too, not a number too large to round.
       {"mcrange r1 1 2\nmcfunc f 1 1e10 1 r1\n", "too many terms in mcfunc"},
       {"mcit 1 x\n", "wrong mcit info"},
-      {"mccorr r1 r2 1\n", "in mc, abc1"},
+      {"mccorr g W(x,y) h W(x,y)a 0.5\n", "in mc, abc1"},
       {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
   };
   for (const stopcase& c : cases)
@@ -581,6 +585,44 @@ TEST_F(ScriptMonteCarlo, Correlations) {
             "mccorr input attempted and failed\n"
             "\nmc correlations\n"
             " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n");
+}
+
+// A correlation lies from -1 to 1, both ends taken; a value beyond is named
+// with its line under Script problems, and the correlations are dropped as
+// for a word.
+TEST_F(ScriptMonteCarlo, CorrelationsBeyondOneRefused) {
+  for (const char* corr : {"1", "-1", "0.99999"}) {
+    EXPECT_EQ(run(std::string("mccorr r1 r2 0.5\nmccorr r1 r3 ") + corr + "\n"), "") << corr;
+    EXPECT_EQ(scr.nmccorr, 2) << corr;
+  }
+  for (const char* corr : {"1.5", "-1.0001", "1e30"}) {
+    EXPECT_EQ(run(std::string("mccorr r1 r2 0.5\nmccorr r1 r3 ") + corr + "\n"),
+              problem("mccorr", bung + ": correlation " + corr + " not from -1 to 1 (" + path("pg-t.txt") + " line 2)"))
+        << corr;
+    EXPECT_EQ(scr.nmccorr, 0) << corr;
+  }
+  console();
+}
+
+// 100 lines of each Monte Carlo list: the 101st stops, naming its line.
+TEST_F(ScriptMonteCarlo, ListsOfMoreThanAHundredLines) {
+  const struct {
+    const char* head;  // a line the list needs before it
+    const char* line;
+    const char* what;
+  } rows[] = {{"", "mc g W(x)a 1 2\n", "mc lines"},
+              {"", "mcrange r1 1 2\n", "mcrange lines"},
+              {"mcrange r1 1 2\n", "mcfunc f 1 1 1 r1\n", "mcfunc lines"},
+              {"", "mccorr r1 r2 0.5\n", "mccorr lines"}};
+  for (const auto& r : rows) {
+    std::string lines = r.head;
+    for (int k = 1; k <= 100; ++k) lines += r.line;
+    const int n = r.head[0] == 0 ? 100 : 101;  // lines so far
+    EXPECT_EQ(run(lines).find("stop"), std::string::npos) << r.what;
+    EXPECT_EQ(run(lines + r.line), "stop: reading scripts : " + path("pg-t.txt") + " line " + std::to_string(n + 1) +
+                                       ": too many " + r.what + " : 101 (max = 100)");
+  }
+  console();
 }
 
 }  // namespace

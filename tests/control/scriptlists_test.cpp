@@ -59,8 +59,8 @@ TEST_F(ScriptLists, ActivityAndChemicalPotentialVariables) {
   EXPECT_EQ(run("setlna H2O 1e70\n"), "");
   EXPECT_EQ(nlna, 0);
   EXPECT_EQ(scr.setlna, no);
-  // Six variables at most.
-  EXPECT_EQ(run("setlna a 1 b c 2 d e f g h\n"), problem("setlna", bung));
+  // Six variables at most: the names past them are named, not used.
+  EXPECT_EQ(run("setlna a 1 b c 2 d e f g 3 h\n"), problem("setlna", bung + ": 8 names, more than 6 : 2 not used, g ... h"));
   EXPECT_EQ(nlna, 6);
   EXPECT_EQ(lnaname[6], "f");
   EXPECT_EQ(lnaval[3], 2.0L);
@@ -205,18 +205,31 @@ TEST_F(ScriptLists, PhaseListsWithSamecodingAndInExcess) {
   EXPECT_TRUE(whichorig[5]);
   EXPECT_EQ(scr.nwhichwritten, 5);
 
-  // Lists take what fits and ignore the rest.
-  EXPECT_EQ(run(names("exclude", "e", 31) + names("inexcess", "x", 9)), "");
+  // Lists take what fits; the names past their end are named, not used:
+  // 30 of exclude (ignore, omit), 8 of inexcess (setexcess, inexcess0).
+  EXPECT_EQ(run(names("exclude", "e", 31) + names("inexcess", "x", 9)),
+            "\nScript problems\n\"exclude\"" + bung + ": 31 names, more than 30 : 1 not used, e31\n\"inexcess\"" + bung +
+                ": 9 names, more than 8 : 1 not used, x9\n\n");
   EXPECT_EQ(scr.nexclude, 30);
   EXPECT_EQ(scr.ninexcess, 8);
+  EXPECT_EQ(run(names("omit", "e", 30) + names("inexcess0", "x", 8)), "");
+  EXPECT_EQ(scr.nexclude, 30);
+  EXPECT_EQ(scr.ninexcess0, 8);
+  EXPECT_EQ(run(names("ignore", "e", 33) + names("setexcess", "x", 10)),
+            "\nScript problems\n\"ignore\"" + bung + ": 33 names, more than 30 : 3 not used, e31 ... e33\n\"setexcess\"" +
+                bung + ": 10 names, more than 8 : 2 not used, x9 ... x10\n\n");
+  EXPECT_EQ(excludename[30], "e30");
+  EXPECT_EQ(inexcessname[8], "x8");
   EXPECT_EQ(run("inexcess w5 p1\n" + names("which", "w", 219)), "");
   EXPECT_EQ(scr.nwhich, 220);
   EXPECT_EQ(run("inexcess p1 p2\n" + names("which", "w", 219)),
             "stop: readscripts : too many in augmented which 1");
-  EXPECT_EQ(run(numbers("samecoding", 11)), "stop: reading scripts : too many items in a samecoding");
+  EXPECT_EQ(run(numbers("samecoding", 10)), "");
+  EXPECT_EQ(run(numbers("samecoding", 11)),
+            "stop: reading scripts : " + path("pg-t.txt") + " line 1: too many items in a samecoding line : 11 (max = 10)");
   std::string nine;
   for (int k = 1; k <= 9; ++k) nine += "samecoding s" + std::to_string(k) + " t\n";
-  EXPECT_EQ(run(nine), "stop: reading scripts : too many samecodings");
+  EXPECT_EQ(run(nine), "stop: reading scripts : " + path("pg-t.txt") + " line 9: too many samecoding lines : 9 (max = 8)");
   // A "no" line turns samecoding off; later lines are ignored.
   EXPECT_EQ(run("samecoding no\nsamecoding a b\nwhich a\n"), "");
   EXPECT_EQ(scr.nsamecoding, 0);
@@ -236,9 +249,13 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
   EXPECT_EQ(scr.xyzguess, yes);
   EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung));
   EXPECT_EQ(scr.xyzguess, no);
+  // 200 xyzguess lines and 72 modeguess lines at most: one more stops, named.
   std::string many;
+  for (int k = 1; k <= 201; ++k) many += "xyzguess x(g) 0.1\n";
+  EXPECT_EQ(run(many), "stop: reading scripts : " + path("pg-t.txt") + " line 201: too many xyzguess lines : 201 (max = 200)");
+  many.clear();
   for (int k = 1; k <= 73; ++k) many += "modeguess g 0.1\n";
-  EXPECT_EQ(run(many), "stop: reading scripts : too many modeguess");
+  EXPECT_EQ(run(many), "stop: reading scripts : " + path("pg-t.txt") + " line 73: too many modeguess lines : 73 (max = 72)");
   EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung));
 
   EXPECT_EQ(run("nudge g W(py,gr)b 1.5\nnudge h a(x) -2\nnudge k DQF(q)c 3\n"), "");
@@ -265,7 +282,7 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
   for (const stopcase& s : stops) EXPECT_EQ(run(s.line), s.stop) << s.line;
   std::string eleven;
   for (int k = 1; k <= 11; ++k) eleven += "nudge g W(x) 1\n";
-  EXPECT_EQ(run(eleven), "stop: reading scripts : too many nudges");
+  EXPECT_EQ(run(eleven), "stop: reading scripts : " + path("pg-t.txt") + " line 11: too many nudges : 11 (max = 10)");
 }
 
 TEST_F(ScriptLists, ColoursAndReactionSets) {

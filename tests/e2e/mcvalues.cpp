@@ -41,16 +41,16 @@ struct mcrun {
   std::string px;  // the drawing-program file
 };
 
-mcrun runcase(std::initializer_list<edit> edits, const char* name = "mc_batch_lists") {
+mcrun runcase(std::initializer_list<edit> edits, const char* name = "mc_batch_lists", const std::string& script = "c") {
   const fs::path cased = fs::path(PG_CASES_DIR) / name;
   char tmpl[] = "/tmp/pg-mcvalues-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
   const fs::path dir(tmpl);
   copycase(cased, dir);
-  for (const edit& e : edits) changefile(dir / "pg-c.txt", e.line, e.text, false);
+  for (const edit& e : edits) changefile(dir / ("pg-" + script + ".txt"), e.line, e.text, false);
   mcrun r;
   r.o = runprogram(dir, readfile(cased / "stdin"), "", 0, {});
-  r.px = readfile(dir / "pg-c-px.txt");
+  r.px = readfile(dir / ("pg-" + script + "-px.txt"));
   fs::remove_all(dir);
   return r;
 }
@@ -260,5 +260,31 @@ TEST_P(BatchBulk, RefusedUnlessItsEquationsMatchItsUnknowns) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, BatchBulk, ::testing::ValuesIn(bulkrows),
                          [](const ::testing::TestParamInfo<bulkrow>& i) { return std::string(i.param.name); });
+
+// Correlations of exactly 1 and -1, on the case mc_correlation_one_drawn
+// (line 7 "mcit 1 1", line 10 "mccorr ol W(fo,fa)a ol W(fo,fa)c 1"): with
+// sds 1 and 0.005 (ranges 2 and 0.01) the factor of the covariances is
+// [[1, 0], [c 0.005, 0]], so in every iteration, drawn from the clock,
+// W(fo,fa)c - 0.02 = c 0.005 (W(fo,fa)a - 8): the two values move together.
+// Checked to the 5 decimals of the list on the drawing-program file.
+TEST(Correlations, OfOneMoveTogether) {
+  for (const double c : {1.0, -1.0}) {
+    const std::string corr = c > 0 ? "1" : "-1";
+    const mcrun m = runcase({{7, "mcit 6 6"}, {10, ("mccorr ol W(fo,fa)a ol W(fo,fa)c " + corr).c_str()}},
+                            "mc_correlation_one_drawn", "ol");
+    EXPECT_EQ(m.o.status, 0) << m.o.out;
+    EXPECT_NE(m.o.out.find("\n 2 " + std::string(c > 0 ? "   " : "  -") + "0.0050         0\n"), std::string::npos)
+        << m.o.out;
+    const std::regex drawn("\\(\\* cw \\*\\) (-?[0-9]+\\.[0-9]+), (-?[0-9]+\\.[0-9]+)");
+    int n = 0, moved = 0;
+    for (std::sregex_iterator i(m.px.begin(), m.px.end(), drawn), end; i != end; ++i, ++n) {
+      const double a = std::stod((*i)[1]), cterm = std::stod((*i)[2]);
+      EXPECT_NEAR(cterm - 0.02, c * 0.005 * (a - 8), 1e-5) << (*i)[0];
+      if (std::fabs(a - 8) > 1e-4) ++moved;
+    }
+    EXPECT_EQ(n, 6) << m.px;
+    EXPECT_GE(moved, 1) << m.px;  // iterations 2 to 6 are drawn, not the base values
+  }
+}
 
 }  // namespace

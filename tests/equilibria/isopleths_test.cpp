@@ -64,9 +64,16 @@ const modecase modecases[] = {
      "you may set modal proportions, from:g en cor q \nwhich to set : \nspecifying mode isopleths for g:\n"},
     {"typed_three_values_a_range", "setmodeiso yes\n", "1\n0.2 0.4 0.1\n", "no stop", "0.2000 0.3000 0.4000", ""},
     {"typed_nothing_is_zero", "setmodeiso yes\n", "g\n\n", "no stop", "0", "zero mode isopleth assumed\n"},
-    {"typed_values_outside_dropped", "setmodeiso yes\n", "g\n0.5 1.2\n", "no stop", "0.5000", ""},
-    {"typed_values_all_outside", "setmodeiso yes\n", "g\n1.5 2\n", "no stop", "",
-     "none of the values are in the range 0<->1 - all ignored\n"},
+    // A mode lies from 0 to below 1: values outside (1 among them) are named,
+    // and when none is left the values are asked again, so that the run stays
+    // the calculation it was set up as.
+    {"typed_values_outside_dropped", "setmodeiso yes\n", "g\n0.5 1.2 1 -0.1\n", "no stop", "0.5000",
+     "some of the values are not legal and have been ignored: 1.2 1 -0.1\n"},
+    {"typed_one_asked_again", "setmodeiso yes\n", "g\n1\n1.5 2\n0.3\n", "no stop", "0.3000",
+     "no values are legal: 1\nthe mode of g must be at least 0 and below 1 : try again\n"
+     "  list of values OR start, finish, interval : no values are legal: 1.5 2\n"},
+    {"typed_outside_five_times", "setmodeiso yes\n", "g\n1\n1\n1\n1\n1\n0.3\n", "readisopleth : too many tries",
+     "", ""},
     {"name_replaced", "setmodeiso yes\n", "gt\ng\n0.3\n", "no stop", "0.3000",
      "gt doesn't match; replace with : "},
     {"name_still_wrong", "setmodeiso yes\n", "gt\nzz\n", "no stop", "",

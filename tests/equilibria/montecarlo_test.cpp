@@ -92,15 +92,60 @@ TEST_F(MonteCarlo, NormalDrawsCorrelatedThroughTheCholeskyFactor) {
   EXPECT_NEAR(mc_.current[2], -0.052717789L, 1e-8);
 }
 
+// A correlation of exactly 1 or -1 makes the two draws move together: the
+// covariance [[4, 2c], [2c, 1]] (sds 2 and 1) has the factor [[2, 0], [c, 0]],
+// so W(mo,sq)a - 1.0 = c (W(mo,mf)a - 2.5) / 2: from the fixed start z1 =
+// -0.774119368, 2.5 + 2 z1 = 0.951761265 and 1.0 + c z1 = 0.225880632 (c = 1)
+// or 1.774119368 (c = -1).
+TEST_F(MonteCarlo, CorrelationsOfOneMoveTogether) {
+  const struct {
+    const char* corr;
+    real second;
+    const char* factor;
+  } rows[] = {{"1", 0.225880632L, " 1    2.0000\n 2    1.0000         0\n"},
+              {"-1", 1.774119368L, " 1    2.0000\n 2   -1.0000         0\n"}};
+  for (const auto& r : rows) {
+    ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"
+                      "mccorr ss W(mo,mf)a ss W(mo,sq)a " + std::string(r.corr) + "\n"),
+              "no stop");
+    seedrandom(true);
+    mc_ = mcstate{};
+    setupmontecarlo(mc_);
+    const std::string out = console();
+    EXPECT_NE(out.find(r.factor), std::string::npos) << out;
+    domontecarlo(mc_);
+    EXPECT_NEAR(mc_.current[1], 0.951761265L, 1e-8) << r.corr;
+    EXPECT_NEAR(mc_.current[2], r.second, 1e-8) << r.corr;
+    restoremontecarlo(mc_);
+  }
+}
+
 TEST_F(MonteCarlo, RefusedCorrelations) {
-  // Correlation 1.5: L21 = 3/2, s = 1 - 2.25 = -1.25 is shown, then the stop.
-  ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"
-                    "mccorr ss W(mo,mf)a ss W(mo,sq)a 1.5\n"),
+  // A correlation beyond -1 to 1 is refused with its line: no correlation is drawn.
+  for (const char* corr : {"1.5", "-1.0001"}) {
+    ASSERT_EQ(gmsetup(std::string(pointscript) + "gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"
+                      "mccorr ss W(mo,mf)a ss W(mo,sq)a " + corr + "\n"),
+              "no stop");
+    const std::string out = console();
+    EXPECT_NE(out.find("\nScript problems\n\"mccorr\" followed by incorrect info: correlation " + std::string(corr) +
+                       " not from -1 to 1 (pg-t.txt line 10)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(scriptvalues.nmccorr, 0);
+  }
+  // Three quantities whose correlations 0.9, 0.9 and -0.9 no draws can have:
+  // L21 = 0.9, L22 = sqrt(1 - 0.81) = 0.4359, L31 = 0.9, L32 = (-0.9 - 0.81) /
+  // 0.4359 = -3.9230, and 1 - 0.81 - 15.39 < 0 is left for the third.
+  ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 2\nmc ss W(mo,sq)a 1.0 2\nmc ss W(mf,sq)a 1.0 2\n"
+                    "mccorr ss W(mo,mf)a ss W(mo,sq)a 0.9\nmccorr ss W(mo,mf)a ss W(mf,sq)a 0.9\n"
+                    "mccorr ss W(mo,sq)a ss W(mf,sq)a -0.9\n"),
             "no stop");
-  EXPECT_EQ(stopwhat([&] { setupmontecarlo(mc_); }), "setupmc : choleski not positive definite");
+  mc_ = mcstate{};
+  EXPECT_EQ(stopwhat([&] { setupmontecarlo(mc_); }),
+            "setupmc : the correlations of the mccorr lines contradict one another (quantity 3 of the correlation "
+            "matrix): no draws can have them all");
   const std::string out = console();
-  const std::string rows = " 1    2.0000\n 2    1.5000   -1.2500\n\n\n BOMBED";
-  EXPECT_EQ(out.substr(out.find(" 1    2.0000"), rows.size()), rows);
+  EXPECT_NE(out.find(" 3    0.9000   -3.9230"), std::string::npos) << out;
   // A line that follows a range has no draw of its own to correlate.
   ASSERT_EQ(mcsetup("gaussmc yes\nmcrange r1 1.0 2\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a =r1\n"
                     "mccorr ss W(mo,mf)a ss W(mo,sq)a 0.5\n"),

@@ -140,8 +140,11 @@ TEST_F(XpFileTest, CalorimetryRowsAndRecordsAsRead) {
 }
 
 TEST_F(XpFileTest, StopsOfTheReaders) {
-  std::string brackets271 = "0 3.0 460 0\n";
-  for (int k = 2; k <= 271; ++k) brackets271 += (k % 2 ? "0 3.0 460 0\n" : "1 3.0 500 0\n");
+  // 270 bracket lines an experiment holds; a line switched off (code 2) is
+  // read and dropped, and does not count.
+  std::string brackets270 = "0 3.0 460 0\n";
+  for (int k = 2; k <= 270; ++k) brackets270 += (k % 2 ? "0 3.0 460 0\n" : "1 3.0 500 0\n");
+  const std::string brackets271 = brackets270 + "0 3.0 460 0\n";
   std::string oxcal201;
   for (int k = 1; k <= 201; ++k) oxcal201 += "1 q\n1 0 1 298\n";
   const std::string b4 = "0 8.0 480 0 0.56\n";
@@ -157,7 +160,9 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
       {edit(xpA, "1 ky cor q", "1 kyy cor q"), "posinphname : kyy is not an end-member name"},
       {edit(xpA, "1 3.0 500 0", "x 3.0 500 0"), "getinteger : expecting an integer (1); got: x - reading br code"},
       {edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets271),
-       "readxy : need to increase maxnb"},
+       "readxy : too many bracket lines in one experiment : 271 (max = 270)"},
+      {edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets270 + "2 3.0 460 0\n"),
+       "no stop"},
       {edit(xpA, "-1 1 1.0\n1 1 ky-and", "-1 x 1.0\n1 1 ky-and"), "Runtime error 106"},
       // capacities
       {edit(xpA, "1 ky cor q", "1 ky cor q q q q q q q q q q q q q q"),
@@ -184,7 +189,6 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
             "readxy : more than 4 solution phases in experiment 6 at p5");
 
   // 270 brackets fill the table
-  const std::string brackets270 = edit(brackets271, "0 3.0 460 0\n", "");
   ASSERT_EQ(readinputs(edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets270)),
             "no stop");
   EXPECT_EQ(lsq.xp[1].nbr, 270);

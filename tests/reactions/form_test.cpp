@@ -159,7 +159,7 @@ TEST_F(ReactionTest, IndependenceOfANewReaction) {
   }
   rl.nreact = 21;
   setreaction(21, {0, 1, 0, -1});
-  EXPECT_EQ(stopof([&] { newindr(chosen); }), "newindr : too many independent reactions");
+  EXPECT_EQ(stopof([&] { newindr(chosen); }), "newindr : too many independent reactions : more than 20 (max = 20)");
 }
 
 // Reducing (32766, 32767, 1) against (32767, 1, 0) gives

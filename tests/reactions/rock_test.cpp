@@ -431,5 +431,19 @@ TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   EXPECT_NE(out.find("fluid just H2O ? ", second), std::string::npos) << out;
 }
 
+// The limit of the fit for n reactions, sqrt(chi2_0.95(n - 1) / (n - 1)),
+// worked with an independent quantile (mpmath's regularised incomplete gamma
+// and a root finder, 40 digits): 2 1.959964, 3 1.730818, ..., 12 1.337404,
+// 13 1.323697, 14 1.311547, 15 1.300681, 16 1.290886, 17 1.281996,
+// 18 1.273880, 19 1.266432, 20 1.259564; none lies within 0.001 of a
+// rounding boundary. A single reaction, without a degree of freedom, keeps 1.34.
+TEST(FitLimit, ForEveryNumberOfReactions) {
+  const double limit[] = {1.34, 1.96, 1.73, 1.61, 1.54, 1.49, 1.45, 1.42, 1.39, 1.37,
+                          1.35, 1.34, 1.32, 1.31, 1.30, 1.29, 1.28, 1.27, 1.27, 1.26};
+  for (int n = 1; n <= 20; ++n)
+    EXPECT_EQ(std::round(100 * static_cast<double>(fitlimit(static_cast<int16>(n)))), std::round(100 * limit[n - 1]))
+        << n;
+}
+
 }  // namespace
 }  // namespace pg::reactiontest
