@@ -32,7 +32,7 @@ void fillendmember(int16 k, const tdrec& t) {
     elem[k][np] = pair.code;
     elcoef[k][np] = pair.exact.q != 0 ? pair.exact.value() : pair.amount;
     elsource[k].setpair(np, pair.word.view(), pair.line);
-    atoms += pair.amount;
+    atoms += elcoef[k][np];
   }
   nelem[k] = np;
   natoms[k] = atoms;

@@ -135,7 +135,9 @@ void readentryformula(int16 j, int16 k) {
     elem[k][np] = code;
     elcoef[k][np] = amount;
     elsource[k].setpair(np, rd.lastword(), rd.f->lineno());
-    sum += amount;
+    // the atoms of what the amount stands for: 0.67 a third is 2/3 of an atom
+    const fraction& exact = elsource[k].exact[np];
+    sum += exact.q != 0 ? exact.value() : amount;
   }
   nelem[k] = np;
   natoms[k] = sum;

@@ -79,7 +79,7 @@ void checklongdsname(std::string_view name);
 inline int16 nelem[maxem + 1];
 inline int16 elem[maxem + 1][maxformula + 2];
 inline real elcoef[maxem + 1][maxformula + 2];
-inline real natoms[maxem + 1];    // atoms per formula unit, as read
+inline real natoms[maxem + 1];    // atoms per formula unit, of what the amounts stand for
 // Where each pair of a run end-member's formula was read (in dsfilename) and
 // what its amount stands for: the line of the formula's first number, and
 // per pair the amount as written (cut to 20 bytes), its line and its exact
