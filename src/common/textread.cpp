@@ -137,11 +137,11 @@ void textreader::badnumber(int code, std::string_view word, std::string_view kin
   runtimeerror(code, s);
 }
 
-bool textreader::parsereal(std::string_view t, real& x) {
+bool textreader::parsedecimal(std::string_view t, bool& neg, decimalnumber& d) {
   std::size_t i = 0, n = t.size();
-  bool neg = false;
+  neg = false;
   if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  decimalnumber d;
+  d = decimalnumber();
   int ndig = 0;
   bool dot = false;
   for (; i < n; ++i) {
@@ -170,6 +170,13 @@ bool textreader::parsereal(std::string_view t, real& x) {
     if (eneg) e = -e;
   }
   d.finish(e);
+  return true;
+}
+
+bool textreader::parsereal(std::string_view t, real& x) {
+  bool neg;
+  decimalnumber d;
+  if (!parsedecimal(t, neg, d)) return false;
   if (d.digits.empty()) {
     x = 0;
     return true;

@@ -13,6 +13,8 @@
 
 namespace pg {
 
+struct decimalnumber;
+
 struct textreader {
   textfile* f = nullptr;
   std::string line;
@@ -61,6 +63,9 @@ struct textreader {
   // value is the number's however it is written (decimalvalue), as every
   // word the program reads gives it.
   static bool parsereal(std::string_view t, real& x);
+  // The same word as written: its sign and decimal number (digits, power of
+  // ten and decimals written); false where parsereal is.
+  static bool parsedecimal(std::string_view t, bool& neg, decimalnumber& d);
 
   // The run-time error report of a number that cannot be read: the context
   // line names the file, the line and the word (or the end of the file).

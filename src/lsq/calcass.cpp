@@ -275,10 +275,7 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   setscaling(w);
   makecrossrefs(phases, false);  // its own problem: no mass balance
   findspecialems();
-  {
-    const formulaplace place(s);
-    allreactions();
-  }
+  allreactions();
   if (print) printassreactions(eqtab.xname, eqtab.nx, mode);
   // mode 2 solves a univariant equilibrium (T or P and the compositions),
   // mode 3 a divariant one (the compositions at the bracket's P and T): more

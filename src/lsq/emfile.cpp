@@ -54,7 +54,9 @@ void readcomposition(textreader& rd, tdrec& t) {
     if (t.npairs == maxempairs)
       bombout("readth", "more than 8 composition pairs in formula of " + t.name, yourfault);
     ++t.npairs;
-    t.comp[t.npairs] = emcomppair{code, amount};
+    const std::string_view written = rd.lastword();
+    t.comp[t.npairs] = emcomppair{code, amount, sstring(written.substr(0, 20)),
+                                  static_cast<int32>(rd.f->lineno()), simplefraction(written)};
   }
   t.actpower = rd.readint();
   t.natoms = rd.readint();

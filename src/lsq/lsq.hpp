@@ -47,17 +47,12 @@ real heatcontent(const tdrec& t, real T);
 // a coefficient of magnitude 1 is left out; names are dsname[pos[i]].
 std::string xpreactiontext(const int16* coef, const int16* pos, int16 n);
 // What is wrong with the coefficients coef[1..n] of the end-members em[1..n]
-// (numbers in tda) as a reaction: "" when they balance every element of the
-// end-member file's compositions; otherwise that they cancel (no end-member
+// (numbers in tda) as a reaction: "" when they balance exactly every element
+// of the end-member file's compositions, each amount as what it stands for
+// (simplefraction: 0.3333 a third, 0.3340 as written); otherwise that they cancel (no end-member
 // is left with a coefficient) or which elements they leave over, products
 // less reactants ("the coefficients -1 2 of fo rw do not balance: ...").
 std::string reactionfault(const int16* coef, const int16* em, int16 n);
-// How far a reaction may leave an element over, in atoms: formulae hold whole
-// numbers of atoms, or short decimals (0.3333 for a third), and a thousandth
-// of an atom lies far above their rounding and far below what a wrong whole
-// coefficient leaves. An amount within it of a simple fraction stands for
-// that fraction in the compositions of an experiment's phases.
-constexpr real balancetolerance = 1e-3L;
 // The order of the elements of a formula, by element code: Na K Ca Mg Fe Mn
 // Ni Zr Cu Cr Al Ti Si C H S Cl O e.
 inline constexpr int16 formulaorder[maxcomp] = {8, 9, 7, 5, 4, 6, 15, 16, 18, 19, 3, 2, 1, 12, 11, 17, 13, 10, 14};
@@ -118,21 +113,9 @@ struct modeguard {
   modeguard& operator=(const modeguard&) = delete;
 };
 // The phases of experiment s in the working records, with its end-members'
-// compositions (an amount within balancetolerance of a simple fraction taken
-// as that fraction), the composition matrix and the td rows.
+// compositions (each amount as what it stands for: simplefraction), the
+// composition matrix and the td rows.
 void setupxpphases(int16 s);
-// While in force, a stop (a composition matrix or reaction of experiment s's
-// phases beyond 16-bit numbers) is preceded on standard error by the line of
-// the end-member file holding the amount of the experiment's formulae least
-// like a simple fraction, naming the end-member; no line when every amount
-// is a simple fraction.
-class formulaplace {
- public:
-  explicit formulaplace(int16 s);
-
- private:
-  readplace place_;
-};
 emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);
 // Solves the brackets of record s: mode 2 for T (or P for a pair at one T),

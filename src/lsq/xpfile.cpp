@@ -775,15 +775,17 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
       if (em[k] == em[j]) net += coef[k];
     reacts = net != 0;
   }
-  // products less reactants, element by element
-  real left[maxcomp + 1]{};
+  // products less reactants, element by element, in what the amounts stand
+  // for (0.3333 for 1/3, 0.3340 as written): a reaction balances exactly the
+  // compositions its equilibrium is solved with
+  fraction left[maxcomp + 1];
   for (int16 j = 1; j <= n; ++j) {
     const tdrec& t = lsq.tda[em[j]];
     for (int16 i = 1; i <= t.npairs; ++i)
-      if (t.comp[i].code > 0) left[t.comp[i].code] += coef[j] * t.comp[i].amount;
+      if (t.comp[i].code > 0) left[t.comp[i].code] = addmultiple(left[t.comp[i].code], coef[j], t.comp[i].exact);
   }
   bool balances = true;
-  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && !(std::fabs(left[code]) > balancetolerance);
+  for (int16 code = 1; code <= maxcomp; ++code) balances = balances && left[code] == fraction{};
   if (reacts && balances) return std::string();
 
   std::string typed = "the coefficients";
@@ -793,11 +795,17 @@ std::string reactionfault(const int16* coef, const int16* em, int16 n) {
   if (!reacts) return typed + " cancel: they make no reaction";
   std::string over;
   for (const int16 code : formulaorder) {
-    const real a = left[code];
-    if (!(std::fabs(a) > balancetolerance)) continue;
-    const real whole = std::nearbyint(a);
-    over += (over.empty() ? " " : ", ") + elname[code] + (a > 0 ? " +" : " ") +
-            (std::fabs(a - whole) < balancetolerance ? wholestring(whole) : realstring(3, true, a));
+    const fraction& f = left[code];
+    if (f == fraction{}) continue;
+    const real a = f.value();
+    std::string amount;
+    if (f.q == 0)
+      amount = "beyond the program's numbers";
+    else if (f.q == 1)
+      amount = (a > 0 ? "+" : "") + wholestring(a);
+    else
+      amount = (a > 0 ? "+" : "") + (std::fabs(a) < 0.001L ? realstring(2, false, a) : realstring(3, true, a));
+    over += (over.empty() ? " " : ", ") + elname[code] + " " + amount;
   }
   return typed + " do not balance: products less reactants leave" + over;
 }

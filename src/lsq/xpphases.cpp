@@ -17,24 +17,22 @@ namespace pg {
 
 namespace {
 
-// A formula amount as the experiment's compositions take it: the simple
-// fraction it stands for (0.3333 for 1/3), so that the composition matrix and
-// its reactions hold the ratios meant; else as written.
-real amountinuse(real amount) {
-  const std::optional<real> f = simplefraction(amount, balancetolerance);
-  return f ? *f : amount;
-}
-
-// Run end-member k takes the formula and td row of end-member record t.
+// Run end-member k takes the formula and td row of end-member record t; the
+// composition matrix takes each amount as what it stands for (0.3333 1/3,
+// 0.3340 as written: simplefraction), so that it and its reactions hold the
+// ratios meant.
 void fillendmember(int16 k, const tdrec& t) {
   int16 np = 0;
   real atoms = 0;
+  elsource[k].line = t.compline;
   for (int16 i = 1; i <= t.npairs; ++i) {
-    if (t.comp[i].code <= 0) continue;
+    const emcomppair& pair = t.comp[i];
+    if (pair.code <= 0) continue;
     ++np;
-    elem[k][np] = t.comp[i].code;
-    elcoef[k][np] = amountinuse(t.comp[i].amount);
-    atoms += t.comp[i].amount;
+    elem[k][np] = pair.code;
+    elcoef[k][np] = pair.exact.q != 0 ? pair.exact.value() : pair.amount;
+    elsource[k].setpair(np, pair.word.view(), pair.line);
+    atoms += elcoef[k][np];
   }
   nelem[k] = np;
   natoms[k] = atoms;
@@ -99,34 +97,9 @@ void setupxpphases(int16 s) {
   // The run's end-members carry no enthalpy covariance.
   for (int16 i = 1; i <= k; ++i)
     for (int16 j = 1; j <= k; ++j) cov[i][j] = 0;
-  {
-    const formulaplace place(s);
-    makeoxides();
-  }
+  makeoxides();
   makeemc();
   setupemtd();
-}
-
-formulaplace::formulaplace(int16 s) : place_(dsfilename.view()) {
-  // the amount whose rational form has the largest denominator
-  const xprec& e = lsq.xp[s];
-  int32 worst = 1;
-  for (int16 l = 1; l <= e.nlist; ++l) {
-    if (e.emidx[l] <= 0) continue;
-    const tdrec& t = lsq.tda[e.emidx[l]];
-    for (int16 i = 1; i <= t.npairs; ++i) {
-      const real a = t.comp[i].amount;
-      if (t.comp[i].code <= 0 || simplefraction(a, balancetolerance)) continue;
-      int32 p, q;
-      real2rational(a, p, q);
-      if (q <= worst) continue;
-      worst = q;
-      std::string written = fixedstring(6, a);  // as written, to six decimals
-      written.erase(written.find_last_not_of('0') + 1);
-      readplaceat(t.compline, "the formula of " + t.name + ": " + elname[t.comp[i].code] + " " + written +
-                                  " is no simple fraction");
-    }
-  }
 }
 
 emvector bracketaxp(int16 phase, const eqvector& x, real P, real T) {

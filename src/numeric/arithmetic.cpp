@@ -6,11 +6,14 @@
 // Values that would not fit their integer field stop the run with a message
 // instead of wrapping.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 
 #include "common/io.hpp"
+#include "common/textread.hpp"
 #include "numeric/numeric.hpp"
 
 namespace pg {
@@ -23,14 +26,6 @@ int32 fitint32(const char* procname, std::int64_t v) {
   if (v > int32max || v < -int32max - 1)
     bombout(procname, "result beyond the 32-bit range", yourfault);
   return static_cast<int32>(v);
-}
-
-// The running value of lcmlist is a 16-bit integer.
-int16 fitint16(int32 v) {
-  if (v > 32767 || v < -32768)
-    bombout("lcmlist", "common multiple " + wholestring(v) + " is beyond the 16-bit range",
-            yourfault);
-  return static_cast<int16>(v);
 }
 
 }  // namespace
@@ -65,21 +60,19 @@ int32 lcm(int32 a, int32 b) {
   return fitint32("lcm", q < 0 ? -q : q);
 }
 
-int16 lcmlist(const int32* v, int16 n) {
+std::int64_t lcmlist(const int32* v, int16 n) {
   if (n < 1) return 0;
-  int16 running = fitint16(v[1]);
-  for (int i = 2; i <= n; ++i) running = fitint16(lcm(running, v[i]));
+  std::int64_t running = v[1];
+  for (int i = 2; i <= n && running >= -32768 && running <= 32767; ++i) {
+    const std::int64_t b = v[i];
+    if (running == 0 || b == 0)
+      running = 0;
+    else if (running != b)
+      running = std::llabs(b / std::gcd(running, b) * running);
+    else
+      running = b;
+  }
   return running;
-}
-
-void rationalise(real* x, int16 n, int32& lcd) {
-  if (n > maxcomb) bombout("rationalise", "more than 220 values", myfault);
-  int32 p[maxcomb + 1], q[maxcomb + 1];
-  for (int i = 1; i <= n; ++i) real2rational(x[i], p[i], q[i]);
-  lcd = lcmlist(q, n);
-  // Integer division first; the product is widened so that it cannot wrap.
-  for (int i = 1; i <= n; ++i)
-    x[i] = static_cast<real>(static_cast<std::int64_t>(lcd / q[i]) * p[i]);
 }
 
 bool simplefraction(real x, real tol, int16 maxden, int32& p, int16& q) {
@@ -94,11 +87,112 @@ bool simplefraction(real x, real tol, int16 maxden, int32& p, int16& q) {
   return false;
 }
 
-std::optional<real> simplefraction(real x, real tol) {
-  int32 p;
-  int16 q;
-  if (!simplefraction(x, tol, maxsimpledenominator, p, q)) return std::nullopt;
-  return static_cast<real>(p) / q;
+namespace {
+
+using int128 = __int128;
+constexpr int128 int64max = INT64_MAX;
+
+int128 gcd128(int128 a, int128 b) {
+  if (a < 0) a = -a;
+  if (b < 0) b = -b;
+  while (b != 0) {
+    const int128 t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// p/q in lowest terms, none beyond 64 bits.
+fraction reduced(int128 p, int128 q) {
+  if (q < 0) {
+    p = -p;
+    q = -q;
+  }
+  const int128 g = gcd128(p, q);
+  if (g > 1) {
+    p /= g;
+    q /= g;
+  }
+  if (q == 0 || q > int64max || p > int64max || p < -int64max) return fraction{0, 0};
+  return fraction{static_cast<std::int64_t>(p), static_cast<std::int64_t>(q)};
+}
+
+// The fraction of the smallest denominator strictly between a/b and c/d
+// (0 <= a/b < c/d; d 0: no upper end), by the continued fractions of the
+// ends: the integer after a/b when it lies below c/d, else the integer part
+// k plus one over the simplest number between the inverses of the parts
+// beyond k (the smallest denominator and numerator go together).
+fraction simplestbetween(int128 a, int128 b, int128 c, int128 d) {
+  const int128 k = a / b;
+  if (d == 0 || (k + 1) * d < c) return reduced(k + 1, 1);
+  // k < a/b... or a/b = k: x = k + 1/y with d/(c - k d) < y < b/(a - k b)
+  const fraction y = simplestbetween(d, c - k * d, b, a - k * b);
+  if (y.q == 0) return y;
+  return reduced(k * y.p + y.q, y.p);
+}
+
+// floor(sqrt(10^n))
+int128 rootpowerten(int n) {
+  int128 t = 1;
+  for (int i = 0; i < n; ++i) t *= 10;
+  int128 r = 1;
+  while ((r + 1) * (r + 1) <= t) r *= 2;
+  int128 lo = r / 2, hi = r;  // lo^2 <= t < (hi + 1)^2
+  while (lo < hi) {
+    const int128 mid = (lo + hi + 1) / 2;
+    if (mid * mid <= t)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+}  // namespace
+
+fraction addmultiple(const fraction& a, std::int64_t m, const fraction& b) {
+  if (a.q == 0 || b.q == 0) return fraction{0, 0};
+  return reduced(static_cast<int128>(a.p) * b.q + static_cast<int128>(m) * b.p * a.q,
+                 static_cast<int128>(a.q) * b.q);
+}
+
+fraction divided(const fraction& a, std::int64_t m) {
+  if (a.q == 0) return a;
+  return reduced(a.p, static_cast<int128>(a.q) * m);
+}
+
+fraction simplefraction(bool neg, const decimalnumber& d) {
+  if (d.digits.empty()) return fraction{0, 1};
+  const int32 top = d.magnitude();  // the value lies below 10^(top + 1)
+  if (top >= 18) return fraction{0, 0};
+  // n = value x 10^places: at most 12 decimals, and n below 10^18
+  int32 places = d.places < 0 ? 0 : d.places;
+  places = std::min(places, std::min<int32>(12, 17 - top));
+  int128 n = 0;
+  const int32 last = d.exp + places;  // the place of the last digit, in units of 10^-places
+  const int32 ndigits = static_cast<int32>(d.digits.size());
+  const int32 kept = last >= 0 ? ndigits : ndigits + last;  // digits at or above 10^-places
+  for (int32 i = 0; i < kept; ++i) n = n * 10 + (d.digits[static_cast<std::size_t>(i)] - '0');
+  for (int32 i = 0; i < last; ++i) n *= 10;
+  if (kept < ndigits && kept >= 0 && d.digits[static_cast<std::size_t>(kept)] >= '5') ++n;  // cut: half up
+  int128 D = 1;
+  for (int32 i = 0; i < places; ++i) D *= 10;
+  fraction f = reduced(n, D);
+  if (places >= 2 && n > 0) {
+    // p/q with |n/D - p/q| < 1/(2D): strictly between (2n - 1)/2D and (2n + 1)/2D
+    const fraction s = simplestbetween(2 * n - 1, 2 * D, 2 * n + 1, 2 * D);
+    if (s.q != 0 && s.q <= rootpowerten(places)) f = s;
+  }
+  if (neg) f.p = -f.p;
+  return f;
+}
+
+fraction simplefraction(std::string_view written) {
+  bool neg;
+  decimalnumber d;
+  if (!textreader::parsedecimal(written, neg, d)) return fraction{0, 0};
+  return simplefraction(neg, d);
 }
 
 real tentopower(int16 n) {

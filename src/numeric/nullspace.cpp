@@ -29,8 +29,14 @@ struct elimination {
 int32 combine(const char* procname, std::int64_t fp, int32 x, std::int64_t fl, int32 y) {
   std::int64_t d;
   if (__builtin_sub_overflow(fp * x, fl * y, &d) || d > INT32_MAX || d < INT32_MIN)
-    bombout(procname, "numbers in the elimination beyond the 32-bit range", yourfault);
+    bombout(procname, withintegersnote("numbers in the elimination beyond the 32-bit range"), yourfault);
   return static_cast<int32>(d);
+}
+
+[[noreturn]] void beyond16(real coefficient) {
+  bombout("nullspace",
+          withintegersnote("reaction coefficient " + wholestring(coefficient) + " is beyond the 16-bit range"),
+          yourfault);
 }
 
 // Subtracts a multiple of the pivot row from row l so that its entry in the
@@ -110,6 +116,11 @@ void checksize(const char* procname, int16 nrows, int16 ncols, int maxr, int max
 
 }  // namespace
 
+std::string withintegersnote(std::string message) {
+  if (!integersnote.empty()) message += "; " + integersnote;
+  return message;
+}
+
 int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols) {
   checksize("echelonrank", nrows, ncols, maxirows, maxicols);
   copyin(m, nrows, ncols);
@@ -153,8 +164,10 @@ int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols, const int16 (*comp
       if (num[s] != 0) used[++nused] = den[s];
     }
     // A column that no pivot row involves (an all-zero column) has no
-    // denominators: lcmlist of none is 0, and so is its reaction.
-    int16 L = lcmlist(used, nused);
+    // denominators: their common multiple is 0, and so is its reaction.
+    // L is the coefficient of column f: beyond 16 bits the reaction is.
+    const std::int64_t L = lcmlist(used, nused);
+    if (L > 32767 || L < -32768) beyond16(static_cast<real>(L));
     for (int j = 1; j <= ncols; ++j) x[j] = 0;
     x[f] = L;
     for (int s = 1; s <= maxrank; ++s) {
@@ -175,9 +188,7 @@ int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols, const int16 (*comp
       bombout("nullspace", "more than " + wholestring(maxrows) +
                                " reactions: the reaction matrix is full", myfault);
     for (int j = 1; j <= ncols; ++j)
-      if (x[j] > 32767 || x[j] < -32768)
-        bombout("nullspace", "reaction coefficient " + wholestring(static_cast<real>(x[j])) +
-                                 " is beyond the 16-bit range", yourfault);
+      if (x[j] > 32767 || x[j] < -32768) beyond16(static_cast<real>(x[j]));
     ++nreact;
     for (int j = 1; j <= ncols; ++j) rows[nreact][j] = static_cast<int16>(x[j]);
     for (int j = ncols + 1; j <= maxem; ++j) rows[nreact][j] = 0;

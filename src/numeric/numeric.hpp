@@ -7,11 +7,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "common/pgglobal.hpp"
 
 namespace pg {
+
+struct decimalnumber;
 
 // ---- combination generators ------------------------------------------------------
 constexpr int maxcomb = 220;  // positions of a subset or tuple
@@ -30,18 +34,40 @@ void nexttuple(combvector& set, const combvector& limits, int16 k, bool& more);
 int32 gcd(int32 a, int32 b);
 int32 gcdlist(const int32* v, int16 n);
 int32 lcm(int32 a, int32 b);
-int16 lcmlist(const int32* v, int16 n);
-// x[1..n] becomes the smallest whole numbers with the same ratios; lcd is the
-// common denominator that was applied.
-void rationalise(real* x, int16 n, int32& lcd);
+// The common multiple of v[1..n] as lcm takes it pair by pair (the second
+// of two equal values, else the size of their multiple; a 0 gives 0, no
+// values 0); once beyond 16 bits the running value is returned as it stands,
+// for the caller to refuse.
+std::int64_t lcmlist(const int32* v, int16 n);
 // The fraction p/q nearest x among those of the smallest denominator q from 1
 // to maxden within tol of x; false when no such fraction is that close.
 bool simplefraction(real x, real tol, int16 maxden, int32& p, int16& q);
-// The same as a value, q up to maxsimpledenominator (a formula amount
-// written to a few decimals, 0.3333 for 1/3); none when no such fraction is
-// that close.
-constexpr int16 maxsimpledenominator = 12;
-std::optional<real> simplefraction(real x, real tol);
+// A rational number p/q in lowest terms with q > 0; q 0 stands for none.
+struct fraction {
+  std::int64_t p = 0, q = 1;
+  real value() const { return static_cast<real>(p) / static_cast<real>(q); }
+  bool operator==(const fraction&) const = default;
+};
+// a + m b (m whole) in lowest terms; none when either is none or the result
+// leaves 64 bits.
+fraction addmultiple(const fraction& a, std::int64_t m, const fraction& b);
+// a / m (m whole, above 0) in lowest terms; none when a is or q leaves 64 bits.
+fraction divided(const fraction& a, std::int64_t m);
+// What a formula amount written as the decimal number d (negative when neg)
+// stands for. With d decimals or more written (at least 2; at most 12 are
+// taken, and fewer for an amount of 10^6 or more so that it stays within 64
+// bits), the fraction p/q of the smallest q that lies within half a unit of
+// the last decimal of it, when q is at most sqrt(10^d) - a fraction written
+// rounded to its decimals: 0.3333 1/3, 0.67 2/3, 0.1538 2/13, 0.333333
+// 1/3 (up to that q no two fractions round to one written value). Any other
+// amount is taken as written, n/10^d in lowest terms: 0.3340 167/500,
+// 0.4995 999/2000, 0.3 3/10 (one decimal tells no third from 0.3), 0.12
+// 3/25 (1/8 = 0.125 lies half a unit away, not within). None for an amount
+// of 10^18 or more.
+fraction simplefraction(bool neg, const decimalnumber& d);
+// The same for a word as the data files' reader takes a number ("0.3333",
+// "+2", "3.333e-1"); none for a word that is no number.
+fraction simplefraction(std::string_view written);
 real tentopower(int16 n);          // 10^n for -10 <= n <= 10
 real rationalpower(int16 m, int16 n, real x);  // x^(m/n)
 
@@ -50,6 +76,14 @@ real rationalpower(int16 m, int16 n, real x);  // x^(m/n)
 inline int32 seedx = 1, seedy = 1, seedz = 1;
 void seedrandom(bool fixed);  // fixed: a reproducible start; else from the clock
 real randomuniform();         // in [0, 1)
+
+// What the stops of numbers beyond the program's integers among reactions
+// add about their cause, after "; ": set by the builder of the composition
+// matrix (the amount of the formulae it was built from least like a whole
+// number, and where it was read); nothing when empty.
+inline std::string integersnote;
+// The stop's message with that note.
+std::string withintegersnote(std::string message);
 
 // ---- integer row echelon and null space --------------------------------------------------
 constexpr int maxirows = 220, maxicols = 220;

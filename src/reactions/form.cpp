@@ -33,7 +33,8 @@ std::string candidatenames(const bemvector& chosen) {
 }
 
 [[noreturn]] void toolarge(const char* procname, std::string_view what, const bemvector& chosen) {
-  bombout(procname, std::string(what) + " in the reaction among " + candidatenames(chosen), yourfault);
+  bombout(procname, withintegersnote(std::string(what) + " in the reaction among " + candidatenames(chosen)),
+          yourfault);
 }
 
 // v, refused beyond 32 bits (and at -2^31, whose size does not fit).

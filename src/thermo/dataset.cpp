@@ -117,23 +117,11 @@ void expect(std::string_view item, int16 j) {
   rd.what += unpadded(dsname[j]);
 }
 
-// Where the formula of each run end-member was read, for the report of an
-// amount the composition matrix cannot hold: the line of its first number
-// and, per pair, the amount as written (cut to 20 bytes) and its line.
-// Plain data, so that the table costs nothing at start-up.
-struct formulasource {
-  long line;
-  long wordline[maxformula + 1];
-  char word[maxformula + 1][21];
-  std::string_view amount(int16 p) const { return word[p]; }
-};
-formulasource source[maxem + 1];
-
 // Reads sites and formula pairs of entry j into run end-member k.
 void readentryformula(int16 j, int16 k) {
   expect("formula", j);
   rl.actpower[k] = rd.readint();
-  source[k].line = rd.f->lineno();
+  elsource[k].line = rd.f->lineno();
   int16 np = 0;
   real sum = 0;
   for (;;) {
@@ -149,11 +137,10 @@ void readentryformula(int16 j, int16 k) {
     ++np;
     elem[k][np] = code;
     elcoef[k][np] = amount;
-    const std::string_view written = rd.lastword().substr(0, 20);
-    written.copy(source[k].word[np], written.size());
-    source[k].word[np][written.size()] = '\0';
-    source[k].wordline[np] = rd.f->lineno();
-    sum += amount;
+    elsource[k].setpair(np, rd.lastword(), rd.f->lineno());
+    // the atoms of what the amount stands for: 0.67 a third is 2/3 of an atom
+    const fraction& exact = elsource[k].exact[np];
+    sum += exact.q != 0 ? exact.value() : amount;
   }
   nelem[k] = np;
   natoms[k] = sum;
@@ -176,7 +163,7 @@ void checkformulae() {
     const int16 k = dsrunem[j][1];
     const int16 p = unheldamount(k, oxygencase);
     if (p == 0) continue;
-    const formulasource& at = source[k];
+    const formulasource& at = elsource[k];
     const std::string name = entrylabel(j);
     if (p != unheldoxygen) {
       const int16 code = elem[k][p];
@@ -215,6 +202,7 @@ void copyformula(int16 j, int16 k) {
       elcoef[q][p] = elcoef[k][p];
     }
     natoms[q] = natoms[k];
+    elsource[q] = elsource[k];
   }
 }
 

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/pgglobal.hpp"
+#include "numeric/numeric.hpp"
 
 namespace pg {
 
@@ -77,7 +79,31 @@ void checklongdsname(std::string_view name);
 inline int16 nelem[maxem + 1];
 inline int16 elem[maxem + 1][maxformula + 2];
 inline real elcoef[maxem + 1][maxformula + 2];
-inline real natoms[maxem + 1];    // atoms per formula unit, as read
+inline real natoms[maxem + 1];    // atoms per formula unit, of what the amounts stand for
+// Where each pair of a run end-member's formula was read (in dsfilename) and
+// what its amount stands for: the line of the formula's first number, and
+// per pair the amount as written (cut to 20 bytes), its line and its exact
+// value (simplefraction: 0.3333 is 1/3, 0.3340 is 167/500). makeoxides
+// builds the composition matrix from the exact values.
+struct formulasource {
+  long line;
+  long wordline[maxformula + 1];
+  char word[maxformula + 1][21];
+  fraction exact[maxformula + 1];
+  std::string_view amount(int16 p) const { return word[p]; }
+  // Pair p as read from `written` on line `at`.
+  void setpair(int16 p, std::string_view written, long at);
+};
+inline formulasource elsource[maxem + 1];
+// The place of pair p of run end-member k's formula and what its amount
+// stands for, for a stop: "kx (pg-ds5f.txt line 12: Si 0.1538 is 2/13)".
+std::string formulapairplace(int16 k, int16 p);
+// The amount with the largest denominator among the formulae of run
+// end-members 1..rl.nem, with its place ("the formula of kx (pg-ds5f.txt
+// line 12: Si 0.1234 is 617/5000)"), or "" when every amount is whole:
+// what a reaction beyond the program's integers comes from. makeoxides
+// keeps it as the note of those stops (integersnote).
+std::string leastsimpleamount();
 
 // Reads the dataset: stage 1 the head and names (opens the file), stage 2 the
 // formulae and composition matrix, any other stage the parameters and the

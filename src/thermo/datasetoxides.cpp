@@ -3,6 +3,7 @@
 // oxygen, oxygen that the oxides do not account for is kept as the component
 // "O", and each component row becomes whole numbers over one divisor.
 #include <cmath>
+#include <numeric>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -70,34 +71,107 @@ int16 unheldamount(int16 k, bool oxygencase, float* left) {
   return 0;
 }
 
+void formulasource::setpair(int16 p, std::string_view written, long at) {
+  const std::string_view cut = written.substr(0, 20);
+  cut.copy(word[p], cut.size());
+  word[p][cut.size()] = '\0';
+  wordline[p] = at;
+  exact[p] = simplefraction(written);
+}
+
+namespace {
+
+std::string fractiontext(const fraction& f) {
+  std::string s = std::to_string(f.p);
+  if (f.q != 1) s += "/" + std::to_string(f.q);
+  return s;
+}
+
+// The pair of run end-member k's formula whose exact amount has the largest
+// denominator (the first of them), 0 when it has no pair.
+int16 finestpair(int16 k) {
+  int16 best = 0;
+  for (int16 p = 1; p <= nelem[k]; ++p)
+    if (best == 0 || elsource[k].exact[p].q > elsource[k].exact[best].q) best = p;
+  return best;
+}
+
+// "line 12: Si 0.1538 is 2/13" (the file named by the caller); the oxygen
+// pair that makeoxides adds to a formula without one has no word
+std::string pairtext(int16 k, int16 p) {
+  const formulasource& at = elsource[k];
+  std::string s = "line " + wholestring(at.wordline[p]) + ": " + elname[elem[k][p]] + " ";
+  s += at.amount(p).empty() ? std::string("left beyond its oxides") : std::string(at.amount(p));
+  if (at.exact[p].q > 1) s += " is " + fractiontext(at.exact[p]);
+  return s;
+}
+
+[[noreturn]] void unheld(int16 k, int16 p, const std::string& why) {
+  bombout("makeoxides", "composition too large for the composition matrix: " + formulapairplace(k, p) + why,
+          yourfault);
+}
+
+}  // namespace
+
+std::string formulapairplace(int16 k, int16 p) {
+  if (p < 1 || p > nelem[k]) return std::string(rl.emname[k].view());
+  return rl.emname[k] + " (" + dsfilename + " " + pairtext(k, p) + ")";
+}
+
+std::string leastsimpleamount() {
+  int16 bestk = 0, bestp = 0;
+  for (int16 k = 1; k <= rl.nem; ++k) {
+    const int16 p = finestpair(k);
+    if (p > 0 && elsource[k].exact[p].q > 1 &&
+        (bestk == 0 || elsource[k].exact[p].q > elsource[bestk].exact[bestp].q)) {
+      bestk = k;
+      bestp = p;
+    }
+  }
+  if (bestk == 0) return std::string();
+  return "the formula of " + formulapairplace(bestk, bestp);
+}
+
 void makeoxides() {
+  integersnote = leastsimpleamount();
   for (int i = 1; i <= maxcomp; ++i) rl.cdiv[i] = 1;
   const bool oxygencase = formulaeuseoxygen();
   // The dataset reader names the file, line and amount of one that cannot
-  // be held; here (as for the experiment reader's end-members) the name.
-  float left[maxem + 1];  // the oxygen each formula leaves (with oxygen)
-  for (int16 k = 1; k <= rl.nem; ++k)
-    if (unheldamount(k, oxygencase, &left[k]) != 0)
-      bombout("makeoxides", "composition too large for the composition matrix: " + rl.emname[k], yourfault);
-
-  // Atoms to oxide units, and the excess oxygen of each end-member
-  bool oxygenexcess = false;
-  if (oxygencase) {
-    for (int16 k = 1; k <= rl.nem; ++k) {
-      const float x = left[k];
-      for (int16 p = 1; p <= nelem[k]; ++p) {
-        const int16 code = elem[k][p];
-        if (code != oxygencode) elcoef[k][p] = elcoef[k][p] / oxcations[code];
-      }
-      int16 o = lastpair(k, oxygencode);
-      if (o == 0) {
-        o = ++nelem[k];
-        elem[k][o] = oxygencode;
-      }
-      elcoef[k][o] = x;
-      if (std::fabs(x) > 0.001f) oxygenexcess = true;
-    }
+  // be held; here (as for the experiment reader's end-members) the place.
+  for (int16 k = 1; k <= rl.nem; ++k) {
+    const int16 p = unheldamount(k, oxygencase);
+    if (p == unheldoxygen) unheld(k, lastpair(k, oxygencode), ": the oxygen it leaves beyond its oxides");
+    if (p != 0) unheld(k, p, "");
   }
+
+  // Atoms to oxide units, and the oxygen each formula leaves beyond its
+  // oxides (exact: the amounts as they stand for fractions)
+  static fraction amount[maxem + 1][maxformula + 2];
+  bool oxygenexcess = false;
+  for (int16 k = 1; k <= rl.nem; ++k) {
+    for (int16 p = 1; p <= nelem[k]; ++p) amount[k][p] = elsource[k].exact[p];
+    if (!oxygencase) continue;
+    const int16 last = lastpair(k, oxygencode);
+    fraction x = last > 0 ? amount[k][last] : fraction{};
+    for (int16 p = 1; p <= nelem[k]; ++p) {
+      const int16 code = elem[k][p];
+      if (code == oxygencode) continue;  // oxygen has no cations to divide by
+      amount[k][p] = divided(amount[k][p], oxcations[code]);
+      x = addmultiple(x, -oxoxygens[code], amount[k][p]);
+    }
+    int16 o = last;
+    if (o == 0) {
+      o = ++nelem[k];
+      elem[k][o] = oxygencode;
+      elsource[k].wordline[o] = elsource[k].line;
+      elsource[k].word[o][0] = '\0';
+    }
+    amount[k][o] = x;
+    if (x.q == 0) unheld(k, finestpair(k), ": the oxygen it leaves beyond its oxides");
+    oxygenexcess = oxygenexcess || x.p != 0;
+  }
+  for (int16 k = 1; k <= rl.nem; ++k)
+    for (int16 p = 1; p <= nelem[k]; ++p) elcoef[k][p] = amount[k][p].value();
   const bool keepoxygen = !oxygencase || oxygenexcess;
 
   // The components: compof[code] is the component index of a table code
@@ -128,27 +202,53 @@ void makeoxides() {
     }
   }
 
-  // Amounts of each component (a code given twice keeps its last amount)
-  static real w[maxcomp + 1][maxem + 1];
+  // Amounts of each component (a code given twice keeps its last amount),
+  // and the pair each comes from
+  static fraction w[maxcomp + 1][maxem + 1];
+  static int16 from[maxcomp + 1][maxem + 1];
   for (int16 i = 1; i <= rl.ncomp; ++i)
-    for (int16 k = 1; k <= rl.nem; ++k) w[i][k] = 0;
+    for (int16 k = 1; k <= rl.nem; ++k) {
+      w[i][k] = fraction{};
+      from[i][k] = 0;
+    }
   for (int16 k = 1; k <= rl.nem; ++k)
     for (int16 p = 1; p <= nelem[k]; ++p) {
       int16 code = elem[k][p];
       if (code == oxygencode && !keepoxygen) continue;
-      if (compof[code] > 0) w[compof[code]][k] = elcoef[k][p];
+      if (compof[code] == 0) continue;
+      w[compof[code]][k] = amount[k][p];
+      from[compof[code]][k] = p;
     }
 
-  // Whole numbers over one divisor per component
+  // Whole numbers over one divisor per component: the least common multiple
+  // of the row's denominators
   for (int16 i = 1; i <= rl.ncomp; ++i) {
-    int32 lcd = 1;
-    if (rl.nem > 0) rationalise(w[i], rl.nem, lcd);
-    rl.cdiv[i] = lcd;
+    std::int64_t lcd = 1;
+    int16 finest = 0;
     for (int16 k = 1; k <= rl.nem; ++k) {
-      real v = std::nearbyint(w[i][k]);
-      if (std::fabs(v) > 32767)
-        bombout("makeoxides", "composition too large for the composition matrix: " + rl.emname[k],
-                yourfault);
+      const std::int64_t q = w[i][k].q;
+      if (finest == 0 || q > w[i][finest].q) finest = k;
+      const __int128 next = static_cast<__int128>(lcd / std::gcd(lcd, q)) * q;
+      if (next > 32767) {
+        const std::string comp(oxygencase ? oxname[codeof[i]].view() : elname[codeof[i]].view());
+        unheld(finest, from[i][finest] > 0 ? from[i][finest] : finestpair(finest),
+               ": the divisor of " + comp + " would be " + wholestring(static_cast<real>(next)) +
+                   ", beyond 32767");
+      }
+      lcd = static_cast<std::int64_t>(next);
+    }
+    rl.cdiv[i] = static_cast<int32>(lcd);
+    for (int16 k = 1; k <= rl.nem; ++k) {
+      const fraction& a = w[i][k];
+      const __int128 v = static_cast<__int128>(a.p) * (lcd / a.q);
+      if (v > 32767 || v < -32767) {
+        const std::string comp(oxygencase ? oxname[codeof[i]].view() : elname[codeof[i]].view());
+        std::string why = ": " + comp + " " + wholestring(static_cast<real>(v)) + " over its divisor " +
+                          std::to_string(lcd) + ", beyond 32767";
+        if (finest != k && lcd > 1)
+          why += "; the divisor from " + formulapairplace(finest, from[i][finest] > 0 ? from[i][finest] : finestpair(finest));
+        unheld(k, from[i][k] > 0 ? from[i][k] : finestpair(k), why);
+      }
       c[i][k] = static_cast<int16>(v);
     }
   }

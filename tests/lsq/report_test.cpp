@@ -8,10 +8,19 @@ namespace pg::lsqtest {
 
 namespace {
 
-tdrec withpairs(const char* name, std::initializer_list<emcomppair> pairs) {
+struct codeamount {
+  int16 code;
+  real amount;
+};
+
+tdrec withpairs(const char* name, std::initializer_list<codeamount> pairs) {
   tdrec t{};
   t.name = name;
-  for (const emcomppair& p : pairs) t.comp[++t.npairs] = p;
+  for (const codeamount& p : pairs) {
+    emcomppair& c = t.comp[++t.npairs];
+    c.code = p.code;
+    c.amount = p.amount;
+  }
   t.smax = t.vmax = -1;
   return t;
 }

@@ -16,6 +16,14 @@ namespace pg::lsqtest {
 
 namespace {
 
+// A composition pair of an end-member record: its element and amount.
+emcomppair pairof(int16 code, real amount) {
+  emcomppair p{};
+  p.code = code;
+  p.amount = amount;
+  return p;
+}
+
 std::vector<std::string> linesof(const std::string& text) {
   std::vector<std::string> v;
   std::istringstream in(text);
@@ -65,7 +73,7 @@ class WriterTest : public RefitTest {
       t.actpower = 1;
       t.natoms = 1;
       t.npairs = 1;
-      t.comp[1] = emcomppair{1, 1};
+      t.comp[1] = pairof(1, 1);
       t.enthalpy = t.hread = lsq.theta[k] = -1000.0L * k;
       t.sdh = t.sdhread = 1;
       t.extracode = 1;
@@ -180,7 +188,7 @@ TEST_F(WriterTest, EntriesTheReaderCannotTake) {
   EXPECT_EQ(stopof([] { writeds(); }), "writeds : abcdefghi cannot be written to the dataset");
   entries(2);
   lsq.tda[1].npairs = 2;
-  lsq.tda[1].comp[2] = emcomppair{-1, 0.5L};
+  lsq.tda[1].comp[2] = pairof(-1, 0.5L);
   EXPECT_EQ(stopof([] { writeds(); }), "writeds : e1 cannot be written to the dataset");
   EXPECT_EQ(readall("pg-ds6r.txt"), "older\n");
 }
@@ -308,8 +316,8 @@ class RefinedEmFileTest : public WriterTest {
     t.name = name;
     t.formula = "Ab2";
     t.npairs = 2;
-    t.comp[1] = emcomppair{1, 1};
-    t.comp[2] = emcomppair{10, 2.5L};
+    t.comp[1] = pairof(1, 1);
+    t.comp[2] = pairof(10, 2.5L);
     t.actpower = 1;
     t.natoms = 3;
     t.hread = -100.5L;

@@ -307,18 +307,22 @@ TEST_F(XpFileTest, BracketLineWithAWordTooManyStops) {
   EXPECT_EQ(lsq.xp[1].nbr, 4);
 }
 
-// A reaction must balance every element by the end-member file's compositions
-// (ky, and Al2SiO5; cor Al2O3; q SiO2; pa, pb, pc MgSiO3; k3 one third of ky,
-// written to four decimals). What is left over, products less reactants, is
-// worked by hand from those formulae; coefficients that leave no end-member
-// in the reaction cancel. The stop names the coefficient line: experiment 1's
+// A reaction must balance every element exactly by the end-member file's
+// compositions, each amount as what it stands for (ky, and Al2SiO5; cor
+// Al2O3; q SiO2; pa, pb, pc MgSiO3; k3 one third of ky written to four
+// decimals, so 1/3, 2/3 and 5/3; zq Si 0.3340 O 0.6680 and zh Si 0.4995 O
+// 0.9990, taken as written: 167/500 and 999/2000 of q). What is left over,
+// products less reactants, is worked by hand from those fractions;
+// coefficients that leave no end-member in the reaction cancel. The stop names the coefficient line: experiment 1's
 // on line 9, experiment 6's reaction lines' on 45 and 47, the oxide-calorimetry
 // data's on 2 and 4.
 TEST_F(XpFileTest, ReactionsMustBalance) {
   const std::string em =
       edit(emA, "*\n",
            "k3 Al2SiO5/3\n1 0.3333 3 0.6667 10 1.6667 0\n1 3\n-864.3 100 1\n0.028 0\n1.47\n0 0 0 0\n0\n"
-           "0 0 0\n--\n*\n");
+           "0 0 0\n--\n"
+           "zq X\n1 0.3340 10 0.6680 0\n1 1\n-304.0 100 1\n0.014 0\n0.76\n0 0 0 0\n0\n0 0 0\n--\n"
+           "zh X\n1 0.4995 10 0.9990 0\n1 1\n-454.9 100 1\n0.021 0\n1.13\n0 0 0 0\n0\n0 0 0\n--\n*\n");
   const char* ky = "1 ky and univariant\n-1 1 1.0\n";
   struct row {
     const char *from, *to;
@@ -336,6 +340,19 @@ TEST_F(XpFileTest, ReactionsMustBalance) {
        "-1 2 of ky and do not balance: products less reactants leave Al +2, Si +1, O +5", "experiment 1"},
       {ky, "1 ky k3 univariant\n-1 2 1.0\n", 9,
        "-1 2 of ky k3 do not balance: products less reactants leave Al -0.667, Si -0.333, O -1.667", "experiment 1"},
+      // k3 is a third: 10000 k3 - 3333 ky leaves a third of ky (as written,
+      // 0.3333 ... would have balanced)
+      {ky, "1 ky k3 univariant\n-3333 10000 1.0\n", 9,
+       "-3333 10000 of ky k3 do not balance: products less reactants leave Al +0.667, Si +0.333, O +1.667",
+       "experiment 1"},
+      // zq and zh as written: 500 zq = 167 q and 2000 zh = 999 q balance;
+      // the simple ratios that a third or a half would give do not
+      {ky, "1 q zq univariant\n-167 500 1.0\n", 0, "", ""},
+      {ky, "1 q zq univariant\n-1 3 1.0\n", 9,
+       "-1 3 of q zq do not balance: products less reactants leave Si +0.002, O +0.004", "experiment 1"},
+      {ky, "1 q zh univariant\n-999 2000 1.0\n", 0, "", ""},
+      {ky, "1 q zh univariant\n-1 2 1.0\n", 9,
+       "-1 2 of q zh do not balance: products less reactants leave Si -0.001, O -0.002", "experiment 1"},
       // reaction lines: a coefficient doubled, a coefficient 0, cancelling
       {"pa pc\n-1 1\n", "pa pc\n-1 2\n", 45,
        "-1 2 of pa pc do not balance: products less reactants leave Mg +1, Si +1, O +3", "reaction 1 of experiment 6"},

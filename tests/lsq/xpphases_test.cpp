@@ -108,12 +108,9 @@ TEST_F(XpPhasesTest, ConstituentOfAMadeEndMember) {
 
 // Formulae written to four decimals: pE is a q-th of pF (Mg Al3, or Mg2SiO4),
 // its amounts rounded to four decimals, and the reaction line q pE = pF. An
-// amount within 0.001 of a fraction of denominator up to 12 stands for it, so
-// that the composition matrix holds pF = q pE exactly (taken as written, a
-// third stopped the run with a common multiple beyond 16 bits) and the
-// experiment's equilibrium is solved. A thirteenth or a fourteenth is no
-// simple fraction: the stop it makes, in the composition matrix or in the
-// reactions of the equilibrium, names pE's composition, line 24.
+// amount that is a fraction rounded to its decimals stands for it (0.0769
+// 1/13, 0.0714 1/14: q up to 100 at four decimals), so that the composition
+// matrix holds pF = q pE exactly and the experiment's equilibrium is solved.
 const std::string emfour =
     "6\nfour-decimal formulae\n"
     "sA X\n1 1 10 2 0\n1 3\n-910.00 1.0 1\n0.0410 0\n2.270\n0 0 0 0\n0\n0 0 0\n-----\n"
@@ -130,18 +127,11 @@ TEST_F(XpPhasesTest, FormulaeWrittenToFourDecimals) {
   struct row {
     const char *pE, *pF;  // their composition lines
     int q;
-    const char *stop, *err;
   } rows[] = {
-      {"5 0.3333 3 1 0", mgal, 3, "no stop", ""},
-      {"5 0.1667 3 0.5 0", mgal, 6, "no stop", ""},
-      {"5 0.1429 3 0.4286 0", mgal, 7, "no stop", ""},
-      {"5 0.2857 1 0.1429 10 0.5714 0", fo, 7, "no stop", ""},
-      {"5 0.0769 3 0.2308 0", mgal, 13, "lcmlist : common multiple 2097152 is beyond the 16-bit range",
-       "ds-emr.txt line 24: common multiple 2097152 is beyond the 16-bit range (the formula of pE: Mg 0.0769 is no "
-       "simple fraction)\n"},
-      {"5 0.1429 1 0.0714 10 0.2857 0", fo, 14, "nullspace : reaction coefficient -35000 is beyond the 16-bit range",
-       "ds-emr.txt line 24: reaction coefficient -35000 is beyond the 16-bit range (the formula of pE: Si 0.0714 is "
-       "no simple fraction)\n"},
+      {"5 0.3333 3 1 0", mgal, 3},   {"5 0.1667 3 0.5 0", mgal, 6},
+      {"5 0.1429 3 0.4286 0", mgal, 7}, {"5 0.2857 1 0.1429 10 0.5714 0", fo, 7},
+      {"5 0.0833 3 0.25 0", mgal, 12}, {"5 0.0769 3 0.2308 0", mgal, 13},
+      {"5 0.1429 1 0.0714 10 0.2857 0", fo, 14},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.pE);
@@ -158,11 +148,38 @@ TEST_F(XpPhasesTest, FormulaeWrittenToFourDecimals) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(read, "no stop");
-    EXPECT_EQ(stop, r.stop);
-    EXPECT_EQ(err, r.err);
-    if (std::string(r.stop) != "no stop") continue;
+    EXPECT_EQ(stop, "no stop");
+    EXPECT_EQ(err, "");
     EXPECT_EQ(off, 0);
     EXPECT_EQ(rl.nreact, 2);  // sA = sB and q pE = pF: univariant with x(ss), as the word says
+  }
+}
+
+// An amount taken as written that the composition matrix cannot hold stops
+// the run naming the end-member, the file, the line and the amount (pE's
+// formula on line 24 of ds-emr.txt, pF's on 34): Mg 0.1234567 is
+// 1234567/10^7 (no fraction of denominator up to sqrt(10^7) = 3162 lies
+// within 5e-8 of it; 10/81 is 9e-8 away), a divisor of 10^7 for MgO; Mg
+// 0.12345 is 2469/20000, whose divisor makes pF's Mg 2 40000.
+TEST_F(XpPhasesTest, FormulaeTheMatrixCannotHold) {
+  struct row {
+    const char *pE, *pF, *stop;
+  } rows[] = {
+      {"5 0.1234567 3 3 0", "5 1 3 3 0",
+       "makeoxides : composition too large for the composition matrix: pE (ds-emr.txt line 24: Mg 0.1234567 is "
+       "1234567/10000000): the divisor of MgO would be 10000000, beyond 32767"},
+      {"5 0.12345 3 3 0", "5 2 3 3 0",
+       "makeoxides : composition too large for the composition matrix: pF (ds-emr.txt line 34: Mg 2): MgO 40000 "
+       "over its divisor 20000, beyond 32767; the divisor from pE (ds-emr.txt line 24: Mg 0.12345 is 2469/20000)"},
+  };
+  const std::string xp = "0\n1 ss pE pF univariant\n1 1 lines\nsA sB\n-1 1\n0 10 600 0 0.4\n1 10 700 0 0.45\n-1\n0\n";
+  for (const row& r : rows) {
+    ::testing::internal::CaptureStdout();
+    const std::string read = readinputs(xp, edit(edit(emfour, "PE", r.pE), "PF", r.pF), axfour);
+    const std::string stop = stopof([] { setupxpphases(1); });
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(read, "no stop");
+    EXPECT_EQ(stop, r.stop);
   }
 }
 

@@ -64,53 +64,63 @@ TEST(NumericArithmetic, GcdAndLcmOfLists) {
   EXPECT_EQ(lcmlist(big.data(), 2), 32640);
 }
 
-TEST(NumericArithmetic, LcmlistRefusesValuesBeyondSixteenBits) {
-  auto over = list1({200, 199});  // 39800
-  EXPECT_EQ(stopof([&] { lcmlist(over.data(), 2); }),
-            "lcmlist : common multiple 39800 is beyond the 16-bit range");
-  auto first = list1({40000, 1});
-  EXPECT_EQ(stopof([&] { lcmlist(first.data(), 2); }),
-            "lcmlist : common multiple 40000 is beyond the 16-bit range");
+// Beyond 16 bits the running multiple comes back as it stands (200 x 199 =
+// 39800; 40000 at once), for the caller to refuse naming what it computes.
+TEST(NumericArithmetic, LcmlistBeyondSixteenBitsComesBack) {
+  auto over = list1({200, 199, 7});
+  EXPECT_EQ(lcmlist(over.data(), 3), 39800);
+  auto first = list1({40000, 3});
+  EXPECT_EQ(lcmlist(first.data(), 2), 40000);
+  auto wide = list1({30000, 2147483647});  // 64-bit arithmetic: no 32-bit stop
+  EXPECT_EQ(lcmlist(wide.data(), 2), 64424509410000LL);
 }
 
-TEST(NumericArithmetic, Rationalise) {
-  struct rcase { std::vector<real> x, want; int32 lcd; };
-  const rcase cases[] = {
-      {{0.5L, 0.25L, 1}, {2, 1, 4}, 4},
-      {{1.0L / 3, 2.0L / 3}, {1, 2}, 3},
-      {{-2.5L, 1, 0}, {-5, 2, 0}, 2},
-      {{0.1L, 1.5L, 7}, {1, 15, 70}, 10},
-  };
-  for (const rcase& rc : cases) {
-    std::vector<real> x(rc.x);
-    x.insert(x.begin(), 0);
-    int32 lcd = -1;
-    rationalise(x.data(), static_cast<int16>(rc.x.size()), lcd);
-    EXPECT_EQ(lcd, rc.lcd);
-    for (std::size_t i = 0; i < rc.want.size(); ++i) EXPECT_EQ(x[i + 1], rc.want[i]) << i;
-  }
-}
-
-// Amounts written to four decimals (and fewer) stand for the fraction of
-// denominator 12 or less within the tolerance 0.001 of them; fractions
-// worked by hand, e.g. 11/6 = 1.833333, 0.0833 is 1/12 less 3.3e-5, 1/13 =
-// 0.0769 lies 0.0064 from 1/12, 0.335 lies 0.0017 from 1/3.
+// A formula amount written to d decimals (d >= 2) stands for the fraction
+// p/q of the smallest q up to sqrt(10^d) within half a unit of its last
+// decimal; any other is taken as written. Expected values by brute force
+// over q = 1 .. isqrt(10^d) in exact rationals (Python's fractions):
+// 0.3340 is 1/3 less 0.0007, beyond 0.00005, so 167/500; 0.4995 999/2000;
+// 0.0769 is 1/13 = 0.076923 rounded (q 13 <= 100); 0.12 is 3/25, 1/8 = 0.125
+// lying half a unit away, not within; one decimal (0.3) tells no third.
 TEST(NumericArithmetic, SimpleFraction) {
-  struct fcase { real x; real p, q; };  // q 0: no simple fraction
+  struct fcase {
+    const char* word;
+    std::int64_t p, q;
+  };
   const fcase cases[] = {
-      {0.3333L, 1, 3},  {1.3333L, 4, 3}, {0.1667L, 1, 6},   {-1.8333L, -11, 6}, {0.2857L, 2, 7},
-      {0.1429L, 1, 7},  {0.5714L, 4, 7}, {0.0833L, 1, 12},  {2.0004L, 2, 1},    {0.0004L, 0, 1},
-      {0.334L, 1, 3},   {0.5L, 1, 2},    {0.0769L, 0, 0},   {0.335L, 0, 0},     {0.1234L, 0, 0},
+      {"0.3333", 1, 3},     {"1.3333", 4, 3},      {"0.1667", 1, 6},         {"-1.8333", -11, 6},
+      {"0.2857", 2, 7},     {"0.1429", 1, 7},      {"0.0833", 1, 12},        {"0.0769", 1, 13},
+      {"0.1538", 2, 13},    {"0.3846", 5, 13},     {"0.0714", 1, 14},        {"0.333333", 1, 3},
+      {"0.142857", 1, 7},   {"0.14285714", 1, 7},  {"3.333e-1", 1, 3},       {"0.67", 2, 3},
+      {"0.33", 1, 3},       {"1.67", 5, 3},        {"0.667", 2, 3},          {"1.667", 5, 3},
+      {"0.22", 2, 9},       {"0.3340", 167, 500},  {"0.334", 167, 500},      {"0.4995", 999, 2000},
+      {"0.3330", 333, 1000}, {"2.0004", 5001, 2500}, {"0.0004", 1, 2500},    {"0.335", 67, 200},
+      {"0.1234", 617, 5000}, {"0.12345", 2469, 20000}, {"0.09", 9, 100},     {"0.12", 3, 25},
+      {"0.125", 1, 8},      {"0.3", 3, 10},        {"0.30", 3, 10},          {"0.5", 1, 2},
+      {"+0.25", 1, 4},      {"2", 2, 1},           {"1.5e2", 150, 1},        {"0.0000", 0, 1},
   };
   for (const fcase& c : cases) {
-    const std::optional<real> f = simplefraction(c.x, 1e-3L);
-    if (c.q == 0) {
-      EXPECT_FALSE(f.has_value()) << c.x;
-      continue;
-    }
-    ASSERT_TRUE(f.has_value()) << c.x;
-    EXPECT_EQ(*f, c.p / c.q) << c.x;
+    const fraction f = simplefraction(c.word);
+    EXPECT_EQ(f.p, c.p) << c.word;
+    EXPECT_EQ(f.q, c.q) << c.word;
   }
+  // beyond 12 decimals the amount is read to 12; from 10^18 on none is held
+  EXPECT_EQ(simplefraction("0.33333333333333333333"), (fraction{1, 3}));
+  EXPECT_EQ(simplefraction("0.0000000000001"), (fraction{0, 1}));
+  EXPECT_EQ(simplefraction("1e18").q, 0);
+  EXPECT_EQ(simplefraction("x").q, 0);
+}
+
+// Exact sums of fractions, as the composition matrix and the balance of a
+// typed reaction take them: 500 x 167/500 - 167 = 0; 1/3 - 3 x 1/9 = 0;
+// 2/3 over 2 cations is 1/3; a sum beyond 64 bits is none.
+TEST(NumericArithmetic, FractionSums) {
+  EXPECT_EQ(addmultiple(fraction{-167, 1}, 500, fraction{167, 500}), (fraction{0, 1}));
+  EXPECT_EQ(addmultiple(fraction{1, 3}, -3, fraction{1, 9}), (fraction{0, 1}));
+  EXPECT_EQ(addmultiple(fraction{5, 3}, -2, fraction{1, 3}), (fraction{1, 1}));
+  EXPECT_EQ(divided(fraction{2, 3}, 2), (fraction{1, 3}));
+  EXPECT_EQ(addmultiple(fraction{1, 3000000000000LL}, 1, fraction{1, 7000000000001LL}).q, 0);
+  EXPECT_EQ(addmultiple(fraction{0, 0}, 1, fraction{1, 2}).q, 0);
 }
 
 TEST(NumericArithmetic, TenToAWholePower) {

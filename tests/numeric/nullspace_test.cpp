@@ -39,6 +39,7 @@ struct NumericNullspace : ::testing::Test {
     c = cblock;
     r = rblock;
     rl.nreact = 0;
+    integersnote.clear();
     outchannels = 0;
     for (int j = 0; j <= maxem; ++j) rblock[maxreact + 1][j] = 777;
   }
@@ -109,7 +110,7 @@ TEST_F(NumericNullspace, ReactionsOfSmallCompositions) {
       // Full column rank: nothing appended.
       {{{1, 0}, {0, 1}, {1, 1}}, 2, {}},
       // An end-member of no component: column 2 has a zero in the pivot row,
-      // so no row gives a denominator, L = lcmlist of no values = 0, and the
+      // so no row gives a denominator, L = the multiple of no values = 0, and the
       // reaction appended for it is all zeros.
       {{{1, 0, 2}}, 1, {{-2, 0, 1}, {0, 0, 0}}},
   };
@@ -174,10 +175,19 @@ TEST_F(NumericNullspace, FailuresStopTheRun) {
   EXPECT_EQ(stopof([&] { run({{2, 0, 30001}, {0, 3, 1}}); }),
             "nullspace : reaction coefficient -90003 is beyond the 16-bit range");
 
-  // Pivots 200 and 199: the common multiple 39800 does not fit 16 bits.
+  // Pivots 200 and 199: their common multiple 39800, the coefficient of
+  // end-member 3, does not fit 16 bits.
   SetUp();
   EXPECT_EQ(stopof([&] { run({{200, 0, 1}, {0, 199, 1}}); }),
-            "lcmlist : common multiple 39800 is beyond the 16-bit range");
+            "nullspace : reaction coefficient 39800 is beyond the 16-bit range");
+
+  // The note of the formulae the matrix was built from follows such a stop.
+  SetUp();
+  integersnote = "the formula of kx (pg-ds5f.txt line 12: Si 0.1234 is 617/5000)";
+  EXPECT_EQ(stopof([&] { run({{200, 0, 1}, {0, 199, 1}}); }),
+            "nullspace : reaction coefficient 39800 is beyond the 16-bit range; the formula of kx (pg-ds5f.txt "
+            "line 12: Si 0.1234 is 617/5000)");
+  integersnote.clear();
 }
 
 TEST_F(NumericNullspace, AFullReactionMatrixStopsTheRun) {

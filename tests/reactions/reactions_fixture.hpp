@@ -118,6 +118,7 @@ class ReactionTest : public ::testing::Test {
     nss = npure = nph = 0;
     nexclem = nexclass = 0;
     rl.nreact = nreactset = nint = 0;
+    integersnote.clear();  // no formulae read: the stops of large numbers add no note
     for (bool& b : gen.null) b = false;  // no reaction marked as having a dG of 0
     ih2o = ico2 = ilna = imu = 0;
     nlna = nmu = 0;

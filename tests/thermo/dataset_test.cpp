@@ -267,9 +267,16 @@ TEST_F(ThermoDataset, AmountsTheCompositionMatrixCannotHold) {
       {"q 1 1 1 10 2 0\ns 1 1 16384 0", {"q", "s"},
        "readthermo : the formula of s leaves -32768 O beyond its oxides, which must be below 32767.5 in size "
        "for the composition matrix (pg-ds5a.txt line 4)", 0},
-      // -32767.4 O passes the reader but is 163837/5: made whole over 5 it is not held
+      // Si 16383.7 (and its O -32767.4) pass the reader, but the amount is
+      // 163837/10: made whole over 10 it is not held
       {"q 1 1 1 10 2 0\ns 1 1 16383.7 0", {"q", "s"},
-       "makeoxides : composition too large for the composition matrix: s", 0},
+       "makeoxides : composition too large for the composition matrix: s (pg-ds5a.txt line 4: Si 16383.7 is "
+       "163837/10): SiO2 163837 over its divisor 10, beyond 32767", 0},
+      // Si 0.1234567, no fraction of denominator up to sqrt(10^7) rounded to
+      // seven decimals, is 1234567/10^7 as written: no divisor of SiO2 holds it
+      {"q 1 1 1 10 2 0\nf 1 1 0.1234567 10 0.2469134 0", {"q", "f"},
+       "makeoxides : composition too large for the composition matrix: f (pg-ds5a.txt line 4: Si 0.1234567 is "
+       "1234567/10000000): the divisor of SiO2 would be 10000000, beyond 32767", 0},
       // an entry the run does not use is not checked
       {"q 1 1 1 10 2 0\nbig 1 1 1e12 0", {"q"}, "", 1},
       // no oxygen anywhere: the components are elements, a code given twice keeps its last amount
