@@ -7,6 +7,7 @@
 // m1 + m3 = 2m2). Both sets span the same reactions and must give one
 // average: the hidden reaction is made explicit, the last reaction of the
 // combination giving way to it, so that every order ends with the same set.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -20,7 +21,7 @@ namespace pg {
 
 namespace {
 
-// Points spread over the window (or 100 K about a single temperature):
+// Points spread over the window, where the average evaluates the reactions:
 // dG of a null combination vanishes at all of them, that of any other
 // combination of the set's reactions at no more than some.
 constexpr int npoints = 25;
@@ -30,13 +31,8 @@ struct samplepoint {
 };
 
 samplepoint pointof(int j) {
-  real tl = tlow, th = thigh;
-  if (th - tl < 1) {
-    tl = std::max<real>(tl - 100, 273.15L);
-    th = tl + 200;
-  }
   const real u = (j - 0.5L) / npoints, v = std::fmod(0.5L + j * 0.6180339887498949L, 1.0L);
-  return {plow + (phigh - plow) * u, tl + (th - tl) * v};
+  return {plow + (phigh - plow) * u, tlow + (thigh - tlow) * v};
 }
 
 // The combination coefficients of singular vector k of the sampled dG as

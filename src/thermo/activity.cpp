@@ -39,6 +39,14 @@ real idealactivity(const ptype1& ph, const emrec& e, const real* x, bool skipnon
 
 }  // namespace
 
+void badvanlaarsize(const ptype1& ph, int16 j, real size, real P, real T) {
+  bombout("activities",
+          "the van Laar size of " + ph.em[j].name + " in " + ph.name + " is " + realstring(4, false, size) +
+              " at P = " + realstring(3, true, P) + " kbar, T = " + realstring(2, true, T - kelvin) +
+              " \xA1" "C: a size must be above 0",
+          yourfault);
+}
+
 void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T, emvector& sda) {
   const ptype1& ph = prec1[phase];
   const int n = ph.nend;
@@ -49,6 +57,7 @@ void phaseactivities(int16 phase, const eqvector& x, emvector& a, real P, real T
   for (int j = 1; j <= n; ++j) {
     p[j] = calcterm(ph.p[j], x, 1);
     v[j] = ph.va[j] + ph.vb[j] * T + ph.vc[j] * P;
+    if (ph.axmodel != ideal && !(v[j] > 0)) badvanlaarsize(ph, static_cast<int16>(j), v[j], P, T);
     S += p[j] * v[j];
   }
   if (ph.axmodel != ideal)

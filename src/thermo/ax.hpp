@@ -35,6 +35,10 @@ void checkdsname(std::string_view name);
 // for any other word.
 int16 infocode(std::string_view word);
 
+// Stops the run: the van Laar size of end-member j of ph has come to `size`,
+// 0 or below, at P (kbar) and T (K); a size is a volume and must be above 0.
+[[noreturn]] void badvanlaarsize(const ptype1& ph, int16 j, real size, real P, real T);
+
 // The a-x suffix of the least-squares preferences (set by that run).
 inline sstring lsqaxsuffix;
 

@@ -121,21 +121,12 @@ void aqueousphase(phasework& w, real P, real T) {
   }
 }
 
-// A size a + bT + cP that has come to 0 or below at (P, T): no volume fraction.
-[[noreturn]] void badsize(const phasework& w, int16 k, real P, real T) {
-  bombout("activities",
-          "the van Laar size of " + w.ph->em[k].name + " in " + w.ph->name + " is " +
-              realstring(4, false, w.alpha[k]) + " at P = " + realstring(3, true, P) + " kbar, T = " +
-              realstring(2, true, T - kelvin) + " \xA1" "C: a size must be above 0",
-          yourfault);
-}
-
 // Volume fractions phi = p alpha / sum p alpha and their derivatives.
 void vanlaarfractions(phasework& w, bool dotp, bool dox, real P, real T) {
   real S = 0, sb = 0, sc = 0;
   for (int k = 1; k <= w.n; ++k) {
     w.alpha[k] = w.va[k] + w.vb[k] * T + w.vc[k] * P;
-    if (!(w.alpha[k] > 0)) badsize(w, k, P, T);
+    if (!(w.alpha[k] > 0)) badvanlaarsize(*w.ph, static_cast<int16>(k), w.alpha[k], P, T);
     S += w.p[k] * w.alpha[k];
     sb += w.p[k] * w.vb[k];
     sc += w.p[k] * w.vc[k];

@@ -122,6 +122,23 @@ TEST_F(Activity, IdealVanLaarAbsentAndExactVariables) {
   EXPECT_EQ(sda_[2], 0);
 }
 
+// A van Laar size a + bT + cP is a volume: where its T term takes it to 0
+// or below (0.5 - 0.001 T is -0.273 at 773 K) no activity has a value, and
+// the run stops naming the end-member, the size and the P and T; at 473 K
+// (0.027) the activities are those of the model.
+TEST_F(Activity, VanLaarSizeThatComesToZero) {
+  ASSERT_EQ(read("m 2 1\nx(m) 0.25 sd 0\np(ab) 1 1 1 1 -1 x\np(an) 1 1 0 1 1 x\nasf\nW(ab,an) 9 0 0 sd 1\n"
+                 "a(ab) 1 0 0  a(an) 0.5 -0.001 0\n2\nxNa 1 1 1 1 -1 x\nxCa 1 1 0 1 1 x\nab 1 1 xNa 1\nan 1 1 xCa 1\n"),
+            "no stop");
+  EXPECT_EQ(stopof([this] { activities(5, 773); }),
+            "activities : the van Laar size of an in m is -0.2730 at P = 5.000 kbar, T = 500.00 \xA1" "C: a size must "
+            "be above 0");
+  EXPECT_EQ(stopof([this] { activities(5, 473); }), "no stop");
+  // phi_an = 0.25 x 0.027/(0.75 + 0.25 x 0.027), RT ln gamma_ab = W phi_an^2 2 v_ab/(v_ab + v_an)
+  const real van = 0.5L - 0.001L * 473, phian = 0.25L * van / (0.75L + 0.25L * van);
+  EXPECT_NEAR(a_[1], 0.75L * std::exp(9 * phian * phian * 2 / (1 + van) / (R * 473)), 1e-15);
+}
+
 TEST_F(Activity, ZeroIdealActivityGivesFiniteUncertainty) {
   // At x = 1 xMgM = 0, so a_py = 0; its sd comes from the perturbed point
   // only, where the factor (1 - 1.001)^3 is left out: A_k = 1.
