@@ -7,6 +7,7 @@
 // at the step's P and T, the later batches the boundaries where one phase
 // appears or goes; a boundary within the coming step, in the direction the
 // path takes, ends the run.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -188,8 +189,10 @@ void dofract(fractstate& fs) {
   const real d = f - porosity;
   // A phase within 1e-12 of the porosity is at it: what the solve finds
   // beyond that (the first step repeated with the porosity just filled comes
-  // back at it to the last digits) is rounding, not an excess to remove.
-  const bool nothing = !(d > 1e-12L);
+  // back at it to the last digits) is rounding, not an excess to remove,
+  // nor a loss.
+  constexpr real atporosity = 1e-12L;
+  const bool nothing = !(d > atporosity);
   if (fs.fractstep > 0 || fs.porosityfill)
     fs.porosityfill = false;
   else if (std::fabs(d) < porosity / 1000 || f == 0)  // nothing there to bring to the porosity
@@ -208,10 +211,10 @@ void dofract(fractstate& fs) {
     f = porosity;
   } else if (nothing) {
     ++fs.fractstep;
-    // At a porosity of 0 only a phase exactly at 0 meets it.
-    if (fs.fractstep == 1 && std::fabs(d) <= porosity / 1000)
+    // At a porosity of 0 only a phase at 0 but for rounding meets it.
+    if (fs.fractstep == 1 && std::fabs(d) <= std::max(porosity / 1000, atporosity))
       putstr(1, "<--------------------------------->", 1, m13);
-    else if (std::fabs(d) <= porosity / 1000000)
+    else if (std::fabs(d) <= std::max(porosity / 1000000, atporosity))
       putstr(1, "<--fluid not gained or consumed -->", 1, m13);
     else
       putstr(1, "<--fluid consumed ---------------->", 1, m13);

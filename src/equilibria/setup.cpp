@@ -43,6 +43,34 @@ void gibbsquestions() {
   if (calcset.dogminflag == yes || calcset.autovar == ask) calcset.autovar = no;
 }
 
+// What calcsv, calcah2o and calcmuo can add to this run, with a line for
+// a switch that adds nothing here and why. S, V, density, G and H are
+// totals over the modes of a rock; a(H2O) or mu(O) is worked out with the
+// modes in the assemblage table that no G takes, for a system holding the
+// component.
+void annotationswitches() {
+  if (scr.calcsv == yes && calcset.pseudosection != yes)
+    putstr(0, "calcsv: no S, V, density, G or H in this run (no bulk composition)", 1, mcl);
+  tablepotential = tablepotentialkind::none;
+  auto consider = [](controlboolean sw, const char* word, const std::string& what, const char* comp,
+                     tablepotentialkind kind) {
+    if (sw != yes || tablepotential != tablepotentialkind::none) return;
+    std::string why;
+    if (calcset.usebulk != yes)
+      why = "no modes";
+    else if (scr.calcsv == yes || calcset.calcg == yes)
+      why = "the table gives G";
+    else if (componentnumber(comp) == 0)
+      why = std::string(comp) + " not a component";
+    if (why.empty())
+      tablepotential = kind;
+    else
+      putstr(0, std::string(word) + ": no " + what + " in this run (" + why + ")", 1, mcl);
+  };
+  consider(scr.calcah2o, "calcah2o", "a(H2O)", "H2O", tablepotentialkind::ah2o);
+  consider(scr.calcmuo, "calcmuo", std::string(1, static_cast<char>(0xB5)) + "(O)", "O", tablepotentialkind::muo);
+}
+
 // Modes as unknowns, and mode isopleths.
 void modequestions() {
   if (calcset.pseudosection == no) {
@@ -286,6 +314,7 @@ void setupcalculation() {
   else
     calcset.zeromodeiso = no;
   if (calcset.usebulk == no || scr.calcsv == yes) calcset.calcah2o = no;
+  annotationswitches();
   isoplethquestions();
   windowsetup();
   promptcontrol("use steplength algorithm in nle (otherwise trust region)", calcset.oldmethod);
