@@ -155,7 +155,8 @@ void statesoforder() {
   }
 }
 
-// Projection of mineral compositions.
+// Projection of mineral compositions (at every level of detail: a level
+// prints more or fewer lines, it does not change what a run does).
 void projectionquestions() {
   if (calcset.dogminflag == yes) {
     calcset.project = no;
@@ -163,9 +164,6 @@ void projectionquestions() {
     calcset.project = no;
     calcset.setproject = no;
   } else if (calcset.project == no) {
-    calcset.setproject = no;
-  } else if (calcset.infolevel > 1) {
-    calcset.project = no;
     calcset.setproject = no;
   } else {
     promptcontrol("project mineral compositions onto a compatibility diagram", calcset.project);

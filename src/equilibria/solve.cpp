@@ -351,12 +351,15 @@ void listpoint(driver& dv) {
 }
 
 // A quiet minimisation run: the table of a good point in the log, its
-// bookkeeping, and its mark in the progress grid.
-void gridpoint(driver& dv) {
+// bookkeeping, and its mark in the progress grid; a failed assemblage of a
+// run of one point is in the -ic file's list as at the other levels.
+void gridpoint(driver& dv, bool failed) {
   if (dv.eqgood) {
     ++nresults;
     printresult(dv.eqp, dv.eqt, dv.pt, dv.mc.run);
     if (dv.dopseudo) pseudosection(dv);
+  } else if (failed && nplist * ntlist == 1) {
+    failureelement(dv.pt);
   }
   printgridmark(dv.eqgood, dv.pt);
 }
@@ -511,7 +514,7 @@ void point(driver& dv, const combvector& tuple) {
     if (scr.mcdebug != yes) return;
   }
   if (calcset.dogminflag == yes && calcset.infolevel == 0)
-    gridpoint(dv);
+    gridpoint(dv, !belowzero && !told);
   else if (dv.eqgood)
     goodpoint(dv);
   else if (!belowzero && !told)

@@ -331,7 +331,12 @@ bool nlefunc(eqproblem& q, const eqvector& xs, eqmatrix& jac, eqvector& e) {
     conwrite("** NOT OK\n");
   } else {
     calca(q, x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
-    if (q.opt.infolevel > 3) fdcheck1(q, x, d);
+    if (q.opt.infolevel > 3) {
+      fdcheck1(q, x, d);
+      // The trace evaluates the activities at other points: the point's own
+      // (ideal activities and coefficients with them) are evaluated again.
+      calca(q, x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
+    }
     if (q.opt.infolevel == 4) printlnk(L);
     for (int k = 1; k <= L.nem && good; ++k) good = L.act[k] > 0;
   }
