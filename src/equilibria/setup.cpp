@@ -49,14 +49,17 @@ void gibbsquestions() {
 // modes in the assemblage table that no G takes, for a system holding the
 // component.
 void annotationswitches() {
-  if (scr.calcsv == yes && calcset.pseudosection != yes)
+  // A batch with a bulk of its own solves the modes of its rock.
+  bool batchbulk = false;
+  for (int b = 1; scr.batch == yes && b <= scr.nbatch; ++b) batchbulk = batchbulk || batchrec[b].bulkgiven;
+  if (scr.calcsv == yes && calcset.pseudosection != yes && !batchbulk)
     putstr(0, "calcsv: no S, V, density, G or H in this run (no bulk composition)", 1, mcl);
   tablepotential = tablepotentialkind::none;
-  auto consider = [](controlboolean sw, const char* word, const std::string& what, const char* comp,
-                     tablepotentialkind kind) {
+  auto consider = [batchbulk](controlboolean sw, const char* word, const std::string& what, const char* comp,
+                              tablepotentialkind kind) {
     if (sw != yes || tablepotential != tablepotentialkind::none) return;
     std::string why;
-    if (calcset.usebulk != yes)
+    if (calcset.usebulk != yes && !batchbulk)
       why = "no modes";
     else if (scr.calcsv == yes || calcset.calcg == yes)
       why = "the table gives G";
