@@ -552,6 +552,13 @@ void readall() {
     }
   }
   if (const failtype fail = mcitrule(); fail != notfail) reportproblem("mcit", fail, {});
+  // A minimisation compares the assemblages of the which line over a grid;
+  // a batch line sets its own assemblage and points: the two do not mix,
+  // and the run goes on as without the dogmin line.
+  if (scr.dogminflag == yes && scr.batch == yes) {
+    scr.dogminflag = no;
+    reportproblem("dogmin", bunginfo, {"not with batch lines, left out"});
+  }
   if (problemcount > 0) putstr(0, "", 1, mconsole | mout | mlog);
   datafile.close();
   datafileopen = false;

@@ -553,6 +553,8 @@ void kwfract(line& l) {
   }
   scr.fractrefused = false;
   scr.fractswitch = l.flag;
+  // Switched off, the line has nothing to read and nothing to say.
+  if (l.flag == no) return;
   if (read && l.fail == notfail && whichpos(l.word(l.last + 1)) > 0) {
     fractname = l.word(l.last + 1);
     porosity = v[1];

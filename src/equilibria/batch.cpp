@@ -94,6 +94,7 @@ void batchbulk(batchtype& R, int16 b, bool first) {
     bulk1[ci] = R.bulk[ci];
   }
   calcset.nbulks = 1;
+  bulkmasses();
   if (nbulk != rl.ncomp && rankdeficit > 0) bombout("dobatch", "danger - projc not diagonal", yourfault);
 }
 

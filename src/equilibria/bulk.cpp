@@ -50,11 +50,6 @@ int16 componentof(int b) {
   return 0;
 }
 
-int16 componentnamed(std::string_view name) {
-  for (int16 i = 1; i <= rl.ncomp; ++i)
-    if (rl.compname[i] == name) return i;
-  return 0;
-}
 
 void normalise(real* v, int n) {
   real sum = 0;
@@ -425,7 +420,7 @@ void storeone(const bulkstate& bs) {
   std::string line = valuesline(bulk1, whole, 7, 3);
   if (bs.onepos) line += " (" + realstring(3, true, calcset.onebulkx) + " across original range)";
   putstr(0, line, 1, mcol);
-  bulkmass = molarmass(bulk1);
+  bulkmasses();
 }
 
 int16 increments(const bulkstate& bs) {
@@ -503,6 +498,7 @@ void storerange(const bulkstate& bs) {
     line += " across " + realstring(3, true, bulkxlo) + " to " + realstring(3, true, bulkxhi) + " of original range";
   putstr(0, line + ")", 1, mconsole);
   rangetable(bs);
+  bulkmasses();
 }
 
 // A setbulk (or rbi) line whose values do not match the bulk components of
@@ -541,12 +537,12 @@ void autoadd(const bulkstate& bs) {
 void readcomps() {
   bulkxlo = 0;
   bulkxhi = 1;
-  bulkmass = 0;
+  bulkmass1 = bulkmass2 = 0;
   setter();
   bulkstate bs;
   bs.nbulk0 = nbulk;
   for (int i = 1; i <= rl.ncomp; ++i) bs.inbulk0[i] = inbulk[i];
-  const int16 ch2o = componentnamed("H2O"), cco2 = componentnamed("CO2");
+  const int16 ch2o = componentnumber("H2O"), cco2 = componentnumber("CO2");
   if (h2oco2excess && scr.nbulkox != 0) h2oco2excess = scr.nbulkox != nbulk;
   bs.removed = ch2o > 0 ? ch2o : cco2;
   bs.autoadd = h2oco2excess && bs.removed > 0 && inbulk[bs.removed];
@@ -574,6 +570,28 @@ void readcomps() {
   if (bs.autoadd) autoadd(bs);
   nbulk = bs.nbulk0;
   for (int i = 1; i <= rl.ncomp; ++i) inbulk[i] = bs.inbulk0[i];
+}
+
+void bulkmasses() {
+  bulkmass1 = molarmass(bulk1);
+  bulkmass2 = calcset.nbulks > 1 ? molarmass(bulk2) : bulkmass1;
+}
+
+real pointbulk(int i) {
+  const bool one = calcset.nbulks <= 1;
+  const real t = one ? 0 : static_cast<real>(i - 1) / (calcset.nbulks - 1);
+  real atoms = 0;
+  for (int ci = 1, b = 0; ci <= rl.ncomp; ++ci) {
+    if (!inbulk[ci]) continue;
+    ++b;
+    bulkcur[b] = one ? bulk1[b] / 100 : ((1 - t) * bulk1[b] + t * bulk2[b]) / 100;
+    atoms += rl.compatoms[ci] * bulkcur[b];
+  }
+  if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
+  eqtab.bulkatoms = atoms;
+  // The mass is linear in the composition: that of the ends as entered.
+  bulkmass = one ? bulkmass1 : (1 - t) * bulkmass1 + t * bulkmass2;
+  return t;
 }
 
 bool hasbulkcomponent(const icvector& comp) {

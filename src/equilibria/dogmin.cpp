@@ -41,9 +41,9 @@ std::string tablehead(bool marked) {
     for (const char* s : {"G", "S", "V"}) addtoline(s, 11, line);
   } else if (calcset.calcg == yes) {
     addtoline("G", 11, line);
-  } else if (calcset.calcah2o == yes) {
+  } else if (tablepotential == tablepotentialkind::ah2o) {
     addtoline("a(H2O)", 10, line);
-  } else if (scr.calcmuo == yes) {
+  } else if (tablepotential == tablepotentialkind::muo) {
     addtoline(std::string(1, micro) + "(O)", 10, line);
   }
   return line;
@@ -94,17 +94,20 @@ void gpath(real P, real T, pointstate& pt) {
   if (onepoint) storeequilibrium(pt.phases, gassemblage, xsol.data() + q.nx, q.nmode);
 }
 
+// S, V and H of the assemblage, and its G where the G path does not give
+// it: an annotation of the point that changes nothing else.
 void svpath(real P, real T, const pointstate& pt) {
   const eqtables& q = eqtab;
   const phasegsvhtype t = phasegsvh(pt.phases, q.xvec, P, T, xco2, xh2o);
+  real g = 0;
   for (int j = 1; j <= q.nmode; ++j) {
     const real f = q.xvec[q.nx + j] / pt.natoms[j];
-    gassemblage += f * t.g[j];
+    g += f * t.g[j];
     sassemblage += f * t.s[j];
     vassemblage += f * t.v[j];
     hassemblage += f * t.h[j];
   }
-  gassemblage *= q.bulkatoms;
+  if (calcset.calcg != yes) gassemblage = q.bulkatoms * g;
   sassemblage *= q.bulkatoms;
   vassemblage *= q.bulkatoms;
   hassemblage *= q.bulkatoms;
@@ -310,18 +313,20 @@ void dogmin(real P, real T, pointstate& pt) {
     if (modeshown(j)) addrealtoline(xdigits, false, 10, line, xsol[q.nx + j]);
   pt.ah2o = pt.muo = 0;
   gassemblage = sassemblage = vassemblage = hassemblage = 0;
-  if (scr.calcsv == yes) {
-    svpath(P, T, pt);
-    addrealtoline(4, true, 11, line, gassemblage);
-    addrealtoline(6, true, 11, line, sassemblage);
-    addrealtoline(5, true, 11, line, vassemblage);
-  } else if (calcset.calcg == yes) {
-    gpath(P, T, pt);
+  if (scr.calcsv == yes || calcset.calcg == yes) {
+    // calcsv adds S and V beside G: the G path (the details, the grid
+    // comparison) runs as without it.
+    if (calcset.calcg == yes) gpath(P, T, pt);
+    if (scr.calcsv == yes) svpath(P, T, pt);
     addrealtoline(5, true, 11, line, gassemblage);
-  } else if (calcset.calcah2o == yes) {
+    if (scr.calcsv == yes) {
+      addrealtoline(6, true, 11, line, sassemblage);
+      addrealtoline(5, true, 11, line, vassemblage);
+    }
+  } else if (tablepotential == tablepotentialkind::ah2o) {
     pt.ah2o = docalcah2o(pt.phases, P, T);
     addrealtoline(3, true, 10, line, pt.ah2o);
-  } else if (scr.calcmuo == yes) {
+  } else if (tablepotential == tablepotentialkind::muo) {
     pt.muo = docalcmuo(pt.phases, P, T);
     addrealtoline(2, true, 10, line, pt.muo);
   }

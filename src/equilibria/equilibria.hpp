@@ -56,14 +56,16 @@ inline real isovalue[maxiso + 1][maxisovalue + 1];
 inline int16 nisovalue[maxiso + 1];
 // The bulk composition (bulk1, bulk2, nbulks in settings.hpp, per cent over
 // the bulk components): the positions of bulk1 and bulk2 in the range the
-// script gave, the molar mass (g per mole of the composition normalised to
-// 100, 0 when it cannot be formed) and the rbi bulk before normalisation.
-inline real bulkxlo = 0, bulkxhi = 1, bulkmass = 0;
+// script gave, the molar mass of bulk1 and bulk2 as entered (g per mole of
+// the composition normalised to 100, 0 when it cannot be formed) and the
+// rbi bulk before normalisation.
+inline real bulkxlo = 0, bulkxhi = 1, bulkmass1 = 0, bulkmass2 = 0;
 inline real rbibulk[maxcomp + 1];
-// The bulk of the current point (fractions of 1, bulk-numbered) and its
-// place in the range.
+// The bulk of the current point (fractions of 1, bulk-numbered), its
+// place in the range and its molar mass (g).
 inline real bulkcur[maxcomp + 1];
 inline int16 ibulk = 0;
+inline real bulkmass = 0;
 // The pure phases in excess, appended to the apices of the projection plane
 // as its last rows (calcset.nproj counts both).
 inline int16 nprojexcess = 0;
@@ -102,6 +104,12 @@ void readmodeiso();       // mode isopleths
 void readisopleths();     // compositional isopleths
 void variancenote();      // the variance after the isopleths, in the log
 void readcomps();         // the bulk composition
+// bulkmass1 and bulkmass2 from bulk1 and bulk2 as they stand.
+void bulkmasses();
+// The bulk of position i of the range (the one composition when nbulks is
+// 1) into bulkcur, bulkmass and eqtab.bulkatoms; its share t of the way
+// from bulk1 to bulk2.
+real pointbulk(int i);
 void readprojplane();     // the projection plane
 
 // ---- one equilibrium ------------------------------------------------------------------------------
@@ -163,10 +171,19 @@ void propagatesd();
 // the solved point; nem, nreact, r and rtext are put back (rdiv is not
 // touched in a phase-diagram run). The phases are those of the assemblage.
 // a(H2O) that the assemblage fixes, 0 when no reaction takes H2O; stops
-// when H2O is not a component.
+// when H2O is not a component (set-up leaves the switch off then).
 real docalcah2o(const bemvector& phases, real P, real T);
-// mu(O) in kJ, 0 when no reaction takes O; stops when O is not a component.
+// mu(O) in kJ, 0 when no reaction takes O; stops when O is not a component
+// (set-up leaves the switch off then).
 real docalcmuo(const bemvector& phases, real P, real T);
+// The position of the component of that name, 0 when it is not one.
+int16 componentnumber(std::string_view name);
+// The derived potential of the assemblage table and of the drawing file's
+// rows, decided at set-up: a(H2O) (calcah2o) or mu(O) (calcmuo), worked
+// out with the modes where neither calcsv nor calcg gives the table its G;
+// none where it cannot be worked out (a line then says why).
+enum class tablepotentialkind { none, ah2o, muo };
+inline tablepotentialkind tablepotential = tablepotentialkind::none;
 // mu of every component into compmu (0 for one that no reaction takes).
 inline real compmu[maxcomp + 1];
 void docalcmu(const bemvector& phases, real P, real T);

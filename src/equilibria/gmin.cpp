@@ -262,10 +262,13 @@ emvector phasegibbs(const bemvector& phases, const eqvector& x, real P, real T, 
 phasegsvhtype phasegsvh(const bemvector& phases, const eqvector& x, real P, real T, real xc, real xh) {
   const eqtables& q = eqtab;
   emprops(x);
-  // One-sided differences: S = -dG/dT over 0.01 K, V = dG/dP over 0.001 kbar.
+  // S = -dG/dT by a central difference over 0.01 K either side (exact to
+  // the printed digits where Cp is not 0); V = dG/dP over 0.001 kbar above P,
+  // one-sided so that no G is taken below the point's P.
   const emvector mu0 = emgibbs(phases, P, T, xc, xh);
   const emvector muP = emgibbs(phases, P + 0.001L, T, xc, xh);
   const emvector muT = emgibbs(phases, P, T + 0.01L, xc, xh);
+  const emvector muTlow = emgibbs(phases, P, T - 0.01L, xc, xh);
   emvector dP{}, dT{};
   static dRTlnadxtype dx;
   calca(x, true, false, P, T, dP, dT, dx);
@@ -277,7 +280,7 @@ phasegsvhtype phasegsvh(const bemvector& phases, const eqvector& x, real P, real
     for (int j = 1; j <= prec1[q.emphase[i]].nend; ++j) {
       ++k;
       const real p = emprop[k], rtlna = gasconstant * T * std::log(rl.act[k]);
-      const real sk = -(muT[k] - mu0[k]) / 0.01L - dT[k];
+      const real sk = -(muT[k] - muTlow[k]) / 0.02L - dT[k];
       out.g[m] += p * (mu0[k] + rtlna);
       out.s[m] += p * sk;
       out.v[m] += p * ((muP[k] - mu0[k]) / 0.001L + dP[k]);
@@ -289,7 +292,7 @@ phasegsvhtype phasegsvh(const bemvector& phases, const eqvector& x, real P, real
     ++m;
     ++k;
     out.g[m] = mu0[k];
-    out.s[m] = -(muT[k] - mu0[k]) / 0.01L;
+    out.s[m] = -(muT[k] - muTlow[k]) / 0.02L;
     out.v[m] = (muP[k] - mu0[k]) / 0.001L;
     out.h[m] = T * out.s[m] + out.g[m];
   }

@@ -185,8 +185,9 @@ void matrixblock(const char* title, int rows, int cols, const auto& entry) {
   }
 }
 
-// The listing of the analysis before the stop.
-[[noreturn]] void debuglisting() {
+// The listing of the analysis of a bulk that the reduced system does not
+// hold: diagnostics only, the run goes on as at a quieter level.
+void debuglisting() {
   const std::string b3(3, static_cast<char>(0xA5));
   const int n = rw.nrow, m = rw.ncol;
   putstr(2, b3 + " debugging information " + b3, 2, m13);
@@ -211,7 +212,6 @@ void matrixblock(const char* title, int rows, int cols, const auto& entry) {
     for (int q = 1; q <= n; ++q) sum += projc[i][q] / rl.cdiv[rw.comp[q]] * rw.A0[q][j];
     return sum;
   });
-  bombout("calcrankp", "bulk not in reduced system", yourfault);
 }
 
 // The bulk compositions satisfy the vanishing combinations.

@@ -163,10 +163,9 @@ int16 tdigits() { return tdec <= 2 ? 2 : tdec; }
 
 std::string exact(real x) { return realstring(ndecimals(true, 0, x), true, x); }
 
-real density() {
-  if (vassemblage == 0) bombout("printrowmath", "volume = 0", yourfault);
-  return bulkmass / (10 * vassemblage);
-}
+// g/cm3 from the bulk's molar mass (g) over V (kJ/kbar = 10 cm3); 0 where
+// either is not known (an assemblage without totals has V 0).
+real density() { return vassemblage == 0 ? 0 : bulkmass / (10 * vassemblage); }
 
 // S, V, density, G and H (calcsv), or G (calcg), each after a separator.
 // A point whose assemblage holds no mix of the bulk (no modes) has no
@@ -176,16 +175,17 @@ void thermofields(std::string& line, void (*sep)(std::string&), bool nomodes) {
     sep(line);
     addrealtoline(d, true, 0, line, v);
   };
+  // Without a bulk composition there is no rock to give totals for.
+  const bool sv = scr.calcsv == yes && calcset.nbulks > 0;
   if (nomodes) {
-    const int n = scr.calcsv == yes ? 5 : calcset.calcg == yes ? 1 : 0;
+    const int n = sv ? 5 : calcset.calcg == yes ? 1 : 0;
     for (int k = 1; k <= n; ++k) field(5, 0);
     return;
   }
-  if (scr.calcsv == yes) {
+  if (sv) {
     field(6, sassemblage);
-    const real rho = density();
     field(6, vassemblage);
-    field(5, rho);
+    field(5, density());
     field(5, gassemblage);
     field(5, hassemblage);
   } else if (calcset.calcg == yes) {
@@ -204,10 +204,10 @@ void potentialfields(std::string& line, const pointstate& pt, void (*sep)(std::s
     else
       addrealtoline(4, true, 10, line, lnaval[k]);
   }
-  if (calcset.calcah2o == yes) {
+  if (tablepotential == tablepotentialkind::ah2o) {
     sep(line);
     addrealtoline(4, true, 0, line, pt.ah2o);
-  } else if (scr.calcmuo == yes) {
+  } else if (tablepotential == tablepotentialkind::muo) {
     sep(line);
     addrealtoline(3, true, 0, line, pt.muo);
   }
@@ -273,7 +273,9 @@ void sitefractionlists(std::string& line) {
 void smathrow(real P, real T, const pointstate& pt) {
   const eqtables& q = eqtab;
   const bool tabs = scr.tabsmath == yes;
-  std::string line = tabs ? "" : scr.printsf == yes ? "{{" : "{";
+  // The row nests its lists only where printsf adds them (with xinsmath).
+  const bool sflists = scr.printsf == yes && scr.xinsmath == yes;
+  std::string line = tabs ? "" : sflists ? "{{" : "{";
   if (bulkx != 0) {
     addrealtoline(4, true, 0, line, bulkx);
     addsep(line);
@@ -293,7 +295,7 @@ void smathrow(real P, real T, const pointstate& pt) {
       addsep(line);
       addrealtoline(5, true, 0, line, q.xvec[i]);
     }
-    if (scr.printsf == yes) sitefractionlists(line);
+    if (sflists) sitefractionlists(line);
   } else {
     for (int i = 3; i <= q.nx; ++i)
       if (!q.xfree[i]) {
@@ -302,7 +304,7 @@ void smathrow(real P, real T, const pointstate& pt) {
       }
     potentialfields(line, pt, addsep);
   }
-  if (!tabs) line += scr.printsf == yes ? "}}," : "},";
+  if (!tabs) line += sflists ? "}}," : "},";
   putstr(0, line, 1, mpx);
 }
 

@@ -127,13 +127,13 @@ class temporarylist {
   intmatrix m_;
 };
 
+}  // namespace
+
 int16 componentnumber(std::string_view name) {
   for (int16 k = 1; k <= rl.ncomp; ++k)
     if (rl.compname[k] == name) return k;
   return 0;
 }
-
-}  // namespace
 
 real docalcah2o(const bemvector&, real P, real T) {
   const int16 k = componentnumber("H2O");

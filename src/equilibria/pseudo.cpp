@@ -57,21 +57,10 @@ void takeW(pseudowork& w, int j) {
   for (int ri = 1; ri <= nbulk; ++ri) w.W[ri][w.nw] = w.C.cm[ri][j];
 }
 
-// The bulk of step i into bulkcur, bulkx and bulkatoms.
+// The bulk of step i into bulkcur, bulkx, bulkmass and bulkatoms.
 void stepbulk(int i) {
-  int16 comp[maxcomp + 1];
-  int nb = 0;
-  for (int16 ci = 1; ci <= rl.ncomp; ++ci)
-    if (inbulk[ci]) comp[++nb] = ci;
-  const real t = calcset.nbulks == 1 ? 0 : static_cast<real>(i - 1) / (calcset.nbulks - 1);
+  const real t = pointbulk(i);
   bulkx = calcset.nbulks == 1 ? 0 : bulkxlo + (bulkxhi - bulkxlo) * t;
-  real atoms = 0;
-  for (int ci = 1; ci <= nbulk; ++ci) {
-    bulkcur[ci] = calcset.nbulks == 1 ? bulk1[ci] / 100 : ((1 - t) * bulk1[ci] + t * bulk2[ci]) / 100;
-    atoms += rl.compatoms[comp[ci]] * bulkcur[ci];
-  }
-  if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
-  eqtab.bulkatoms = atoms;
 }
 
 // The amounts b[1..nw] of the phase columns of W whose sum is the bulk
@@ -232,24 +221,25 @@ void thermoheads(std::string& line) {
     addtoline("G", 11, line);
 }
 
+// G of each phase (calcg), and with calcsv also S, V and H; G by the same
+// route either way, so that calcsv only adds to what is printed.
 void phasetotals(pseudowork& w, real P, real T) {
-  if (scr.calcsv == yes)
-    w.svgh = phasegsvh(w.phases, eqtab.xvec, P, T, xco2, xh2o);
-  else if (calcset.calcg == yes)
-    w.g = phasegibbs(w.phases, eqtab.xvec, P, T, xco2, xh2o);
+  if (calcset.calcg == yes) w.g = phasegibbs(w.phases, eqtab.xvec, P, T, xco2, xh2o);
+  if (scr.calcsv == yes) w.svgh = phasegsvh(w.phases, eqtab.xvec, P, T, xco2, xh2o);
 }
 
 // The assemblage's totals over the phases of W from a; appends G (and S, V).
-void assemblagetotals(const pseudowork& w, std::string& line, int gdecimals) {
+void assemblagetotals(const pseudowork& w, std::string& line) {
   gassemblage = sassemblage = vassemblage = hassemblage = 0;
   if (scr.calcsv != yes && calcset.calcg != yes) return;
   const bool sv = scr.calcsv == yes;
+  const emvector& g = calcset.calcg == yes ? w.g : w.svgh.g;
   for (int j = 1; j <= w.C.n; ++j) {
     const int q = w.place[j];
     if (q == 0) continue;
     const int k = w.C.pos[j];
     const real f = w.a[q] / w.at.all[j];
-    gassemblage += f * (sv ? w.svgh.g[k] : w.g[k]);
+    gassemblage += f * g[k];
     if (!sv) continue;
     sassemblage += f * w.svgh.s[k];
     vassemblage += f * w.svgh.v[k];
@@ -260,7 +250,7 @@ void assemblagetotals(const pseudowork& w, std::string& line, int gdecimals) {
   sassemblage *= ba;
   vassemblage *= ba;
   hassemblage *= ba;
-  addrealtoline(sv ? gdecimals : 5, true, 11, line, gassemblage);
+  addrealtoline(5, true, 11, line, gassemblage);
   if (!sv) return;
   addrealtoline(6, true, 11, line, sassemblage);
   addrealtoline(5, true, 11, line, vassemblage);
@@ -402,7 +392,7 @@ void univariantline(pseudowork& w, std::string first, bool sideone, real P, real
       addrealtoline(D, true, 8, line, w.out[q]);
   }
   if (scr.modebox == yes) boxline(w, P, T, w.C.n, false);
-  assemblagetotals(w, line, 5);
+  assemblagetotals(w, line);
   putstr(0, line, 1, m);
   if (calcset.printbulkinfo == yes) univariantrbi(w, sideone);
 }
@@ -497,11 +487,11 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
     if (!excessmode(w, j) && !nofield(w.C.names[j])) addrealtoline(4, false, 10, line, w.out[j]);
   if (scr.modebox == yes) boxline(w, P, T, ncol, true);
   phasetotals(w, P, T);
-  assemblagetotals(w, line, 4);
+  assemblagetotals(w, line);
   // An assemblage with a phase that holds a component the bulk lacks makes
   // the rock only with that phase at 0: the assemblage without it is
   // compared on its own.
-  if (scr.calcsv != yes && calcset.calcg == yes && calcset.dogminflag == yes && !leftout(w.phases)) {
+  if (calcset.calcg == yes && calcset.dogminflag == yes && !leftout(w.phases)) {
     // a phase of no amount is not in the rock
     bemvector rock = w.phases;
     for (int j = 1; j <= w.C.n; ++j)
@@ -509,7 +499,7 @@ void divariantstep(pseudowork& w, int i, bool first, real P, real T) {
     comparegmin(gassemblage, rock);
     if (nplist * ntlist == 1) storeequilibrium(w.phases, gassemblage, w.a, w.C.n);
   }
-  if (scr.calcsv != yes && calcset.calcg == yes && calcset.nbulks == 1)
+  if (calcset.calcg == yes && calcset.nbulks == 1)
     putstr(0,
            "{" + realstring(2, true, P) + "," + realstring(1, true, T - kelvin) + "," +
                realstring(5, true, gassemblage) + "},",

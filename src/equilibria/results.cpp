@@ -119,13 +119,13 @@ std::string activitylabel(int k) {
 }
 
 void heading(int block, const blocks& b, bitset m) {
-  std::string line = eqtab.jacsingular ? " " : calcset.calcsdnle == yes ? "  " : "";
+  std::string line = eqtab.jacsingular ? " " : "";
   if (block == 1) {
     addtoline("P(kbar)", 8, line);
     addtoline(std::string("T(") + degree + "C)", 10, line);
     for (int k = 1; k <= nlna; ++k) addtoline(activitylabel(k), 10, line);
   } else {
-    line += std::string(calcset.calcsdnle == yes ? 20 : 18, ' ');
+    line += std::string(18, ' ');
   }
   for (int c = b.first[block]; c <= b.last[block]; ++c) {
     if (scr.refitflag == yes)
@@ -138,10 +138,7 @@ void heading(int block, const blocks& b, bitset m) {
 
 void valuerow(int block, const blocks& b, real P, real T, bitset m) {
   std::string line;
-  if (eqtab.jacsingular)
-    line = block == 1 ? "#" : " ";
-  else if (calcset.calcsdnle == yes)
-    line = "  ";
+  if (eqtab.jacsingular) line = block == 1 ? "#" : " ";
   if (block == 1) {
     addrealtoline(4, true, 8, line, P);
     addrealtoline(3, true, 10, line, T - kelvin);
@@ -152,7 +149,7 @@ void valuerow(int block, const blocks& b, real P, real T, bitset m) {
         addrealtoline(4, true, 10, line, lnaval[k]);
     }
   } else {
-    line += std::string(calcset.calcsdnle == yes ? 20 : 18, ' ');
+    line += std::string(18, ' ');
   }
   for (int c = b.first[block]; c <= b.last[block]; ++c) {
     if (scr.refitflag == yes) {
@@ -184,11 +181,11 @@ void sitefractionlines() {
   }
 }
 
-// The uncertainty of each solved unknown of the block.
+// The uncertainty of each solved unknown of the block, under the value it
+// belongs to in the same columns, "sd" in the blank start of the row.
 void sdrow(int block, const blocks& b, bitset m) {
   const eqtables& q = eqtab;
-  std::string line;
-  addtoline("sd", calcset.usebulk == yes && calcset.nbulks > 1 ? -7 : 2, line);
+  std::string line = eqtab.jacsingular ? " " : "";
   if (block == 1) {
     if (q.xfree[1])
       addrealtoline(1, true, 8, line, xsd[1]);
@@ -208,6 +205,10 @@ void sdrow(int block, const blocks& b, bitset m) {
     else
       addtoline(" ", 10, line);
   }
+  if (line.compare(0, 2, "  ") == 0)
+    line.replace(0, 2, "sd");
+  else
+    line = "sd " + line;
   putstr(0, line, 1, m);
 }
 

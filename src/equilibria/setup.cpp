@@ -43,6 +43,37 @@ void gibbsquestions() {
   if (calcset.dogminflag == yes || calcset.autovar == ask) calcset.autovar = no;
 }
 
+// What calcsv, calcah2o and calcmuo can add to this run, with a line for
+// a switch that adds nothing here and why. S, V, density, G and H are
+// totals over the modes of a rock; a(H2O) or mu(O) is worked out with the
+// modes in the assemblage table that no G takes, for a system holding the
+// component.
+void annotationswitches() {
+  // A batch with a bulk of its own solves the modes of its rock.
+  bool batchbulk = false;
+  for (int b = 1; scr.batch == yes && b <= scr.nbatch; ++b) batchbulk = batchbulk || batchrec[b].bulkgiven;
+  if (scr.calcsv == yes && calcset.pseudosection != yes && !batchbulk)
+    putstr(0, "calcsv: no S, V, density, G or H in this run (no bulk composition)", 1, mcl);
+  tablepotential = tablepotentialkind::none;
+  auto consider = [batchbulk](controlboolean sw, const char* word, const std::string& what, const char* comp,
+                              tablepotentialkind kind) {
+    if (sw != yes || tablepotential != tablepotentialkind::none) return;
+    std::string why;
+    if (calcset.usebulk != yes && !batchbulk)
+      why = "no modes";
+    else if (scr.calcsv == yes || calcset.calcg == yes)
+      why = "the table gives G";
+    else if (componentnumber(comp) == 0)
+      why = std::string(comp) + " not a component";
+    if (why.empty())
+      tablepotential = kind;
+    else
+      putstr(0, std::string(word) + ": no " + what + " in this run (" + why + ")", 1, mcl);
+  };
+  consider(scr.calcah2o, "calcah2o", "a(H2O)", "H2O", tablepotentialkind::ah2o);
+  consider(scr.calcmuo, "calcmuo", std::string(1, static_cast<char>(0xB5)) + "(O)", "O", tablepotentialkind::muo);
+}
+
 // Modes as unknowns, and mode isopleths.
 void modequestions() {
   if (calcset.pseudosection == no) {
@@ -127,7 +158,8 @@ void statesoforder() {
   }
 }
 
-// Projection of mineral compositions.
+// Projection of mineral compositions (at every level of detail: a level
+// prints more or fewer lines, it does not change what a run does).
 void projectionquestions() {
   if (calcset.dogminflag == yes) {
     calcset.project = no;
@@ -135,9 +167,6 @@ void projectionquestions() {
     calcset.project = no;
     calcset.setproject = no;
   } else if (calcset.project == no) {
-    calcset.setproject = no;
-  } else if (calcset.infolevel > 1) {
-    calcset.project = no;
     calcset.setproject = no;
   } else {
     promptcontrol("project mineral compositions onto a compatibility diagram", calcset.project);
@@ -286,6 +315,7 @@ void setupcalculation() {
   else
     calcset.zeromodeiso = no;
   if (calcset.usebulk == no || scr.calcsv == yes) calcset.calcah2o = no;
+  annotationswitches();
   isoplethquestions();
   windowsetup();
   promptcontrol("use steplength algorithm in nle (otherwise trust region)", calcset.oldmethod);

@@ -154,22 +154,16 @@ void legalorder(const bemvector& phases) {
 
 // The bulk of the point, from its place in the bulk range.
 void setbulkpoint(int16 i) {
+  const real t = pointbulk(i);
   if (calcset.nbulks == 1) {
     bulkx = calcset.onebulk == yes || calcset.splitbulk == yes ? calcset.onebulkx : 0;
-    for (int b = 1; b <= nbulk; ++b) bulkcur[b] = bulk1[b] / 100;
   } else {
-    const real f = static_cast<real>(i - 1) / (calcset.nbulks - 1);
     ibulk = i;
-    bulkx = bulkxlo + (bulkxhi - bulkxlo) * f;
-    for (int b = 1; b <= nbulk; ++b) bulkcur[b] = ((1 - f) * bulk1[b] + f * bulk2[b]) / 100;
+    bulkx = bulkxlo + (bulkxhi - bulkxlo) * t;
   }
-  real atoms = 0;
-  for (int i0 = 1, b = 0; i0 <= rl.ncomp; ++i0)
-    if (inbulk[i0]) atoms += bulkcur[++b] * rl.compatoms[i0];
-  if (std::fabs(atoms - 1) < 1e-6L) atoms = 1;
   // The modes are scaled by the root of the atoms.
-  if (!(atoms > 0)) bombout("setx", "the bulk composition has no atoms in the components of the run", yourfault);
-  eqtab.bulkatoms = atoms;
+  if (!(eqtab.bulkatoms > 0))
+    bombout("setx", "the bulk composition has no atoms in the components of the run", yourfault);
 }
 
 // The modes, their scaling by the root of the bulk atoms and the bulk of
@@ -344,6 +338,13 @@ void pseudosection(driver& dv) {
   dv.pt.pseudosides = r.twosided;
 }
 
+// Whether the points of a batch run go into the lists: at level 0 (the
+// quiet form of a Monte Carlo run) or with mcdebug. A fractionation path
+// keeps its tables and files at every level.
+bool listing(const driver& dv) {
+  return scr.batch == yes && (scr.mcdebug == yes || (calcset.infolevel == 0 && !dv.fractrun));
+}
+
 // The point in the lists of a batch run; whether the batches go on.
 void listpoint(driver& dv) {
   if (dv.eqgood && dv.reactionwanted) pointreaction(dv);
@@ -353,12 +354,15 @@ void listpoint(driver& dv) {
 }
 
 // A quiet minimisation run: the table of a good point in the log, its
-// bookkeeping, and its mark in the progress grid.
-void gridpoint(driver& dv) {
+// bookkeeping, and its mark in the progress grid; a failed assemblage of a
+// run of one point is in the -ic file's list as at the other levels.
+void gridpoint(driver& dv, bool failed) {
   if (dv.eqgood) {
     ++nresults;
     printresult(dv.eqp, dv.eqt, dv.pt, dv.mc.run);
     if (dv.dopseudo) pseudosection(dv);
+  } else if (failed && nplist * ntlist == 1) {
+    failureelement(dv.pt);
   }
   printgridmark(dv.eqgood, dv.pt);
 }
@@ -607,12 +611,12 @@ void point(driver& dv, const combvector& tuple) {
   extradecisions(dv, ibatch);
   dv.lastgood = dv.eqgood;
   dv.pt.pseudothis = dv.pt.pseudonone = dv.pt.pseudosides = false;
-  if (scr.batch == yes && (scr.mcdebug == yes || calcset.infolevel == 0)) {
+  if (listing(dv)) {
     listpoint(dv);
     if (scr.mcdebug != yes) return;
   }
   if (calcset.dogminflag == yes && calcset.infolevel == 0)
-    gridpoint(dv);
+    gridpoint(dv, !belowzero && !told);
   else if (dv.eqgood)
     goodpoint(dv);
   else if (!belowzero && !told)
@@ -652,7 +656,7 @@ void batch(driver& dv) {
   if (scr.mcdebug == yes && ibatch == 1)
     for (int16 p = 1; p <= nss; ++p) printaxsummary(p);
   findspecialems();
-  if (scr.batch == yes && first && ibatch == 1 && (calcset.infolevel == 0 || scr.mcdebug == yes)) printequil();
+  if (first && ibatch == 1 && listing(dv)) printequil();
   dv.pt.fractstep = dv.fract.fractstep;
   if (calcset.infolevel > 0 || calcset.dogminflag == yes) printassemblagehead(dv.pt);
   allreactions();

@@ -48,6 +48,20 @@ void reportoutside(const eqtables& q, const eqvector& x) {
   putstr(0, line, 1, m13);
 }
 
+// Whether site fraction s of the phase of end-member k is above 0 at x.
+bool sfabovezero(const eqproblem& q, const eqvector& x, int k, int s) {
+  return calcterm(prec1[q.emphase[k]].sf[s], x, q.emxbase[k]) > 0;
+}
+
+// Every site fraction of every solution phase above 0, without a word.
+bool sfallabovezero(const eqproblem& q, const eqvector& x) {
+  for (int k = 1; k <= q.list.nem; ++k)
+    if (q.emin[k])
+      for (int s = 1; s <= prec1[q.emphase[k]].nsf; ++s)
+        if (!sfabovezero(q, x, k, s)) return false;
+  return true;
+}
+
 // Every site fraction of every solution phase above 0.
 bool sfcheckall(const eqproblem& q, const eqvector& x) {
   bool ok = true;
@@ -55,7 +69,7 @@ bool sfcheckall(const eqproblem& q, const eqvector& x) {
     if (!q.emin[k]) continue;
     const ptype1& ph = prec1[q.emphase[k]];
     for (int s = 1; s <= ph.nsf; ++s) {
-      if (calcterm(ph.sf[s], x, q.emxbase[k]) > 0) continue;
+      if (sfabovezero(q, x, k, s)) continue;
       ok = false;
       if (q.opt.infolevel == 0 || q.opt.quietfailures) continue;
       real sf[maxsf + 1];
@@ -79,7 +93,10 @@ std::string emnamesline(const eqlist& L, std::string_view head) {
 const char* fdlabel(int j) { return j == 1 ? "dP " : j == 2 ? "dT " : j == 3 ? "dx " : "   "; }
 
 // One pass of finite differences of RT ln a by each unknown 1..nx; with
-// compare, 1 - fd/analytic (or "-" where the analytic value is tiny).
+// compare, 1 - fd/analytic (or "-" where the analytic value is tiny). A
+// composition at the edge of its phase is stepped inwards; where neither
+// step keeps every site fraction above 0, or an activity is 0, the trace
+// shows "-": a trace never stops the calculation it watches.
 void fdlines(const eqproblem& q, const eqvector& x0, const derivatives& d, const emvector& act0, bool compare) {
   const eqlist& L = q.list;
   // calca's derivatives are not asked for; a trace of the highest level only
@@ -87,16 +104,26 @@ void fdlines(const eqproblem& q, const eqvector& x0, const derivatives& d, const
   derivatives& none = *unused;
   for (int j = 1; j <= q.nx; ++j) {
     eqvector x = x0;
-    const real h = j == 1 ? 0.001L : j == 2 ? 0.01L : 1e-7L;
+    real h = j == 1 ? 0.001L : j == 2 ? 0.01L : 1e-7L;
     x[j] += h;
-    calca(q, x, false, false, x[1], x[2], none.dP, none.dT, none.dX);
+    if (j >= 3 && !sfallabovezero(q, x)) {
+      h = -h;
+      x[j] = x0[j] + h;
+    }
     std::string line = fdlabel(j);
+    if (j >= 3 && !sfallabovezero(q, x)) {
+      for (int k = 1; k <= L.nem; ++k) addtoline("-", 10, line);
+      putstr(0, line, 1, m13);
+      continue;
+    }
+    calca(q, x, false, false, x[1], x[2], none.dP, none.dT, none.dX);
     for (int k = 1; k <= L.nem; ++k) {
-      real fd = (L.act[k] / act0[k] - 1) * R * x[2] / h;
-      if (j == 2) {
-        if (!(act0[k] > 0)) bombout("fdcheck1", "ln<=0", compare ? yourfault : myfault);
-        fd += R * std::log(act0[k]);
+      if (!(act0[k] > 0)) {
+        addtoline("-", 10, line);
+        continue;
       }
+      real fd = (L.act[k] / act0[k] - 1) * R * x[2] / h;
+      if (j == 2) fd += R * std::log(act0[k]);
       if (!compare) {
         addrealtoline(4, false, 10, line, fd);
         continue;
@@ -304,7 +331,12 @@ bool nlefunc(eqproblem& q, const eqvector& xs, eqmatrix& jac, eqvector& e) {
     conwrite("** NOT OK\n");
   } else {
     calca(q, x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
-    if (q.opt.infolevel > 3) fdcheck1(q, x, d);
+    if (q.opt.infolevel > 3) {
+      fdcheck1(q, x, d);
+      // The trace evaluates the activities at other points: the point's own
+      // (ideal activities and coefficients with them) are evaluated again.
+      calca(q, x, true, true, x[1], x[2], d.dP, d.dT, d.dX);
+    }
     if (q.opt.infolevel == 4) printlnk(L);
     for (int k = 1; k <= L.nem && good; ++k) good = L.act[k] > 0;
   }

@@ -1,8 +1,9 @@
 // Running the built program as a child process for the end-to-end tests: a
 // folder's files, standard input fed from a text (optionally in two parts,
 // the second after a trigger text appears on the console), the console,
-// standard error and exit status collected; and the masking of the time
-// stamp and the build variant in what it writes.
+// standard error and exit status collected; the masking of the time stamp
+// and the build variant in what it writes; and a case run with its inputs
+// changed.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace e2e {
 
@@ -212,6 +215,39 @@ inline void copycase(const fs::path& cased, const fs::path& dir) {
     const fs::path from = fs::path(PG_FIXTURES_DIR) / name;
     fs::copy_file(from, dir / from.filename());
   }
+}
+
+// A text of an input ("stdin" the answers) and what replaces it.
+struct change {
+  std::string file, from, to;
+};
+
+// A case run in a fresh folder, its own files and the shared fixtures
+// copied in (both may be changed), the changes made in order (an empty
+// `from` puts `to` at the start of the file).
+inline leftby runchanged(const std::string& casename, const std::vector<change>& changes) {
+  const fs::path cased = fs::path(PG_CASES_DIR) / casename;
+  std::map<std::string, std::string> inputs;
+  if (fs::exists(cased / "files"))
+    for (const auto& e : fs::directory_iterator(cased / "files")) inputs[e.path().filename().string()] = readfile(e.path());
+  for (const std::string& f : sharedfixtures(cased))
+    inputs[fs::path(f).filename().string()] = readfile(fs::path(PG_FIXTURES_DIR) / f);
+  std::string answers = readfile(cased / "stdin");
+  for (const change& c : changes) {
+    std::string& text = c.file == "stdin" ? answers : inputs.at(c.file);
+    const std::size_t at = text.find(c.from);
+    EXPECT_NE(at, std::string::npos) << casename << ": " << c.file << " has no " << c.from;
+    if (at != std::string::npos) text.replace(at, c.from.size(), c.to);
+  }
+  const fs::path dir = freshfolder({}, inputs);
+  const outcome o = runprogram(dir, answers, "", 0, [] {});
+  leftby r{o.status, mask(o.out), mask(o.err), {}};
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string f = e.path().filename().string();
+    if (inputs.count(f) == 0) r.files[f] = mask(readfile(e.path()));
+  }
+  fs::remove_all(dir);
+  return r;
 }
 
 // Replaces line n (1-based) of the file, or keeps lines 1..n only.

@@ -19,38 +19,6 @@ namespace {
 
 using namespace e2e;
 
-// A text of an input ("stdin" the answers) and what replaces it.
-struct change {
-  std::string file, from, to;
-};
-
-// An example's case run in a fresh folder, its own files and the shared
-// fixtures copied in (both may be changed), the changes made in order.
-leftby runchanged(const std::string& casename, const std::vector<change>& changes) {
-  const fs::path cased = fs::path(PG_CASES_DIR) / casename;
-  std::map<std::string, std::string> inputs;
-  if (fs::exists(cased / "files"))
-    for (const auto& e : fs::directory_iterator(cased / "files")) inputs[e.path().filename().string()] = readfile(e.path());
-  for (const std::string& f : sharedfixtures(cased))
-    inputs[fs::path(f).filename().string()] = readfile(fs::path(PG_FIXTURES_DIR) / f);
-  std::string answers = readfile(cased / "stdin");
-  for (const change& c : changes) {
-    std::string& text = c.file == "stdin" ? answers : inputs.at(c.file);
-    const std::size_t at = text.find(c.from);
-    EXPECT_NE(at, std::string::npos) << casename << ": " << c.file << " has no " << c.from;
-    if (at != std::string::npos) text.replace(at, c.from.size(), c.to);
-  }
-  const fs::path dir = freshfolder({}, inputs);
-  const outcome o = runprogram(dir, answers, "", 0, [] {});
-  leftby r{o.status, mask(o.out), mask(o.err), {}};
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string f = e.path().filename().string();
-    if (inputs.count(f) == 0) r.files[f] = mask(readfile(e.path()));
-  }
-  fs::remove_all(dir);
-  return r;
-}
-
 // head, blanks, then last ending at character `length`, and the line end.
 std::string padded(const std::string& head, const std::string& last, std::size_t length) {
   return head + std::string(length - head.size() - last.size(), ' ') + last + "\n";

@@ -82,6 +82,9 @@ TEST_F(Batches, EachBatchLoaded) {
   EXPECT_EQ(calcset.nbulks, 1);
   EXPECT_EQ(bulk1[1], 26);
   EXPECT_EQ(bulk1[2], 74);
+  // The batch's bulk weighs (26 x 60.08 + 74 x 40.3)/100 = 45.4428 g/mol:
+  // the density of its points is that of its own rock.
+  EXPECT_NEAR(bulkmass1, 45.4428L, 1e-10L);
   EXPECT_EQ(plist[3], 12);
   // Guess block 1 narrowed y(ss) to 0.1..0.6; block 2's range 0..1 leaves
   // the limits as they were.

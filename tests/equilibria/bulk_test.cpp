@@ -127,10 +127,22 @@ TEST_F(QTest, MolarMassOfTheBulk) {
   // table (60.08, 101.96, 40.3, 71.85 g/mol):
   //   (60 x 60.08 + 20 x 101.96 + 19.5 x 40.3 + 0.5 x 71.85) / 100 = 64.65775.
   ASSERT_EQ(qsetup(bulkscript, "0\n12 4 3.9 0.1\n"), "no stop");
-  EXPECT_NEAR(bulkmass, 64.65775L, 1e-10L);
-  // A range has no molar mass.
+  EXPECT_NEAR(bulkmass1, 64.65775L, 1e-10L);
+  EXPECT_EQ(bulkmass2, bulkmass1);
+  pointbulk(1);
+  EXPECT_EQ(bulkmass, bulkmass1);
+  // A range: 25 of each oxide, (25 x (60.08 + 101.96 + 40.3 + 71.85))/100 =
+  // 68.5475, to 10 20 30 40, (600.8 + 2039.2 + 1209 + 2874)/100 = 67.23;
+  // the mass is linear in the composition, so at the second of four
+  // positions (a third of the way) 68.5475 - (68.5475 - 67.23)/3 = 68.10833.
   ASSERT_EQ(qsetup(bulkscript, "1\n1 1 1 1\n1 2 3 4\n3\n"), "no stop");
-  EXPECT_EQ(bulkmass, 0);
+  EXPECT_NEAR(bulkmass1, 68.5475L, 1e-10L);
+  EXPECT_NEAR(bulkmass2, 67.23L, 1e-10L);
+  pointbulk(2);
+  EXPECT_NEAR(bulkmass, 68.5475L - 1.3175L / 3, 1e-10L);
+  EXPECT_NEAR(100 * bulkcur[2], 20 + 2.0L / 3 * 5, 1e-10L);  // Al2O3: 25 to 20
+  pointbulk(4);
+  EXPECT_NEAR(bulkmass, 67.23L, 1e-10L);
 }
 
 TEST_F(QTest, BulkFromRbiLinesOnAnAtomBasis) {
@@ -171,7 +183,7 @@ TEST_F(QTest, WaterInExcessIsAddedBackToTheBulk) {
   EXPECT_NEAR(bulk1[1], 12000.0L / 220, 1e-12L);
   // The molar mass of what was entered, though H2O (out of the bulk while
   // it is entered) comes first: (60 x 60.08 + 20 x 101.96 + 20 x 40.3)/100.
-  EXPECT_NEAR(bulkmass, 64.5L, 1e-12L);
+  EXPECT_NEAR(bulkmass1, 64.5L, 1e-12L);
   EXPECT_NE(console().find("composition (from script)\nSiO2Al2O3 MgO\n  60  20  20\n"), std::string::npos);
   // Two values fit neither count: the problem names both, and the three
   // typed values are those of the components other than H2O.

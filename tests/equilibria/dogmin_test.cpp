@@ -1,6 +1,7 @@
 // The assemblage table of a point with the modes as unknowns: the mark of a
-// mode outside 0..1, G, S and V of the assemblage (which leave the grid of
-// a minimisation run alone), and the list element of a run of one point.
+// mode outside 0..1, G, S and V of the assemblage (S and V only added to
+// what the run gives without them), and the list element of a run of one
+// point.
 //
 // ss alone at y = 0.3, z = 0.002, mode 1, 1.6 oxides per formula, 10 kbar,
 // 873 K: G = G(ss)/1.6 = -1095.648616/1.6 = -684.780385 kJ;
@@ -56,20 +57,28 @@ TEST_F(AssemblageTable, GibbsEnergyAndTheMarkOfAModeOutsideItsRange) {
   EXPECT_EQ(console(), "\n\xA5   mode        ss          G\n             1.200 -684.78039\n");
 }
 
-TEST_F(AssemblageTable, EntropyAndVolumeLeaveTheGridAlone) {
-  scriptvalues.calcsv = yes;
+// calcsv adds S and V beside the G of the table, which keeps its five
+// decimals, and the grid point and the stored equilibrium are those of the
+// run without it.
+TEST_F(AssemblageTable, EntropyAndVolumeOnlyAddColumns) {
   calcset.dogminflag = yes;
   nplist = ntlist = 1;
-  setupgmin();
-  igmin = 1;
-  dogmin(10, 873, pt_);
-  EXPECT_NEAR(gassemblage, -684.780385L, 1e-6);
+  for (const controlboolean sv : {no, yes}) {
+    scriptvalues.calcsv = sv;
+    setupgmin();
+    igmin = 1;
+    nstored = 0;
+    dogmin(10, 873, pt_);
+    EXPECT_NEAR(gassemblage, -684.780385L, 1e-6);
+    EXPECT_EQ(gmin[1].count, 1);
+    EXPECT_EQ(nstored, 1);
+    releaseblock(gmin, maxgrid + 1, "gmin");
+  }
   EXPECT_NEAR(sassemblage, 0.037671L, 1e-6);
   EXPECT_NEAR(vassemblage, 1.368531L, 1e-6);
-  EXPECT_EQ(console(), "\n    mode        ss          G          S          V\n             1.000  -684.7804   0.037671    1.36853\n");
-  EXPECT_EQ(gmin[1].count, 0);
-  EXPECT_EQ(nstored, 0);
-  releaseblock(gmin, maxgrid + 1, "gmin");
+  EXPECT_EQ(console(),
+            "\n    mode        ss          G\n             1.000 -684.78039\n"
+            "\n    mode        ss          G          S          V\n             1.000 -684.78039   0.037671    1.36853\n");
 }
 
 TEST_F(AssemblageTable, ListElementOfARunOfOnePoint) {

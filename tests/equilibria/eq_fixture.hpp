@@ -196,9 +196,11 @@ class EqTest : public ::testing::Test {
                  decltype(maxvar), decltype(minvar), decltype(nlastph), decltype(nss), decltype(npure),
                  decltype(nph), decltype(nlna), decltype(nmu), decltype(fluidtype), decltype(eqtab), decltype(rl),
                  decltype(calcvariable), decltype(othervariable), decltype(pdec), decltype(tdec),
-                 decltype(nphexcess), decltype(nphexcesso), decltype(ibatch), decltype(nmcdone)>
+                 decltype(nphexcess), decltype(nphexcesso), decltype(ibatch), decltype(nmcdone),
+                 decltype(bulkmass), decltype(bulkmass1), decltype(bulkmass2), decltype(tablepotential)>
       keep_{cmode, diagrammode, prefs, scriptvalues, calcset, variance, maxvar, minvar, nlastph, nss, npure, nph, nlna, nmu,
-            fluidtype, eqtab, rl, calcvariable, othervariable, pdec, tdec, nphexcess, nphexcesso, ibatch, nmcdone};
+            fluidtype, eqtab, rl, calcvariable, othervariable, pdec, tdec, nphexcess, nphexcesso, ibatch, nmcdone,
+            bulkmass, bulkmass1, bulkmass2, tablepotential};
   testutil::keep<decltype(tlow), decltype(thigh), decltype(plow), decltype(phigh), decltype(curp), decltype(curt),
                  decltype(pscale), decltype(poffset), decltype(tscale), decltype(toffset), decltype(nplist),
                  decltype(ntlist), decltype(scriptsuffix), decltype(axfilesuffix), decltype(nrun),

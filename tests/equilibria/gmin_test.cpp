@@ -2,6 +2,7 @@
 // grid point, the stored equilibria and their limit, and the G, S, V and H
 // of the phases of an equilibrium against their values from the dataset.
 #include "tests/equilibria/gm_fixture.hpp"
+#include "tests/equilibria/q_fixture.hpp"
 
 namespace pg::eqtest {
 namespace {
@@ -299,6 +300,32 @@ TEST_F(PhaseEnergies, EntropyVolumeAndEnthalpyOfEachPhase) {
   EXPECT_NEAR(t.s[2], 0.095L, 1e-8);
   EXPECT_NEAR(t.v[2], 4.366L, 1e-8);
   EXPECT_NEAR(t.h[2], -2172.00L + 10 * 4.366L, 1e-6);
+}
+
+// A phase with a heat capacity, Cp = a + bT + c/T^2 + d/sqrt(T) (no
+// thermal expansion or compressibility): S at T is the integral from
+// 298.15 K, S0 + a ln(T/Tr) + b(T - Tr) - (c/2)(1/T^2 - 1/Tr^2) -
+// 2d(1/sqrt(T) - 1/sqrt(Tr)), and V its V0. A difference of G on one side
+// of T misses S by about Cp/T x 0.005 K (some 2e-6 kJ/K here), which the
+// sixth decimal that calcsv prints would show.
+TEST_F(QTest, EntropyOfAPhaseWithAHeatCapacity) {
+  const real H0 = -601.6L, S0 = 0.027L, V0 = 1.125L, a = 0.0605L, b = 0.000362L, c = -535.8L, d = -0.2992L;
+  write("pg-ds6q.txt", qdataset("pcp 1 5 1 10 1 0\n-601.6 0.027 1.125\n0.0605 0.000362 -535.8 -0.2992\n0 0 0 0 0\n", 1));
+  write("pg-ax.txt", qaxfile("pcp\n"));
+  ASSERT_EQ(qsetup("which en cor q pcp\ninexcess\ncalctatp\nsetTwindow 400 1000\nsetPwindow 4 6\nsetPinterval 2\n"),
+            "no stop");
+  const bemvector ph = phaseset({nss + 4});
+  makecrossrefs(ph);
+  const real Tr = 298.15L, T = 1000, P = 10;
+  const real S = S0 + a * std::log(T / Tr) + b * (T - Tr) - c / 2 * (1 / (T * T) - 1 / (Tr * Tr)) -
+                 2 * d * (1 / std::sqrt(T) - 1 / std::sqrt(Tr));
+  const real H = H0 + a * (T - Tr) + b / 2 * (T * T - Tr * Tr) - c * (1 / T - 1 / Tr) +
+                 2 * d * (std::sqrt(T) - std::sqrt(Tr)) + P * V0;
+  const phasegsvhtype t = phasegsvh(ph, eqtab.xvec, P, T, 0, 1);
+  EXPECT_NEAR(t.s[1], S, 1e-9);
+  EXPECT_NEAR(t.v[1], V0, 1e-9);
+  EXPECT_NEAR(t.g[1], H - T * S, 1e-9);
+  EXPECT_NEAR(t.h[1], H, 1e-6);
 }
 
 }  // namespace

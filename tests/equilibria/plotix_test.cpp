@@ -98,6 +98,7 @@ TEST_F(Plotix, ModesAndTheColourOfTheLastHeldMode) {
 // = 1.43684; the plain row that shows them.
 void settotals() {
   scriptvalues.calcsv = yes;
+  calcset.nbulks = 1;
   sassemblage = 0.5L;
   vassemblage = 4.5L;
   gassemblage = -10;
@@ -106,15 +107,30 @@ void settotals() {
 }
 const char* const totalsrow = "4.000 759.75  0.500000 4.500000 1.43684 -10.00000 -5.00000 % x(g) = 0.2\n";
 
+// calcsv annotates a row, never stops it: a volume of 0 (no totals of a
+// rock) gives a density of 0; a run without a bulk composition has no rock,
+// and its rows are those of the run without calcsv.
 TEST_F(Plotix, PlainRows) {
   settotals();
   printrowpx(4, 1032.75L, pt_);
   EXPECT_EQ(px(), totalsrow);
   vassemblage = 0;
-  EXPECT_EQ(stopwhat([&] { printrowpx(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
-  EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "no stop");  // no smath: no field written
+  mark();
+  EXPECT_EQ(stopwhat([&] { printrowpx(4, 1032.75L, pt_); }), "no stop");
+  EXPECT_EQ(px(), "4.000 759.75  0.500000 0 0 -10.00000 -5.00000 % x(g) = 0.2\n");
   scriptvalues.smath = yes;
-  EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "printrowmath : volume = 0");
+  scriptvalues.plotixout = no;
+  mark();
+  EXPECT_EQ(stopwhat([&] { printrowmath(4, 1032.75L, pt_); }), "no stop");
+  EXPECT_EQ(px().substr(0, 45), "{4.000, 759.75, 0.500000, 0, 0, -10.00000, -5");
+  calcset.nbulks = 0;
+  calcset.calcg = no;
+  scriptvalues.smath = no;
+  scriptvalues.plotixout = yes;
+  vassemblage = 4.5L;
+  mark();
+  printrowpx(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "4.000 759.75  % x(g) = 0.2\n");
 }
 
 // A point whose assemblage holds no mix of the bulk (no modes) has no totals
@@ -195,17 +211,25 @@ TEST_F(Plotix, PlainRowFields) {
        "4.000 759.75  % x(g) = 0.2    0.30119\n"},
       {"water_activity",
        [](pointstate& p) {
-         calcset.calcah2o = yes;
-         scriptvalues.calcmuo = yes;
+         tablepotential = tablepotentialkind::ah2o;
          p.ah2o = 0.81234L;
+         p.muo = -250.1254L;
        },
        "4.000 759.75  % x(g) = 0.2 0.8123\n"},
       {"mu_of_oxygen",
        [](pointstate& p) {
-         scriptvalues.calcmuo = yes;
+         tablepotential = tablepotentialkind::muo;
          p.muo = -250.1254L;
        },
        "4.000 759.75  % x(g) = 0.2 -250.125\n"},
+      // The switches alone, where set-up found nothing to work out: no column.
+      {"potential_switches_without_a_potential",
+       [](pointstate& p) {
+         calcset.calcah2o = yes;
+         scriptvalues.calcmuo = yes;
+         p.ah2o = p.muo = 0;
+       },
+       "4.000 759.75  % x(g) = 0.2\n"},
       {"unknowns_only",
        [](pointstate&) {
          scriptvalues.xinsmath = yes;
@@ -224,6 +248,7 @@ TEST_F(Plotix, PlainRowFields) {
     bulkx = 0;
     pdec = tdec = 1;
     nlna = 0;
+    tablepotential = tablepotentialkind::none;
     pointstate p = pt_;
     c.set(p);
     mark();
@@ -231,6 +256,7 @@ TEST_F(Plotix, PlainRowFields) {
     EXPECT_EQ(px(), c.row) << c.name;
   }
   nlna = 0;
+  tablepotential = tablepotentialkind::none;
 }
 
 TEST_F(Plotix, ListRows) {
@@ -246,6 +272,22 @@ TEST_F(Plotix, ListRows) {
   mark();
   printrowmath(4, 1032.75L, pt_);
   EXPECT_EQ(px(), "4.000\t759.75\t0.2\n");
+  // printsf adds the site fractions and proportions as two lists after the
+  // unknowns of xinsmath, nesting the row; without them it leaves the row.
+  scriptvalues.tabsmath = no;
+  mark();
+  printrowmath(4, 1032.75L, pt_);
+  const std::string plain = px();
+  EXPECT_EQ(plain, "{4.000, 759.75, 0.2},\n");
+  scriptvalues.printsf = yes;
+  mark();
+  printrowmath(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), plain);
+  // g at x 0.2: site fractions 1 - x and x, proportions the same.
+  scriptvalues.xinsmath = yes;
+  mark();
+  printrowmath(4, 1032.75L, pt_);
+  EXPECT_EQ(px(), "{{4.000, 759.75, 0.20000},\n       {0.80000, 0.20000}, \n       {0.80000, 0.20000}},\n");
 }
 
 TEST_F(Plotix, ListRowsWithModes) {

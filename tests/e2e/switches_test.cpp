@@ -1,0 +1,186 @@
+// Switches that annotate a run change nothing else. Each row runs a case as
+// it stands and with one script line more, and compares what the two runs
+// leave: the same exit status and standard error, the same intermediate
+// results (-ic) file, and in the main output and the drawing-program file
+// every line of the run without the switch, in order, in a line of the run
+// with it that holds its words in order (the switch adds lines and
+// columns; at level 0 the comparison runs the other way). A text that only
+// the run with the switch writes (at level 0: only the run without it)
+// shows that the line took effect, so that two runs that both lost their
+// results cannot pass.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "drive.hpp"
+
+namespace {
+
+using namespace e2e;
+
+enum class relation {
+  adds,       // more lines or columns, the results as they were
+  quieter,    // fewer lines, the results as they were
+  quietgrid,  // a quiet minimisation: fewer -px lines, its progress grid for the tables
+  identical,  // everything alike: the line says and does nothing
+};
+
+struct switchrun {
+  const char* casename;
+  const char* script;  // the script the line goes at the top of
+  const char* line;
+  relation rel;
+  const char* shows;
+};
+
+// Whether the words of `a` appear in order among those of `b`.
+bool wordsamong(const std::string& a, const std::string& b) {
+  std::istringstream wa(a), wb(b);
+  std::string x, y;
+  if (!(wa >> x)) return a == b;
+  while (wb >> y)
+    if (y == x && !(wa >> x)) return true;
+  return false;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// The first line of `less` that `more` does not hold, in order, with its
+// words; empty when every line is there.
+std::string firstmissing(const std::string& less, const std::string& more) {
+  const std::vector<std::string> a = lines(less), b = lines(more);
+  std::size_t i = 0;
+  for (std::size_t j = 0; j < b.size() && i < a.size(); ++j)
+    if (a[i] == b[j] || wordsamong(a[i], b[j])) ++i;
+  return i == a.size() ? std::string() : "line " + std::to_string(i + 1) + ": " + a[i];
+}
+
+bool endswith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every text the run leaves, for the search of what a switch shows.
+std::string alltext(const leftby& r) {
+  std::string s = r.out;
+  for (const auto& [name, text] : r.files) s += text;
+  return s;
+}
+
+const switchrun runs[] = {
+    // calcsv: S, V, density, G and H beside a result; nothing where there is no rock
+    {"example_solutions", "pg-ol.txt", "calcsv yes", relation::adds,
+     "calcsv: no S, V, density, G or H in this run (no bulk composition)"},
+    {"example_fractionation", "pg-fr.txt", "calcsv yes", relation::adds, "G          S          V"},
+    {"pseudo_bulk_range", "pg-b.txt", "calcsv yes", relation::adds, "G          S          V"},
+    {"example_minimisation", "pg-mn.txt", "calcsv yes", relation::adds, "G          S          V"},
+    {"gmin_grid", "pg-a.txt", "calcsv yes", relation::adds, "G          S          V"},
+    // infolevel: more or fewer lines
+    {"example_fractionation", "pg-fr.txt", "infolevel 0", relation::quieter, "<== step 0 ="},
+    {"example_fractionation", "pg-fr.txt", "infolevel 2", relation::adds, "starting guesses:"},
+    {"example_fractionation", "pg-fr.txt", "infolevel 4", relation::adds, "difference with fd"},
+    {"pseudo_modes_info", "pg-b.txt", "infolevel 2", relation::adds, "debugging information"},
+    {"pseudo_modes_info", "pg-b.txt", "infolevel 3", relation::adds, "debugging information"},
+    {"pseudo_modes_info", "pg-b.txt", "infolevel 4", relation::adds, "difference with fd"},
+    {"example_minimisation", "pg-mn.txt", "infolevel 4", relation::adds, "difference with fd"},
+    {"gmin_one_phase_field", "pg-mn.txt", "infolevel 0", relation::quietgrid, "(\xA5 = OK; X = 8)"},
+    {"nle_isopleth_projection", "pg-t.txt", "infolevel 2", relation::adds, "starting guesses:"},
+    // the other switches that annotate
+    {"example_solutions", "pg-ol.txt", "calcsdnle yes", relation::adds, "\nsd              47     0.149     0.102\n"},
+    {"example_solutions", "pg-ol.txt", "printsf yes", relation::adds, "      xMgM      xFeM"},
+    {"example_solutions", "pg-ol.txt", "calcah2o yes", relation::adds, "calcah2o: no a(H2O) in this run (no modes)"},
+    {"example_minimisation", "pg-mn.txt", "calcmuo yes", relation::adds,
+     "calcmuo: no \xB5(O) in this run (the table gives G)"},
+    {"batch_two", "pg-c.txt", "dogmin yes", relation::adds,
+     "\"dogmin\" followed by incorrect info: not with batch lines, left out"},
+    // the default written out
+    {"example_solutions", "pg-ol.txt", "fract no", relation::identical, ""},
+    {"example_minimisation", "pg-mn.txt", "fract no", relation::identical, ""},
+};
+
+TEST(Switches, AnAnnotationChangesNoResult) {
+  for (const switchrun& r : runs) {
+    SCOPED_TRACE(std::string(r.casename) + " with " + r.line);
+    const leftby a = runchanged(r.casename, {});
+    const leftby b = runchanged(r.casename, {{r.script, "", std::string(r.line) + "\n"}});
+    EXPECT_EQ(b.status, a.status) << b.out;
+    EXPECT_EQ(b.err, a.err);
+    if (r.rel == relation::identical) {
+      EXPECT_EQ(b.out, a.out);
+      EXPECT_EQ(b.files, a.files);
+      continue;
+    }
+    // The text that shows the line took effect: where the switch adds it,
+    // in the run with the line only; where it leaves it out, without it.
+    const bool fewer = r.rel != relation::adds;
+    const leftby& shown = r.rel == relation::quieter ? a : b;
+    const leftby& notshown = r.rel == relation::quieter ? b : a;
+    EXPECT_NE(alltext(shown).find(r.shows), std::string::npos) << r.shows;
+    EXPECT_EQ(alltext(notshown).find(r.shows), std::string::npos) << r.shows;
+    for (const auto& [name, text] : a.files) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(b.files.count(name), 1u);
+      const std::string& other = b.files.at(name);
+      const bool compared = endswith(name, "-px.txt") || (endswith(name, "-o.txt") && r.rel != relation::quietgrid);
+      if (endswith(name, "-ic.txt")) {
+        EXPECT_EQ(other, text);
+      } else if (compared) {
+        EXPECT_EQ(fewer ? firstmissing(other, text) : firstmissing(text, other), "");
+      }
+    }
+  }
+}
+
+// The totals that calcsv adds, worked out independently: ss (mo MgO, mf
+// Mg2SiO4, sq SiO2, ideal on one site) with pa (Mg2SiO4) at 10 kbar and
+// 873 K, G = H - TS + PV, R = 0.0083144 kJ/K:
+//   mu(mf in ss) = G(pa): y = exp((G(pa) - G(mf))/RT) = 0.295916;
+//   mf = 2 mo + sq: z (1 - y - z)^2 = y exp((G(mf) - 2G(mo) - G(sq))/RT),
+//     its small root z = 0.0021364;
+//   per 100 mol of oxides, a ss + b pa make the bulk (SiO2 a (y + z) + b,
+//   MgO a (1 - y - z + 2y) + 2b); S(ss) = sum p S - R sum p ln p, V(ss) =
+//   sum p V, G(ss) = sum p (G + RT ln p), H = G + TS;
+//   at 33:67 (the range's end): a 1.43335, b 32.5728: S 0.031802 kJ/K,
+//   V 1.453308 kJ/kbar, G -735.88565, H -708.12224 kJ per mol of oxides;
+//   the mass 0.33 x 60.08 + 0.67 x 40.30 = 46.8274 g, density 46.8274 /
+//   14.53308 = 3.22212 g/cm3; at 24.5:75.5 (half way) S 0.035261, V
+//   1.401664, G -705.13216 and 45.1461 / 14.01664 = 3.22089.
+TEST(Switches, TotalsOfARangeOfBulkCompositions) {
+  const leftby r = runchanged("pseudo_bulk_range", {{"pg-b.txt", "", "calcsv yes\n"}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string& px = r.files.at("pg-b-px.txt");
+  std::istringstream row(px.substr(px.find("\n1.00000 ") + 1));
+  long double x, P, T, S, V, rho, G, H;
+  ASSERT_TRUE(row >> x >> P >> T >> S >> V >> rho >> G >> H) << px;
+  EXPECT_NEAR(S, 0.031802L, 1e-6);
+  EXPECT_NEAR(V, 1.453308L, 1e-6);
+  EXPECT_NEAR(rho, 3.22212L, 1e-5);
+  EXPECT_NEAR(G, -735.88565L, 1e-5);
+  EXPECT_NEAR(H, -708.12224L, 1e-5);
+  // The mode table: G with its five decimals, S and V beside it.
+  EXPECT_NE(r.out.find(" 0.50000    0.6046    0.3954 -705.13216   0.035261    1.40166\n"), std::string::npos) << r.out;
+}
+
+// A path of perfect fractional melting (porosity 0) whose melt comes back
+// at its solidus a rounding's width from 0 (a model nudged by 1e-7 kJ): the
+// step fractionates nothing and says so as without the nudge, never that
+// melt was consumed, for there is none.
+TEST(Switches, NoFluidConsumedWhereThereIsNone) {
+  for (const char* nudge : {"nudge ol W(fo,fa)a 1e-7\n", "nudge ol W(fo,fa)a -1e-7\n"}) {
+    SCOPED_TRACE(nudge);
+    const leftby r = runchanged("fract_perfect_melting", {{"pg-mg.txt", "", nudge}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("consumed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<--------------------------------->\nno fractionation at this step\n<== step 1 ="),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+}  // namespace
