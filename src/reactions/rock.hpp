@@ -40,7 +40,9 @@ struct avpresult {
 // the reactions 1..nreact with the current activities. Unless quiet, at the middle temperature of tlist it
 // takes the path through the singular value decomposition and prints the
 // diagnostics of each end-member.
-avpresult calcavP(bool quiet, real xh, real xc, real t);
+// A reaction without a pressure in the P window gives no average, with a
+// line saying so unless sayoutside is false (the trials of an activity update).
+avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside = true);
 
 // Least squares of the pressures p[1..n] on the design matrix B (rows
 // 1..nrows, columns 1..n) in svdu, with B^T B the covariance of the pressures:

@@ -78,7 +78,9 @@ bool updateat(real p, real t, avpresult& res, bool& full) {
   const emvector act0 = rl.act, sdact0 = rl.sdact;
   updateactivity(p, t);
   const emvector act1 = rl.act, sdact1 = rl.sdact;
-  res = calcavP(true, xh2o, xco2, t);
+  // Its trials are quiet about the window: the lines after the loop say
+  // what became of them.
+  res = calcavP(true, xh2o, xco2, t, false);
   full = true;
   for (int h = 1; h <= maxhalvings && !(res.avp > 0); ++h) {
     full = false;
@@ -87,7 +89,7 @@ bool updateat(real p, real t, avpresult& res, bool& full) {
       rl.sdact[e] = (rl.sdact[e] + sdact0[e]) / 2;
     }
     calcalllnk();
-    res = calcavP(true, xh2o, xco2, t);
+    res = calcavP(true, xh2o, xco2, t, false);
   }
   if (res.avp > 0) return true;
   rl.act = act1;

@@ -229,12 +229,12 @@ real fitlimit(int16 n) {
   return n >= 2 && n <= 11 ? limits[n - 2] : 1.34L;
 }
 
-avpresult calcavP(bool quiet, real xh, real xc, real t) {
+avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside) {
   checkreactioncount("calcavP");
   const real limit = fitlimit(rl.nreact);
   reactionpressures ps;
   if (!pressuresat(t, xc, xh, ps)) {
-    putstr(1, "cannot be calculated - not all in range .. . ", 1, mcl);
+    if (sayoutside) putstr(1, "cannot be calculated - not all in range .. . ", 1, mcl);
     return {};
   }
   calcvarlna();
