@@ -537,6 +537,11 @@ struct pseudoresult {
 // to a porosity of 0, whose proportion is 0 but for round-off; 0 for none.
 pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& reaction, real P, real T,
                         int16 filled = 0);
+// Whether some step of the bulk range is made by the phases at the point's
+// compositions with proportions all zero or positive (a univariant point:
+// by the phases of either side of its reaction), as makepseudo finds it,
+// without writing anything.
+bool makesrock(const bemvector& phases);
 // How far below 0 the proportion of such a phase may come out of the mass
 // balance (round-off, or the solver's tolerance on a mode) and count as 0.
 inline constexpr real fillroundoff = 1e-8L;

@@ -8,6 +8,7 @@
 // minimisation run a divariant one also goes to the grid.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "common/io.hpp"
@@ -552,6 +553,41 @@ pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& r
   }
   if (v == 2) return {divariant(w, P, T), false};
   return {};
+}
+
+namespace {
+
+bool anystep(pseudowork& w, const bemvector& phases) {
+  w.phases = phases;
+  w.filled = 0;
+  loadcolumns(w);
+  const int v = 2 + nbulk - ncolc - rankdeficit;
+  if (v == 1) {
+    columncoefficients(w, assemblagereaction(phases, false));
+    for (int i = 1; i <= calcset.nbulks; ++i)
+      if (univariantstatus(w, i)) return true;
+    return false;
+  }
+  if (v != 2) return true;
+  clearW(w);
+  for (int j = 1; j <= w.C.n; ++j) takeW(w, j);
+  for (int i = 1; i <= calcset.nbulks; ++i)
+    if (stepmodes(w, i, true)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool makesrock(const bemvector& phases) {
+  // The steps tried set the bulk of the point; the point's writers read it.
+  const real x = bulkx, atoms = eqtab.bulkatoms;
+  real cur[maxcomp + 1];
+  std::copy(std::begin(bulkcur), std::end(bulkcur), std::begin(cur));
+  const bool rock = anystep(work(), phases);
+  bulkx = x;
+  eqtab.bulkatoms = atoms;
+  std::copy(std::begin(cur), std::end(cur), std::begin(bulkcur));
+  return rock;
 }
 
 bulkshare lowestshare(const bemvector& phases, real* shares) {

@@ -573,6 +573,50 @@ bool unstablepoint(driver& dv, const eqvector& start) {
   return true;
 }
 
+// The start of the point with the free variables of its solution phases
+// at the a-x file's guesses; false when that is the start it had, or the
+// file gives a variable no guess, or one outside the range the script set.
+bool axstart(eqvector& x) {
+  const eqtables& q = eqtab;
+  bool other = false;
+  for (int k = 1; k <= rl.nem; ++k) {
+    if (!q.emin[k]) continue;
+    const ptype1& ph = prec1[q.emphase[k]];
+    for (int v = 1; v <= ph.nvar; ++v) {
+      const int i = q.emxbase[k] + v - 1;
+      if (!q.xfree[i]) continue;
+      const varrec& var = ph.vars[v];
+      real guess = 0;
+      if (!axguess(ph.name, var.name, guess) || guess < var.lo || guess > var.hi) return false;
+      const real u = guess * q.xscale[i] + q.xoffset[i];
+      other = other || u != x[i];
+      x[i] = u;
+    }
+  }
+  return other;
+}
+
+// A pseudosection point whose phases make no rock of the bulk range,
+// solved from guesses other than the a-x file's, is solved again from
+// those: where its equations have more than one root (two compositions of
+// a solution phase in equilibrium with the same phases), the rock's may be
+// the other. When that makes no rock either, the first solve stands.
+void rockroot(driver& dv, const eqvector& start) {
+  if (!dv.dopseudo || dv.fractrun || calcset.dogminflag == yes || makesrock(dv.pt.phases)) return;
+  eqvector x = start;
+  if (!axstart(x)) return;
+  auto solvefrom = [&dv](const eqvector& from) {
+    eqtab.xvec = from;
+    solvepoint(dv);
+    extract(dv);
+    judgepoint(dv);
+    extradecisions(dv, ibatch);
+  };
+  solvefrom(x);
+  if (dv.eqgood && dv.dopseudo && makesrock(dv.pt.phases)) return;
+  solvefrom(start);
+}
+
 void point(driver& dv, const combvector& tuple) {
   // The pseudosection bookkeeping leaves the modes of its last step for
   // the writers of its point; the next point solves the batch's equations.
@@ -609,6 +653,7 @@ void point(driver& dv, const combvector& tuple) {
     told = unstablepoint(dv, start);
   }
   extradecisions(dv, ibatch);
+  if (!belowzero) rockroot(dv, start);
   dv.lastgood = dv.eqgood;
   dv.pt.pseudothis = dv.pt.pseudonone = dv.pt.pseudosides = false;
   if (listing(dv)) {

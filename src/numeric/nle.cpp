@@ -707,7 +707,10 @@ cubicroots cubicstep(real stepa, real fa, real slopea, real stepb, real fb, real
   return t;
 }
 
-nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits) {
+namespace {
+
+// One solve by the method the problem's options name.
+nleresult solveonce(eqproblem& q, eqfunction f, sflimitfunction limits) {
   nlestate s(q, f, limits);
   if (!nlestart(s)) return nleresult{9, s.raiseinfolevel};
   eqtables& t = q;
@@ -732,6 +735,30 @@ nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits) {
   const int16 code = resultcode(s, fail);
   if (s.il() >= 2) report(s, code, fail);
   return nleresult{code, false};
+}
+
+}  // namespace
+
+nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits) {
+  const eqvector start = q.xvec;
+  const nleresult first = solveonce(q, f, limits);
+  // The trust region can stall at a least f that is no solution (against a
+  // limit, far from the root) where the line search of the steplength
+  // method, from the same start, reaches the root: it gets that chance
+  // before the solve counts as failed. A start that cannot be evaluated
+  // fails alike for both.
+  if (first.code == 0 || first.code == 9 || !q.opt.trustregion) return first;
+  const eqvector reached = q.xvec;
+  if (q.opt.infolevel >= 2)
+    putstr(0, "trust region found no solution: the steplength method from the same start", 1, m13);
+  q.xvec = start;
+  q.opt.trustregion = false;
+  const nleresult second = solveonce(q, f, limits);
+  q.opt.trustregion = true;
+  if (second.code == 0) return second;
+  // Neither method solved it: the trust region's own result stands.
+  q.xvec = reached;
+  return first;
 }
 
 }  // namespace pg

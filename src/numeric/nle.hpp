@@ -37,7 +37,10 @@ struct nleresult {
   bool raiseinfolevel = false;
 };
 // Solves the equations f = 0 for the free unknowns of q from q.xvec; xvec
-// holds the last point reached.
+// holds the last point reached. With the trust region, a solve that ends
+// without a solution is made again from the same start by the steplength
+// method; when that fails too, the trust region's code and last point are
+// returned.
 nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits);
 
 // The two candidate multipliers of the cubic through two points of a line

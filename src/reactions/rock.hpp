@@ -50,7 +50,9 @@ struct avpresult {
 // covariance of the pressures that is not positive definite. A combination
 // of the data with no uncertainty that would fix the pressure stops the run
 // naming its reactions.
-avpresult calcavP(bool quiet, real xh, real xc, real t);
+// A reaction without a pressure in the P window gives no average, with a
+// line saying so unless sayoutside is false (the trials of an activity update).
+avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside = true);
 
 // Least squares of the data p[1..n] = coef[i] P + errors (coef all 1 when
 // not given: p the pressures) on the design matrix B (rows 1..nrows, columns

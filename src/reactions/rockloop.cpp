@@ -1,8 +1,11 @@
 // The average pressure at each temperature of the list. The activities of
 // the end-members of solution phases depend on P and T, so after the first
 // average they are recomputed at it and the average found again, until it
-// moves by less than 0.0001 kbar (at most 6 updates). The middle temperature
-// gets the least-squares diagnostics; a table of the results ends the run.
+// moves by less than 0.0001 kbar. An update whose average cannot be formed
+// (a reaction outside the P window) is taken part way, and a temperature
+// whose updates do not settle says so. The middle temperature gets the
+// least-squares diagnostics; a table of the results ends the run.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -18,8 +21,17 @@ namespace pg {
 namespace {
 
 constexpr bitset mcol = mconsole | mout | mlog;
-constexpr int maxupdates = 6;
+// The updates stop when the average moves by less than `settled`: then the
+// activities it was found at are those of its own pressure. The first
+// plainupdates are made at the average just found; later ones at the
+// secant estimate of where the average equals the pressure of its
+// activities, which also settles where those plain updates swing about
+// it or creep towards it. One still moving after maxupdates is said to be.
+constexpr int plainupdates = 6;
+constexpr int maxupdates = 100;
 constexpr real settled = 0.0001L;  // kbar
+// Steps back towards the activities before an update whose average failed.
+constexpr int maxhalvings = 10;
 
 std::string fixed(int width, int decimals, real x) {
   std::string s;
@@ -50,20 +62,102 @@ void debugavP(int it, real p) {
   conwrite("\n" + line + ")\n\n");
 }
 
-// The average at t with its activity updates; the count of updates.
-int settle(real t, avpresult& res) {
+// How the updates at one temperature ended.
+struct settling {
+  int updates = 0;
+  bool settled = false;
+  real lastmove = 0;   // kbar, of the last update
+  real lostat = 0;     // kbar: the update whose average could not be formed, even part way
+};
+
+// An update at p (kbar), t (K): the average at the activities of p. When
+// it cannot be formed, the activities are moved back by halves towards
+// those before the update until one is; false (and no average) when none
+// is within maxhalvings, the activities then those of p.
+bool updateat(real p, real t, avpresult& res, bool& full) {
+  const emvector act0 = rl.act, sdact0 = rl.sdact;
+  updateactivity(p, t);
+  const emvector act1 = rl.act, sdact1 = rl.sdact;
+  // Its trials are quiet about the window: the lines after the loop say
+  // what became of them.
+  res = calcavP(true, xh2o, xco2, t, false);
+  full = true;
+  for (int h = 1; h <= maxhalvings && !(res.avp > 0); ++h) {
+    full = false;
+    for (int e = 1; e <= rl.nem; ++e) {
+      rl.act[e] = (rl.act[e] + act0[e]) / 2;
+      rl.sdact[e] = (rl.sdact[e] + sdact0[e]) / 2;
+    }
+    calcalllnk();
+    res = calcavP(true, xh2o, xco2, t, false);
+  }
+  if (res.avp > 0) return true;
+  rl.act = act1;
+  rl.sdact = sdact1;
+  calcalllnk();
+  return false;
+}
+
+// The pressure of the next update: the average just found, or after the
+// plain updates the secant through the last two full updates (pressure p,
+// misfit h = average - p), kept inside the P window.
+struct updatehistory {
+  int nfull = 0;
+  real p[2] = {}, h[2] = {};
+  void add(real pressure, real average) {
+    p[0] = p[1];
+    h[0] = h[1];
+    p[1] = pressure;
+    h[1] = average - pressure;
+    ++nfull;
+  }
+  real next(int updates, real average) const {
+    if (updates <= plainupdates || nfull < 2 || h[1] == h[0]) return average;
+    const real secant = p[1] - h[1] * (p[1] - p[0]) / (h[1] - h[0]);
+    return std::min(std::max(secant, plow), phigh);
+  }
+};
+
+// The average at t with its activity updates. A failed average gives no
+// pressure to update at: the activities stay as they are.
+settling settle(real t, avpresult& res) {
+  settling s;
+  updatehistory hist;
   res = calcavP(true, xh2o, xco2, t);
   if (scr.avpdebug == yes) debugavP(0, res.avp);
-  int it = 0;
-  real pold;
-  do {
-    ++it;
-    pold = res.avp;
-    updateactivity(pold, t);
-    res = calcavP(true, xh2o, xco2, t);
-    if (scr.avpdebug == yes) debugavP(it, res.avp);
-  } while (it != maxupdates && !(std::fabs(pold - res.avp) < settled));
-  return it;
+  for (;;) {
+    ++s.updates;
+    const real pold = res.avp > 0 ? hist.next(s.updates, res.avp) : res.avp;
+    bool full = true;
+    if (!(pold > 0)) {
+      res = calcavP(true, xh2o, xco2, t);
+    } else if (!updateat(pold, t, res, full)) {
+      s.lostat = pold;
+      res = avpresult{};
+      return s;
+    }
+    if (scr.avpdebug == yes) debugavP(s.updates, res.avp);
+    if (full && res.avp > 0) hist.add(pold, res.avp);
+    s.lastmove = std::fabs(pold - res.avp);
+    s.settled = full && s.lastmove < settled;
+    if (s.settled || s.updates == maxupdates) return s;
+  }
+}
+
+// Two lines for a temperature whose updates did not settle.
+void unsettledlines(real t, const settling& s) {
+  if (s.settled) return;
+  std::string line = "activity updates at " + wholestring(t - kelvin) + degreechar + "C: ";
+  std::string why;
+  if (s.lostat > 0) {
+    line += "no average found";
+    why = "(at the activities of " + realstring(2, true, s.lostat) + " kbar a reaction lies outside the P window)";
+  } else {
+    line += "the average did not settle in " + wholestring(maxupdates);
+    why = "(the last update moved it by " + realstring(4, true, s.lastmove) + " kbar)";
+  }
+  putstr(1, line, 1, mcol);
+  putstr(0, why, 1, mcol);
 }
 
 void resultheading() {
@@ -126,14 +220,15 @@ void avP() {
   for (int i = 1; i <= ntlist; ++i) {
     const real t = tlist[i];
     curt = t;
-    const int it = settle(t, res[i]);
+    const settling s = settle(t, res[i]);
     if (scr.avpdebug == yes) {
       std::string line;
       addwholetoline(2, line, t - kelvin);
       line += " it = ";
-      addwholetoline(2, line, it);
+      addwholetoline(2, line, s.updates);
       conwrite(line + "\n");
     }
+    unsettledlines(t, s);
     if (i == middle) res[i] = calcavP(false, xh2o, xco2, t);
   }
   resultheading();

@@ -354,11 +354,11 @@ real fitlimit(int16 n) {
   return std::nearbyint(100 * std::sqrt(chisquarequantile(0.95L, n - 1) / df)) / 100;
 }
 
-avpresult calcavP(bool quiet, real xh, real xc, real t) {
+avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside) {
   checkreactioncount("calcavP");
   reactionpressures ps;
   if (!pressuresat(t, xc, xh, ps)) {
-    putstr(1, "cannot be calculated - not all in range .. . ", 1, mcl);
+    if (sayoutside) putstr(1, "cannot be calculated - not all in range .. . ", 1, mcl);
     return {};
   }
   calcvarlna();

@@ -17,6 +17,10 @@ namespace pg {
 // phases whose variables start at 0 and builds derivatives and limit rows.
 // Any error stops the run through bombout.
 void setupphases();
+// The starting guess that the a-x file gives variable `var` of the solution
+// phase of that name (a script's guesses replace the phase's own); false
+// where the file gives none (a phase or variable the script made).
+bool axguess(const sstring& phase, const sstring& var, real& value);
 
 // `face` becomes solution phase `from` on a face of its composition space:
 // the held variables take the given values, the end-members and site

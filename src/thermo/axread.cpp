@@ -121,6 +121,7 @@ struct phaseline {
   int16 nguess = 0;  // the starting guesses of its variables, with their lines
   sstring var[maxssvar + 1];
   long guessline[maxssvar + 1] = {};
+  real guess[maxssvar + 1] = {};
 };
 phaseline phaselines[maxss + 1];
 int nphaselines = 0;
@@ -630,6 +631,7 @@ void solutionphase(const sstring& name) {
     phaseline& pl = phaselines[nphaselines];
     pl.var[++pl.nguess] = v.name;
     pl.guessline[pl.nguess] = ts.prevline;
+    pl.guess[pl.nguess] = v.val;
     if (v.val == 0) ph.zeroguess = true;
     if (lookis("sd")) {
       nextaxword("sd of " + v.name);
@@ -901,6 +903,16 @@ void placeatguess(const sstring& name, const sstring& var) {
   for (int j = 1; pl && j <= pl->nguess; ++j)
     if (pl->var[j] == var) line = pl->guessline[j];
   readplaceat(line);
+}
+
+bool axguess(const sstring& phase, const sstring& var, real& value) {
+  const phaseline* pl = phaselineof(phase);
+  for (int j = 1; pl && j <= pl->nguess; ++j)
+    if (pl->var[j] == var) {
+      value = pl->guess[j];
+      return true;
+    }
+  return false;
 }
 
 void setupphases() {

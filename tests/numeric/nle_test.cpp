@@ -1,9 +1,11 @@
 // The equation solver on small analytic systems of a problem of their own,
 // in solver units (scale 1, offset 0, typical step 1e-4), information level
 // 0, the steplength method.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -254,9 +256,10 @@ bool seen = false;
 int strays = 0;
 bool freudensteinroth(eqproblem& q, const eqvector& u, eqmatrix& J, eqvector& e) {
   ++calls;
-  // A new iterate must be the trial point evaluated last.
+  // A new iterate of the trust region must be the trial point evaluated
+  // last (the steplength method that follows a failed solve starts afresh).
   const bool moved = q.xvec[1] != lastiterate[1] || q.xvec[2] != lastiterate[2];
-  if (seen && moved && (lasttrial[1] != q.xvec[1] || lasttrial[2] != q.xvec[2])) ++strays;
+  if (seen && moved && q.opt.trustregion && (lasttrial[1] != q.xvec[1] || lasttrial[2] != q.xvec[2])) ++strays;
   seen = true;
   lasttrial = u;
   lastiterate = q.xvec;
@@ -289,6 +292,74 @@ TEST_F(Solver, TrustRegionIterationStartsWhereItLastEvaluated) {
   nle(freudensteinroth);
   EXPECT_GT(calls, 10);
   EXPECT_EQ(strays, 0);
+}
+
+// The evaluations of a solve: the method and the point.
+struct evaluation {
+  bool trustregion;
+  real u1, u2;
+};
+std::vector<evaluation> evaluations;
+// The circle and line for the steplength method; for the trust region the
+// constant residuals and zero Jacobian of `flat`, which get it nowhere.
+bool stallsintrustregion(eqproblem& q, const eqvector& x, eqmatrix& J, eqvector& e) {
+  evaluations.push_back({q.opt.trustregion, x[1], x[2]});
+  return q.opt.trustregion ? flat(q, x, J, e) : circleline(q, x, J, e);
+}
+// `flat` for the trust region, `outside` (its root beyond the end 0) for
+// the steplength method: neither solves it, and they stop in other places.
+bool stallsinboth(eqproblem& q, const eqvector& x, eqmatrix& J, eqvector& e) {
+  evaluations.push_back({q.opt.trustregion, x[1], x[2]});
+  return q.opt.trustregion ? flat(q, x, J, e) : outside(q, x, J, e);
+}
+bool flatforboth(eqproblem& q, const eqvector& x, eqmatrix& J, eqvector& e) {
+  evaluations.push_back({q.opt.trustregion, x[1], x[2]});
+  return flat(q, x, J, e);
+}
+
+TEST_F(Solver, WhatTheTrustRegionCannotSolveTheSteplengthMethodTriesFromTheSameStart) {
+  // From (0.9, 0.2) the trust region gets nowhere; the steplength method
+  // then starts where it started and reaches the root (0.5, 0.5). The
+  // problem's options are as they were.
+  unknowns(0.9L, 0.2L, true, inaccessible);
+  q.opt.trustregion = true;
+  q.opt.infolevel = 2;
+  evaluations.clear();
+  int16 code = 9;
+  const std::string out = console(stallsintrustregion, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NEAR(q.xvec[1], 0.5L, 1e-6L);
+  EXPECT_NEAR(q.xvec[2], 0.5L, 1e-6L);
+  EXPECT_TRUE(q.opt.trustregion);
+  ASSERT_FALSE(evaluations.empty());
+  EXPECT_TRUE(evaluations.front().trustregion);
+  const auto first = std::find_if(evaluations.begin(), evaluations.end(), [](const evaluation& v) { return !v.trustregion; });
+  ASSERT_NE(first, evaluations.end());
+  EXPECT_EQ(first->u1, 0.9L);
+  EXPECT_EQ(first->u2, 0.2L);
+  EXPECT_TRUE(std::none_of(first, evaluations.end(), [](const evaluation& v) { return v.trustregion; }));
+  const std::size_t failed = out.find("No solution (");
+  const std::size_t again = out.find("\ntrust region found no solution: the steplength method from the same start\n");
+  ASSERT_NE(failed, std::string::npos) << out;
+  EXPECT_GT(again, failed) << out;
+  EXPECT_NE(out.find("size of sum of squares of residual (fsize)", again), std::string::npos) << out;
+
+  // Neither method solves it: the trust region's own code and last point
+  // are returned (those of flat for both), not where the steplength method
+  // went (towards the end 0).
+  q.opt.infolevel = 0;
+  unknowns(0.4L, 500, false, xaccessible);
+  q.opt.trustregion = true;
+  evaluations.clear();
+  const int16 alone = nle(flatforboth);
+  const real stopped = q.xvec[1];
+  unknowns(0.4L, 500, false, xaccessible);
+  q.opt.trustregion = true;
+  evaluations.clear();
+  EXPECT_NE(alone, 0);
+  EXPECT_EQ(nle(stallsinboth), alone);
+  EXPECT_EQ(q.xvec[1], stopped);
+  EXPECT_TRUE(std::any_of(evaluations.begin(), evaluations.end(), [](const evaluation& v) { return !v.trustregion && v.u1 < 0.01L; }));
 }
 
 // The circle and line, whose evaluation fails left of u1 = 0.7.

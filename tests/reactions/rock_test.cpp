@@ -230,7 +230,8 @@ TEST_F(RockTest, ACombinationOfPressuresWithNoUncertaintyStops) {
 // The rock of ky sill cor q over 450, 500, 550 C with a P window of 1-5 kbar:
 // cor + q = ky lies at (T dS - dH - RT ln K)/dV = 6.29 kbar at 550 C, outside,
 // so that temperature has no average (each calcavP there says so: the first
-// and the update); at 450 and 500 C the averages are 2.61 and 3.82 kbar.
+// and its repeat, no pressure to update at); at 450 and 500 C the averages
+// are 2.61 and 3.82 kbar.
 TEST_F(RockTest, TemperatureWithoutAnAverage) {
   kyrock();
   calcalllnk();
