@@ -50,6 +50,9 @@ struct longdsname {
   long line = 0;
 };
 longdsname dslong[maxdsem + 1];
+// The line of each entry whose name holds a tab (0 for none): the tab, read
+// as part of the name, joins the next word to it.
+long dstabline[maxdsem + 1];
 
 [[noreturn]] void stoplong(int j) {
   bombout("readthermo",
@@ -116,12 +119,13 @@ void expect(std::string_view item, int16 j) {
 
 // Where the formula of each run end-member was read, for the report of an
 // amount the composition matrix cannot hold: the line of its first number
-// and, per pair, the amount as written (cut to 20 bytes) and its line.
+// and, per pair, the amount as written (a longer word than 20 bytes spelled
+// short by its value, textreader::spelling) and its line.
 // Plain data, so that the table costs nothing at start-up.
 struct formulasource {
   long line;
   long wordline[maxformula + 1];
-  char word[maxformula + 1][21];
+  char word[maxformula + 1][28];
   std::string_view amount(int16 p) const { return word[p]; }
 };
 formulasource source[maxem + 1];
@@ -146,9 +150,9 @@ void readentryformula(int16 j, int16 k) {
     ++np;
     elem[k][np] = code;
     elcoef[k][np] = amount;
-    const std::string_view written = rd.lastword().substr(0, 20);
-    written.copy(source[k].word[np], written.size());
-    source[k].word[np][written.size()] = '\0';
+    const std::string written = textreader::spelling(rd.lastword());
+    const std::size_t kept = written.copy(source[k].word[np], sizeof source[k].word[np] - 1);
+    source[k].word[np][kept] = '\0';
     source[k].wordline[np] = rd.f->lineno();
     sum += amount;
   }
@@ -394,8 +398,16 @@ real estimatetheta(const real* row, real atoms) {
 
 void checklongdsname(std::string_view name) {
   const std::string t = trimblanks(name);
-  for (int16 j = 1; j <= nemds; ++j)
+  for (int16 j = 1; j <= nemds; ++j) {
     if (dslong[j].line != 0 && dslong[j].name == t) stoplong(j);
+    // "fo", a tab and "1" on the entry's line is the name fo<tab>1
+    const std::string_view held = dsname[j].view();
+    if (dstabline[j] != 0 && held.substr(0, held.find('\t')) == t)
+      bombout("reading",
+              lineplace(dsfilename.str(), dstabline[j]) + ": a tab after the dataset name " + t +
+                  " joins the next word to it: write a space after a dataset name",
+              yourfault);
+  }
 }
 
 int16 dsindex(std::string_view name) {
@@ -438,7 +450,10 @@ void setuptextread() {
     filewords(dsfile, l3, words, nw);
     if (nw == 0) bombout("readthermo", "not expecting blank line", yourfault);
     valuetype v = whatis(words[1]);
-    if (nw == 1 && v == aninteger) {
+    if (nw == 1 && isnumber(v)) {
+      // the form code, a whole number in any spelling ("4", "4.0")
+      rd.what = "the form code";
+      if (!iswholenumber(words[1])) rd.badnumber(rtbadnumeric, words[1], "is not a whole number");
       dsmode = getinteger(v, words[1], "dsmode");
       // a form code of 0 or less names no form that the Gibbs energy knows
       if (dsmode < 1)
@@ -461,7 +476,10 @@ void setuptextread() {
       real dkdt = getreal(whatis(words[9]), words[9], "dk/dt");
       dkdtabsolute = std::fabs(dkdt) > 0.0002L;
     } else {
-      bombout("readthermo", "unrecognised start of info", yourfault);
+      bombout("readthermo",
+              "unrecognised start of info (" + lineplace(dsfilename.str(), dsfile.lineno()) +
+                  ": a form code stands alone on its line)",
+              yourfault);
     }
   }
 
@@ -470,6 +488,7 @@ void setuptextread() {
   for (int16 j = 1; j <= nemds; ++j) {
     dsname[j] = rd.readdsname();
     dslong[j] = rd.wholename.size() > dsnamelen ? longdsname{rd.wholename, dsfile.lineno()} : longdsname{};
+    dstabline[j] = dsname[j].view().find('\t') != std::string_view::npos ? dsfile.lineno() : 0;
     rd.readln();
     rd.skiplines(more);
   }

@@ -68,7 +68,8 @@ inline sstring dsname[maxdsem + 1];  // entry names, each exactly 8 characters (
 inline std::string dsinfo;        // the description line
 inline textfile dsfile;           // the dataset, open from stage 1 to the end of stage 3
 // Stops the run, naming the file and the line, when `name` is the whole name
-// of an entry whose name runs on past the 8 characters a name holds.
+// of an entry whose name runs on past the 8 characters a name holds, or the
+// name before a tab that joins the next word to an entry's name.
 void checklongdsname(std::string_view name);
 
 // ---- formulae of the run's end-members (stages 2 and 3) ----------------------------------------

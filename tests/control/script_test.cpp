@@ -371,7 +371,7 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"infolevel 3\n", "", [] { return scr.infolevel == 3; }},
       {"setTwindow no 500 700\n", "", [] { return scr.setTwindow == no && tlow == 1 && thigh == 2; }},
       {"setTwindow ask 500\n", problem("setTwindow", bung), [] { return scr.setTwindow == ask && tlow == 1; }},
-      {"setTwindow x 700\n", problem("setTwindow", bung), [] { return scr.setTwindow == yes && tlow == 1; }},
+      {"setTwindow x 700\n", problem("setTwindow", bung + ": \"x\" is not yes, no or ask"), [] { return scr.setTwindow == yes && tlow == 1; }},
       {"setPwindow 2 10 99\n", "", [] { return scr.setPwindow == yes && plow == 2 && phigh == 10; }},
       {"setTinterval 50\n", "", [] { return scr.setTinterval == yes && scr.tinterval == 50; }},
       {"setPinterval\n", problem("setPinterval", bung), [] { return scr.setPinterval == yes; }},
@@ -381,10 +381,10 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"setvariance auto\n", "", [] { return scr.autovar == yes && scr.setvariance == no; }},
       {"setvar 2\n", "", [] { return variance == 2 && scr.setvariance == yes; }},
       {"setvar\n", "", [] { return scr.setvariance == no; }},
-      {"setvar x\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"setvar x\n", problem("setvar", bung + ": \"x\" is not yes, no, ask, auto or a number"), [] { return scr.setvariance == no; }},
       // the variance goes into a 16-bit field: beyond it the line is a problem, not a stop
-      {"setvar 99999\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
-      {"setvar 4e4\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"setvar 99999\n", problem("setvar", bung + ": \"99999\" is not a whole number from -32766 to 32766"), [] { return scr.setvariance == no; }},
+      {"setvar 4e4\n", problem("setvar", bung + ": \"4e4\" is not a whole number from -32766 to 32766"), [] { return scr.setvariance == no; }},
       {"ptguess 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
       {"ptguess 8 5\n", "", [] { return scr.ptguess == no && scr.tguess == 278; }},  // 278 K is below 283 K
       {"ptguess 1600 600\n", "", [] { return scr.ptguess == no && scr.pguess == 1600; }},

@@ -220,12 +220,12 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
   EXPECT_EQ(run("xyz x(g) 0.3\nxyz no\nxyz y(g) 0.4\n"), "");
   EXPECT_EQ(scr.nxyz, 0);
   EXPECT_EQ(scr.xyzguess, yes);
-  EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung));
+  EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung + ": \"abc\" is not a number"));
   EXPECT_EQ(scr.xyzguess, no);
   std::string many;
   for (int k = 1; k <= 73; ++k) many += "modeguess g 0.1\n";
   EXPECT_EQ(run(many), "stop: reading scripts : too many modeguess");
-  EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung));
+  EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung + ": \"q\" is not a number"));
 
   EXPECT_EQ(run("nudge g W(py,gr)b 1.5\nnudge h a(x) -2\nnudge k DQF(q)c 3\n"), "");
   EXPECT_EQ(scr.nnudge, 3);
