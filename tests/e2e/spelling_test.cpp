@@ -178,4 +178,46 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
   }
 }
 
+// A code outside its menu, typed where a code is asked, is shown and asked
+// again: the run is the run of the code typed next, but for the prompts
+// between, which the console shows and the log echoes with the answers.
+struct reasked {
+  const char* casename;
+  change typed;          // the answers with the codes outside the menu
+  std::string console;   // what the console shows more
+  std::string log;       // what the log holds more
+  const char* shows;
+};
+
+TEST(Spelling, ACodeOutsideAMenuIsShownAndAskedAgain) {
+  const reasked rows[] = {
+      // type 3: the diagram type (1 to 7), then its required action (0 or 1)
+      {"example_reactions", {"stdin", "3\n1\n", "3\n9\n0\n1\n"},
+       "9 not from 1 to 7: replace with : 0 not from 1 to 7: replace with : ",
+       "9\n9 not from 1 to 7: replace with : 0\n0 not from 1 to 7: replace with : ", "no of reactions = 3"},
+      {"example_reactions", {"stdin", "y\n0\nn\n", "y\n2\n-1\n0\nn\n"},
+       "2 not from 0 to 1: replace with : -1 not from 0 to 1: replace with : ",
+       "2\n2 not from 0 to 1: replace with : -1\n-1 not from 0 to 1: replace with : ", "no of reactions = 3"},
+      // the projection's apices: 0 by an oxide list, 1 apex by apex
+      {"nle_isopleth_projection", {"stdin", "0.2 0.4\n0\n", "0.2 0.4\n5\n0\n"}, "5 not from 0 to 1: replace with : ",
+       "5\n5 not from 0 to 1: replace with : ", "g       0.250   0.150"},
+  };
+  for (const reasked& r : rows) {
+    SCOPED_TRACE(std::string(r.casename) + ": " + r.typed.to);
+    const leftby a = runchanged(r.casename, {});
+    leftby b = runchanged(r.casename, {r.typed});
+    for (auto [text, part] : {std::pair{&b.out, &r.console}, std::pair{&b.files["pg-log.txt"], &r.log}}) {
+      const std::size_t at = text->find(*part);
+      EXPECT_NE(at, std::string::npos) << *part << "\n" << *text;
+      if (at != std::string::npos) text->erase(at, part->size());
+    }
+    EXPECT_EQ(a.status, 0) << a.out << a.err;
+    EXPECT_NE(a.out.find(r.shows), std::string::npos) << r.shows << "\n" << a.out;
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_EQ(b.files, a.files);
+  }
+}
+
 }  // namespace
