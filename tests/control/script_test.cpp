@@ -295,41 +295,6 @@ TEST_F(ScriptReader, SwitchFlagWordsInEitherCase) {
   EXPECT_FALSE(scr.mccorron);
 }
 
-// Before values too, the flag word is read in any case; a word where the
-// flag of a keyword whose values start with a number stands is quoted under
-// Script problems, and the values it shifts are not taken.
-TEST_F(ScriptReader, FlagWordsBeforeValuesInAnyCase) {
-  struct valuecase {
-    const char* script;
-    std::string report;
-    bool (*check)();
-  };
-  tlow = 1;
-  const valuecase cases[] = {
-      {"setTwindow YES 600 900\n", "", [] { return scr.setTwindow == yes && tlow == 873 && thigh == 1173; }},
-      {"setTwindow No 600 900\n", "", [] { return scr.setTwindow == no && tlow == 873; }},
-      {"ptguess Yes 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
-      {"ptguess on 8 600\n", problem("ptguess", bung + ": \"on\" is not yes, no or ask"),
-       [] { return scr.ptguess == no; }},
-      {"setisr ASK 1 -1 0\n", "", [] { return scr.setisr == ask && scr.nisr == 1 && isrcoef[1][2] == -1; }},
-      {"setisr Yes 1.0 -1 0e0\n", "", [] { return scr.setisr == yes && scr.nisr == 1 && isrcoef[1][1] == 1; }},
-      {"setisr off 1 -1 0\n", problem("setisr", bung + ": \"off\" is not yes, no or ask"),
-       [] { return scr.setisr == no && scr.nisr == 0; }},
-      {"setbulk ok 45 15 40\n", problem("setbulk", bung + ": \"ok\" is not yes, no or ask"),
-       [] { return scr.setbulk == no; }},
-      {"rbi YES 0.5 0.5\nrbi 1 0 0\nrbi 0 1 0\n", "", [] { return scr.rbi == yes && scr.nrbiprop == 2; }},
-      {"setexcess YES\n", "", [] { return scr.inexcessflag == yes && scr.ninexcess == 0; }},
-      {"setexcess NO q\n", "", [] { return scr.inexcessflag == no; }},
-      {"axfile YES ax6\n", "", [] { return axfilesuffix == "ax6"; }},
-      {"infolevel 2.0\n", "", [] { return scr.infolevel == 2; }},
-      {"setvar 30e-1\n", "", [] { return scr.setvariance == yes && variance == 3; }},
-  };
-  for (const valuecase& c : cases) {
-    EXPECT_EQ(run(c.script), c.report) << c.script;
-    EXPECT_TRUE(c.check()) << c.script;
-  }
-}
-
 // The reset puts the whole block back: after a script that sets switches,
 // values, texts and list counts, every member equals a default-constructed
 // block, but for like6, which follows the dataset.
@@ -436,6 +401,26 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"negP no\n", "", [] { return pmin == -50 && pscale == 1 / 1550.0L && std::fabs(poffset - 50 / 1550.0L) < 1e-18L; }},
       {"gaussmc\n", "", [] { return scr.mccorron; }},
       {"gaussmc ask\n", "", [] { return !scr.mccorron; }},
+      // Before values too, the flag word is read in any case; a word where
+      // the flag of a keyword whose values start with a number stands is
+      // quoted, and the values it shifts are not taken.
+      {"setTwindow YES 600 900\n", "", [] { return scr.setTwindow == yes && tlow == 873 && thigh == 1173; }},
+      {"setTwindow No 600 900\n", "", [] { return scr.setTwindow == no && tlow == 873; }},
+      {"ptguess Yes 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
+      {"ptguess on 8 600\n", problem("ptguess", bung + ": \"on\" is not yes, no or ask"),
+       [] { return scr.ptguess == no; }},
+      {"setisr ASK 1 -1 0\n", "", [] { return scr.setisr == ask && scr.nisr == 1 && isrcoef[1][2] == -1; }},
+      {"setisr Yes 1.0 -1 0e0\n", "", [] { return scr.setisr == yes && scr.nisr == 1 && isrcoef[1][1] == 1; }},
+      {"setisr off 1 -1 0\n", problem("setisr", bung + ": \"off\" is not yes, no or ask"),
+       [] { return scr.setisr == no && scr.nisr == 0; }},
+      {"setbulk ok 45 15 40\n", problem("setbulk", bung + ": \"ok\" is not yes, no or ask"),
+       [] { return scr.setbulk == no; }},
+      {"rbi YES 0.5 0.5\nrbi 1 0 0\nrbi 0 1 0\n", "", [] { return scr.rbi == yes && scr.nrbiprop == 2; }},
+      {"setexcess YES\n", "", [] { return scr.inexcessflag == yes && scr.ninexcess == 0; }},
+      {"setexcess NO q\n", "", [] { return scr.inexcessflag == no; }},
+      {"axfile YES ax6\n", "", [] { return axfilesuffix == "ax6"; }},
+      {"infolevel 2.0\n", "", [] { return scr.infolevel == 2; }},
+      {"setvar 30e-1\n", "", [] { return scr.setvariance == yes && variance == 3; }},
   };
   for (const valuecase& c : cases) {
     EXPECT_EQ(run(c.script), c.report) << c.script;

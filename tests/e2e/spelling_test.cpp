@@ -54,6 +54,16 @@ leftby runchanged(const std::string& casename, const std::vector<change>& change
   return r;
 }
 
+// Run b is run a, which ran to its end and shows the text `shows`.
+void expectsamerun(const leftby& a, const leftby& b, const char* shows) {
+  EXPECT_EQ(a.status, 0) << a.out << a.err;
+  EXPECT_NE(a.out.find(shows), std::string::npos) << shows << "\n" << a.out;
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.out, a.out);
+  EXPECT_EQ(b.err, a.err);
+  EXPECT_EQ(b.files, a.files);
+}
+
 // head, blanks, then last ending at character `length`, and the line end.
 std::string padded(const std::string& head, const std::string& last, std::size_t length) {
   return head + std::string(length - head.size() - last.size(), ' ') + last + "\n";
@@ -168,12 +178,7 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
         log.replace(at, typed.size(), was);
       }
     }
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
-    EXPECT_NE(a.out.find(r.shows), std::string::npos) << r.shows << "\n" << a.out;
-    EXPECT_EQ(b.status, a.status);
-    EXPECT_EQ(b.out, a.out);
-    EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(b.files, a.files);
+    expectsamerun(a, b, r.shows);
     EXPECT_EQ(a.out.find("Script problems"), std::string::npos);
   }
 }
@@ -211,12 +216,7 @@ TEST(Spelling, ACodeOutsideAMenuIsShownAndAskedAgain) {
       EXPECT_NE(at, std::string::npos) << *part << "\n" << *text;
       if (at != std::string::npos) text->erase(at, part->size());
     }
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
-    EXPECT_NE(a.out.find(r.shows), std::string::npos) << r.shows << "\n" << a.out;
-    EXPECT_EQ(b.status, a.status);
-    EXPECT_EQ(b.out, a.out);
-    EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(b.files, a.files);
+    expectsamerun(a, b, r.shows);
   }
 }
 
