@@ -262,18 +262,25 @@ bool word2int(std::string_view word, int16& i, std::string& message) {
     if (!message.empty()) message = w + " not an integer: replace with";
     return false;
   }
-  double v = static_cast<double>(x);
-  double rv = std::nearbyint(v);
-  if (std::fabs(v - rv) > 1e-8) {
+  // A whole number in any spelling ("4", "4.0", "40e-1", "4.000000e+00")
+  // reads exactly as that number: its significant digits and power of ten
+  // make it, so only a value with a fraction is refused.
+  if (x != std::nearbyint(x)) {
     message = w + " not an integer: replace with";
     return false;
   }
-  if (std::fabs(rv) >= 32767.0) {
+  if (std::fabs(x) >= 32767) {
     message = w + " too large: replace with";
     return false;
   }
-  i = static_cast<int16>(rv);
+  i = static_cast<int16>(x);
   return true;
+}
+
+bool wholeword(std::string_view word, int16& i) {
+  std::string message;
+  i = 0;
+  return iswholenumber(word) && word2int(word, i, message);
 }
 
 bool word2rational(std::string_view w, int16& p, int16& q, std::string& message) {
@@ -341,6 +348,14 @@ valuetype whatis(std::string_view word) {
 
 bool isnumber(valuetype v) { return v == aninteger || v == areal || v == arational; }
 
+bool iswholenumber(std::string_view word) {
+  const valuetype v = whatis(word);
+  if (v == aninteger) return true;
+  real x;
+  std::string message;
+  return v == areal && word2real(word, x, message) && x == std::nearbyint(x);
+}
+
 namespace {
 
 // Converts one number word to a real: a rational p/q gives the quotient.
@@ -382,14 +397,14 @@ bool getintegers(const strings& words, int n, int start, int16& count, irrvector
   if (count > 0) {
     if (count > maxreals || start + count > n) return false;
     for (int k = 1; k <= count; ++k)
-      if (whatis(words[start + k]) != aninteger) return false;
+      if (!iswholenumber(words[start + k])) return false;
     for (int k = 1; k <= count; ++k)
       if (!word2int(words[start + k], values[static_cast<std::size_t>(k)], msg)) return false;
     return true;
   }
   int need = -count;
   int m = 0;
-  while (m < maxreals && start + m + 1 <= n && whatis(words[start + m + 1]) == aninteger) ++m;
+  while (m < maxreals && start + m + 1 <= n && iswholenumber(words[start + m + 1])) ++m;
   count = static_cast<int16>(m);
   for (int k = 1; k <= m; ++k)
     if (!word2int(words[start + k], values[static_cast<std::size_t>(k)], msg)) return false;
@@ -435,7 +450,7 @@ std::string gotword(std::string head, std::string_view word, std::string_view co
 }  // namespace
 
 int16 getinteger(valuetype v, std::string_view word, std::string_view context) {
-  if (v != aninteger) bombout("getinteger", gotword("expecting an integer (1); got: ", word, context), yourfault);
+  if (v != aninteger && !(v == areal && iswholenumber(word))) bombout("getinteger", gotword("expecting an integer (1); got: ", word, context), yourfault);
   int16 i;
   std::string msg;
   if (!word2int(word, i, msg))

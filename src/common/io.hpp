@@ -96,6 +96,9 @@ real prompttemperature(std::string_view prompt);
 // equations of state of H2O and CO2 divide by P.
 real promptpressure(std::string_view prompt, bool fluids);
 void promptinteger(std::string_view prompt, int16& i);
+// As promptinteger, but an empty answer is taken: false (i is then not
+// a value read).
+bool promptintegerorempty(std::string_view prompt, int16& i);
 // A code of a menu, from lo to hi: a word that is no integer, or one outside
 // the menu, is asked again as promptinteger asks ("7 not from 0 to 2:
 // replace with").
@@ -186,7 +189,15 @@ bool word2real(std::string_view word, real& x, std::string& message);
 // rounding of its reading (a few units in the last place): "0.05", read as
 // 5 x 10^-2, is the limit 0.05 and not below it.
 bool belowlimit(real x, real limit);
+// A word that reads as a whole number, however it is spelled ("4", "4.0",
+// "40e-1", "4.000000e+00" are all 4); a value with a fraction is refused,
+// as is one of 32767 or more in size ("too large").
 bool word2int(std::string_view word, int16& i, std::string& message);
+// Whether a number word of a file (an integer or a real, as whatis reads
+// it) is a whole number: "2", "2.0" and "0.000000000000000000e+00" are.
+bool iswholenumber(std::string_view word);
+// iswholenumber and, within word2int's range, its value in i.
+bool wholeword(std::string_view word, int16& i);
 bool word2rational(std::string_view word, int16& p, int16& q, std::string& message);
 valuetype whatis(std::string_view word);
 bool isnumber(valuetype v);
@@ -253,6 +264,8 @@ void releaseblock(T*& p, std::size_t count, const char* name) {
 // the prefix of the preferences file and of the log.
 std::string bannerprefix();
 void readprefs();
+// The flag of a keyword line: word 2 when it is "yes", "no" or "ask" in any
+// case (last 2), else yes (last 1); values start at word last + 1.
 void controlflag(const strings& words, int n, controlboolean& flag, int16& last);
 // The flag that a word names: "yes", "no" or "ask" in any case. False for
 // any other word.

@@ -4,19 +4,9 @@
 namespace pg {
 
 void controlflag(const strings& words, int n, controlboolean& flag, int16& last) {
-  if (n <= 1) {
-    flag = yes;
-    last = 1;
-    return;
-  }
-  const wordstr& w = words[2];
-  if (w == "yes" || w == "no" || w == "ask") {
-    flag = w == "yes" ? yes : (w == "no" ? no : ask);
-    last = 2;
-  } else {
-    flag = yes;
-    last = 1;
-  }
+  flag = yes;
+  last = 1;
+  if (n >= 2 && flagword(words[2], flag)) last = 2;
 }
 
 bool flagword(std::string_view word, controlboolean& flag) {
@@ -106,10 +96,8 @@ void readprefs() {
     const wordstr& key = w[1];
     std::string msg;
     int16 iv;
-    // The flag of a switch may be written in any case ("NO"); any other
-    // word counts as yes.
-    const bool isswitch = key == "dontwrap" || key == "monitorheap" || key == "strictsyntax";
-    if (isswitch && last == 1 && n >= 2) flagword(w[2], flag);
+    // The flag word may be written in any case ("NO"); after a switch any
+    // other word counts as yes.
     if (key == "dontwrap") {
       prefs.dontwrap = flag == yes;
     } else if (key == "monitorheap") {
@@ -122,14 +110,7 @@ void readprefs() {
       else if (flag == yes)
         prefs.dataset = n > last ? w[last + 1] : wordstr();
     } else if (key == "scriptfile") {
-      if (flag == yes) {
-        if (n == 1)
-          prefs.scriptfile.clear();
-        else if (w[2] == "yes")
-          prefs.scriptfile = n >= 3 ? w[3] : wordstr();
-        else
-          prefs.scriptfile = w[2];
-      }
+      if (flag == yes) prefs.scriptfile = n > last ? w[last + 1] : wordstr();
     } else if (key == "setpagewidth") {
       if (n >= 2 && word2int(w[2], iv, msg)) {
         if (iv >= 250) prefs.pagewidth = 250;

@@ -130,21 +130,23 @@ void promptword(std::string_view prompt, sstring& word) {
 namespace {
 
 // The loop shared by promptreal and promptinteger: ask until convert() accepts
-// the first word, showing the conversion's message as the next prompt.
+// the first word, showing the conversion's message as the next prompt. An
+// empty answer is asked again, or, with `emptyok`, returns false.
 template <class Convert>
-void promptnumber(std::string_view prompt, Convert convert) {
+bool promptnumber(std::string_view prompt, Convert convert, bool emptyok = false) {
   std::string p(prompt);
   strings words;
   int16 n;
   for (;;) {
     promptstrings(p, words, n);
     if (n == 0) {
+      if (emptyok) return false;
       p = " ";
       continue;
     }
     if (iskill(words[1])) killrun();
     std::string message;
-    if (convert(words[1], message)) return;
+    if (convert(words[1], message)) return true;
     p = message;
   }
 }
@@ -171,6 +173,10 @@ real promptpressure(std::string_view prompt, bool fluids) {
 
 void promptinteger(std::string_view prompt, int16& i) {
   promptnumber(prompt, [&](std::string_view w, std::string& m) { return word2int(w, i, m); });
+}
+
+bool promptintegerorempty(std::string_view prompt, int16& i) {
+  return promptnumber(prompt, [&](std::string_view w, std::string& m) { return word2int(w, i, m); }, true);
 }
 
 int16 promptcode(std::string_view prompt, int16 lo, int16 hi) {

@@ -2,6 +2,7 @@
 #include "common/textread.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 
 #include "common/io.hpp"
@@ -51,6 +52,15 @@ std::string textreader::restofline() {
 }
 
 void textreader::wordline(strings& words, int16& n) {
+  if (!have && comments) {
+    // the next line that is not a comment line, held; none at the end
+    while (!have && f->readline(line)) {
+      std::size_t p = 0;
+      while (p < line.size() && isblankchar(line[p])) ++p;
+      have = p == line.size() || line[p] != '%';
+      pos = 0;
+    }
+  }
   if (!have) {
     readwords(*f, words, n, true);
     return;
@@ -90,7 +100,7 @@ std::string_view textreader::token() {
       have = true;
     }
     while (pos < line.size() && isblankchar(line[pos])) ++pos;
-    if (pos < line.size()) break;
+    if (pos < line.size() && !(comments && line[pos] == '%')) break;
     have = false;
   }
   tokstart = pos;
@@ -109,19 +119,11 @@ real textreader::readreal() {
 
 int16 textreader::readint() {
   std::string_view t = token();
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i >= t.size()) badnumber(rtbadnumeric, t, "is not a whole number");
-  int32 v = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') badnumber(rtbadnumeric, t, "is not a whole number");
-    v = v * 10 + (t[i] - '0');
-    if (v > 32768) badnumber(rtbadnumeric, t, "is not a whole number from -32768 to 32767");
-  }
-  if (neg) v = -v;
-  if (v > 32767) badnumber(rtbadnumeric, t, "is not a whole number from -32768 to 32767");
-  return static_cast<int16>(v);
+  // A whole number in any spelling: "5", "+5", "5.0" and "5.000000e+00" are 5.
+  real x;
+  if (!parsereal(t, x) || x != std::nearbyint(x)) badnumber(rtbadnumeric, t, "is not a whole number");
+  if (x < -32768 || x > 32767) badnumber(rtbadnumeric, t, "is not a whole number from -32768 to 32767");
+  return static_cast<int16>(x);
 }
 
 void textreader::badnumber(int code, std::string_view word, std::string_view kind) const {
@@ -186,6 +188,21 @@ bool textreader::parsereal(std::string_view t, real& x) {
   x = decimalvalue(d);
   if (neg) x = -x;
   return true;
+}
+
+std::string textreader::spelling(std::string_view t) {
+  bool neg;
+  decimalnumber d;
+  if (t.size() <= sslen || !parsedecimal(t, neg, d)) return std::string(t.substr(0, sslen));
+  if (d.digits.empty()) return "0";
+  // the digits that make the value, one before the point, and the power of ten
+  std::string digits = d.digits.substr(0, 19);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string s = neg ? "-" : "";
+  s += digits[0];
+  if (digits.size() > 1) s += "." + digits.substr(1);
+  if (d.magnitude() != 0) s += "e" + std::to_string(d.magnitude());
+  return s;
 }
 
 }  // namespace pg

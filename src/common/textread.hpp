@@ -25,6 +25,10 @@ struct textreader {
   // that cannot be read; empty when the caller does not say.
   std::string what;
 
+  // A word starting "%" and the rest of its line are a comment: token
+  // passes over it, and wordline over a line that holds only a comment.
+  bool comments = false;
+
   explicit textreader(textfile& file) : f(&file) {}
 
   // Opens the file again by its name and starts at its first line.
@@ -54,6 +58,8 @@ struct textreader {
   // A real or an integer; a token of any other form is an invalid numeric
   // format (run-time error).
   real readreal();
+  // A whole number however it is written ("5", "5.0", "5e0"), from -32768
+  // to 32767; a value with a fraction is an invalid numeric format.
   int16 readint();
   // The token last read (by token, readreal or readint), as written; valid
   // until the reader moves to another line.
@@ -66,6 +72,10 @@ struct textreader {
   // The same word as written: its sign and decimal number (digits, power of
   // ten and decimals written); false where parsereal is.
   static bool parsedecimal(std::string_view t, bool& neg, decimalnumber& d);
+  // A number word as a message quotes it: as written when it holds at most
+  // 20 characters, else spelled short by the digits that make its value
+  // ("1.000000000000000000e+12" is "1e12"), at most 27 characters.
+  static std::string spelling(std::string_view t);
 
   // The run-time error report of a number that cannot be read: the context
   // line names the file, the line and the word (or the end of the file).

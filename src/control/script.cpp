@@ -18,8 +18,7 @@ namespace script {
 int numberrun(const line& l, int start, bool ints) {
   int k = start + 1;
   while (k <= l.n) {
-    valuetype v = whatis(l.w[k].view());
-    if (ints ? v != aninteger : !isnumber(v)) break;
+    if (ints ? !iswholenumber(l.w[k].view()) : !isnumber(whatis(l.w[k].view()))) break;
     ++k;
   }
   return k - start - 1;
@@ -53,11 +52,20 @@ bool realword(std::string_view word, real& x) {
   return word2real(word, x, message);
 }
 
-bool intword(std::string_view word, int16& i) {
-  std::string message;
-  i = 0;
-  return whatis(word) == aninteger && word2int(word, i, message);
+std::string nonumber(const line& l, int start, int count) {
+  const int need = count > 0 ? count : -count;
+  real x;
+  for (int k = start + 1; k <= start + need; ++k) {
+    if (k > l.n) {
+      const int given = l.n - start;
+      return "only " + wholestring(given) + (given == 1 ? " value" : " values");
+    }
+    if (!realword(l.word(k), x)) return "\"" + std::string(l.word(k)) + "\" is not a number";
+  }
+  return "";
 }
+
+bool intword(std::string_view word, int16& i) { return wholeword(word, i); }
 
 bool wholein(real x, int lo, int hi, int16& i) {
   i = 0;
@@ -85,9 +93,8 @@ int16 paramkind(std::string_view name, std::string_view what) {
   stop(std::string(what) + " (3)");
 }
 
-sstring axfileword(const strings& words, int16 n) {
-  if (n < 2) return sstring();
-  return words[2] != "yes" ? words[2] : words[3];
+sstring axfileword(const strings& words, int16 n, int16 last) {
+  return n > last ? sstring(words[last + 1]) : sstring();
 }
 
 int16 whichpos(std::string_view name) {
@@ -120,7 +127,7 @@ namespace {
 
 void kwaxfile(line& l) {
   if (l.flag != yes) return;
-  const sstring suffix = axfileword(l.w, l.n);
+  const sstring suffix = axfileword(l.w, l.n, l.last);
   // No name ("axfile" or "axfile yes" alone): the suffix is asked when the file is read.
   if (suffix.empty()) l.fail = defaultused;
   // The a-x file is read from the current folder only.
@@ -137,7 +144,7 @@ void wordtwoint(line& l, int16& target) {
     l.fail = defaultused;
     return;
   }
-  if (whatis(l.word(2)) != aninteger) return;
+  if (!iswholenumber(l.word(2))) return;
   int16 i;
   std::string message;
   if (word2int(l.word(2), i, message))
@@ -161,6 +168,24 @@ bool switchflag(line& l) {
   l.fail = bunginfo;
   l.why.push_back("\"" + std::string(l.word(2)) + "\" is not yes, no or ask");
   return false;
+}
+
+// Keywords whose values start with a number: a word straight after such a
+// keyword that is no number stands where the flag word stands.
+constexpr std::string_view numbersfirst[] = {
+    "setTwindow", "setPwindow", "setTinterval", "setPinterval", "setdefTwindow", "setdefPwindow", "setbulk",
+    "onebulk",    "readbulkinfo", "rbi",        "convliq",      "setisr",        "ptguess",       "setfluid"};
+
+// Lists a line of such a keyword whose second word is neither a flag word
+// nor a number ("setTwindow off 600 900"), quoting the word; the handler
+// has already refused or ignored its values.
+void mistypedflag(line& l) {
+  if (l.last != 1 || l.n < 2 || isnumber(whatis(l.word(2)))) return;
+  bool listed = false;
+  for (std::string_view k : numbersfirst) listed = listed || l.word(1) == k;
+  if (!listed) return;
+  if (l.fail == notfail) l.fail = bunginfo;
+  l.why.push_back("\"" + std::string(l.word(2)) + "\" is not yes, no or ask");
 }
 
 void kwlike6(line& l) {
@@ -219,6 +244,9 @@ void kwsetvariance(line& l) {
     variance = v;
   } else {
     l.fail = bunginfo;
+    const std::string quoted = "\"" + std::string(w) + "\"";
+    l.why.push_back(isnumber(whatis(w)) ? quoted + " is not a whole number from -32766 to 32766"
+                    : quoted + (l.last == 1 ? " is not yes, no, ask, auto or a number" : " is not auto or a number"));
     scr.setvariance = no;
   }
 }
@@ -481,7 +509,7 @@ sstring scriptaxsuffix(const std::string& name) {
     controlboolean flag;
     int16 last;
     controlflag(words, n, flag, last);
-    if (flag == yes) suffix = axfileword(words, n);
+    if (flag == yes) suffix = axfileword(words, n, last);
   }
   f.close();
   return suffix;
@@ -522,9 +550,12 @@ void readall() {
   problemcount = 0;
   strings words;
   if (!datafile.eof()) {
+    // A stop on a line names the script and the line (on standard error).
+    const readplace place(datafile);
     for (;;) {
       int16 n = 0;
       long start;
+      readplaceat(datafile.lineno() + 1);
       if (const std::string why = readcontrol(datafile, words, n, start); !why.empty())
         bombout("readcontrol", why, yourfault);
       bool finished = false;
@@ -545,6 +576,7 @@ void readall() {
             kw->run(l);
           else if (switchflag(l))
             *kw->sw = l.flag;
+          if (kw && kw->run) mistypedflag(l);
           if (l.fail != notfail) reportproblem(words[1].view(), l.fail, l.why);
         }
       }

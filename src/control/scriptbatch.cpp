@@ -354,7 +354,7 @@ void kwbatchxyzguess(line& l) {
   bxyzguesstype& g = bxyzguess[scr.nbxyzguess];
   if (g.n >= maxbguess) stop("in bxyzguess, too many guesses");
   real val;
-  if (!realword(l.word(l.last + 2), val)) stop("in bxyzguess, no guess");
+  if (!realword(l.word(l.last + 2), val)) stop("in bxyzguess, no guess: " + nonumber(l, l.last + 1, 1));
   ++g.n;
   g.name[g.n] = l.word(l.last + 1);
   g.val[g.n] = val;
@@ -364,7 +364,7 @@ void kwbatchxyzguess(line& l) {
   if (l.after() >= 5 && l.word(l.last + 3) == "range") {
     real lo, hi;
     if (!realword(l.word(l.last + 4), lo) || !realword(l.word(l.last + 5), hi))
-      stop("in bxyzguess, range info fubar");
+      stop("in bxyzguess, range info fubar: " + nonumber(l, l.last + 3, 2));
     g.lo[g.n] = lo;
     g.hi[g.n] = hi;
   }
@@ -458,7 +458,8 @@ void kwbatchbulk(line& l) {
     const bool first = scr.nbatchbulk == 0;
     rrvector v;
     int16 got;
-    if (!reals(l, l.last, first ? -2 : scr.nbatchbulkox, v, got)) stop("wrong batchbulk info");
+    const int count = first ? -2 : scr.nbatchbulkox;
+    if (!reals(l, l.last, count, v, got)) stop("wrong batchbulk info: " + nonumber(l, l.last, count));
     if (scr.nbatchbulk >= maxbatchbulk) {
       l.fail = bunginfo;
     } else {

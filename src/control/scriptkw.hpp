@@ -77,7 +77,11 @@ bool integers(const line& l, int start, int count, irrvector& v, int16& got);
 
 // One real word (integer, real or rational) into x; false when it is none.
 bool realword(std::string_view word, real& x);
-// One integer word into i; false when it is none.
+// Why `count` numbers (count <= 0: at least -count) do not follow word
+// `start`, for a stop: the first word there that is no number, quoted
+// ("\"+0.30\" is not a number"), or how few values there are.
+std::string nonumber(const line& l, int start, int count);
+// One whole-number word in any spelling ("2", "2.0") into i; false when it is none.
 bool intword(std::string_view word, int16& i);
 // A count or code that goes into a 16-bit field: x rounded to the nearest
 // whole number (halves to the even one); true, with i, when that lies from
@@ -97,9 +101,9 @@ void nextentry(const line& l, int16& count, int cap, std::string_view what);
 // short), " (2)" (no closing bracket) or " (3)" (unknown kind).
 int16 paramkind(std::string_view name, std::string_view what);
 
-// The a-x file suffix of an axfile line: word 2, or word 3 after "yes";
-// empty when the line names none.
-sstring axfileword(const strings& words, int16 n);
+// The a-x file suffix of an axfile line: the word after the flag word
+// (word `last`); empty when the line names none.
+sstring axfileword(const strings& words, int16 n, int16 last);
 
 // Position of a name in the which list, 0 when absent.
 int16 whichpos(std::string_view name);

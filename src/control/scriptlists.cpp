@@ -140,6 +140,7 @@ void guessline(line& l, controlboolean& sw, int16& count, Store store) {
     } else if (!realword(l.word(l.last + 2), val)) {
       sw = no;
       l.fail = bunginfo;
+      l.why.push_back(nonumber(l, l.last + 1, 1));
     } else {
       store(val);
     }
@@ -154,8 +155,30 @@ void kwsetlna(line& l) { namevalues(l, scr.setlna, false); }
 void kwsetloga(line& l) { namevalues(l, scr.setloga, false); }
 void kwsetmu(line& l) { namevalues(l, scr.setmu, true); }
 
-// Isopleths: a name and low, high and interval.
-static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real& hi, real& step) {
+// Isopleths: a name (`what`: a variable or a phase) and low, high and
+// interval. A word alone after the keyword stands where the switch's word
+// stands (a name whose values are asked follows a flag word: "setiso yes
+// x(g)"), and a number is never a name: either is listed, and the switch
+// keeps its value. The script sets one isopleth: a second line that names
+// one is listed and the first is kept.
+static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real& hi, real& step,
+                     std::string_view what) {
+  if (l.flag != no && l.after() >= 1) {
+    const std::string_view word = l.word(l.last + 1);
+    const std::string quoted = "\"" + std::string(word) + "\"";
+    std::string why;
+    if (isnumber(whatis(word)))
+      why = quoted + (l.last == 1 ? " is not yes, no, ask or a " : " is not a ") + std::string(what);
+    else if (l.last == 1 && l.after() == 1)
+      why = quoted + " is not yes, no or ask";
+    else if (!name.empty())
+      why = std::string(word) + ": a second isopleth, " + name.str() + " is kept";
+    if (!why.empty()) {
+      l.fail = bunginfo;
+      l.why.push_back(why);
+      return;
+    }
+  }
   sw = l.flag;
   if (l.flag == no || l.after() < 1) return;
   name = l.word(l.last + 1);
@@ -167,9 +190,11 @@ static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real&
     step = v[3];
   }
 }
-void kwsetiso(line& l) { isopleth(l, scr.setiso, scr.setisoname, scr.setisolow, scr.setisohigh, scr.setisostep); }
+void kwsetiso(line& l) {
+  isopleth(l, scr.setiso, scr.setisoname, scr.setisolow, scr.setisohigh, scr.setisostep, "variable name");
+}
 void kwsetmodeiso(line& l) {
-  isopleth(l, scr.setmodeiso, scr.modeisoname, scr.modeisolow, scr.modeisohigh, scr.modeisostep);
+  isopleth(l, scr.setmodeiso, scr.modeisoname, scr.modeisolow, scr.modeisohigh, scr.modeisostep, "phase name");
 }
 
 void kwzeromodeiso(line& l) {

@@ -82,7 +82,7 @@ void kwmcit(line& l) {
   if (l.flag == no || l.after() < 2) return;
   rrvector v;
   int16 got;
-  if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info");
+  if (!reals(l, l.last, 2, v, got)) stop("wrong mcit info: " + nonumber(l, l.last, 2));
   // At least one iteration and one result: a count below 1 would run
   // nothing, or stop the run later, without naming the line. Each is named
   // by its word; the line is refused and the defaults hold.
@@ -117,7 +117,7 @@ void kwmcrange(line& l) {
   if (l.flag == no || l.after() < 3) return;
   rrvector v;
   int16 got;
-  if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info");
+  if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info: " + nonumber(l, l.last + 1, 2));
   nextentry(l, scr.nmcrange, maxmc, "mcrange lines");
   raisemark(listsused.mcrange, scr.nmcrange);
   mcrangerec[scr.nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};

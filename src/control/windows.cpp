@@ -63,9 +63,8 @@ void askdiagramtype() {
                                  "        5 : pressure-log a",       "        6 : temperature-mu",
                                  "        7 : pressure-mu"};
     for (const char* m : menu) putstr(0, m, 1, mcl);
-    promptinteger("code", code);
+    code = promptcode("code", 1, 7);
   }
-  if (code < 1 || code > 7) code = 1;
   static const diagramtype kinds[] = {ptcalc, txcalc, pxcalc, tlnacalc, plnacalc, tmucalc, pmucalc};
   diagrammode = kinds[code - 1];
   if (code == 2 || code == 3) {

@@ -259,12 +259,8 @@ int16 choosephases(const int16* rel, int16 nrel, int16* chosen) {
   }
   for (int i = 1; i <= n; ++i) {
     const wordstr& word = w[i];
-    const valuetype v = whatis(word.view());
     int16 pos = 0;
-    if (v == aninteger) {
-      const int16 k = getinteger(v, word.view(), "phase");
-      if (k >= 1 && k <= nrel) pos = k;
-    }
+    if (int16 k = 0; wholeword(word.view(), k) && k >= 1 && k <= nrel) pos = k;
     if (pos == 0 && !inlist(word.view(), names0, nrel, pos)) {
       putstr(0, sstring(word) + " not recognised", 1, mcl);
       sstring other;

@@ -72,10 +72,8 @@ int16 askwhich(const candidates& cd, const std::string& head, strings& chosen) {
   int16 n = 0;
   promptstrings("which to set", chosen, n);
   for (int i = 1; i <= n; ++i) {
-    const valuetype v = whatis(chosen[i].view());
-    if (v != aninteger) continue;
-    const int16 k = getinteger(v, chosen[i].view(), "isoname");
-    if (k >= 1 && k <= cd.n) chosen[i] = cd.name[k];
+    int16 k = 0;
+    if (wholeword(chosen[i].view(), k) && k >= 1 && k <= cd.n) chosen[i] = cd.name[k];
   }
   return n;
 }

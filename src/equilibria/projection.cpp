@@ -67,8 +67,7 @@ bool askoxidelist(int n) {
   }
   for (int a = 1; a <= n; ++a) {
     int16 b = 0;
-    std::string message;
-    if (whatis(w[a].view()) != aninteger || !word2int(w[a].view(), b, message) || b < 1 || b > nbulk) {
+    if (!wholeword(w[a].view(), b) || b < 1 || b > nbulk) {
       putstr(0, "not all integers: no projection will be undertaken", 1, mcl);
       return false;
     }
@@ -111,9 +110,7 @@ bool askplane(int n) {
   putstr(1, "specify apices:", 1, mcl);
   putstr(0, "    0: by oxide list (when each apex just an oxide)", 1, mcl);
   putstr(0, "    1: apex by apex (when some apices are composite)", 1, mcl);
-  int16 code = 0;
-  promptinteger("code", code);
-  if (code != 1) return askoxidelist(n);
+  if (promptcode("code", 0, 1) == 0) return askoxidelist(n);
   askapices(n);
   return true;
 }

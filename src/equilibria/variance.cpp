@@ -37,32 +37,10 @@ int16 scriptvariance(int16 a) {
   return v;
 }
 
-// The integer part of a whole number written with zero decimals ("4.0",
-// "-1.00"); empty for any other word.
-std::string_view zerodecimals(std::string_view w) {
-  const std::size_t dot = w.find('.');
-  if (dot == std::string_view::npos || dot + 1 == w.size()) return {};
-  if (w.find_first_not_of('0', dot + 1) != std::string_view::npos) return {};
-  const std::string_view whole = w.substr(0, dot);
-  return whatis(whole) == aninteger ? whole : std::string_view();
-}
-
-// The first word of a variance answer: an integer (also one written with
-// zero decimals, taken without them) or nothing; any other word is asked
-// again with the word shown, so that later answers stay in step.
-sstring varianceword(std::string_view prompt) {
-  std::string p(prompt);
-  for (;;) {
-    sstring word;
-    promptword(p, word);
-    const valuetype kind = whatis(word);
-    if (kind == anemptystring || kind == aninteger) return word;
-    if (const std::string_view whole = zerodecimals(word); !whole.empty()) return sstring(whole);
-    p = word.str() + " not an integer: replace with";
-  }
-}
-
 // The variance asked at the console; sets minvar when the minimum is asked.
+// Each answer is a whole number in any spelling (as at every prompt) or
+// nothing; any other word is asked again with the word shown, so that
+// later answers stay in step.
 int16 askedvariance(int16 a, bool& minasked) {
   std::string prompt;
   if (calcset.dogminflag == yes)
@@ -71,12 +49,12 @@ int16 askedvariance(int16 a, bool& minasked) {
     prompt = "variance of required equilibrium";
   else
     prompt = "variance of required equilibrium (" + whole(a) + "?)";
-  const sstring word = varianceword(prompt);
+  int16 typed = 0;
+  const bool given = promptintegerorempty(prompt, typed);
   if (a < 0) a = 0;
   int16 v = a;
-  const valuetype kind = whatis(word);
-  if (kind == aninteger) {
-    v = getinteger(kind, word, "for variance");
+  if (given) {
+    v = typed;
     if (nmu <= 0) {
       if (v < a) {
         putstr(0, "variance too low: reset to " + whole(a), 1, mcl);
@@ -87,9 +65,8 @@ int16 askedvariance(int16 a, bool& minasked) {
       }
     }
     if (calcset.dogminflag == yes) {
-      const sstring w2 = varianceword("min variance of equilibria to be looked at");
-      const valuetype k2 = whatis(w2);
-      minvar = k2 == aninteger ? getinteger(k2, w2, "for min variance") : 2;
+      int16 least = 0;
+      minvar = promptintegerorempty("min variance of equilibria to be looked at", least) ? least : 2;
       if (minvar > v) minvar = v;
       minasked = true;
     }

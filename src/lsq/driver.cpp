@@ -17,38 +17,30 @@ using ntprow = real[maxntp + 1];
 using ntpint = int16[maxntp + 1];
 using ntpbool = bool[maxntp + 1];
 
-// The value of a suffix keyword line, when its flag is yes: keyword alone
-// empty, "yes" then the third word, else the second word.
-void setsuffix(const strings& words, int16 n, controlboolean flag, sstring& suffix) {
-  if (flag != yes) return;
-  if (n == 1)
-    suffix.clear();
-  else if (words[2] == "yes")
-    suffix = n >= 3 ? words[3] : wordstr();
-  else
-    suffix = words[2];
+// The value of a suffix keyword line, when its flag is yes: the word after
+// the flag word (empty when there is none).
+void setsuffix(const strings& words, int16 n, controlboolean flag, int16 last, sstring& suffix) {
+  if (flag == yes) suffix = n > last ? words[last + 1] : wordstr();
 }
 
 void prefsline(const strings& words, int16 n) {
   controlboolean flag;
   int16 last;
+  // The flag word may be written in any case ("NO").
   controlflag(words, n, flag, last);
   const wordstr& key = words[1];
-  // The flag of a switch may be written in any case ("NO").
-  if (last == 1 && n >= 2 && key != "pgdssuffix" && key != "xpsuffix" && key != "emsuffix" && key != "axsuffix")
-    flagword(words[2], flag);
   if (key == "pgdssuffix") {
-    setsuffix(words, n, flag, pgdssuffix);
+    setsuffix(words, n, flag, last, pgdssuffix);
   } else if (key == "xpsuffix") {
-    setsuffix(words, n, flag, rfp.xpsuffix);
+    setsuffix(words, n, flag, last, rfp.xpsuffix);
   } else if (key == "emsuffix") {
-    setsuffix(words, n, flag, rfp.emsuffix);
+    setsuffix(words, n, flag, last, rfp.emsuffix);
   } else if (key == "axsuffix") {
-    setsuffix(words, n, flag, lsqaxsuffix);
+    setsuffix(words, n, flag, last, lsqaxsuffix);
   } else if (key == "infolevel") {
     int16 level;
     std::string message;
-    if (n >= 2 && whatis(words[2]) == aninteger && word2int(words[2], level, message))
+    if (n >= 2 && iswholenumber(words[2]) && word2int(words[2], level, message))
       rfp.lsqinfolevel = level;
     if (rfp.lsqinfolevel > 3) rfp.lsqinfolevel = 3;
   } else if (key == "moreinputlines") {

@@ -740,6 +740,7 @@ void readxy() {
   lsq.nrows = 0;
   nemds = lsq.ntda;
   textreader rd(datafile);
+  rd.comments = true;
   {
     const readplace place(datafile);
     directcalorimetry();

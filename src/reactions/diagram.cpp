@@ -133,9 +133,7 @@ bool allreactionsasked() {
   putstr(0, " 0: do Schreinemakers (reactions which cannot be stable in the ", 1, mcl);
   putstr(0, "     window not calculated)", 1, mcl);
   putstr(0, " 1: calculate all reactions within the window regardless of stability", 1, mcl);
-  int16 code;
-  promptinteger("code", code);
-  return code != 0;
+  return promptcode("code", 0, 1) == 1;
 }
 
 }  // namespace

@@ -17,10 +17,9 @@ constexpr int16 shownoxides = 17;  // CuO and Cr2O3 can be chosen but are not sh
 // oxide name or its element symbol as written, else either of them in
 // another case when only one component has it; 0 for none.
 int16 componentof(const sstring& word) {
-  const valuetype v = whatis(word);
-  if (v == aninteger) {
-    const int16 k = getinteger(v, word, "compname");
-    return k >= 1 && k <= maxcomp ? k : 0;
+  if (iswholenumber(word.view())) {
+    int16 k = 0;
+    return wholeword(word.view(), k) && k >= 1 && k <= maxcomp ? k : 0;
   }
   for (int16 i = 1; i <= maxcomp; ++i)
     if (word == oxname[i]) return i;

@@ -53,6 +53,9 @@ struct longdsname {
   long line = 0;
 };
 longdsname dslong[maxdsem + 1];
+// The line of each entry whose name holds a tab (0 for none): the tab, read
+// as part of the name, joins the next word to it.
+long dstabline[maxdsem + 1];
 
 [[noreturn]] void stoplong(int j) {
   bombout("readthermo",
@@ -652,8 +655,16 @@ real estimatetheta(const real* row, real atoms) {
 
 void checklongdsname(std::string_view name) {
   const std::string t = trimblanks(name);
-  for (int16 j = 1; j <= nemds; ++j)
+  for (int16 j = 1; j <= nemds; ++j) {
     if (dslong[j].line != 0 && dslong[j].name == t) stoplong(j);
+    // "fo", a tab and "1" on the entry's line is the name fo<tab>1
+    const std::string_view held = dsname[j].view();
+    if (dstabline[j] != 0 && held.substr(0, held.find('\t')) == t)
+      bombout("reading",
+              lineplace(dsfilename.str(), dstabline[j]) + ": a tab after the dataset name " + t +
+                  " joins the next word to it: write a space after a dataset name",
+              yourfault);
+  }
 }
 
 int16 dsindex(std::string_view name) {
@@ -696,7 +707,10 @@ void setuptextread() {
     filewords(dsfile, l3, words, nw);
     if (nw == 0) bombout("readthermo", "not expecting blank line", yourfault);
     valuetype v = whatis(words[1]);
-    if (nw == 1 && v == aninteger) {
+    if (nw == 1 && isnumber(v)) {
+      // the form code, a whole number in any spelling ("4", "4.0")
+      rd.what = "the form code";
+      if (!iswholenumber(words[1])) rd.badnumber(rtbadnumeric, words[1], "is not a whole number");
       dsmode = getinteger(v, words[1], "dsmode");
       // a form code of 0 or less names no form that the Gibbs energy knows
       if (dsmode < 1)
@@ -719,7 +733,10 @@ void setuptextread() {
       real dkdt = getreal(whatis(words[9]), words[9], "dk/dt");
       dkdtabsolute = std::fabs(dkdt) > 0.0002L;
     } else {
-      bombout("readthermo", "unrecognised start of info", yourfault);
+      bombout("readthermo",
+              "unrecognised start of info (" + lineplace(dsfilename.str(), dsfile.lineno()) +
+                  ": a form code stands alone on its line)",
+              yourfault);
     }
   }
 
@@ -728,6 +745,7 @@ void setuptextread() {
   for (int16 j = 1; j <= nemds; ++j) {
     dsname[j] = rd.readdsname();
     dslong[j] = rd.wholename.size() > dsnamelen ? longdsname{rd.wholename, dsfile.lineno()} : longdsname{};
+    dstabline[j] = dsname[j].view().find('\t') != std::string_view::npos ? dsfile.lineno() : 0;
     rd.readln();
     rd.skiplines(more);
   }

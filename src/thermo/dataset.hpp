@@ -70,7 +70,8 @@ inline sstring dsname[maxdsem + 1];  // entry names, each exactly 8 characters (
 inline std::string dsinfo;        // the description line
 inline textfile dsfile;           // the dataset, open from stage 1 to the end of stage 3
 // Stops the run, naming the file and the line, when `name` is the whole name
-// of an entry whose name runs on past the 8 characters a name holds.
+// of an entry whose name runs on past the 8 characters a name holds, or the
+// name before a tab that joins the next word to an entry's name.
 void checklongdsname(std::string_view name);
 
 // ---- formulae of the run's end-members (stages 2 and 3) ----------------------------------------
@@ -82,13 +83,14 @@ inline real elcoef[maxem + 1][maxformula + 2];
 inline real natoms[maxem + 1];    // atoms per formula unit, of what the amounts stand for
 // Where each pair of a run end-member's formula was read (in dsfilename) and
 // what its amount stands for: the line of the formula's first number, and
-// per pair the amount as written (cut to 20 bytes), its line and its exact
+// per pair the amount as written (a word longer than 20 bytes spelled short
+// by its value, textreader::spelling), its line and its exact
 // value (simplefraction: 0.3333 is 1/3, 0.3340 is 167/500). makeoxides
 // builds the composition matrix from the exact values.
 struct formulasource {
   long line;
   long wordline[maxformula + 1];
-  char word[maxformula + 1][21];
+  char word[maxformula + 1][28];
   fraction exact[maxformula + 1];
   std::string_view amount(int16 p) const { return word[p]; }
   // Pair p as read from `written` on line `at`.

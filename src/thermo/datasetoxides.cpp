@@ -7,6 +7,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "common/textread.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/dataset.hpp"
 #if __has_include("thermo/phases.hpp")
@@ -72,9 +73,9 @@ int16 unheldamount(int16 k, bool oxygencase, float* left) {
 }
 
 void formulasource::setpair(int16 p, std::string_view written, long at) {
-  const std::string_view cut = written.substr(0, 20);
-  cut.copy(word[p], cut.size());
-  word[p][cut.size()] = '\0';
+  const std::string shown = textreader::spelling(written);
+  const std::size_t kept = shown.copy(word[p], sizeof word[p] - 1);
+  word[p][kept] = '\0';
   wordline[p] = at;
   exact[p] = simplefraction(written);
 }

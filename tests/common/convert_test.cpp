@@ -70,6 +70,32 @@ TEST(Convert, WordConverters) {
   EXPECT_EQ(m, "1.5 not an integer: replace with");
   EXPECT_FALSE(word2int("x", i, m));
   EXPECT_EQ(m, "x not an integer: replace with");
+  // One whole number, one value, however it is spelled; a fraction, however
+  // small, is none. A file's word must also be a number word (whatis): "4."
+  // reads at a prompt, not in a file.
+  const struct {
+    const char* word;
+    int whole;       // -99999: not a whole number
+    bool fileword;   // iswholenumber
+  } spellings[] = {
+      {"4", 4, true},           {"4.0", 4, true},          {"4e0", 4, true},
+      {"40e-1", 4, true},       {"4.000000e+00", 4, true}, {"0.4E1", 4, true},
+      {"1.000000000000000000e+01", 10, true},            {"20.00000000000000000e-01", 2, true},
+      {"0.000000000000000000e+00", 0, true},             {"-3.0", -3, true},
+      {"4.", 4, false},         {"4.000000001", -99999, false}, {"4.5", -99999, false},
+      {"4e-1", -99999, false},  {"8/2", -99999, false},   {"+4", -99999, false},
+  };
+  for (const auto& s : spellings) {
+    int16 w = -1;
+    EXPECT_EQ(word2int(s.word, w, m), s.whole != -99999) << s.word;
+    if (s.whole != -99999) {
+      EXPECT_EQ(w, s.whole) << s.word;
+    }
+    EXPECT_EQ(iswholenumber(s.word), s.fileword) << s.word;
+    EXPECT_EQ(wholeword(s.word, w), s.fileword) << s.word;
+  }
+  EXPECT_FALSE(wholeword("4e4", i));  // whole, but beyond the 16-bit field
+  EXPECT_TRUE(iswholenumber("4e4"));
 
   int16 p, q;
   EXPECT_TRUE(word2rational("3/4", p, q, m));

@@ -69,7 +69,7 @@ TEST_F(Prefs, FlagsAndSuffixes) {
   EXPECT_TRUE(prefs.dontwrap);
   read("dontwrap ask\n");
   EXPECT_FALSE(prefs.dontwrap);
-  // The flag of a switch in any case; a suffix is a name, kept as written.
+  // The flag word in any case, before a suffix too.
   const std::pair<const char*, bool> wraps[] = {{"NO", false}, {"No", false}, {"ASK", false},
                                                 {"YES", true}, {"N", true},   {"off", true}};
   for (const auto& [word, on] : wraps) {
@@ -78,9 +78,12 @@ TEST_F(Prefs, FlagsAndSuffixes) {
     EXPECT_EQ(prefs.monitorheap, on) << word;
     EXPECT_EQ(prefs.strictsyntax, on) << word;
   }
-  read("dataset NO\nscriptfile Yes\n");
-  EXPECT_EQ(prefs.dataset, "NO");
-  EXPECT_EQ(prefs.scriptfile, "Yes");
+  read("dataset 6x\nscriptfile t1\ndataset NO 6y\nscriptfile Yes t2\n");
+  EXPECT_EQ(prefs.dataset, "6x");
+  EXPECT_EQ(prefs.scriptfile, "t2");
+  read("dataset ASK\nscriptfile YES\n");
+  EXPECT_EQ(prefs.dataset, "?");
+  EXPECT_EQ(prefs.scriptfile, "");
   read("monitorheap\nstrictsyntax no\ncalcmode 3\n");
   EXPECT_TRUE(prefs.monitorheap);
   EXPECT_FALSE(prefs.strictsyntax);

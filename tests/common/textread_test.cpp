@@ -151,5 +151,52 @@ TEST_F(WholeWords, StreamReaderStopsAtAWordLongerThanAWordHolds) {
   }
 }
 
+// The stream reader's whole numbers: one value however spelled, a fraction
+// refused; with comments on, a "%" word ends its line and a line holding only
+// a comment is passed over, a blank line is not; a long number word quoted
+// by the digits that make its value.
+TEST_F(WholeWords, WholeNumbersCommentsAndSpellings) {
+  write("4 4.0 +4 40e-1 4.000000e+00 0.000000000000000000e+00 -32768 32767\n4.5\n");
+  {
+    textfile f;
+    ASSERT_TRUE(f.openread("t.txt"));
+    textreader rd(f);
+    for (int want : {4, 4, 4, 4, 4, 0, -32768, 32767}) EXPECT_EQ(rd.readint(), want);
+    EXPECT_EQ(stopof([&] { rd.readint(); }), "Runtime error 106");
+    f.close();
+  }
+  write("1 rw fo\n% note\n-1 % two\n  % three\n1\n% four\n\nlast line\n");
+  {
+    textfile f;
+    ASSERT_TRUE(f.openread("t.txt"));
+    textreader rd(f);
+    rd.comments = true;
+    strings words;
+    int16 n = 0;
+    rd.wordline(words, n);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(rd.readint(), -1);
+    EXPECT_EQ(rd.readint(), 1);
+    rd.readln();
+    rd.wordline(words, n);  // "% four" passed over, the blank line read
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(f.lineno(), 7);
+    rd.wordline(words, n);
+    EXPECT_EQ(n, 2);
+    f.close();
+  }
+  const struct {
+    const char* word;
+    const char* quoted;
+  } spellings[] = {
+      {"65535", "65535"},
+      {"1.000000000000000000e+12", "1e12"},
+      {"-0.000000000000000000001234500e28", "-1.2345e7"},
+      {"12345678901234567890123", "1.234567890123456789e22"},
+      {"0.0000000000000000000000", "0"},
+  };
+  for (const auto& s : spellings) EXPECT_EQ(textreader::spelling(s.word), s.quoted) << s.word;
+}
+
 }  // namespace
 }  // namespace pg

@@ -376,7 +376,7 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"infolevel 3\n", "", [] { return scr.infolevel == 3; }},
       {"setTwindow no 500 700\n", "", [] { return scr.setTwindow == no && tlow == 1 && thigh == 2; }},
       {"setTwindow ask 500\n", problem("setTwindow", bung), [] { return scr.setTwindow == ask && tlow == 1; }},
-      {"setTwindow x 700\n", problem("setTwindow", bung), [] { return scr.setTwindow == yes && tlow == 1; }},
+      {"setTwindow x 700\n", problem("setTwindow", bung + ": \"x\" is not yes, no or ask"), [] { return scr.setTwindow == yes && tlow == 1; }},
       {"setPwindow 2 10 99\n", "", [] { return scr.setPwindow == yes && plow == 2 && phigh == 10; }},
       {"setTinterval 50\n", "", [] { return scr.setTinterval == yes && scr.tinterval == 50; }},
       {"setPinterval\n", problem("setPinterval", bung), [] { return scr.setPinterval == yes; }},
@@ -386,10 +386,10 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"setvariance auto\n", "", [] { return scr.autovar == yes && scr.setvariance == no; }},
       {"setvar 2\n", "", [] { return variance == 2 && scr.setvariance == yes; }},
       {"setvar\n", "", [] { return scr.setvariance == no; }},
-      {"setvar x\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"setvar x\n", problem("setvar", bung + ": \"x\" is not yes, no, ask, auto or a number"), [] { return scr.setvariance == no; }},
       // the variance goes into a 16-bit field: beyond it the line is a problem, not a stop
-      {"setvar 99999\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
-      {"setvar 4e4\n", problem("setvar", bung), [] { return scr.setvariance == no; }},
+      {"setvar 99999\n", problem("setvar", bung + ": \"99999\" is not a whole number from -32766 to 32766"), [] { return scr.setvariance == no; }},
+      {"setvar 4e4\n", problem("setvar", bung + ": \"4e4\" is not a whole number from -32766 to 32766"), [] { return scr.setvariance == no; }},
       {"ptguess 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
       {"ptguess 8 5\n", "", [] { return scr.ptguess == no && scr.tguess == 278; }},  // 278 K is below 283 K
       {"ptguess 1600 600\n", "", [] { return scr.ptguess == no && scr.pguess == 1600; }},
@@ -406,6 +406,26 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"negP no\n", "", [] { return pmin == -50 && pscale == 1 / 1550.0L && std::fabs(poffset - 50 / 1550.0L) < 1e-18L; }},
       {"gaussmc\n", "", [] { return scr.mccorron; }},
       {"gaussmc ask\n", "", [] { return !scr.mccorron; }},
+      // Before values too, the flag word is read in any case; a word where
+      // the flag of a keyword whose values start with a number stands is
+      // quoted, and the values it shifts are not taken.
+      {"setTwindow YES 600 900\n", "", [] { return scr.setTwindow == yes && tlow == 873 && thigh == 1173; }},
+      {"setTwindow No 600 900\n", "", [] { return scr.setTwindow == no && tlow == 873; }},
+      {"ptguess Yes 8 600\n", "", [] { return scr.ptguess == yes && scr.pguess == 8 && scr.tguess == 873; }},
+      {"ptguess on 8 600\n", problem("ptguess", bung + ": \"on\" is not yes, no or ask"),
+       [] { return scr.ptguess == no; }},
+      {"setisr ASK 1 -1 0\n", "", [] { return scr.setisr == ask && scr.nisr == 1 && isrcoef[1][2] == -1; }},
+      {"setisr Yes 1.0 -1 0e0\n", "", [] { return scr.setisr == yes && scr.nisr == 1 && isrcoef[1][1] == 1; }},
+      {"setisr off 1 -1 0\n", problem("setisr", bung + ": \"off\" is not yes, no or ask"),
+       [] { return scr.setisr == no && scr.nisr == 0; }},
+      {"setbulk ok 45 15 40\n", problem("setbulk", bung + ": \"ok\" is not yes, no or ask"),
+       [] { return scr.setbulk == no; }},
+      {"rbi YES 0.5 0.5\nrbi 1 0 0\nrbi 0 1 0\n", "", [] { return scr.rbi == yes && scr.nrbiprop == 2; }},
+      {"setexcess YES\n", "", [] { return scr.inexcessflag == yes && scr.ninexcess == 0; }},
+      {"setexcess NO q\n", "", [] { return scr.inexcessflag == no; }},
+      {"axfile YES ax6\n", "", [] { return axfilesuffix == "ax6"; }},
+      {"infolevel 2.0\n", "", [] { return scr.infolevel == 2; }},
+      {"setvar 30e-1\n", "", [] { return scr.setvariance == yes && variance == 3; }},
   };
   for (const valuecase& c : cases) {
     EXPECT_EQ(run(c.script), c.report) << c.script;
@@ -437,6 +457,8 @@ TEST_F(ScriptReader, AxFileSuffixLookedUpSilently) {
   } cases[] = {
       {"axfile ax5\n", "ax5"},
       {"axfile yes ax6\n", "ax6"},
+      {"axfile YES ax6\n", "ax6"},
+      {"axfile NO ax7\n", ""},
       {"axfile no ax7\n", ""},
       {"axfile ask ax7\n", ""},
       {"axfile ax5\naxfile no ax7\n", "ax5"},

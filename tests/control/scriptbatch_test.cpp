@@ -77,7 +77,7 @@ TEST_F(ScriptBatches, BulkCompositionsAndModes) {
   // A composition that sums to 0 drops them all.
   EXPECT_EQ(run("batchbulk 1 2\nbatchbulk 1 -1\n"), "");
   EXPECT_EQ(scr.nbatchbulk, 0);
-  EXPECT_EQ(run("batchbulk 1 2 3\nbatchbulk 1 2\n"), "stop: reading scripts : wrong batchbulk info");
+  EXPECT_EQ(run("batchbulk 1 2 3\nbatchbulk 1 2\n"), "stop: reading scripts : wrong batchbulk info: only 2 values");
   EXPECT_EQ(run(std::string("batchbulk") + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n"),
             problem("batchbulk", bung));
   EXPECT_EQ(scr.nbatchbulkox, 19);
@@ -519,7 +519,7 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       {"mcrange r1 1 2\nmcfunc f 1 21 1 r1\n", "too many terms in mcfunc"},
       // 1e10 terms are too many too, not a number too large to round.
       {"mcrange r1 1 2\nmcfunc f 1 1e10 1 r1\n", "too many terms in mcfunc"},
-      {"mcit 1 x\n", "wrong mcit info"},
+      {"mcit 1 x\n", "wrong mcit info: \"x\" is not a number"},
       {"mccorr g W(x,y) h W(x,y)a 0.5\n", "in mc, abc1"},
       {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
   };

@@ -80,6 +80,40 @@ TEST_F(ScriptLists, IsoplethsAndProjections) {
   EXPECT_TRUE(scr.modeisoname.empty());
   EXPECT_EQ(scr.zeromodename[2], "g2");
 
+  // The flag word in any case; a word alone after the keyword is its flag
+  // word, a number never a name: either is listed and the switch keeps its
+  // value. A name whose values are asked follows a flag word. One isopleth
+  // comes from the script: a second line is listed and the first kept.
+  struct isocase {
+    const char* script;
+    std::string report;
+    controlboolean setiso, setmodeiso;
+    const char* name;
+  };
+  const isocase isocases[] = {
+      {"setiso NO\nsetmodeiso No\n", "", no, no, ""},
+      {"setiso Ask x(g)\n", "", ask, ask, "x(g)"},
+      {"setiso yes x(g)\n", "", yes, ask, "x(g)"},
+      {"setiso off\n", problem("setiso", bung + ": \"off\" is not yes, no or ask"), no, ask, ""},
+      {"setiso ask\nsetiso x(g)\n", problem("setiso", bung + ": \"x(g)\" is not yes, no or ask"), ask, ask, ""},
+      {"setiso 1\n", problem("setiso", bung + ": \"1\" is not yes, no, ask or a variable name"), no, ask, ""},
+      {"setiso 1 0.2 0.4 0.1\n", problem("setiso", bung + ": \"1\" is not yes, no, ask or a variable name"), no,
+       ask, ""},
+      {"setiso yes 1 0.2 0.4 0.1\n", problem("setiso", bung + ": \"1\" is not a variable name"), no, ask, ""},
+      {"setmodeiso on\n", problem("setmodeiso", bung + ": \"on\" is not yes, no or ask"), no, ask, ""},
+      {"setmodeiso 2 0 1 0.1\n", problem("setmodeiso", bung + ": \"2\" is not yes, no, ask or a phase name"), no,
+       ask, ""},
+      {"setiso x(g) 0.2 0.4 0.1\nsetiso x(en) 0.5 0.5 0.1\n",
+       problem("setiso", bung + ": x(en): a second isopleth, x(g) is kept"), yes, ask, "x(g)"},
+  };
+  for (const isocase& c : isocases) {
+    EXPECT_EQ(run(c.script), c.report) << c.script;
+    EXPECT_EQ(scr.setiso, c.setiso) << c.script;
+    EXPECT_EQ(scr.setmodeiso, c.setmodeiso) << c.script;
+    EXPECT_EQ(scr.setisoname, c.name) << c.script;
+  }
+  EXPECT_EQ(scr.setisolow, 0.2L);
+
   EXPECT_EQ(run("setproject a 1 2 3\nsetproject b 4 5 6\nsetproject c 1 2\n"), problem("setproject", bung));
   EXPECT_EQ(scr.nproj, 2);
   EXPECT_EQ(scr.nprojox, 3);
@@ -247,7 +281,7 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
   EXPECT_EQ(run("xyz x(g) 0.3\nxyz no\nxyz y(g) 0.4\n"), "");
   EXPECT_EQ(scr.nxyz, 0);
   EXPECT_EQ(scr.xyzguess, yes);
-  EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung));
+  EXPECT_EQ(run("xyz x(g) abc\n"), problem("xyz", bung + ": \"abc\" is not a number"));
   EXPECT_EQ(scr.xyzguess, no);
   // 200 xyzguess lines and 72 modeguess lines at most: one more stops, named.
   std::string many;
@@ -256,7 +290,7 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
   many.clear();
   for (int k = 1; k <= 73; ++k) many += "modeguess g 0.1\n";
   EXPECT_EQ(run(many), "stop: reading scripts : " + path("pg-t.txt") + " line 73: too many modeguess lines : 73 (max = 72)");
-  EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung));
+  EXPECT_EQ(run("modeguess g q\n"), problem("modeguess", bung + ": \"q\" is not a number"));
 
   EXPECT_EQ(run("nudge g W(py,gr)b 1.5\nnudge h a(x) -2\nnudge k DQF(q)c 3\n"), "");
   EXPECT_EQ(scr.nnudge, 3);

@@ -100,10 +100,12 @@ TEST_F(ControlWindows, DiagramType) {
   askdiagramtype();
   EXPECT_EQ(diagrammode, ptcalc);
   cmode = phasecalc;
+  // A script code outside 1..5 asks; a code outside the menu is shown and
+  // asked again, so that the answers after it stay in step.
   scriptvalues.calctype = 7;
-  feed("9\n");
+  feed("9\n0\n7\n");
   askdiagramtype();
-  EXPECT_EQ(diagrammode, ptcalc);  // a code outside 1..7 counts as 1
+  EXPECT_EQ(diagrammode, pmucalc);
   scriptvalues.calctype = -1;
   feed("2\n");
   askdiagramtype();
@@ -115,7 +117,7 @@ TEST_F(ControlWindows, DiagramType) {
       "        1 : pressure-temperature\n        2 : temperature-x(CO2)\n        3 : pressure-x(CO2)\n"
       "        4 : temperature-log a\n        5 : pressure-log a\n        6 : temperature-mu\n"
       "        7 : pressure-mu\ncode : ";
-  EXPECT_EQ(console(), menu + menu);
+  EXPECT_EQ(console(), menu + "9 not from 1 to 7: replace with : 0 not from 1 to 7: replace with : " + menu);
 }
 
 TEST_F(ControlWindows, FluidFromTheScriptOrAsked) {

@@ -62,6 +62,11 @@ const readerror rows[] = {
      "pg-ds6t.txt line 6: \"zero\" is not a number (Cp a of ky)\nRuntime error 106\n", 106},
     {"dataset_word_in_count", "diagram_pt_polymorphs", "pg-ds6t.txt", 1, "seven", change::replace,
      "pg-ds6t.txt line 1: \"seven\" is not a whole number (the number of end-members)\nRuntime error 106\n", 106},
+    // a whole number in any spelling: 7.5 and 4.5 are none
+    {"dataset_fraction_in_count", "diagram_pt_polymorphs", "pg-ds6t.txt", 1, "7.5", change::replace,
+     "pg-ds6t.txt line 1: \"7.5\" is not a whole number (the number of end-members)\nRuntime error 106\n", 106},
+    {"dataset_fraction_in_form_code", "diagram_pt_polymorphs", "pg-ds6t.txt", 3, "4.5", change::replace,
+     "pg-ds6t.txt line 3: \"4.5\" is not a whole number (the form code)\nRuntime error 106\n", 106},
     {"covariance_decimal_comma", "diagram_pt_polymorphs", "pg-ds6t.txt", 36, "0,64 0 0 0", change::replace,
      "pg-ds6t.txt line 36: \"0,64\" is not a number (the covariance block)\nRuntime error 106\n", 106},
     {"covariance_word", "diagram_pt_polymorphs", "pg-ds6t.txt", 33, "one 0 0 0 0 0 0", change::replace,
@@ -162,6 +167,33 @@ const readerror rows[] = {
      "pg-olax.txt line 5: guess too small for x(ol)\n", 1},
     {"ax_guess_on_its_end", "example_solutions", "pg-olax.txt", 5, "  x(ol)\n  1", change::replace,
      "pg-olax.txt line 6: guess too large for x(ol)\n", 1},
+    // a stop on a script line names the script and the line, and a number
+    // that does not read is quoted (a "+" is no part of a number there).
+    // Script cases/mc_batch_lists/files/pg-c.txt: 5 "mcit 1 2" / 6 "mcrange
+    // r1 1.0 2" / 11 "batchxyzguess y(ss) 0.30" / 13 "batchxyzguess
+    // startblock"; batch_bulk_mode_set_p_and_t_given: 5 "batchbulk yes 20 80"
+    {"script_guess_with_plus", "mc_batch_lists", "pg-c.txt", 11, "batchxyzguess y(ss) +0.30", change::replace,
+     "pg-c.txt line 11: in bxyzguess, no guess: \"+0.30\" is not a number\n", 1},
+    {"script_guess_range_word", "mc_batch_lists", "pg-c.txt", 11, "batchxyzguess y(ss) 0.30 range 0 one",
+     change::replace, "pg-c.txt line 11: in bxyzguess, range info fubar: \"one\" is not a number\n", 1},
+    {"script_mcit_with_plus", "mc_batch_lists", "pg-c.txt", 5, "mcit 1 +1", change::replace,
+     "pg-c.txt line 5: wrong mcit info: \"+1\" is not a number\n", 1},
+    {"script_mcrange_with_plus", "mc_batch_lists", "pg-c.txt", 6, "mcrange r1 +1.0 2", change::replace,
+     "pg-c.txt line 6: wrong mcrange info: \"+1.0\" is not a number\n", 1},
+    {"script_batchbulk_with_plus", "batch_bulk_mode_set_p_and_t_given", "pg-c.txt", 5, "batchbulk yes +20 80",
+     change::replace, "pg-c.txt line 5: wrong batchbulk info: \"+20\" is not a number\n", 1},
+    {"script_batchbulk_one_value", "batch_bulk_mode_set_p_and_t_given", "pg-c.txt", 5, "batchbulk yes 20",
+     change::replace, "pg-c.txt line 5: wrong batchbulk info: only 1 value\n", 1},
+    // a continued line is named by its first line
+    {"script_continued_line", "mc_batch_lists", "pg-c.txt", 5, "mcit \\\n1 \\\nx", change::replace,
+     "pg-c.txt line 5: wrong mcit info: \"x\" is not a number\n", 1},
+    // a tab after a dataset name joins the next word to it: the a-x line
+    // that names it and the dataset line that holds it (examples/solutions:
+    // pg-ds6ol.txt line 4 "fo 1 5 2 ...", pg-olax.txt line 13 "  fo 1 1 xMgM 2")
+    {"dataset_tab_after_name", "example_solutions", "pg-ds6ol.txt", 4, "fo\t1 5 2 1 1 10 4 0", change::replace,
+     "pg-olax.txt line 13: pg-ds6ol.txt line 4: a tab after the dataset name fo joins the next word to it: write "
+     "a space after a dataset name\n",
+     1},
 };
 
 class ReadErrors : public ::testing::TestWithParam<readerror> {};

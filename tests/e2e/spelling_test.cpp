@@ -1,6 +1,8 @@
 // Numbers and lines as a user's tools write them: a run whose input has a
 // number written another way (more digits or zeros, an exponent, more than
-// 20 characters) or a line padded past 255 characters is, byte for byte,
+// 20 characters, a whole number with a point or an exponent), a switch word
+// in capitals, a comment line between the lines of the refit's experiments
+// or a line padded past 255 characters is, byte for byte,
 // the run of the input as the example writes it: exit status, console,
 // standard error and every file the run leaves, time stamps masked. A text
 // of the run's own shows that the number or the line was used, so that two
@@ -8,6 +10,7 @@
 // changed in turn: the a-x file, the dataset, the script, the answers, the
 // refit's end-member and experiments files.
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,16 @@
 namespace {
 
 using namespace e2e;
+
+// Run b is run a, which ran to its end and shows the text `shows`.
+void expectsamerun(const leftby& a, const leftby& b, const char* shows) {
+  EXPECT_EQ(a.status, 0) << a.out << a.err;
+  EXPECT_NE(a.out.find(shows), std::string::npos) << shows << "\n" << a.out;
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.out, a.out);
+  EXPECT_EQ(b.err, a.err);
+  EXPECT_EQ(b.files, a.files);
+}
 
 // head, blanks, then last ending at character `length`, and the line end.
 std::string padded(const std::string& head, const std::string& last, std::size_t length) {
@@ -64,6 +77,39 @@ std::vector<respelled> table() {
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-910.7 0.0415"}, "no fractionation at this step"},
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-9.107e2 0.0415"}, "no fractionation at this step"},
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-0910.700 0.0415"}, "no fractionation at this step"},
+      // a whole number however written: the variance answers of a minimisation
+      // and of a univariant line, numpy's "%.18e" and "%e" among them
+      {"example_minimisation", {}, {"stdin", "4\n", "4e0\n"}, bulkshows},
+      {"example_minimisation", {}, {"stdin", "4\n", "40e-1\n"}, bulkshows},
+      {"example_minimisation", {}, {"stdin", "4\n", "4.000000e+00\n"}, bulkshows},
+      {"example_minimisation", {"stdin", "4\n", "10\n"}, {"stdin", "10\n", "1.000000000000000000e+01\n"}, bulkshows},
+      {"example_minimisation", {}, {"stdin", "2\n", "20.00000000000000000e-01\n"}, bulkshows},
+      {"example_solutions", {"stdin", "1\n\n\n\n", "1\n\n\n1\n"}, {"stdin", "1\n\n\n1\n", "1\n\n\n1.0e+00\n"},
+       "20.0000   827.764"},
+      {"example_solutions", {"stdin", "1\n\n\n\n", "1\n\n\n1\n"},
+       {"stdin", "1\n\n\n1\n", "1\n\n\n10.00000000000000000e-01\n"}, "20.0000   827.764"},
+      // the projection's apex code and its oxide list
+      {"nle_isopleth_projection", {}, {"stdin", "0\n2 4 3\n", "0e0\n2.0 4e0 3.000000e+00\n"}, "g       0.250   0.150"},
+      // the dataset's entry count and form code, a refit bracket code, a
+      // script's variance of a path batch
+      {"example_solutions", {}, {"pg-ds6ol.txt", "5\n\n6\n", "5.0\n\n6.000000000000000000e+00\n"}, "20.0000   827.764"},
+      {"example_refit", {}, {"ds-xprf.txt", "0 30.0 1000 0\n", "0.000000000000000000e+00 30.0 1000 0\n"}, "1: 0.087"},
+      {"example_fractionation", {}, {"pg-fr.txt", "batch ol opx q 2 1\n", "batch ol opx q 2.0 10e-1\n"},
+       "no fractionation at this step"},
+      // switch words in capitals, before values too
+      {"example_fractionation", {}, {"pg-fr.txt", "fract yes", "fract YES"}, "no fractionation at this step"},
+      {"example_fractionation", {}, {"pg-fr.txt", "rbi yes", "rbi Yes"}, "no fractionation at this step"},
+      {"example_fractionation", {}, {"pg-fr.txt", "setexcess\n", "setexcess YES\n"}, "no fractionation at this step"},
+      {"example_fractionation", {}, {"pg-fr.txt", "setmodeiso no\n", "setmodeiso NO\n"}, "no fractionation at this step"},
+      {"example_fractionation", {"pg-fr.txt", "setmodeiso no\n", "setmodeiso no\nsetiso no\n"},
+       {"pg-fr.txt", "setiso no\n", "setiso NO\n"}, "no fractionation at this step"},
+      {"example_fractionation", {"pg-fr.txt", "setexcess\n", "setexcess\nsetTwindow 600 900\n"},
+       {"pg-fr.txt", "setTwindow 600 900\n", "setTwindow YES 600 900\n"}, "no fractionation at this step"},
+      // comment lines in the refit's experiments: before the coefficients of
+      // an oxide-calorimetry datum, an activity line, the count of reactions
+      {"example_refit", {}, {"ds-xprf.txt", "1 rw fo\n", "1 rw fo\n% note\n"}, "1: 0.087"},
+      {"example_refit", {}, {"ds-xprf.txt", "-1 1 1.0\n1 1 fo-rw", "-1 1 1.0\n  % note\n1 1 fo-rw"}, "1: 0.087"},
+      {"refit_assembly", {}, {"ds-xpr.txt", "2 1.0 pp loop\n", "% note\n2 1.0 pp loop\n"}, "1: 0.296"},
   };
   // Lines of 255, 256 and 400 characters, their last word ending there.
   for (std::size_t length : {255u, 256u, 400u}) {
@@ -89,20 +135,56 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
     const leftby a = runchanged(r.casename, base);
     leftby b = runchanged(r.casename, changed);
     if (r.changed.file == "stdin") {
-      // the log echoes an answer as it was typed
+      // the log echoes each answer as it was typed
       std::string& log = b.files["pg-log.txt"];
-      const std::string typed = r.changed.to.substr(0, r.changed.to.size() - 1);
-      const std::size_t at = log.find(typed);
-      ASSERT_NE(at, std::string::npos) << log;
-      log.replace(at, typed.size(), r.changed.from.substr(0, r.changed.from.size() - 1));
+      std::istringstream from(r.changed.from), to(r.changed.to);
+      std::size_t at = 0;
+      for (std::string was, typed; std::getline(from, was) && std::getline(to, typed);) {
+        if (was == typed) continue;
+        at = log.find(typed, at);
+        ASSERT_NE(at, std::string::npos) << typed << "\n" << log;
+        log.replace(at, typed.size(), was);
+      }
     }
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
-    EXPECT_NE(a.out.find(r.shows), std::string::npos) << r.shows << "\n" << a.out;
-    EXPECT_EQ(b.status, a.status);
-    EXPECT_EQ(b.out, a.out);
-    EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(b.files, a.files);
+    expectsamerun(a, b, r.shows);
     EXPECT_EQ(a.out.find("Script problems"), std::string::npos);
+  }
+}
+
+// A code outside its menu, typed where a code is asked, is shown and asked
+// again: the run is the run of the code typed next, but for the prompts
+// between, which the console shows and the log echoes with the answers.
+struct reasked {
+  const char* casename;
+  change typed;          // the answers with the codes outside the menu
+  std::string console;   // what the console shows more
+  std::string log;       // what the log holds more
+  const char* shows;
+};
+
+TEST(Spelling, ACodeOutsideAMenuIsShownAndAskedAgain) {
+  const reasked rows[] = {
+      // type 3: the diagram type (1 to 7), then its required action (0 or 1)
+      {"example_reactions", {"stdin", "3\n1\n", "3\n9\n0\n1\n"},
+       "9 not from 1 to 7: replace with : 0 not from 1 to 7: replace with : ",
+       "9\n9 not from 1 to 7: replace with : 0\n0 not from 1 to 7: replace with : ", "no of reactions = 3"},
+      {"example_reactions", {"stdin", "y\n0\nn\n", "y\n2\n-1\n0\nn\n"},
+       "2 not from 0 to 1: replace with : -1 not from 0 to 1: replace with : ",
+       "2\n2 not from 0 to 1: replace with : -1\n-1 not from 0 to 1: replace with : ", "no of reactions = 3"},
+      // the projection's apices: 0 by an oxide list, 1 apex by apex
+      {"nle_isopleth_projection", {"stdin", "0.2 0.4\n0\n", "0.2 0.4\n5\n0\n"}, "5 not from 0 to 1: replace with : ",
+       "5\n5 not from 0 to 1: replace with : ", "g       0.250   0.150"},
+  };
+  for (const reasked& r : rows) {
+    SCOPED_TRACE(std::string(r.casename) + ": " + r.typed.to);
+    const leftby a = runchanged(r.casename, {});
+    leftby b = runchanged(r.casename, {r.typed});
+    for (auto [text, part] : {std::pair{&b.out, &r.console}, std::pair{&b.files["pg-log.txt"], &r.log}}) {
+      const std::size_t at = text->find(*part);
+      EXPECT_NE(at, std::string::npos) << *part << "\n" << *text;
+      if (at != std::string::npos) text->erase(at, part->size());
+    }
+    expectsamerun(a, b, r.shows);
   }
 }
 

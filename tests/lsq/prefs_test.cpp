@@ -43,10 +43,13 @@ TEST_F(PrefsTest, EachLineSetsOnlyItsOwnPreference) {
        edit(edit(edit(defaults, "qr=yes", "qr=no"), "mark=no", "mark=yes"), "omit=yes", "omit=ask")},
       {"userfac no\ntighten yes\n", edit(edit(defaults, "rfac=yes", "rfac=no"), "tighten=no", "tighten=yes")},
       {"tighten maybe\n", edit(defaults, "tighten=no", "tighten=yes")},  // any other word: yes
-      // A switch's flag in any case; a suffix is a name, kept as written.
+      // The flag word in any case, before a suffix too.
       {"useqr NO\nmark456 Yes\nprintomit ASK\n",
        edit(edit(edit(defaults, "qr=yes", "qr=no"), "mark=no", "mark=yes"), "omit=yes", "omit=ask")},
-      {"xpsuffix NO\n", edit(defaults, "xp=", "xp=NO")},
+      {"xpsuffix NO r1\n", defaults},
+      {"xpsuffix YES r1\n", edit(defaults, "xp=", "xp=r1")},
+      {"infolevel 2.0\n", edit(defaults, "level=1", "level=2")},  // a whole number in any spelling
+      {"infolevel 20e-1\n", edit(defaults, "level=1", "level=2")},
       {"\n% a comment line\nunknownkey 3\n*\nuseqr no\n", defaults},  // "*" ends the file
   };
   for (const row& r : rows) {

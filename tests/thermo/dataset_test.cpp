@@ -263,6 +263,13 @@ TEST_F(ThermoDataset, AmountsTheCompositionMatrixCannotHold) {
       {"q 1 1 1e12 10 2 0", {"q"},
        "readthermo : amount 1e12 of Si in the formula of q must be below 32767.5 in size for the composition "
        "matrix (pg-ds5a.txt line 2)", 0},
+      // a word of more than 20 characters is quoted by the digits that make its value
+      {"q 1 1 1.000000000000000000e+12 10 2 0", {"q"},
+       "readthermo : amount 1e12 of Si in the formula of q must be below 32767.5 in size for the composition "
+       "matrix (pg-ds5a.txt line 2)", 0},
+      {"q 1 1 -0.000000000000000000001234500e28 10 2 0", {"q"},
+       "readthermo : amount -1.2345e7 of Si in the formula of q must be below 32767.5 in size for the "
+       "composition matrix (pg-ds5a.txt line 2)", 0},
       // without oxygen of its own beside quartz: Si 16384 needs 32768 O it does not give (entry 2, line 4)
       {"q 1 1 1 10 2 0\ns 1 1 16384 0", {"q", "s"},
        "readthermo : the formula of s leaves -32768 O beyond its oxides, which must be below 32767.5 in size "
@@ -328,7 +335,10 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
       {"6b", "1\n\n\n" + entry, {}, "readthermo : not expecting blank line"},
       {"6i", "1\n\nq 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5\n", {},
        "readthermo : insufficient info on 2nd line"},
-      {"6u", "1\n\n4 5\n" + entry, {}, "readthermo : unrecognised start of info"},
+      {"6u", "1\n\n4 5\n" + entry, {}, "readthermo : unrecognised start of info (pg-ds6u.txt line 3: a form code stands alone on its line)"},
+      // a whole number in any spelling: the form code and the entry count
+      {"6s", "1.0\n\n40e-1\n" + entry + "0\n" + covtail(1), {"q"}, "no stop"},
+      {"6h", "1\n\n4.5\n" + entry, {}, "Runtime error 106"},
       {"6z", "1\n\n0\n" + entry + "0\n" + covtail(1), {},
        "readthermo : dataset form code must be 1 or more; got 0"},
       {"6n", "1\n\n-3\n" + entry + "0\n" + covtail(1), {},
@@ -357,6 +367,12 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
        "readthermo : pg-ds6l.txt line 8: dataset name quartz123 too long: dataset names hold at most 8 characters"},
       // 8 characters and a tab are a name and its sites
       {"6l", "2\n\n4\n" + entry + "quartz12\t" + entry.substr(2) + "0\n" + covtail(2), {"quartz12"}, "no stop"},
+      // a shorter name and a tab: the tab and the next word join the name; the
+      // name wanted stops naming the line that holds the tab
+      {"6g", "2\n\n4\n" + entry + "q2\t" + entry.substr(2) + "0\n" + covtail(2), {"q2"},
+       "reading : pg-ds6g.txt line 8: a tab after the dataset name q2 joins the next word to it: write a space "
+       "after a dataset name"},
+      {"6g", "2\n\n4\n" + entry + "q2\t" + entry.substr(2) + "0\n" + covtail(2), {"q"}, "no stop"},
   };
   ::testing::internal::CaptureStderr();
   for (const bad& b : cases) {
