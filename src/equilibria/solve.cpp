@@ -605,6 +605,7 @@ void rockroot(driver& dv, const eqvector& start) {
   if (!dv.dopseudo || dv.fractrun || calcset.dogminflag == yes || makesrock(dv.pt.phases)) return;
   eqvector x = start;
   if (!axstart(x)) return;
+  const trapnote note(pointnote(dv.pt.phases), curp, curt);
   auto solvefrom = [&dv](const eqvector& from) {
     eqtab.xvec = from;
     solvepoint(dv);

@@ -49,9 +49,10 @@ std::string xpreactiontext(const int16* coef, const int16* pos, int16 n);
 // What is wrong with the coefficients coef[1..n] of the end-members em[1..n]
 // (numbers in tda) as a reaction: "" when they balance exactly every element
 // of the end-member file's compositions, each amount as what it stands for
-// (simplefraction: 0.3333 a third, 0.3340 as written); otherwise that they cancel (no end-member
-// is left with a coefficient) or which elements they leave over, products
-// less reactants ("the coefficients -1 2 of fo rw do not balance: ...").
+// (simplefraction: 0.3333 a third, 0.3340 as written); otherwise that they
+// cancel (no end-member is left with a coefficient) or which elements they
+// leave over, products less reactants ("the coefficients -1 2 of fo rw do
+// not balance: ...").
 std::string reactionfault(const int16* coef, const int16* em, int16 n);
 // The order of the elements of a formula, by element code: Na K Ca Mg Fe Mn
 // Ni Zr Cu Cr Al Ti Si C H S Cl O e.

@@ -740,6 +740,7 @@ nleresult solveonce(eqproblem& q, eqfunction f, sflimitfunction limits) {
 }  // namespace
 
 nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits) {
+  if (!q.opt.trustregion) return solveonce(q, f, limits);
   const eqvector start = q.xvec;
   const nleresult first = solveonce(q, f, limits);
   // The trust region can stall at a least f that is no solution (against a
@@ -747,7 +748,7 @@ nleresult nle(eqproblem& q, eqfunction f, sflimitfunction limits) {
   // method, from the same start, reaches the root: it gets that chance
   // before the solve counts as failed. A start that cannot be evaluated
   // fails alike for both.
-  if (first.code == 0 || first.code == 9 || !q.opt.trustregion) return first;
+  if (first.code == 0 || first.code == 9) return first;
   const eqvector reached = q.xvec;
   if (q.opt.infolevel >= 2)
     putstr(0, "trust region found no solution: the steplength method from the same start", 1, m13);

@@ -89,9 +89,10 @@ inline real natoms[maxem + 1];    // atoms per formula unit, of what the amounts
 // builds the composition matrix from the exact values.
 struct formulasource {
   long line;
-  long wordline[maxformula + 1];
-  char word[maxformula + 1][28];
-  fraction exact[maxformula + 1];
+  // pairs 1..maxformula, and the oxygen pair makeoxides may add after them
+  long wordline[maxformula + 2];
+  char word[maxformula + 2][28];
+  fraction exact[maxformula + 2];
   std::string_view amount(int16 p) const { return word[p]; }
   // Pair p as read from `written` on line `at`.
   void setpair(int16 p, std::string_view written, long at);

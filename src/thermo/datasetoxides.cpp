@@ -166,6 +166,7 @@ void makeoxides() {
       elem[k][o] = oxygencode;
       elsource[k].wordline[o] = elsource[k].line;
       elsource[k].word[o][0] = '\0';
+      elsource[k].exact[o] = fraction{};
     }
     amount[k][o] = x;
     if (x.q == 0) unheld(k, finestpair(k), ": the oxygen it leaves beyond its oxides");

@@ -23,7 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <cstdlib>
+#include <string>
 
 #include "drive.hpp"
 
@@ -98,9 +99,13 @@ TEST_P(FilterCodes, TestAValueOfThePointOrStopTheRun) {
   if (r.stop == nullptr) {
     EXPECT_EQ(m.o.status, 0) << m.o.out;
     EXPECT_EQ(m.o.out.find("BOMBED"), std::string::npos);
-    std::smatch d;
-    ASSERT_TRUE(std::regex_search(m.px, d, std::regex("\\}\\}\\},     (-?[0-9]+\\.[0-9]{3})\\},"))) << m.px;
-    EXPECT_NEAR(std::stod(d[1]), r.D, r.tolerance) << d[0];
+    // the value D of the list: "}}},     D},", D with 3 decimals
+    const std::size_t at = m.px.find("}}},     ");
+    ASSERT_NE(at, std::string::npos) << m.px;
+    const std::string d = m.px.substr(at + 9, m.px.find("},", at + 9) - at - 9);
+    const std::size_t point = d.find('.');
+    ASSERT_TRUE(point != std::string::npos && d.size() - point == 4) << d;
+    EXPECT_NEAR(std::stod(d), r.D, r.tolerance) << d;
   } else {
     EXPECT_EQ(m.o.status, 1);
     EXPECT_NE(m.o.out.find(stopwords + r.stop + values + "\n"), std::string::npos) << m.o.out;
@@ -275,11 +280,15 @@ TEST(Correlations, OfOneMoveTogether) {
     EXPECT_EQ(m.o.status, 0) << m.o.out;
     EXPECT_NE(m.o.out.find("\n 2 " + std::string(c > 0 ? "   " : "  -") + "0.0050         0\n"), std::string::npos)
         << m.o.out;
-    const std::regex drawn("\\(\\* cw \\*\\) (-?[0-9]+\\.[0-9]+), (-?[0-9]+\\.[0-9]+)");
+    // each drawn iteration: "(* cw *) a, c" with the two values
     int n = 0, moved = 0;
-    for (std::sregex_iterator i(m.px.begin(), m.px.end(), drawn), end; i != end; ++i, ++n) {
-      const double a = std::stod((*i)[1]), cterm = std::stod((*i)[2]);
-      EXPECT_NEAR(cterm - 0.02, c * 0.005 * (a - 8), 1e-5) << (*i)[0];
+    for (std::size_t at = m.px.find("(* cw *) "); at != std::string::npos; at = m.px.find("(* cw *) ", at + 1), ++n) {
+      const char* text = m.px.c_str() + at + 9;
+      char* end = nullptr;
+      const double a = std::strtod(text, &end);
+      ASSERT_EQ(std::string(end, 2), ", ") << text;
+      const double cterm = std::strtod(end + 2, nullptr);
+      EXPECT_NEAR(cterm - 0.02, c * 0.005 * (a - 8), 1e-5) << std::string(text, 40);
       if (std::fabs(a - 8) > 1e-4) ++moved;
     }
     EXPECT_EQ(n, 6) << m.px;

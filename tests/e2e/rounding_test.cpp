@@ -6,9 +6,9 @@
 // masked. A text of each run's own says that the line did what the number
 // asks, so that two runs that both went wrong cannot pass. Values whose
 // rounding lies outside the field are refused as before.
+#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,10 +59,24 @@ run runcase(const std::string& name, const std::string& script, std::vector<edit
   return r;
 }
 
+// Whether `text` shows `pattern` from `from` on: its pieces in order, "@@"
+// between two standing for any text, "@~" for any text within one line;
+// `oneline`: the first piece on the line where `from` stands.
+bool shownin(const std::string& text, const std::string& pattern, std::size_t from = 0, bool oneline = false) {
+  const std::size_t next = std::min(pattern.find("@@"), pattern.find("@~"));
+  const std::string piece = pattern.substr(0, next);
+  for (std::size_t at = text.find(piece, from); at != std::string::npos; at = text.find(piece, at + 1)) {
+    if (oneline && text.find('\n', from) < at) return false;
+    if (next == std::string::npos) return true;
+    if (shownin(text, pattern.substr(next + 2), at + piece.size(), pattern[next + 1] == '~')) return true;
+  }
+  return false;
+}
+
 struct rounded {
   const char *casename, *script, *line;  // the case and the line of its script replaced
   const char *half, *whole;              // by a line with a half, and with its whole number
-  const char *file, *shows;              // a text (a regular expression) of the run, "" the console
+  const char *file, *shows;              // a text of the run (see shownin), "" the console
   const char* lacks;                     // a text of the console that is not there, or ""
 };
 
@@ -73,28 +87,28 @@ struct rounded {
 const rounded table[] = {
     // mcit: the count of results wanted; the run stops when it has them.
     {"mc_batch_lists", "pg-c.txt", "mcit 1 2", "mcit 10 2.5", "mcit 10 2", "",  //
-     "\n2 successes in 2 runs\\.\n", ""},
+     "\n2 successes in 2 runs.\n", ""},
     {"mc_batch_lists", "pg-c.txt", "mcit 1 2", "mcit 10 3.5", "mcit 10 4", "",  //
-     "\n4 successes in 4 runs\\.\n", ""},
+     "\n4 successes in 4 runs.\n", ""},
     // filter: code 4 is the second composition variable, z(ss); code 2 is T,
     // its ends in C on the drawing-program file.
     {"mc_batch_lists", "pg-c.txt", "filter 1 3 0.40 0.50", "filter 1 3.5 0.004 0.006", "filter 1 4 0.004 0.006",
-     "pg-c-px.txt", "\\{ \\(\\* 2 \\*\\) \\{ \\{4, 0\\.0040, 0\\.0060\\} \\}\\}\\};\n", ""},
+     "pg-c-px.txt", "{ (* 2 *) { {4, 0.0040, 0.0060} }}};\n", ""},
     {"mc_batch_lists", "pg-c.txt", "filter 1 3 0.40 0.50", "filter 1 2.5 650 750", "filter 1 2 650 750",
-     "pg-c-px.txt", "\\{ \\(\\* 2 \\*\\) \\{ \\{2, 650, 750\\} \\}\\}\\};\n", ""},
+     "pg-c-px.txt", "{ (* 2 *) { {2, 650, 750} }}};\n", ""},
     // An isopleth of code 2 holds z(ss) at 0.002: the batch is one isopleth
     // ("i 1"), T is calculated at 8 kbar and z(ss) in its row is 0.002.
     {"batch_two", "pg-c.txt", "batch ss pa 2 1 1 8 600 1 1 0 0", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 2.5 0.002",
      "batch ss pa 2 1 1 8 600 1 1 0 1 ss 2 0.002", "",
-     "\n 1 :     pa    ss       :  1        i 1\n[\\s\\S]*\n  8\\.0000 +[0-9.]+ +[0-9.]+ +0\\.002\n<== 2 ", ""},
+     "\n 1 :     pa    ss       :  1        i 1\n@@\n  8.0000 @~ 0.002\n<== 2 ", ""},
     // fract: the echo gives the number of steps; with two the path ends at
     // step 1, with four it goes on to step 2 (in steps of 2 K, where pa is
     // not used up as it is by 620 C).
     {"fract_path", "pg-f.txt", "fract pa 0.05 0 10 600 0 20 2", "fract pa 0.05 0 10 600 0 20 2.5",
-     "fract pa 0.05 0 10 600 0 20 2", "", "\nfractionation info: +pa +0\\.0500 .* 20\\.00       2\n", "<== step 2 "},
+     "fract pa 0.05 0 10 600 0 20 2", "", "\nfractionation info: @~pa @~0.0500 @~ 20.00       2\n", "<== step 2 "},
     {"fract_path", "pg-f.txt", "fract pa 0.05 0 10 600 0 20 2", "fract pa 0.05 0 10 600 0 2 3.5",
      "fract pa 0.05 0 10 600 0 2 4", "",
-     "\nfractionation info: +pa +0\\.0500 .*  2\\.00       4\n[\\s\\S]*\n<== step 2 ", "runs out"},
+     "\nfractionation info: @~pa @~0.0500 @~  2.00       4\n@@\n<== step 2 ", "runs out"},
 };
 
 TEST(ScriptRounding, AHalfRunsAsTheEvenWholeNumber) {
@@ -109,7 +123,7 @@ TEST(ScriptRounding, AHalfRunsAsTheEvenWholeNumber) {
     EXPECT_EQ(half.files, whole.files);
     EXPECT_EQ(half.files.size(), 5u);  // the four output files and the log
     const std::string& shown = *w.file != 0 ? half.files.at(w.file) : half.out;
-    EXPECT_TRUE(std::regex_search(shown, std::regex(w.shows))) << w.shows << "\n" << shown;
+    EXPECT_TRUE(shownin(shown, w.shows)) << w.shows << "\n" << shown;
     EXPECT_EQ(half.out.find("Script problems"), std::string::npos);
     if (*w.lacks != 0) {
       EXPECT_EQ(half.out.find(w.lacks), std::string::npos) << w.lacks;
