@@ -225,9 +225,13 @@ void find(int16 rxn, findtype kind, bool usestart, real P, real T, real xCO2, re
     const bool bracket = !samesign(gL, gH);
     // A root on an end within the step tolerance, where dG runs away from 0
     // into the window, brackets nothing: the search window has no room
-    // beyond that end (the 10 C floor, the ceilings), so the end is the root.
-    const bool onlow = !bracket && gdL != 0 && samesign(gL, gdL) && std::fabs(gL / gdL) <= steptolerance(kind, L);
-    const bool onhigh = !bracket && gdH != 0 && !samesign(gH, gdH) && std::fabs(gH / gdH) <= steptolerance(kind, H);
+    // beyond that end (the 10 C floor, the ceilings), so the end is the root
+    // of a diagram's reaction. The average P and T take a reaction's
+    // pressure as a number and the window as its bound: just outside stays
+    // outside there.
+    const bool endroot = !bracket && cmode != rockcalc;
+    const bool onlow = endroot && gdL != 0 && samesign(gL, gdL) && std::fabs(gL / gdL) <= steptolerance(kind, L);
+    const bool onhigh = endroot && gdH != 0 && !samesign(gH, gdH) && std::fabs(gH / gdH) <= steptolerance(kind, H);
     bool above = false, extremum = false;
     if (gdL > 0 && gdH > 0)
       above = gL < 0;
