@@ -65,6 +65,28 @@ std::string nonumber(const line& l, int start, int count) {
   return "";
 }
 
+// A word meant as a number: a sign, a point or a digit first ("+600").
+bool numberlike(std::string_view word) {
+  return !word.empty() && std::string_view("+-.0123456789").find(word.front()) != std::string_view::npos;
+}
+
+std::string notanumber(const line& l, int start, int count) {
+  real x;
+  for (int k = start + 1; k <= start + count && k <= l.n; ++k)
+    if (!realword(l.word(k), x)) return ": \"" + std::string(l.word(k)) + "\" is not a number";
+  return "";
+}
+
+bool listnotanumber(line& l, int start, int count) {
+  const std::string why = notanumber(l, start, count);
+  if (why.empty()) return false;
+  // a word where the flag stands that is no number is mistypedflag's to name
+  if (l.last == 1 && l.n >= 2 && !numberlike(l.word(2)) && why == notanumber(l, 1, 1)) return false;
+  l.fail = bunginfo;
+  l.why.push_back(why.substr(2));
+  return true;
+}
+
 bool intword(std::string_view word, int16& i) { return wholeword(word, i); }
 
 bool wholein(real x, int lo, int hi, int16& i) {
@@ -181,6 +203,8 @@ constexpr std::string_view numbersfirst[] = {
 // has already refused or ignored its values.
 void mistypedflag(line& l) {
   if (l.last != 1 || l.n < 2 || isnumber(whatis(l.word(2)))) return;
+  // a word meant as a number ("+600") is named by the handler as no number
+  if (numberlike(l.word(2))) return;
   bool listed = false;
   for (std::string_view k : numbersfirst) listed = listed || l.word(1) == k;
   if (!listed) return;
@@ -211,6 +235,7 @@ void scriptwindow(int kind, line& l) {
   rrvector v;
   int16 got;
   if (!reals(l, l.last, count, v, got)) {
+    listnotanumber(l, l.last, count);
     l.fail = bunginfo;
     return;
   }
@@ -260,6 +285,8 @@ void kwptguess(line& l) {
       scr.pguess = v[1];
       scr.tguess = v[2] + kelvin;
       if (scr.pguess >= pmin && scr.pguess <= 1500 && scr.tguess >= 283 && scr.tguess <= 3000) return;
+    } else {
+      listnotanumber(l, l.last, 2);
     }
   }
   scr.ptguess = no;
@@ -274,6 +301,7 @@ void kwsetfluid(line& l) {
     xco2 = v[1];
     xh2o = v[2];
   } else {
+    listnotanumber(l, l.last, 2);
     scr.setfluid = no;
   }
 }

@@ -192,7 +192,7 @@ void kwbatch(line& l) {
     if (b.np < 1 || b.nt < 1) stop("not enough batch PT");
     if (b.np * b.nt > maxbatchpt) capacitystop(l, "P-T points in a batch", b.np * b.nt, maxbatchpt);
     rrvector v;
-    if (!reals(l, c.k - 1, b.np + b.nt, v, got)) stop("insufficient info in batch (2)");
+    if (!reals(l, c.k - 1, b.np + b.nt, v, got)) stop("insufficient info in batch (2)" + notanumber(l, c.k - 1, b.np + b.nt));
     for (int i = 1; i <= b.np; ++i) b.p[i] = v[i];
     for (int i = 1; i <= b.nt; ++i) {
       b.t[i] = v[b.np + i] + kelvin;
@@ -323,7 +323,7 @@ void kwfilter(line& l) {
   // Three values per filter: a code and a low and a high end.
   for (int i = 1; i <= f; ++i) {
     rrvector v;
-    if (!reals(l, l.last + 1 + 3 * (i - 1), 3, v, got)) stop("wrong flitter info");
+    if (!reals(l, l.last + 1 + 3 * (i - 1), 3, v, got)) stop("wrong flitter info" + notanumber(l, l.last + 1 + 3 * (i - 1), 3));
     filtertype& ft = b.filters[scr.filterset][i];
     if (!wholein(v[1], -32767, 32767, ft.code)) stop("in flitter, code not a whole number from -32767 to 32767");
     ft.lo = v[2];

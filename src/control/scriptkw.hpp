@@ -81,6 +81,12 @@ bool realword(std::string_view word, real& x);
 // `start`, for a stop: the first word there that is no number, quoted
 // ("\"+0.30\" is not a number"), or how few values there are.
 std::string nonumber(const line& l, int start, int count);
+// The first word after word `start` among the next `count` that is no
+// number, as ": \"+600\" is not a number" to end a stop's message; "" when
+// there is none (a line too short says nothing more here).
+std::string notanumber(const line& l, int start, int count);
+// Lists that word under Script problems; false when there is none.
+bool listnotanumber(line& l, int start, int count);
 // One whole-number word in any spelling ("2", "2.0") into i; false when it is none.
 bool intword(std::string_view word, int16& i);
 // A count or code that goes into a 16-bit field: x rounded to the nearest

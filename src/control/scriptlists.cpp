@@ -351,6 +351,7 @@ void kwrbi(line& l) {
       }
     } else {
       scr.rbi = no;
+      if (l.why.empty()) listnotanumber(l, l.last, l.n - l.last);
       l.fail = bunginfo;
     }
   }
@@ -606,6 +607,15 @@ void kwfract(line& l) {
     }
   } else {
     if (read && l.fail == notfail) whichcase(l.word(l.last + 1));
+    // A line that cannot be read names its word: one more word than a
+    // path has, first, stands where the flag stands ("fract off q ...").
+    if (!read && l.flag != no && l.why.empty()) {
+      if (l.last == 1 && l.after() == 9 && !isnumber(whatis(l.word(2))))
+        l.why.push_back("\"" + std::string(l.word(2)) + "\" is not yes, no or ask");
+      else
+        listnotanumber(l, l.last + 1, 7);
+      if (!l.why.empty()) l.fail = bunginfo;
+    }
     conwrite("fractionation info input attempted, but failed\n");
     scr.fractionation = no;
     scr.fractrefused = l.flag == yes;

@@ -426,6 +426,14 @@ TEST_F(ScriptReader, KeywordsWithValues) {
       {"axfile YES ax6\n", "", [] { return axfilesuffix == "ax6"; }},
       {"infolevel 2.0\n", "", [] { return scr.infolevel == 2; }},
       {"setvar 30e-1\n", "", [] { return scr.setvariance == yes && variance == 3; }},
+      // A value word that is no number is quoted, where the flag stands too.
+      {"setTwindow yes +600 900\n", problem("setTwindow", bung + ": \"+600\" is not a number"),
+       [] { return scr.setTwindow == yes && tlow == 873; }},
+      {"setTwindow +600 900\n", problem("setTwindow", bung + ": \"+600\" is not a number"),
+       [] { return scr.setTwindow == yes && tlow == 873; }},
+      {"ptguess +5 700\n", problem("ptguess", bung + ": \"+5\" is not a number"), [] { return scr.ptguess == no; }},
+      {"setfluid 0.2 0,8\n", problem("setfluid", bung + ": \"0,8\" is not a number"),
+       [] { return scr.setfluid == no; }},
   };
   for (const valuecase& c : cases) {
     EXPECT_EQ(run(c.script), c.report) << c.script;

@@ -169,6 +169,10 @@ TEST_F(ScriptLists, RockBulkInformation) {
   EXPECT_EQ(scr.rbi, yes);
   EXPECT_EQ(scr.nrbiprop, 0);
   EXPECT_EQ(scr.setbulk, no);
+  // A word that is no number is quoted, a signed one too.
+  EXPECT_EQ(run("rbi yes +1 3\n"), problem("rbi", bung + ": \"+1\" is not a number"));
+  EXPECT_EQ(run("rbi 1 3\nrbi +10 20 70\n"), problem("rbi", bung + ": \"+10\" is not a number"));
+  EXPECT_EQ(scr.rbi, no);
 
   // A proportion or an amount below 0 (a sign slipped) makes no rock: the
   // line is named with the value, in either dataset form (the newer does not
@@ -386,12 +390,21 @@ TEST_F(ScriptLists, FractionationPath) {
       {"0.1 0 5 500 0.5 10 32768", "steps 32768 not from 1 to 32767"},
       {"0.1 0 5 500 0.5 10 32767.5", "steps 32767.5 not from 1 to 32767"},
       {"0.1 0 5 500 0.5 10 1e30", "steps 1e30 not from 1 to 32767"},
+      // a word that is no number, a sign before a number too
+      {"+0.1 0 5 500 0.5 10 3", "\"+0.1\" is not a number"},
+      {"0.1 0 5 500 0.5 10 x", "\"x\" is not a number"},
   };
   for (const auto& w : refused) {
     EXPECT_EQ(run(std::string("which a b\nfract a ") + w.values + "\n"), problem("fract", bung + ": " + w.why))
         << w.values;
     EXPECT_EQ(scr.fractionation, no) << w.values;
   }
+  // A switch word in any case; any other word where it stands is quoted.
+  EXPECT_EQ(run("which a b\nfract YES a 0.1 0 5 500 0.5 10 3\n"), "");
+  EXPECT_EQ(scr.fractionation, yes);
+  EXPECT_EQ(run("which a b\nfract off a 0.1 0 5 500 0.5 10 3\n"),
+            problem("fract", bung + ": \"off\" is not yes, no or ask"));
+  EXPECT_EQ(scr.fractionation, no);
   // Several refused values: a report line for each.
   EXPECT_EQ(run("which a b\nfract a 1 2 5 500 0.5 10 0\n"),
             "\nScript problems\n\"fract\"" + bung + ": porosity 1 not from 0 to below 1\n\"fract\"" + bung +

@@ -153,6 +153,13 @@ TEST_F(ValueLists, PressureIntervalAskedAgain) {
 }
 
 TEST_F(ValueLists, AGridOfAtMost400Points) {
+  // the T and P lists from these answers, held to 400 points
+  const auto grid = [&](const char* answers) {
+    feed(answers);
+    listT();
+    listP();
+    limitgrid(400);
+  };
   // The dialogue with its answers, as the log holds it, from `mark` on.
   std::size_t mark = 0;
   auto dialogue = [&] {
@@ -168,10 +175,7 @@ TEST_F(ValueLists, AGridOfAtMost400Points) {
   thigh = 1053;
   plow = 1;
   phigh = 20;
-  feed("20\n1\n");
-  listT();
-  listP();
-  limitgrid(400);
+  grid("20\n1\n");
   EXPECT_EQ(ntlist * nplist, 400);
   EXPECT_EQ(dialogue(),
             "T window : 400 <-> 780" + deg + "C :T interval : 20\nP window :1 <-> 20 kbar :P interval : 1\n");
@@ -179,10 +183,7 @@ TEST_F(ValueLists, AGridOfAtMost400Points) {
   // By 19 and 0.95: 21 x 21 = 441 points, named with the limit, and both
   // intervals asked again; 19 (after a refused -1) and 1 give 21 x 20 =
   // 420, again too many; 20 and 1 give 400.
-  feed("19\n0.95\n-1\n19\n1\n20\n1\n");
-  listT();
-  listP();
-  limitgrid(400);
+  grid("19\n0.95\n-1\n19\n1\n20\n1\n");
   EXPECT_EQ(ntlist, 20);
   EXPECT_EQ(nplist, 20);
   EXPECT_EQ(tlist[20], 1053.0L);
@@ -200,10 +201,7 @@ TEST_F(ValueLists, AGridOfAtMost400Points) {
   scriptvalues.tinterval = 10;
   scriptvalues.setPinterval = yes;
   scriptvalues.pinterval = 0.5L;
-  feed("20\n1\n");
-  listT();
-  listP();
-  limitgrid(400);
+  grid("20\n1\n");
   EXPECT_EQ(ntlist * nplist, 400);
   EXPECT_EQ(dialogue(),
             "T window : 400 <-> 780" + deg + "C :T interval = 10 (from script)\n"

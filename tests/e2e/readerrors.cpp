@@ -182,6 +182,10 @@ const readerror rows[] = {
      "pg-c.txt line 6: wrong mcrange info: \"+1.0\" is not a number\n", 1},
     {"script_batchbulk_with_plus", "batch_bulk_mode_set_p_and_t_given", "pg-c.txt", 5, "batchbulk yes +20 80",
      change::replace, "pg-c.txt line 5: wrong batchbulk info: \"+20\" is not a number\n", 1},
+    {"script_batch_value_with_plus", "mc_batch_lists", "pg-c.txt", 16, "batch ss pa 2 1 1 8 +600 1 1 0 0",
+     change::replace, "pg-c.txt line 16: insufficient info in batch (2): \"+600\" is not a number\n", 1},
+    {"script_filter_value_with_plus", "mc_batch_lists", "pg-c.txt", 19, "filter 1 3 +0.40 0.50", change::replace,
+     "pg-c.txt line 19: wrong flitter info: \"+0.40\" is not a number\n", 1},
     {"script_batchbulk_one_value", "batch_bulk_mode_set_p_and_t_given", "pg-c.txt", 5, "batchbulk yes 20",
      change::replace, "pg-c.txt line 5: wrong batchbulk info: only 1 value\n", 1},
     // a continued line is named by its first line

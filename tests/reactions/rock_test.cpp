@@ -35,6 +35,23 @@ class RockTest : public ReactionTest {
     setreaction(1, {1, -1, 0, 0});
     setreaction(2, {1, 0, -1, -1});
   }
+  // A = B and A = C of three one-component end-members, both at 4 kbar at
+  // 500 C: the rock at that one temperature, the window 1-10 kbar.
+  void twoagreeing() {
+    setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
+    setthermo(1, 0, 0.125L, 1);
+    setthermo(2, -2, 0.125L, 1.5L);
+    setthermo(3, -4, 0.125L, 2);
+    cmode = rockcalc;
+    rl.nreact = 2;
+    setreaction(1, {-1, 1, 0});
+    setreaction(2, {-1, 0, 1});
+    calcalllnk();
+    window(773, 773, 1, 10);
+    curp = 5.5L;
+    ntlist = 1;
+    tlist[1] = 773;
+  }
 };
 
 constexpr real R = 0.0083144L;
@@ -173,20 +190,8 @@ TEST_F(RockTest, CovariancesOfTheReactions) {
 // CP = g covh g = [[8, 2], [2, 2]], W = [[2, -2], [-2, 8]]/12, sum W = 1/2:
 // avP = 4, fit 0, sd = 1/sqrt(1/2), unscaled. The diagnostics path gives the same.
 TEST_F(RockTest, ReactionsThatAgreeExactly) {
-  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
-  setthermo(1, 0, 0.125L, 1);
-  setthermo(2, -2, 0.125L, 1.5L);
-  setthermo(3, -4, 0.125L, 2);
+  twoagreeing();
   for (int e = 1; e <= 3; ++e) cov[e][e] = 1;
-  cmode = rockcalc;
-  rl.nreact = 2;
-  setreaction(1, {-1, 1, 0});
-  setreaction(2, {-1, 0, 1});
-  calcalllnk();
-  window(773, 773, 1, 10);
-  curp = 5.5L;
-  ntlist = 1;
-  tlist[1] = 773;
   for (bool quiet : {true, false}) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const avpresult a = calcavP(quiet, 1, 0, 773);
@@ -206,20 +211,8 @@ TEST_F(RockTest, ReactionsThatAgreeExactly) {
 // has no uncertainty and would fix P. No average weighs it: the stop names
 // both reactions, on either path.
 TEST_F(RockTest, ACombinationOfPressuresWithNoUncertaintyStops) {
-  setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
-  setthermo(1, 0, 0.125L, 1);
-  setthermo(2, -2, 0.125L, 1.5L);
-  setthermo(3, -4, 0.125L, 2);
-  cmode = rockcalc;
+  twoagreeing();
   scriptvalues.justrelu = yes;
-  rl.nreact = 2;
-  setreaction(1, {-1, 1, 0});
-  setreaction(2, {-1, 0, 1});
-  calcalllnk();
-  window(773, 773, 1, 10);
-  curp = 5.5L;
-  ntlist = 1;
-  tlist[1] = 773;
   for (bool quiet : {true, false})
     EXPECT_EQ(stopof([&] { calcavP(quiet, 1, 0, 773); }),
               "average pressure : reactions 1) A = B, 2) A = C combine to a pressure with no uncertainty (the "
