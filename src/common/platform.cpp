@@ -301,8 +301,8 @@ std::string readplaceline(std::string_view message) {
   if (name.empty() || placeline <= 0) return std::string();
   std::string s = lineplace(name, placeline);
   s += ": ";
-  // a message that names the place itself is not prefixed again
-  if (message.starts_with(s)) s.clear();
+  // a message that names its own line of the file is not prefixed again
+  if (message.starts_with(name + " line ")) s.clear();
   s += message;
   if (!placesubject.empty()) s += " (" + placesubject + ")";
   return s;

@@ -142,7 +142,7 @@ void kwbatch(line& l) {
     return;
   }
   scr.nbatch = static_cast<int16>(scr.nbatch < 0 ? 1 : scr.nbatch + 1);
-  if (scr.nbatch > maxbatch) stop("too many batch");
+  if (scr.nbatch > maxbatch) capacitystop(l, "batch lines", scr.nbatch, maxbatch);
   raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);

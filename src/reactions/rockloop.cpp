@@ -68,6 +68,7 @@ struct settling {
   bool settled = false;
   real lastmove = 0;   // kbar, of the last update
   real lostat = 0;     // kbar: the update whose average could not be formed, even part way
+  bool nostart = false;  // no average at the activities in hand: nothing to update at
 };
 
 // An update at p (kbar), t (K): the average at the activities of p. When
@@ -118,8 +119,9 @@ struct updatehistory {
   }
 };
 
-// The average at t with its activity updates. A failed average gives no
-// pressure to update at: the activities stay as they are.
+// The average at t with its activity updates. A failed first average gives
+// no pressure to update at: the activities stay as they are, and the lines
+// after the loop say so.
 settling settle(real t, avpresult& res) {
   settling s;
   updatehistory hist;
@@ -131,6 +133,10 @@ settling settle(real t, avpresult& res) {
     bool full = true;
     if (!(pold > 0)) {
       res = calcavP(true, xh2o, xco2, t);
+      if (!(res.avp > 0)) {
+        s.nostart = true;
+        return s;
+      }
     } else if (!updateat(pold, t, res, full)) {
       s.lostat = pold;
       res = avpresult{};
@@ -149,7 +155,10 @@ void unsettledlines(real t, const settling& s) {
   if (s.settled) return;
   std::string line = "activity updates at " + wholestring(t - kelvin) + degreechar + "C: ";
   std::string why;
-  if (s.lostat > 0) {
+  if (s.nostart) {
+    line += "no average found";
+    why = "(at the activities in hand a reaction lies outside the P window)";
+  } else if (s.lostat > 0) {
     line += "no average found";
     why = "(at the activities of " + realstring(2, true, s.lostat) + " kbar a reaction lies outside the P window)";
   } else {

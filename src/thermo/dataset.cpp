@@ -727,9 +727,20 @@ void setuptextread() {
     } else if (!isnumber(v)) {
       dsmode = -1;
       dsnparams = 12;
+      const std::string first(words[1].view());
+      const long firstline = dsfile.lineno();
       std::string l4 = rd.readlinetext();
       filewords(dsfile, l4, words, nw);
-      if (nw < 10) bombout("readthermo", "insufficient info on 2nd line", yourfault);
+      // A word on line 3 starts the form without a code: it is the first
+      // entry's name, its numbers on the next line. A mistyped form code
+      // ("x6") ends here: both lines named.
+      if (nw < 10)
+        bombout("readthermo",
+                "insufficient info on 2nd line (" + lineplace(dsfilename.str(), dsfile.lineno()) + ": " +
+                    wholestring(nw) + (nw == 1 ? " word" : " words") + " where the first entry needs 10 or more; \"" +
+                    first + "\" on line " + wholestring(firstline) +
+                    " is read as its name: a form code stands alone on its line)",
+                yourfault);
       real dkdt = getreal(whatis(words[9]), words[9], "dk/dt");
       dkdtabsolute = std::fabs(dkdt) > 0.0002L;
     } else {

@@ -127,7 +127,8 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
        "in batch, isopleth code not a whole number from -32767 to 32767"},
       {head + "batch a 1 1 1 5 600 1 1 0 1 a 32767.5 0.5\n",
        "in batch, isopleth code not a whole number from -32767 to 32767"},
-      {head + hundred, "too many batch"},
+      // the 100th batch line, line 103 of the script, is one more than 99
+      {head + hundred, "pg-t.txt line 103: too many batch lines : 100 (max = 99)"},
       {"batchxyzguess\n", "in bxyzguess, not enough info in a line (1)"},
       {"batchxyzguess x\n", "in bxyzguess, not enough info in a line (2)"},
       {"batchxyzguess startblock\nbatchxyzguess x abc\n", "in bxyzguess, no guess"},

@@ -334,7 +334,12 @@ TEST_F(ThermoDataset, MalformedFilesStop) {
       {"6m", many, {}, "setuptextread : too many end-members : 301 (max = 300)"},
       {"6b", "1\n\n\n" + entry, {}, "readthermo : not expecting blank line"},
       {"6i", "1\n\nq 1 1 1 10 2 0 -910.8 0.0415 2.269\n0.1107 -5.2e-6 0 -1.128 0.65e-5\n", {},
-       "readthermo : insufficient info on 2nd line"},
+       "readthermo : insufficient info on 2nd line (pg-ds6i.txt line 4: 5 words where the first entry needs 10 or "
+       "more; \"q\" on line 3 is read as its name: a form code stands alone on its line)"},
+      // a mistyped form code is read as the first entry's name
+      {"6x", "1\n\nx6\n" + entry, {},
+       "readthermo : insufficient info on 2nd line (pg-ds6x.txt line 4: 7 words where the first entry needs 10 or "
+       "more; \"x6\" on line 3 is read as its name: a form code stands alone on its line)"},
       {"6u", "1\n\n4 5\n" + entry, {}, "readthermo : unrecognised start of info (pg-ds6u.txt line 3: a form code stands alone on its line)"},
       // a whole number in any spelling: the form code and the entry count
       {"6s", "1.0\n\n40e-1\n" + entry + "0\n" + covtail(1), {"q"}, "no stop"},
