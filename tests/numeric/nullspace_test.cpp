@@ -81,6 +81,7 @@ TEST(NumericEchelon, RankOfSmallMatrices) {
 TEST(NumericEchelon, NumbersBeyondThirtyTwoBitsAreRefused) {
   // Pivot 2 against (3, 2e9): 2 * 2000000000 - 3 * 1 does not fit 32 bits.
   outchannels = 0;
+  integersnote.clear();  // no formulae read: no note
   EXPECT_EQ(stopof([] { rankof({{2, 1}, {3, 2000000000}}); }),
             "echelonrank : numbers in the elimination beyond the 32-bit range");
 }

@@ -57,7 +57,7 @@ class ReactionsMakeList : public testutil::ConsoleTest {
     return s;
   }
   testutil::keepfolder folder_;
-  testutil::keep<decltype(cmode)> keep_{cmode};
+  testutil::keep<decltype(cmode), decltype(integersnote)> keep_{cmode, integersnote};
 };
 
 TEST_F(ReactionsMakeList, BatchesAndRepeatedHeading) {
