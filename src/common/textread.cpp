@@ -205,4 +205,9 @@ std::string textreader::spelling(std::string_view t) {
   return s;
 }
 
+void keptword::set(std::string_view written) {
+  const std::string shown = textreader::spelling(written);
+  text[shown.copy(text, sizeof text - 1)] = '\0';
+}
+
 }  // namespace pg

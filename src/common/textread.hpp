@@ -85,4 +85,14 @@ struct textreader {
   std::size_t tokstart = 0, toklen = 0;
 };
 
+// A number word kept as it was read, for a file that writes it back: the word
+// itself, or one of more than 20 characters spelled short by the digits that
+// make its value (textreader::spelling), which reads back as the same value.
+struct keptword {
+  char text[28];
+  void set(std::string_view written);
+  void clear() { text[0] = '\0'; }
+  std::string_view view() const { return text; }
+};
+
 }  // namespace pg

@@ -53,10 +53,12 @@ void readcomposition(textreader& rd, tdrec& t) {
               yourfault);
     if (t.npairs == maxempairs)
       bombout("readth", "more than 8 composition pairs in formula of " + t.name, yourfault);
-    ++t.npairs;
-    const std::string_view written = rd.lastword();
-    t.comp[t.npairs] = emcomppair{code, amount, sstring(written.substr(0, 20)),
-                                  static_cast<int32>(rd.f->lineno()), simplefraction(written)};
+    emcomppair& pair = t.comp[++t.npairs];
+    pair.code = code;
+    pair.amount = amount;
+    pair.word.set(rd.lastword());
+    pair.line = static_cast<int32>(rd.f->lineno());
+    pair.exact = simplefraction(rd.lastword());
   }
   t.actpower = rd.readint();
   t.natoms = rd.readint();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/pgglobal.hpp"
+#include "common/textread.hpp"
 #include "numeric/numeric.hpp"
 
 namespace pg {
@@ -23,7 +24,7 @@ constexpr int maxxpss = 4;        // solution phases of one experiment (working 
 struct emcomppair {
   int16 code;   // component of the built-in oxide table, 1..19
   real amount;  // atoms of its element in the formula
-  sstring word;    // the amount as written
+  keptword word;   // the amount as written (the refined end-member file writes it back)
   int32 line;      // and its line in the file
   fraction exact;  // what it stands for (simplefraction)
 };

@@ -45,6 +45,20 @@ std::string dsi(const tdrec& t, std::string_view what, real x, int width) {
   return fieldw(refineddataset, t, what, x, width, -1);
 }
 
+// A formula amount in its field of `width` with `decimals` decimals, as
+// these files have always shown it where that reads back as the amount read
+// (its value and what it stands for: 0.5 as 0.50, 1 as 1.00); any other as
+// the word read (0.4995 and 0.3340 stay so, where 0.50 and 0.33 would read
+// as 1/2 and 1/3).
+std::string amountw(std::string_view file, const tdrec& t, const emcomppair& pair, int width, int decimals) {
+  const std::string shown = fieldw(file, t, "composition", pair.amount, width, decimals);
+  const std::string text = trimblanks(shown);
+  real x;
+  const bool same = textreader::parsereal(text, x) && x == pair.amount && simplefraction(text) == pair.exact;
+  // the reader takes the numbers of the line as a stream: one blank at least before each
+  return " " + padleft(same ? text : std::string(pair.word.view()), width - 1);
+}
+
 bool lastcharis(const sstring& name, char ch) { return !name.empty() && name[name.size() - 1] == ch; }
 bool isliquid(const sstring& name) { return lastcharis(name, 'L'); }
 bool ision(const sstring& name) { return lastcharis(name, '+') || lastcharis(name, '-'); }
@@ -99,7 +113,7 @@ std::string datasetentry(int16 k, int16 mode) {
   const std::string sep = mode >= 0 ? "\n" : "";
   std::string s = padleft(dsname[k].str(), 8) + dsi(t, "activity power", t.actpower, 4);
   for (int16 p = 1; p <= t.npairs; ++p)
-    s += dsi(t, "composition code", t.comp[p].code, 3) + dsw(t, "composition", t.comp[p].amount, 9, 4);
+    s += dsi(t, "composition code", t.comp[p].code, 3) + amountw(refineddataset, t, t.comp[p], 9, 4);
   s += "  0" + sep;
   s += dsw(t, "H", lsq.theta[k], 17, 2) + dsw(t, "S", t.entropy, 10, 5) + dsw(t, "V", t.volume, 9, 4) + "\n";
   s += "    " + dsw(t, "Cp a", t.cpa, 11, 4) + dsw(t, "Cp b", t.cpb, 15, 9) + dsw(t, "Cp c", t.cpc, 10, 1) +
@@ -214,7 +228,7 @@ std::string emfileentry(const tdrec& t, emlayout lay) {
   name.resize(name.size() < 8 ? 8 : name.size() + 1, ' ');
   std::string s = name + t.formula.str() + "\n  ";
   for (int16 p = 1; p <= t.npairs; ++p)
-    s += emi(t, "composition code", t.comp[p].code, 2) + emw(t, "composition", t.comp[p].amount, 8, 2) + "   ";
+    s += emi(t, "composition code", t.comp[p].code, 2) + amountw(emfilename, t, t.comp[p], 8, 2) + "   ";
   s += "  0\n" + emi(t, "activity power", t.actpower, 4) + emi(t, "number of atoms", t.natoms, 4) + "\n";
   // a fitted end-member (sd read above 99) takes its fitted H and sd 100
   s += t.sdhread > 99 ? emw(t, "H", t.enthalpy, 10, 2) + "     100"

@@ -571,6 +571,19 @@ std::string namelist(const int16* em, int16 n) {
 
 std::string covtext(real v) { return realstring(4, false, v); }
 
+// A correlation beyond -1 or 1 as a stop gives it: three figures (17.9,
+// -4.74, 1.31), or, where those read as 1.00 or -1.00, the fewest decimals
+// that show it beyond (1.0001, -1.004).
+std::string correlationtext(real r) {
+  std::string s = realstring(3, false, r);
+  real shown;
+  for (int decimals = 2; decimals <= 12; ++decimals) {
+    if (!textreader::parsereal(s, shown) || std::fabs(shown) != 1) break;
+    s = fixedstring(decimals, r);
+  }
+  return s;
+}
+
 // Stops at the first of: a negative variance, a covariance larger than its
 // two variances allow, a block of three or more whose correlations no
 // enthalpies can have (named by a smallest such set of end-members).
@@ -589,7 +602,7 @@ void checkcovariance() {
       const real c = cov[em[i]][em[j]], vi = cov[em[i]][em[i]], vj = cov[em[j]][em[j]];
       if (c * c <= vi * vj * (1 + 1e-6L)) continue;
       const std::string a = trimblanks(rl.emname[em[i]]), b = trimblanks(rl.emname[em[j]]);
-      std::string why = vi * vj > 0 ? "a correlation of " + realstring(3, false, c / std::sqrt(vi * vj))
+      std::string why = vi * vj > 0 ? "a correlation of " + correlationtext(c / std::sqrt(vi * vj))
                                     : "a variance of 0 allows no covariance";
       bombout("readthermo",
               lineplace(file, covline[em[i]][em[j]]) + ": the enthalpy covariance of " + a + " and " + b + ", " +

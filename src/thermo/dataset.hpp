@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/pgglobal.hpp"
+#include "common/textread.hpp"
 #include "numeric/numeric.hpp"
 
 namespace pg {
@@ -91,9 +92,9 @@ struct formulasource {
   long line;
   // pairs 1..maxformula, and the oxygen pair makeoxides may add after them
   long wordline[maxformula + 2];
-  char word[maxformula + 2][28];
+  keptword word[maxformula + 2];
   fraction exact[maxformula + 2];
-  std::string_view amount(int16 p) const { return word[p]; }
+  std::string_view amount(int16 p) const { return word[p].view(); }
   // Pair p as read from `written` on line `at`.
   void setpair(int16 p, std::string_view written, long at);
 };

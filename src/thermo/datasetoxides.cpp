@@ -73,9 +73,7 @@ int16 unheldamount(int16 k, bool oxygencase, float* left) {
 }
 
 void formulasource::setpair(int16 p, std::string_view written, long at) {
-  const std::string shown = textreader::spelling(written);
-  const std::size_t kept = shown.copy(word[p], sizeof word[p] - 1);
-  word[p][kept] = '\0';
+  word[p].set(written);
   wordline[p] = at;
   exact[p] = simplefraction(written);
 }
@@ -165,7 +163,7 @@ void makeoxides() {
       o = ++nelem[k];
       elem[k][o] = oxygencode;
       elsource[k].wordline[o] = elsource[k].line;
-      elsource[k].word[o][0] = '\0';
+      elsource[k].word[o].clear();
       elsource[k].exact[o] = fraction{};
     }
     amount[k][o] = x;

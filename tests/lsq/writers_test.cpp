@@ -16,11 +16,14 @@ namespace pg::lsqtest {
 
 namespace {
 
-// A composition pair of an end-member record: its element and amount.
-emcomppair pairof(int16 code, real amount) {
+// A composition pair of an end-member record as the reader makes it of the
+// amount written `word`.
+emcomppair pairof(int16 code, std::string_view word) {
   emcomppair p{};
   p.code = code;
-  p.amount = amount;
+  EXPECT_TRUE(textreader::parsereal(word, p.amount)) << word;
+  p.word.set(word);
+  p.exact = simplefraction(word);
   return p;
 }
 
@@ -73,7 +76,7 @@ class WriterTest : public RefitTest {
       t.actpower = 1;
       t.natoms = 1;
       t.npairs = 1;
-      t.comp[1] = pairof(1, 1);
+      t.comp[1] = pairof(1, "1");
       t.enthalpy = t.hread = lsq.theta[k] = -1000.0L * k;
       t.sdh = t.sdhread = 1;
       t.extracode = 1;
@@ -188,7 +191,7 @@ TEST_F(WriterTest, EntriesTheReaderCannotTake) {
   EXPECT_EQ(stopof([] { writeds(); }), "writeds : abcdefghi cannot be written to the dataset");
   entries(2);
   lsq.tda[1].npairs = 2;
-  lsq.tda[1].comp[2] = pairof(-1, 0.5L);
+  lsq.tda[1].comp[2] = pairof(-1, "0.5");
   EXPECT_EQ(stopof([] { writeds(); }), "writeds : e1 cannot be written to the dataset");
   EXPECT_EQ(readall("pg-ds6r.txt"), "older\n");
 }
@@ -316,8 +319,8 @@ class RefinedEmFileTest : public WriterTest {
     t.name = name;
     t.formula = "Ab2";
     t.npairs = 2;
-    t.comp[1] = pairof(1, 1);
-    t.comp[2] = pairof(10, 2.5L);
+    t.comp[1] = pairof(1, "1");
+    t.comp[2] = pairof(10, "2.5");
     t.actpower = 1;
     t.natoms = 3;
     t.hread = -100.5L;
@@ -447,6 +450,58 @@ TEST_F(RefinedEmFileTest, LayoutsReadBack) {
       }
     }
   }
+}
+
+// Both refined files write each formula amount as the end-member file had
+// it: in the two (dataset: four) decimals of their column where that is the
+// same number standing for the same fraction, else the word read after a
+// blank, one longer than 20 characters spelled by the 19 digits that make
+// its value. What they stand for (written to d decimals: the fraction of
+// the smallest q up to sqrt(10^d) within half a unit of the last decimal,
+// else the decimal): 0.4995 999/2000 and 0.3340 167/500 (0.50, 0.33 would
+// be 1/2 and 1/3); 0.3300 33/100 (0.33 would be 1/3); 0.333333 1/3 (at two
+// decimals the same fraction but not the number); 0.12345 2469/20000;
+// 0.333999... (27 decimals, taken to 12: 0.334000000000) 167/500.
+TEST_F(RefinedEmFileTest, FormulaAmountsAsWritten) {
+  dsmode = 6;
+  tdrec a = make("e1", 1, 1), b = make("e2", 1, 1);
+  a.npairs = b.npairs = 5;
+  const char* const wa[] = {"1", "5e-1", "2.50", "0.4995", "0.3340"};
+  const char* const wb[] = {"0.3333", "0.3300", "0.333333", "0.12345", "0.333999999999999999999999999"};
+  const int16 cb[] = {6, 7, 8, 9, 11};
+  for (int16 p = 1; p <= 5; ++p) {
+    a.comp[p] = pairof(p, wa[p - 1]);
+    b.comp[p] = pairof(cb[p - 1], wb[p - 1]);
+  }
+  load({a, b});
+  writeem();
+  const std::vector<std::string> em = linesof(readall("ds-emr-i.txt"));
+  EXPECT_EQ(em[1], "   1    1.00    2    0.50    3    2.50    4  0.4995    5  0.3340     0");
+  EXPECT_EQ(em[11], "   6  0.3333    7  0.3300    8 0.333333    9 0.12345   11 3.339999999999999999e-1     0");
+  const std::vector<tdrec> back = roundtrip();
+  ASSERT_EQ(back.size(), 2u);
+  const std::vector<std::string> ds = linesof(dataset());
+  EXPECT_EQ(ds[3], "      e1   1  1   1.0000  2   0.5000  3   2.5000  4   0.4995  5   0.3340  0");
+  EXPECT_EQ(ds[7], "      e2   1  6   0.3333  7   0.3300  8 0.333333  9  0.12345 11 3.339999999999999999e-1  0");
+  prefs.dataset = "6r";
+  readthermo(1);
+  rl.nem = 2;
+  rl.emname[1] = "e1";
+  rl.emname[2] = "e2";
+  readthermo(2);
+  const fraction want[2][5] = {{{1, 1}, {1, 2}, {5, 2}, {999, 2000}, {167, 500}},
+                               {{1, 3}, {33, 100}, {1, 3}, {2469, 20000}, {167, 500}}};
+  for (int16 k = 1; k <= 2; ++k)
+    for (int16 p = 1; p <= 5; ++p) {
+      const emcomppair &in = (k == 1 ? a : b).comp[p], &out = back[static_cast<std::size_t>(k - 1)].comp[p];
+      SCOPED_TRACE(std::string(in.word.view()));
+      EXPECT_EQ(in.exact, want[k - 1][p - 1]);
+      // the end-member file: the same number, standing for the same fraction
+      EXPECT_EQ(out.amount, in.amount);
+      EXPECT_EQ(out.exact, in.exact);
+      // the dataset: the same fraction
+      EXPECT_EQ(elsource[k].exact[p], in.exact);
+    }
 }
 
 TEST_F(RefinedEmFileTest, LayoutLines) {

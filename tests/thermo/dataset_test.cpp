@@ -497,6 +497,23 @@ TEST_F(ThermoDataset, CovarianceThatNoEnthalpiesCanHave) {
       {"0 0.1 0 0\n1 0 0\n1 0\n1\n",
        "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, 0.1000, is more than their variances 0 "
        "and 1.000 allow (a variance of 0 allows no covariance; a correlation lies between -1 and 1)"},
+      // just beyond 1, the values through single precision as read: 0.7349f/sqrt(0.6f x 0.9f) = 1.0000722
+      // (1.00 at three figures, 1.0001 at four decimals); -1.0000722; 0.738f: 1.0042908 (1.004);
+      // 0.7348475f: 1.00000076 (1.000001), beyond the tolerance 1e-6 of the square 1.0000015
+      {"0.6 0.7349 0 0\n0.9 0 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, 0.7349, is more than their variances "
+       "0.6000 and 0.9000 allow (a correlation of 1.0001; a correlation lies between -1 and 1)"},
+      {"0.6 -0.7349 0 0\n0.9 0 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, -0.7349, is more than their variances "
+       "0.6000 and 0.9000 allow (a correlation of -1.0001; a correlation lies between -1 and 1)"},
+      {"0.6 0.738 0 0\n0.9 0 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, 0.7380, is more than their variances "
+       "0.6000 and 0.9000 allow (a correlation of 1.004; a correlation lies between -1 and 1)"},
+      {"0.6 0.7348475 0 0\n0.9 0 0\n1 0\n1\n",
+       "readthermo : pg-ds6v.txt line 21: the enthalpy covariance of a and b, 0.7348, is more than their variances "
+       "0.6000 and 0.9000 allow (a correlation of 1.000001; a correlation lies between -1 and 1)"},
+      // 0.7348472f: 1.00000035, within the tolerance (square 1.0000007)
+      {"0.6 0.7348472 0 0\n0.9 0 0\n1 0\n1\n", "no stop"},
       // correlation 1; c = a + b of independent a and b; variances 0 and covariances 0
       {"0.3 0.3 0 0\n0.3 0 0\n1 0\n1\n", "no stop"},
       {"1 0 1 0\n1 1 0\n2 0\n1\n", "no stop"},
