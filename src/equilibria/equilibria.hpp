@@ -54,6 +54,8 @@ constexpr int maxisovalue = 201;
 // The values of isopleth k (mode isopleths first, then compositional ones).
 inline real isovalue[maxiso + 1][maxisovalue + 1];
 inline int16 nisovalue[maxiso + 1];
+// An isopleth value as typed: its exact decimals ("0.4999", "1").
+std::string valuetext(real v);
 // The bulk composition (bulk1, bulk2, nbulks in settings.hpp, per cent over
 // the bulk components): the positions of bulk1 and bulk2 in the range the
 // script gave, the molar mass of bulk1 and bulk2 as entered (g per mole of
@@ -356,7 +358,9 @@ bool heldonface(int16 p, int16 m, real& guess);
 // ---- what a minimisation keeps of a solved equilibrium ----------------------------------------------
 // kind 0: a stable equilibrium; 1: solution phase a lies inside its
 // spinodal (it would unmix); 2: phases a and b of one a-x model have one
-// composition (they are one phase).
+// composition (they are one phase); 3: the equations of the pair a, b of
+// one a-x model have no root there (the solver stopped at the least sum of
+// squares of their residuals).
 struct unstable {
   int16 kind = 0, a = 0, b = 0;
 };
@@ -364,15 +368,19 @@ struct unstable {
 // pairsonly: the spinodal of only those phases that share their a-x model
 // with another phase of the equilibrium.
 unstable judgestability(real P, real T, bool pairsonly = false);
-// Whether the equilibrium in eqtab holds two phases of one a-x model (a
-// pair of one phase, on the two sides of a solvus).
-bool pairofonephase();
+// The first two phases of one a-x model in the equilibrium in eqtab (a
+// pair of one phase, on the two sides of a solvus): kind 0 with a and b,
+// a = 0 where there is none.
+unstable onephasepair();
+inline bool pairofonephase() { return onephasepair().a != 0; }
 // Starting guesses (x in solver units) that set the phases of each a-x model
 // with more than one phase in the equilibrium apart, the first lowest
 // (reversed: highest); false when there are none, or they would leave a
 // site fraction at or below 0.
 bool spreadcopies(eqvector& x, bool reversed = false);
-// "  not an equilibrium at 5.00 kbar, 500.0°C: ol would unmix"
+// "  not an equilibrium at 5.00 kbar, 500.0°C: ol would unmix", with the
+// values the point holds by isopleths after T ("..., 629.0°C, x(ol)
+// 0.4999: ..."); kind 3 "  no equilibrium of ol with ol2 at ...".
 std::string unstabletext(const unstable& u, real P, real T);
 
 // ---- assemblages ------------------------------------------------------------------------------------

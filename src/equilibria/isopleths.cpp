@@ -17,6 +17,10 @@
 
 namespace pg {
 
+std::string valuetext(real v) {
+  return v == std::trunc(v) ? wholestring(v) : realstring(ndecimals(true, 0, v), true, v);
+}
+
 namespace {
 
 constexpr bitset mcl = mconsole | mlog;
@@ -102,10 +106,6 @@ int16 nextisopleth(const candidates& cd, const sstring& chosen, std::string_view
 }
 
 // ---- values ------------------------------------------------------------------------------------------
-// A value as typed: its exact decimals.
-std::string valuetext(real v) {
-  return v == std::trunc(v) ? wholestring(v) : realstring(ndecimals(true, 0, v), true, v);
-}
 
 // The list of typed or zero values kept by the value tests; false when none is left.
 bool keeplist(isoread& rd, int16 k, const real* v, int16 n) {

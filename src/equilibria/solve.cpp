@@ -31,6 +31,7 @@ struct driver {
   bool lastgood = false;         // the last point was good (or its iteration accepted)
   real eqp = 0, eqt = 0;         // kbar, K
   bool eqok = false, eqgood = false;
+  bool noroot = false;           // a pair of one phase solved to the least f of equations without a root
   bool showreaction = false, doproject = false, dopseudo = false;
   bool reactionwanted = false;   // the assemblage has a reaction to show
   bool reactiondone = false;     // the reaction of this point is worked out
@@ -474,9 +475,13 @@ void goonafterstall(driver& dv) {
   eqtab.xvec = stalled;
 }
 
-// The largest residual of the equations of eqtab at its unknowns (solver
-// units), evaluated without traces; 0 where they cannot be evaluated.
-real largestresidual() {
+// The residuals of the equations of eqtab at its unknowns (solver units),
+// evaluated without traces: the largest and half their sum of squares
+// (the solver's f); 0 where they cannot be evaluated.
+struct residualsize {
+  real largest = 0, f = 0;
+};
+residualsize residuals() {
   static eqmatrix jac;
   static eqvector e;
   eqproblem& q = eqtab;
@@ -484,9 +489,23 @@ real largestresidual() {
   q.opt.infolevel = std::min<int16>(level, 1);
   const bool ok = nlefunc(q, q.xvec, jac, e);
   q.opt.infolevel = level;
-  real largest = 0;
-  for (int j = 1; ok && j <= q.neqrows; ++j) largest = std::max(largest, std::fabs(e[j]));
-  return largest;
+  residualsize r;
+  for (int j = 1; ok && j <= q.neqrows; ++j) {
+    r.largest = std::max(r.largest, std::fabs(e[j]));
+    r.f += e[j] * e[j] / 2;
+  }
+  return r;
+}
+
+// A pair of one phase whose solve ended on a singular Jacobian short of
+// the solver's tests of a root (largest residual 1e-8, f 1e-12), by a
+// small step alone: the least f of equations that have no root at the
+// values held (T held where the pair's equations do not hold P, away from
+// the one T of its isopleth), no equilibrium.
+bool pairwithoutroot() {
+  if (!eqtab.jacsingular || !pairofonephase()) return false;
+  const residualsize r = residuals();
+  return r.largest > 1e-8L && !(r.f < 1e-12L);
 }
 
 // A solved equilibrium with the bulk of a minimisation, taken once more
@@ -497,7 +516,7 @@ real largestresidual() {
 // step) brings them there; where it does not converge (a mode at the end
 // of its range) the first solve stands.
 void polish() {
-  if (largestresidual() < 1e-10L) return;
+  if (residuals().largest < 1e-10L) return;
   const eqvector solved = eqtab.xvec;
   int16 code = 0;
   if (!quietsolve(code)) eqtab.xvec = solved;
@@ -509,7 +528,10 @@ void polish() {
 // stalled goes on as above, and one with the bulk is polished.
 void solvepoint(driver& dv) {
   dv.eqok = donle(dv.pt.code);
-  if (calcset.dogminflag != yes) return;
+  if (calcset.dogminflag != yes) {
+    dv.noroot = dv.eqok && pairwithoutroot();
+    return;
+  }
   if (!dv.eqok && dv.pt.code == 2) dv.eqok = donle(dv.pt.code);
   if (!dv.eqok && dv.pt.code == 1) goonafterstall(dv);
   if (dv.eqok && calcset.usebulk == yes) polish();
@@ -535,6 +557,22 @@ void judgepoint(driver& dv) {
   dv.eqgood = in;
 }
 
+// A line no wider than the console shows: broken after the last ", " or
+// ": " that leaves its start within the width, the rest on lines of their
+// own indented by four, so that the values it names are not cut off.
+void putwrapped(std::string text, bitset m) {
+  const std::size_t width = static_cast<std::size_t>(prefs.pagewidth - 2);
+  while (text.size() > width) {
+    std::size_t cut = 0;
+    for (std::size_t i = 5; i < width && i + 1 < text.size(); ++i)
+      if ((text[i] == ',' || text[i] == ':') && text[i + 1] == ' ') cut = i + 1;
+    if (cut == 0) break;
+    putstr(0, text.substr(0, cut), 1, m);
+    text = "    " + text.substr(cut + 1);
+  }
+  putstr(0, text, 1, m);
+}
+
 // A minimisation keeps a point only as a stable equilibrium; so does every
 // calculation with a pair of one phase (two phases of one a-x model), whose
 // two phases must lie outside their spinodal and apart. Phases of one model
@@ -545,7 +583,16 @@ bool unstablepoint(driver& dv, const eqvector& start) {
   // P (kbar) and T (K) as solved, or held
   real P = eqtab.xvec[1], T = eqtab.xvec[2];
   const bool pairsonly = calcset.dogminflag != yes;
-  unstable u = dv.eqgood ? judgestability(P, T, pairsonly) : unstable{};
+  // the verdict on a good point: stable, or why not
+  auto verdict = [&dv, &P, &T, pairsonly] {
+    unstable v = judgestability(P, T, pairsonly);
+    if (v.kind == 0 && pairsonly && dv.noroot) {
+      v = onephasepair();
+      v.kind = 3;
+    }
+    return v;
+  };
+  unstable u = dv.eqgood ? verdict() : unstable{};
   if (dv.eqgood && u.kind == 0) return false;
   // A phase held by an isopleth keeps its composition: its partner is set
   // apart on the one side and, that failing, on the other.
@@ -563,13 +610,13 @@ bool unstablepoint(driver& dv, const eqvector& start) {
     if (dv.eqgood) {
       P = eqtab.xvec[1];
       T = eqtab.xvec[2];
-      u = judgestability(P, T, pairsonly);
+      u = verdict();
     }
     if (dv.eqgood && u.kind == 0) return false;
   }
   if (u.kind == 0) return false;
   dv.eqgood = false;
-  putstr(0, unstabletext(u, P, T), 1, calcset.infolevel == 0 ? mlog : m13);
+  putwrapped(unstabletext(u, P, T), calcset.infolevel == 0 ? mlog : m13);
   return true;
 }
 

@@ -135,14 +135,16 @@ unstable judgestability(real P, real T, bool pairsonly) {
   return unstable{};
 }
 
-bool pairofonephase() {
+unstable onephasepair() {
   const eqtables& q = eqtab;
   int first[maxss + 1];
   const int n = solutionphases(first);
   for (int a = 1; a <= n; ++a)
-    for (int b = a + 1; b <= n; ++b)
-      if (samemodel(prec1[q.emphase[first[a]]], prec1[q.emphase[first[b]]])) return true;
-  return false;
+    for (int b = a + 1; b <= n; ++b) {
+      const int16 pa = q.emphase[first[a]], pb = q.emphase[first[b]];
+      if (samemodel(prec1[pa], prec1[pb])) return unstable{0, pa, pb};
+    }
+  return unstable{};
 }
 
 bool spreadcopies(eqvector& x, bool reversed) {
@@ -183,10 +185,17 @@ bool spreadcopies(eqvector& x, bool reversed) {
 }
 
 std::string unstabletext(const unstable& u, real P, real T) {
-  std::string line = "  not an equilibrium at " + realstring(2, true, P) + " kbar, " + realstring(1, true, T - kelvin) +
-                     static_cast<char>(0xA1) + "C: ";
-  if (u.kind == 2) return line + prec1[u.a].name + " and " + prec1[u.b].name + " are one phase";
-  return line + prec1[u.a].name + " would unmix";
+  const eqtables& q = eqtab;
+  std::string where = realstring(2, true, P) + " kbar, " + realstring(1, true, T - kelvin) + static_cast<char>(0xA1) + "C";
+  // the compositional variables and modes held at an isopleth value
+  for (int i = 3; i <= q.nx + q.nmode; ++i)
+    if (!q.xfree[i] && q.xiso[i] != 0)
+      where += ", " + (i > q.nx ? "mode(" + q.xname[i].str() + ")" : q.xname[i].str()) + " " + valuetext(q.xguess[i]);
+  const std::string a = prec1[u.a].name.str();
+  if (u.kind == 3) return "  no equilibrium of " + a + " with " + prec1[u.b].name.str() + " at " + where;
+  const std::string line = "  not an equilibrium at " + where + ": ";
+  if (u.kind == 2) return line + a + " and " + prec1[u.b].name.str() + " are one phase";
+  return line + a + " would unmix";
 }
 
 }  // namespace pg

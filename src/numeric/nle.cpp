@@ -221,10 +221,11 @@ void findlimit(nlestate& s, real& slim, acctype& acc) {
     s.row.seen = true;
     s.row.value = sr;
     s.row.rate = tr;
-    if (tr < -5 * macheps) continue;
-    if (tr < 5 * macheps) {
-      slim = 0;
-    } else if (slim > (sr - eps2) / tr) {
+    // A row that the step leaves as it is (its rate within round-off of 0:
+    // an exchange of two unknowns of one row near the end of a solve) sets
+    // no limit; neither does one the step moves away from its limit.
+    if (tr < 5 * macheps) continue;
+    if (slim > (sr - eps2) / tr) {
       slim = (sr - eps2) / tr;
       acc = inaccessible;
     }
@@ -340,13 +341,14 @@ void checkstep(const nlestate& s) {
 }
 
 // ---- the steplength method -----------------------------------------------------------------------
-// The Newton direction d = V diag(1/w) U^T e over the singular values kept.
-void newtondirection(nlestate& s) {
+// The Newton direction d = V diag(1/w) U^T e over the singular values kept,
+// of J with its columns multiplied by col (all 1: J itself).
+void svddirection(nlestate& s, const eqvector& col) {
   const int n = s.nfree;
   eqmatrix &svdu = s.q.work.U, &svdv = s.q.work.V;
   eqvector& svdw = s.q.work.w;
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) svdu[i][j] = s.J[i][j];
+    for (int j = 1; j <= n; ++j) svdu[i][j] = s.J[i][j] * col[j];
   svd(svdu, svdw, svdv, static_cast<int16>(n), static_cast<int16>(n));
   for (int k = 1; k <= n; ++k) s.d[k] = 0;
   // A Jacobian that is zero throughout gives no direction.
@@ -368,6 +370,36 @@ void newtondirection(nlestate& s) {
     const real c = ute / svdw[j];
     for (int k = 1; k <= n; ++k) s.d[k] += svdv[k][j] * c;
   }
+  for (int k = 1; k <= n; ++k) s.d[k] *= col[k];
+}
+
+// The Newton direction. A Jacobian that is singular only through the scale
+// of its columns is solved once more in units of each unknown's room, the
+// distance (solver units) to the nearer end of its range: an unknown 1e-12
+// from its end has ln terms whose derivatives are 1e12 and more, beside
+// which the columns of unknowns with room (modes, P, T) fall below the cut
+// of the singular values, and their part of the step is lost. The scaled
+// direction solves the same equations; where the scaled Jacobian is
+// singular too, the first direction stands.
+void newtondirection(nlestate& s) {
+  eqvector c;
+  for (int k = 1; k <= s.nfree; ++k) c[k] = 1;
+  svddirection(s, c);
+  if (!s.q.jacsingular) return;
+  bool scaled = false;
+  for (int k = 1; k <= s.nfree; ++k) {
+    const real u = s.q.xvec[s.idx[k]];
+    const real room = std::min(u, 1 - u);
+    if (room > 0) {
+      c[k] = room;
+      scaled = true;
+    }
+  }
+  if (!scaled) return;
+  const eqvector first = s.d;
+  svddirection(s, c);
+  if (!s.q.jacsingular) return;
+  s.d = first;
 }
 
 struct iterstart {
@@ -469,10 +501,12 @@ trialpoint interval(nlestate& s, trialpoint a, trialpoint b, real f0, real slope
 }
 
 // Beyond the first trial, towards the step limit. Returns true when
-// a point was accepted (in chosen); false with fail 2, or to interpolate
-// between a and b.
+// a point was accepted (in chosen); false to interpolate between a and b.
+// Ten trials that neither bracket nor pass take the better point; a bracket
+// found on the tenth (f falling towards an unknown's end until just before
+// it) is searched like one found earlier.
 bool extrapolate(nlestate& s, trialpoint& a, trialpoint& b, real f0, real slope0, real slim, judged& last,
-                 trialpoint& chosen, int16& fail) {
+                 trialpoint& chosen) {
   bool accept = false, bracketed = false, toomany = false;
   if (s.acc == inaccessible) {
     b.step = a.step;
@@ -504,7 +538,6 @@ bool extrapolate(nlestate& s, trialpoint& a, trialpoint& b, real f0, real slope0
     chosen = a.f > b.f ? b : a;
     return true;
   }
-  if (toomany) fail = 2;
   return false;
 }
 
@@ -535,7 +568,7 @@ bool steplength(nlestate& s, real& step, int16& fail) {
     b = a;
     a = trialpoint{0, f0, slope0};
     chosen = interval(s, a, b, f0, slope0, last, fail);
-  } else if (!extrapolate(s, a, b, f0, slope0, st.slim, last, chosen, fail) && fail == 0) {
+  } else if (!extrapolate(s, a, b, f0, slope0, st.slim, last, chosen)) {
     chosen = interval(s, a, b, f0, slope0, last, fail);
   }
   step = chosen.step;

@@ -63,6 +63,26 @@ TEST_F(Stability, SpinodalAndOnePhase) {
             "  not an equilibrium at 10.00 kbar, 600.0\xA1" "C: bb and bb2 are one phase");
 }
 
+// A point that holds values by isopleths names them after its T, as
+// typed; a pair whose equations have no root there says so (kind 3).
+TEST_F(Stability, TheLineNamesTheValuesHeld) {
+  eqtab.xvec[3] = 0.240L;
+  eqtab.xfree[3] = false;
+  eqtab.xiso[3] = 1;
+  eqtab.xguess[3] = 0.24L;
+  EXPECT_EQ(unstabletext(judgestability(10, 873), 10, 873),
+            "  not an equilibrium at 10.00 kbar, 600.0\xA1" "C, x(bb) 0.24: bb would unmix");
+  eqtab.xfree[4] = false;
+  eqtab.xiso[4] = 2;
+  eqtab.xguess[4] = 0.5182L;
+  unstable u = onephasepair();
+  EXPECT_EQ(u.a, 1);
+  EXPECT_EQ(u.b, 2);
+  u.kind = 3;
+  EXPECT_EQ(unstabletext(u, 10, 873),
+            "  no equilibrium of bb with bb2 at 10.00 kbar, 600.0\xA1" "C, x(bb) 0.24, x(bb2) 0.5182");
+}
+
 TEST_F(Stability, CopiesStartedApart) {
   // Two of one model: at 1/4 and 3/4 of the range 0..1, in solver units.
   eqvector x = eqtab.xvec;

@@ -77,6 +77,43 @@ bool lognear0(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
   return true;
 }
 
+// e1 = 20 ln(u1/1e-14), as the chemical potential of an end-member of mole
+// fraction 1e-14, and e2 = u2 - 0.3: J = diag(20/u1, 1), whose singular
+// values part by more than 1e12 once u1 is below 2e-11.
+bool lognear0andline(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = 20 * std::log(x[1] / 1e-14L);
+  e[2] = x[2] - 0.3L;
+  J[1][1] = 20 / x[1];
+  J[1][2] = J[2][1] = 0;
+  J[2][2] = 1;
+  return true;
+}
+// e1 = u1 - u2 - 1/8, e2 = u1 + u2 - 3/4: from u1 + u2 = 3/4 every Newton
+// step keeps u1 + u2 (d1 = -d2), so it moves along the limit row
+// 1 - u1 - u2 >= 0 without changing it.
+bool alongarow(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = x[1] - x[2] - 0.125L;
+  e[2] = x[1] + x[2] - 0.75L;
+  J[1][1] = 1;
+  J[1][2] = -1;
+  J[2][1] = J[2][2] = 1;
+  return true;
+}
+// e = ln(u/2e-11) from u = 0.5: Newton, d = u ln(u/c), crosses 0, so the
+// step limit is slim = 1/ln(u/c) (the lower end, inaccessible); the trials
+// beyond the first at 0.9 slim go to 1 - 10^-k of it, u = 0.5 10^-(k+1),
+// and f falls (its slope < 0, far steeper than the slope condition) down
+// to u = 5e-11 (k = 9); the tenth, u = 5e-12, lies below the root, where
+// f rises again.
+bool rootbeforetenthtrial(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = std::log(x[1] / 2e-11L);
+  J[1][1] = 1 / x[1];
+  return true;
+}
+
 class Solver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,6 +180,43 @@ TEST_F(Solver, ConvergesOnARootCloseToItsBound) {
   unknowns(6.7e-7L, 500, false, inaccessible);
   EXPECT_EQ(nle(lognear0), 0);
   EXPECT_NEAR(q.xvec[1], 6.999996960336511e-7L, 1e-18L);
+}
+
+// Scaled, the columns of u1 (its room u1 to the end 0) and u2 (room 0.3)
+// give J the singular values 20 and 1: the Newton step holds both parts and
+// the solve reaches u1 = 1e-14, u2 = 0.3 without a singular Jacobian. Taken
+// as it stands, J loses u2's part once u1 is below 2e-11.
+TEST_F(Solver, ColumnsScaledByTheirRoomKeepAStepBesideALogTerm) {
+  unknowns(1e-9L, 0.6L, true, inaccessible, 1e-16L);
+  EXPECT_EQ(nle(lognear0andline), 0);
+  EXPECT_NEAR(q.xvec[1], 1e-14L, 1e-20L);
+  EXPECT_NEAR(q.xvec[2], 0.3L, 1e-12L);
+  EXPECT_FALSE(q.jacsingular);
+}
+
+// A limit row that the step leaves as it is sets no limit: u1 = 7/16,
+// u2 = 5/16 in one Newton step (code 0), not "slim too small" (code 7).
+TEST_F(Solver, AStepAlongALimitRowIsNotLimitedByIt) {
+  testutil::keep<real> keepeps{macheps};
+  macheps = std::ldexp(1.0L, -64);  // as a run sets it
+  unknowns(0.5L, 0.25L, true, inaccessible);
+  q.nvarlim = 1;
+  q.varlimnum[1][1] = q.varlimnum[1][2] = -1;
+  q.varlimnum[1][3] = 1;
+  q.varlimden[1][1] = q.varlimden[1][2] = q.varlimden[1][3] = 1;
+  EXPECT_EQ(nle(alongarow), 0);
+  EXPECT_NEAR(q.xvec[1], 0.4375L, 1e-15L);
+  EXPECT_NEAR(q.xvec[2], 0.3125L, 1e-15L);
+}
+
+// The root found between the ninth and the tenth trial towards the step
+// limit is searched for in that interval, and the solve converges on
+// u = 2e-11 (to the tolerance f < 1e-12), where it used to end at once with "too many iterations in
+// finding interval" (code 4) and u still at its start.
+TEST_F(Solver, ABracketOnTheTenthTrialIsSearched) {
+  unknowns(0.5L, 500, false, inaccessible, 1e-16L);
+  EXPECT_EQ(nle(rootbeforetenthtrial), 0);
+  EXPECT_NEAR(q.xvec[1], 2e-11L, 2e-11L * 1.5e-6L);  // f < 1e-12: |ln(u/c)| < 1.4e-6
 }
 
 TEST_F(Solver, NoStartGivesCode9AndTheIllegalStartLines) {
