@@ -233,11 +233,15 @@ void kwmccorr(line& l) {
     m.side[2].phname[1] = l.word(l.last + 2);
     corrword = third;
   }
+  // A correlation is a number from -1 to 1: a word that is none (or no
+  // word), or a value beyond, is refused, named with its line, and all the
+  // correlations are dropped.
   if (!realword(corrword, m.corr)) {
-    scr.nmccorr = 0;  // all correlations dropped
+    l.fail = bunginfo;
+    l.why.push_back((corrword.empty() ? std::string("no correlation") : "\"" + std::string(corrword) + "\" is not a number") +
+                    " (" + l.place + ")");
+    scr.nmccorr = 0;
   } else if (!(m.corr >= -1 && m.corr <= 1)) {
-    // A correlation lies from -1 to 1; a value beyond is refused, named with
-    // its line, and the correlations are dropped as for a word.
     l.fail = bunginfo;
     l.why.push_back("correlation " + std::string(corrword) + " not from -1 to 1 (" + l.place + ")");
     scr.nmccorr = 0;
