@@ -216,9 +216,10 @@ void kwmccorr(line& l) {
   m = mccorrtype{};
   const std::string_view third = l.word(l.last + 3);
   // A number third (0, 1 or -1 written whole too) ends a line of two ranges;
-  // a pair of phase parameters has a phase name there.
+  // a pair of phase parameters has a phase name there, and more words after
+  // it: the third of three words is the correlation of two ranges.
   const valuetype v = whatis(third);
-  m.pair = !(v == areal || v == aninteger);
+  m.pair = !(v == areal || v == aninteger) && l.after() > 3;
   std::string_view corrword;
   if (m.pair) {
     phasenames(l.word(l.last + 1), m.side[1]);

@@ -601,6 +601,9 @@ TEST_F(ScriptMonteCarlo, CorrelationsBeyondOneRefused) {
   EXPECT_EQ(run("mccorr r1 r2 0.5\nmccorr g W(x,y)a h W(x,y)b 1e70\n"),
             problem("mccorr", bung + ": \"1e70\" is not a number (" + path("pg-t.txt") + " line 2)"));
   EXPECT_EQ(scr.nmccorr, 0);
+  EXPECT_EQ(run("mccorr r1 r2 abc\n"),
+            problem("mccorr", bung + ": \"abc\" is not a number (" + path("pg-t.txt") + " line 1)"));
+  EXPECT_EQ(scr.nmccorr, 0);
   EXPECT_EQ(run("mccorr g W(x,y)a h W(x,y)b\n"),
             problem("mccorr", bung + ": no correlation (" + path("pg-t.txt") + " line 1)"));
   EXPECT_EQ(scr.nmccorr, 0);
