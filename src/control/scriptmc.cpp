@@ -239,8 +239,9 @@ void kwmccorr(line& l) {
   // correlations are dropped.
   if (!realword(corrword, m.corr)) {
     l.fail = bunginfo;
-    l.why.push_back((corrword.empty() ? std::string("no correlation") : "\"" + std::string(corrword) + "\" is not a number") +
-                    " (" + l.place + ")");
+    const std::string what =
+        corrword.empty() ? std::string("no correlation") : "\"" + std::string(corrword) + "\" is not a number";
+    l.why.push_back(what + " (" + l.place + ")");
     scr.nmccorr = 0;
   } else if (!(m.corr >= -1 && m.corr <= 1)) {
     l.fail = bunginfo;
