@@ -59,6 +59,19 @@ void putstr(int before, std::string_view text, int after, bitset mask) {
   }
 }
 
+void putwrapped(std::string text, bitset mask) {
+  const std::size_t width = static_cast<std::size_t>(prefs.pagewidth - 2);
+  while (text.size() > width) {
+    std::size_t cut = 0;
+    for (std::size_t i = 5; i < width && i + 1 < text.size(); ++i)
+      if ((text[i] == ',' || text[i] == ':') && text[i + 1] == ' ') cut = i + 1;
+    if (cut == 0) break;
+    putstr(0, text.substr(0, cut), 1, mask);
+    text = "    " + text.substr(cut + 1);
+  }
+  putstr(0, text, 1, mask);
+}
+
 bool lineclosed(const std::string& line) { return !line.empty() && static_cast<unsigned char>(line.back()) == 0xA4; }
 
 bool linetakes(const std::string& line, std::size_t n, int width) {

@@ -19,6 +19,11 @@ constexpr bitset mconsole = 1, mtext = 2, mout = 4, mlog = 8, mic = 16, mit = 32
 // Writes text to every channel of mask & outchannels: `before` line ends, the
 // text, `after` line ends (0 none, 1 one, anything else two).
 void putstr(int before, std::string_view text, int after, bitset mask);
+// putstr of a message in lines no wider than the console shows: broken
+// after the last ", " or ": " that leaves its start within the width, the
+// rest on lines of their own indented by four, so that no value it names is
+// cut off there. One line end after each line.
+void putwrapped(std::string text, bitset mask);
 void addtoline(std::string_view text, int width, std::string& line);
 // A line that could not take a field ends in 0xA4 and takes nothing more.
 bool lineclosed(const std::string& line);

@@ -107,6 +107,9 @@ struct scriptsettings : calcsettings {
   real setisolow = 0, setisohigh = 0;
   sstring modeisoname;
   real modeisolow = 0, modeisohigh = 0;
+  // The range's line as its words stand and where it stands
+  // ("setmodeiso pa 0.5 1.5 0.5 (pg-b.txt line 5)"), for a refusal of its values.
+  std::string setisoline, modeisoline;
   sstring zeromodename[3];  // 1..2
 
   controlboolean fractionation = no, fractdebug = no;

@@ -160,9 +160,11 @@ void kwsetmu(line& l) { namevalues(l, scr.setmu, true); }
 // stands (a name whose values are asked follows a flag word: "setiso yes
 // x(g)"), and a number is never a name: either is listed, and the switch
 // keeps its value. The script sets one isopleth: a second line that names
-// one is listed and the first is kept.
+// one is listed and the first is kept. Values after the name that are not
+// the three numbers are listed, quoted, and the values are asked; a range
+// keeps its line (`where`) for the refusal of a value it gives.
 static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real& hi, real& step,
-                     std::string_view what) {
+                     std::string& where, std::string_view what) {
   if (l.flag != no && l.after() >= 1) {
     const std::string_view word = l.word(l.last + 1);
     const std::string quoted = "\"" + std::string(word) + "\"";
@@ -181,20 +183,33 @@ static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real&
   }
   sw = l.flag;
   if (l.flag == no || l.after() < 1) return;
-  name = l.word(l.last + 1);
+  const int at = l.last + 1;  // the name's word
+  name = l.word(at);
+  if (l.n == at) return;
   rrvector v;
   int16 got;
-  if (reals(l, l.last + 1, 3, v, got)) {
+  if (reals(l, at, 3, v, got)) {
     lo = v[1];
     hi = v[2];
     step = v[3];
+    where = std::string(l.word(1)) + " " + name.str();
+    for (int k = at + 1; k <= at + 3; ++k) where += " " + std::string(l.word(k));
+    where += " (" + l.place + ")";
+    return;
   }
+  if (listnotanumber(l, at, 3)) return;
+  std::string given;
+  for (int k = at + 1; k <= l.n; ++k) given += (given.empty() ? "" : " ") + std::string(l.word(k));
+  l.fail = bunginfo;
+  l.why.push_back(name.str() + " \"" + given + "\": not low, high and interval");
 }
 void kwsetiso(line& l) {
-  isopleth(l, scr.setiso, scr.setisoname, scr.setisolow, scr.setisohigh, scr.setisostep, "variable name");
+  isopleth(l, scr.setiso, scr.setisoname, scr.setisolow, scr.setisohigh, scr.setisostep, scr.setisoline,
+           "variable name");
 }
 void kwsetmodeiso(line& l) {
-  isopleth(l, scr.setmodeiso, scr.modeisoname, scr.modeisolow, scr.modeisohigh, scr.modeisostep, "phase name");
+  isopleth(l, scr.setmodeiso, scr.modeisoname, scr.modeisolow, scr.modeisohigh, scr.modeisostep, scr.modeisoline,
+           "phase name");
 }
 
 void kwzeromodeiso(line& l) {

@@ -216,9 +216,10 @@ void kwmccorr(line& l) {
   m = mccorrtype{};
   const std::string_view third = l.word(l.last + 3);
   // A number third (0, 1 or -1 written whole too) ends a line of two ranges;
-  // a pair of phase parameters has a phase name there.
+  // a pair of phase parameters has a phase name there, and more words after
+  // it: the third of three words is the correlation of two ranges.
   const valuetype v = whatis(third);
-  m.pair = !(v == areal || v == aninteger);
+  m.pair = !(v == areal || v == aninteger) && l.after() > 3;
   std::string_view corrword;
   if (m.pair) {
     phasenames(l.word(l.last + 1), m.side[1]);
@@ -233,11 +234,16 @@ void kwmccorr(line& l) {
     m.side[2].phname[1] = l.word(l.last + 2);
     corrword = third;
   }
+  // A correlation is a number from -1 to 1: a word that is none (or no
+  // word), or a value beyond, is refused, named with its line, and all the
+  // correlations are dropped.
   if (!realword(corrword, m.corr)) {
-    scr.nmccorr = 0;  // all correlations dropped
+    l.fail = bunginfo;
+    const std::string what =
+        corrword.empty() ? std::string("no correlation") : "\"" + std::string(corrword) + "\" is not a number";
+    l.why.push_back(what + " (" + l.place + ")");
+    scr.nmccorr = 0;
   } else if (!(m.corr >= -1 && m.corr <= 1)) {
-    // A correlation lies from -1 to 1; a value beyond is refused, named with
-    // its line, and the correlations are dropped as for a word.
     l.fail = bunginfo;
     l.why.push_back("correlation " + std::string(corrword) + " not from -1 to 1 (" + l.place + ")");
     scr.nmccorr = 0;

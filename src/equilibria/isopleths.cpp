@@ -48,6 +48,7 @@ struct isoread {
   int16 phase = 0, var = 0;  // var 0 for a mode
   bool zero = false;         // a zero mode
   bool scriptrange = false;
+  std::string where;         // the script's range line, named where a value of it is refused
   real lo = 0, hi = 0, step = 0;
   bool range = false;        // the values came as a range
 };
@@ -170,6 +171,15 @@ std::string rangeproblem(const isoread& rd, real lo, real hi) {
   return "";
 }
 
+// The script's range line that gave a refused value, on a line before the
+// refusal ("setmodeiso pa 0.5 1.5 0.5 (pg-b.txt line 5):"), once: the
+// values asked again are typed.
+void scriptvalue(isoread& rd) {
+  if (rd.where.empty()) return;
+  putstr(0, rd.where + ":", 1, mcl);
+  rd.where.clear();
+}
+
 // Values of low + (i - 1) interval up to high, high appended when the last
 // falls short of it; more than 201 (or an interval too large or not
 // positive) is asked again.
@@ -192,6 +202,7 @@ int16 rangevalues(isoread& rd, int16 k) {
       if (isovalue[k][n] < rd.hi - closeenough) isovalue[k][++n] = rd.hi;
       return n;
     }
+    scriptvalue(rd);
     putstr(0, problem, 1, mcl);
     if (tries == 5) bombout("readisopleth", "too many tries", yourfault);
     promptreal("try again: interval", rd.step);
@@ -203,6 +214,7 @@ bool readrange(isoread& rd, int16 k) {
   for (int tries = 1;; ++tries) {
     const std::string problem = rangeproblem(rd, rd.lo, rd.hi);
     if (problem.empty()) break;
+    scriptvalue(rd);
     putstr(0, problem, 1, mcl);
     if (tries == 5) bombout("readisopleth", "too many tries", yourfault);
     rrvector v;
@@ -379,6 +391,7 @@ void readmodeiso() {
     rd.kind = isokind::mode;
     rd.zero = calcset.zeromodeiso == yes;
     rd.scriptrange = fromscript && scriptrange;
+    if (rd.scriptrange) rd.where = scr.modeisoline;
     rd.lo = scr.modeisolow;
     rd.hi = scr.modeisohigh;
     rd.step = calcset.modeisostep;
@@ -450,6 +463,7 @@ void readisopleths() {
     vr.isonum = k;
     rd.kind = rd.name == "x(CO2)" ? isokind::xco2 : isokind::variable;
     rd.scriptrange = fromscript && scriptrange;
+    if (rd.scriptrange) rd.where = scr.setisoline;
     rd.lo = scr.setisolow;
     rd.hi = scr.setisohigh;
     rd.step = calcset.setisostep;

@@ -557,22 +557,6 @@ void judgepoint(driver& dv) {
   dv.eqgood = in;
 }
 
-// A line no wider than the console shows: broken after the last ", " or
-// ": " that leaves its start within the width, the rest on lines of their
-// own indented by four, so that the values it names are not cut off.
-void putwrapped(std::string text, bitset m) {
-  const std::size_t width = static_cast<std::size_t>(prefs.pagewidth - 2);
-  while (text.size() > width) {
-    std::size_t cut = 0;
-    for (std::size_t i = 5; i < width && i + 1 < text.size(); ++i)
-      if ((text[i] == ',' || text[i] == ':') && text[i + 1] == ' ') cut = i + 1;
-    if (cut == 0) break;
-    putstr(0, text.substr(0, cut), 1, m);
-    text = "    " + text.substr(cut + 1);
-  }
-  putstr(0, text, 1, m);
-}
-
 // A minimisation keeps a point only as a stable equilibrium; so does every
 // calculation with a pair of one phase (two phases of one a-x model), whose
 // two phases must lie outside their spinodal and apart. Phases of one model

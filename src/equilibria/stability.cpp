@@ -186,7 +186,8 @@ bool spreadcopies(eqvector& x, bool reversed) {
 
 std::string unstabletext(const unstable& u, real P, real T) {
   const eqtables& q = eqtab;
-  std::string where = realstring(2, true, P) + " kbar, " + realstring(1, true, T - kelvin) + static_cast<char>(0xA1) + "C";
+  std::string where =
+      realstring(2, true, P) + " kbar, " + realstring(1, true, T - kelvin) + static_cast<char>(0xA1) + "C";
   // the compositional variables and modes held at an isopleth value
   for (int i = 3; i <= q.nx + q.nmode; ++i)
     if (!q.xfree[i] && q.xiso[i] != 0)

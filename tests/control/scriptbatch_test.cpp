@@ -573,7 +573,9 @@ TEST_F(ScriptMonteCarlo, Correlations) {
   EXPECT_TRUE(mccorrrec[1].pair);
   EXPECT_EQ(mccorrrec[1].side[2].kind, 3);
   EXPECT_EQ(mccorrrec[1].side[2].term, 2);
-  EXPECT_EQ(run("mccorr r1 r2 0.5\nmccorr g W(x,y)a h W(x,y)b zz\nmccorr r1 r2 0.5\n"), "");
+  // a correlation that is no number is named with its line
+  EXPECT_EQ(run("mccorr r1 r2 0.5\nmccorr g W(x,y)a h W(x,y)b zz\nmccorr r1 r2 0.5\n"),
+            problem("mccorr", bung + ": \"zz\" is not a number (" + path("pg-t.txt") + " line 2)"));
   EXPECT_EQ(scr.nmccorr, 1);  // the failed line dropped the first; the third starts again
   EXPECT_EQ(console(),
             "\nmc correlations\n"
@@ -596,6 +598,16 @@ TEST_F(ScriptMonteCarlo, CorrelationsBeyondOneRefused) {
     EXPECT_EQ(run(std::string("mccorr r1 r2 0.5\nmccorr r1 r3 ") + corr + "\n"), "") << corr;
     EXPECT_EQ(scr.nmccorr, 2) << corr;
   }
+  // no number, or none where the pair's correlation stands
+  EXPECT_EQ(run("mccorr r1 r2 0.5\nmccorr g W(x,y)a h W(x,y)b 1e70\n"),
+            problem("mccorr", bung + ": \"1e70\" is not a number (" + path("pg-t.txt") + " line 2)"));
+  EXPECT_EQ(scr.nmccorr, 0);
+  EXPECT_EQ(run("mccorr r1 r2 abc\n"),
+            problem("mccorr", bung + ": \"abc\" is not a number (" + path("pg-t.txt") + " line 1)"));
+  EXPECT_EQ(scr.nmccorr, 0);
+  EXPECT_EQ(run("mccorr g W(x,y)a h W(x,y)b\n"),
+            problem("mccorr", bung + ": no correlation (" + path("pg-t.txt") + " line 1)"));
+  EXPECT_EQ(scr.nmccorr, 0);
   for (const char* corr : {"1.5", "-1.0001", "1e30"}) {
     EXPECT_EQ(run(std::string("mccorr r1 r2 0.5\nmccorr r1 r3 ") + corr + "\n"),
               problem("mccorr", bung + ": correlation " + corr + " not from -1 to 1 (" + path("pg-t.txt") + " line 2)"))

@@ -103,6 +103,12 @@ TEST_F(ScriptLists, IsoplethsAndProjections) {
       {"setmodeiso on\n", problem("setmodeiso", bung + ": \"on\" is not yes, no or ask"), no, ask, ""},
       {"setmodeiso 2 0 1 0.1\n", problem("setmodeiso", bung + ": \"2\" is not yes, no, ask or a phase name"), no,
        ask, ""},
+      // values that are not low, high and interval are named; the name
+      // stays and its values are asked
+      {"setiso yes x(g) 0.2 0.4\n", problem("setiso", bung + ": x(g) \"0.2 0.4\": not low, high and interval"), yes,
+       ask, "x(g)"},
+      {"setmodeiso yes pa 1\n", problem("setmodeiso", bung + ": pa \"1\": not low, high and interval"), no, yes, ""},
+      {"setmodeiso yes pa 0.1 abc 0.1\n", problem("setmodeiso", bung + ": \"abc\" is not a number"), no, yes, ""},
       {"setiso x(g) 0.2 0.4 0.1\nsetiso x(en) 0.5 0.5 0.1\n",
        problem("setiso", bung + ": x(en): a second isopleth, x(g) is kept"), yes, ask, "x(g)"},
   };
@@ -113,6 +119,16 @@ TEST_F(ScriptLists, IsoplethsAndProjections) {
     EXPECT_EQ(scr.setisoname, c.name) << c.script;
   }
   EXPECT_EQ(scr.setisolow, 0.2L);
+  // A range keeps its line as written, to name it where a value is refused;
+  // a line without one leaves its values to be asked.
+  EXPECT_EQ(run("setmodeiso yes pa 0.5 1.5 5e-1\n"), "");
+  EXPECT_EQ(scr.modeisohigh, 1.5L);
+  const std::string& where = scr.modeisoline;  // the fixture's script is read by its path
+  EXPECT_EQ(where.substr(0, 29), "setmodeiso pa 0.5 1.5 5e-1 (/") << where;
+  EXPECT_EQ(where.substr(where.size() - 17), "/pg-t.txt line 1)") << where;
+  EXPECT_EQ(run("setmodeiso yes pa 1\n"), problem("setmodeiso", bung + ": pa \"1\": not low, high and interval"));
+  EXPECT_EQ(scr.modeisohigh, 0.0L);
+  EXPECT_TRUE(scr.modeisoline.empty());
 
   EXPECT_EQ(run("setproject a 1 2 3\nsetproject b 4 5 6\nsetproject c 1 2\n"), problem("setproject", bung));
   EXPECT_EQ(scr.nproj, 2);
