@@ -185,6 +185,8 @@ static void isopleth(line& l, controlboolean& sw, sstring& name, real& lo, real&
   if (l.flag == no || l.after() < 1) return;
   const int at = l.last + 1;  // the name's word
   name = l.word(at);
+  // the line as the isopleth prompts name it: its name, and its range once read
+  where = std::string(l.word(1)) + " " + name.str() + " (" + l.place + ")";
   if (l.n == at) return;
   rrvector v;
   int16 got;

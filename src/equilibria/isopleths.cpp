@@ -331,6 +331,12 @@ int16 variancewith(int16 m) {
   return static_cast<int16>(eb ? 3 - fixed : 2 - fixed);
 }
 
+// A script's isopleth line whose name the run does not hold: said, before
+// the prompt asks for one.
+void notnamedhere(const std::string& where, const std::string& name, const char* what) {
+  putstr(0, where + ": " + name + " is not " + what + ", asked", 1, mcl);
+}
+
 }  // namespace
 
 void variancenote() {
@@ -373,6 +379,7 @@ void readmodeiso() {
     chosen[++nchosen] = scr.zeromodename[1];
     if (!scr.zeromodename[2].empty()) chosen[++nchosen] = scr.zeromodename[2];
   } else {
+    if (namedinscript) notnamedhere(scr.modeisoline, scr.modeisoname.str(), "a phase of the run");
     nchosen = askwhich(cd,
                        calcset.zeromodeiso == yes ? "you may set zero modal proportions, from: "
                                               : "you may set modal proportions, from:",
@@ -447,8 +454,10 @@ void readisopleths() {
     chosen[nchosen = 1] = scr.setisoname;
     fromscript = true;
   } else if (variance == 0) {
+    if (namedinscript) notnamedhere(scr.setisoline, scr.setisoname.str(), "a compositional variable of the phases");
     putstr(0, "(invariant; nothing can be set)", 1, mcl);
   } else {
+    if (namedinscript) notnamedhere(scr.setisoline, scr.setisoname.str(), "a compositional variable of the phases");
     nchosen = askwhich(cd, "you may set compositional variables, from:", chosen);
   }
   for (int i = 1; i <= nchosen; ++i) {

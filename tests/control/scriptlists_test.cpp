@@ -128,7 +128,7 @@ TEST_F(ScriptLists, IsoplethsAndProjections) {
   EXPECT_EQ(where.substr(where.size() - 17), "/pg-t.txt line 1)") << where;
   EXPECT_EQ(run("setmodeiso yes pa 1\n"), problem("setmodeiso", bung + ": pa \"1\": not low, high and interval"));
   EXPECT_EQ(scr.modeisohigh, 0.0L);
-  EXPECT_TRUE(scr.modeisoline.empty());
+  EXPECT_EQ(where.substr(0, 15), "setmodeiso pa (") << where;  // the name alone, to name it if not held
 
   EXPECT_EQ(run("setproject a 1 2 3\nsetproject b 4 5 6\nsetproject c 1 2\n"), problem("setproject", bung));
   EXPECT_EQ(scr.nproj, 2);

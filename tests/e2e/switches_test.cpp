@@ -99,6 +99,9 @@ const switchrun runs[] = {
      "calcmuo: no \xB5(O) in this run (the table gives G)"},
     {"batch_two", "pg-c.txt", "dogmin yes", relation::adds,
      "\"dogmin\" followed by incorrect info: not with batch lines, left out"},
+    // a script's isopleth name the run does not hold is said before it is asked
+    {"isopleth_mode_at_one_asked_again", "pg-b.txt", "setmodeiso yes pz", relation::adds,
+     "pg-b.txt line 1): pz is not a phase of the run, asked\n"},
     // the default written out
     {"example_solutions", "pg-ol.txt", "fract no", relation::identical, ""},
     {"example_minimisation", "pg-mn.txt", "fract no", relation::identical, ""},
