@@ -52,17 +52,27 @@ bool realword(std::string_view word, real& x) {
   return word2real(word, x, message);
 }
 
+namespace {
+
+// The first of words start+1 .. start+count (those the line has) that is
+// no number; 0 when every one is.
+int firstnonumber(const line& l, int start, int count) {
+  real x;
+  for (int k = start + 1; k <= start + count && k <= l.n; ++k)
+    if (!realword(l.word(k), x)) return k;
+  return 0;
+}
+
+std::string nonumbertext(const line& l, int k) { return "\"" + std::string(l.word(k)) + "\" is not a number"; }
+
+}  // namespace
+
 std::string nonumber(const line& l, int start, int count) {
   const int need = count > 0 ? count : -count;
-  real x;
-  for (int k = start + 1; k <= start + need; ++k) {
-    if (k > l.n) {
-      const int given = l.n - start;
-      return "only " + wholestring(given) + (given == 1 ? " value" : " values");
-    }
-    if (!realword(l.word(k), x)) return "\"" + std::string(l.word(k)) + "\" is not a number";
-  }
-  return "";
+  if (const int k = firstnonumber(l, start, need); k > 0) return nonumbertext(l, k);
+  if (start + need <= l.n) return "";
+  const int given = l.n - start;
+  return "only " + wholestring(given) + (given == 1 ? " value" : " values");
 }
 
 // A word meant as a number: a sign, a point or a digit first ("+600").
@@ -71,19 +81,16 @@ bool numberlike(std::string_view word) {
 }
 
 std::string notanumber(const line& l, int start, int count) {
-  real x;
-  for (int k = start + 1; k <= start + count && k <= l.n; ++k)
-    if (!realword(l.word(k), x)) return ": \"" + std::string(l.word(k)) + "\" is not a number";
-  return "";
+  const int k = firstnonumber(l, start, count);
+  return k > 0 ? ": " + nonumbertext(l, k) : "";
 }
 
 bool listnotanumber(line& l, int start, int count) {
-  const std::string why = notanumber(l, start, count);
-  if (why.empty()) return false;
+  const int k = firstnonumber(l, start, count);
   // a word where the flag stands that is no number is mistypedflag's to name
-  if (l.last == 1 && l.n >= 2 && !numberlike(l.word(2)) && why == notanumber(l, 1, 1)) return false;
+  if (k == 0 || (k == 2 && l.last == 1 && !numberlike(l.word(2)))) return false;
   l.fail = bunginfo;
-  l.why.push_back(why.substr(2));
+  l.why.push_back(nonumbertext(l, k));
   return true;
 }
 

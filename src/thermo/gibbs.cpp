@@ -181,8 +181,7 @@ real taitliquid(real P, real T, real V, real alpha0, real kappa0, real kp, real 
 struct taitsolid {
   bool used = false;
   real alpha0 = 0, kappa0 = 0, kp = 0, kpp = 0, theta = 0;  // the row's parameters
-  taitabc k{0, 0, 0};
-  real a = 0, b = 0, c = 0;
+  taitabc k{0, 0, 0};          // a, b, c and the form
   real onemc = 0, bcm1 = 0;   // 1 - c, b(c - 1)
   real pthscale = 0, e0 = 0;  // alpha0 kappa0 theta/xi0, 1/(e^u0 - 1)
   struct thermal {
@@ -209,9 +208,6 @@ taitsolidat taitsolidof(const real* row, real alpha0, real kappa0, real kp, real
     e.theta = theta;
     const taitabc k = taitconstants(kappa0, kp, kpp);
     e.k = k;
-    e.a = k.a;
-    e.b = k.b;
-    e.c = k.c;
     e.onemc = 1 - k.c;
     e.bcm1 = k.b * (k.c - 1);
     // u0 = theta/Tr, xi0 = u0^2 e^u0/(e^u0 - 1)^2
@@ -229,7 +225,7 @@ taitsolidat taitsolidof(const real* row, real alpha0, real kappa0, real kp, real
       t.T = T;
       // Pth = (alpha0 kappa0 theta/xi0) [1/(e^(theta/T) - 1) - 1/(e^u0 - 1)]
       t.pth = e.pthscale * (1 / (std::exp(theta / T) - 1) - e.e0);
-      t.gth = e.b * t.pth > 1 || e.k.kind != taitkind::power ? 0 : powpos(1 - e.b * t.pth, e.onemc);
+      t.gth = e.k.b * t.pth > 1 || e.k.kind != taitkind::power ? 0 : powpos(1 - e.k.b * t.pth, e.onemc);
     }
   }
   return {e, e.at[e.last]};
@@ -239,9 +235,9 @@ taitsolidat taitsolidof(const real* row, real alpha0, real kappa0, real kp, real
 real taitsolidvolume(const real* row, std::string_view name, real P, real T, real V, real alpha0, real kappa0,
                      real kp, real kpp, real theta) {
   const auto [e, t] = taitsolidof(row, alpha0, kappa0, kp, kpp, theta, T);
-  if (e.b * t.pth > 1) duffstop(name, P, T, t.pth, e.a, e.b, e.c);
+  if (e.k.b * t.pth > 1) duffstop(name, P, T, t.pth, e.k.a, e.k.b, e.k.c);
   if (e.k.kind != taitkind::power) return V * taitlimit(e.k, P, t.pth);
-  return V * ((1 - e.a) * P + e.a * (t.gth - powpos(1 + e.b * (P - t.pth), e.onemc)) / e.bcm1);
+  return V * ((1 - e.k.a) * P + e.k.a * (t.gth - powpos(1 + e.k.b * (P - t.pth), e.onemc)) / e.bcm1);
 }
 
 }  // namespace
