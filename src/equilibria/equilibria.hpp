@@ -243,6 +243,7 @@ struct fractstate {
   real fractlost = 0, firstloss = 0;
   real fractcomp[maxcomp + 1]{}, fractrest[maxcomp + 1]{};
   bool fractstop = false, porosityfill = false, fractxyz = false;
+  bool startsatzero = false;  // the rock at the path's start holds none of the fractionating phase (rbi mode 0)
 };
 // Every batch at the path's start, the split of the rbi bulk, the header of
 // the step table on the plotix file.
@@ -253,8 +254,8 @@ void setupfract(fractstate& fs);
 void dofract(fractstate& fs);
 // The fractionating phase (number) once the first filling has brought it
 // to the porosity (while step 0 is repeated, and at every step after step
-// 0); 0 before. Its mode is the porosity but for round-off: at a porosity
-// of 0 one just below 0 is 0.
+// 0), or from step 0 when the rock starts with none of it; 0 before. Its
+// mode is the porosity (or 0) but for round-off: one just below 0 is 0.
 int16 fractfilled(const fractstate& fs);
 // After batch 1, solved at eqp, eqt: whether its modes hold every phase
 // of the assemblage. When none were solved, or one lies below zero, that

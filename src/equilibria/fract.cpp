@@ -66,6 +66,11 @@ bool stepmode(const fractstate& fs, int p, real& mode) {
 
 int16 sign(real x) { return static_cast<int16>((x > 0) - (x < 0)); }
 
+// A phase within 1e-12 of the porosity is at it: what the solve finds
+// beyond that (the first step repeated with the porosity just filled comes
+// back at it to the last digits) is rounding, not an excess to remove.
+constexpr real atporosity = 1e-12L;
+
 // Whether the phase that later batch b seeks has a mode of 0 (but for
 // round-off) at the step's start, so that its boundary lies at the step's
 // own point: a porosity of 0 just filled.
@@ -97,18 +102,18 @@ std::string steptext(int step, real p, real t) {
          "\xA1" "C)";
 }
 
-// A phase within 1e-12 of the porosity is at it: what the solve finds
-// beyond that (the first step repeated with the porosity just filled comes
-// back at it to the last digits) is rounding, not an excess to remove.
-constexpr real atporosity = 1e-12L;
+// Whether the fractionating phase is held where the path keeps it: at the
+// porosity once the first filling has brought it there (and at every step
+// after step 0), or at 0 from a start whose rock holds none of it (its rbi
+// mode 0, or within atporosity of it), where no filling is needed.
+bool fractheld(const fractstate& fs) { return fs.porosityfill || fs.fractstep > 0 || fs.startsatzero; }
 
-// Once the first filling has brought the fractionating phase to the
-// porosity (and at every step after step 0), the phase stays at it: at a
-// porosity of 0 the mass balance leaves its mode at 0 but for round-off, and
-// a mode just below 0 is 0. A rock whose other phases make the whole bulk
-// (a two-phase rock rid of one phase) keeps it there at every P and T.
+// A held fractionating phase stays where it is held: at 0 the mass balance
+// leaves its mode at 0 but for round-off, and a mode just below 0 is 0. A
+// rock whose other phases make the whole bulk (a two-phase rock rid of one
+// phase, or given without it) keeps it there at every P and T.
 bool filledzero(const fractstate& fs, const sstring& name, real mode) {
-  return (fs.porosityfill || fs.fractstep > 0) && name == fractname && mode < 0 && mode >= -fillroundoff;
+  return fractheld(fs) && name == fractname && mode < 0 && mode >= -fillroundoff;
 }
 
 // At step 0, before the path moves: whether step 0 is repeated with the
@@ -199,6 +204,7 @@ void setupfract(fractstate& fs) {
       fs.fractphase = static_cast<int16>(p);
     }
   if (fs.fractpos == 0) bombout("setupfract", "bad name \"" + fractname + "\"", yourfault);
+  fs.startsatzero = std::fabs(rbiprop[0][fs.fractpos]) <= atporosity;
   splitbulk(fs);
   if (scr.fractdebug == yes) printfractstate(fs, "right at start");
   std::string line;
@@ -407,7 +413,7 @@ int16 seekerof(const sstring& name) {
 
 }  // namespace
 
-int16 fractfilled(const fractstate& fs) { return fs.porosityfill || fs.fractstep > 0 ? fs.fractphase : 0; }
+int16 fractfilled(const fractstate& fs) { return fractheld(fs) ? fs.fractphase : 0; }
 
 bool fractmodesheld(fractstate& fs, const bemvector& phases, real eqp, real eqt) {
   const eqtables& q = eqtab;

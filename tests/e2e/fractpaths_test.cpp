@@ -766,6 +766,78 @@ TEST(FractPath, APorosityOf0InATwoPhaseRockRunsAsJustAbove0) {
   }
 }
 
+TEST(FractPath, ARockStartingWithoutItsFractionatingPhaseRunsAsJustAbove0) {
+  // The rock of fract_porosity_0_two_phase_rock given as its orthopyroxene
+  // alone (`rbi yes 0 1`: ol at mode 0 exactly, opx x 0.66), decompressed at
+  // 1029.1054 C by 0.1 kbar a step, every olivine crystal leaving. From the
+  // case's derivation ("A rock that starts without olivine"): the mass
+  // balance of ol + opx gives ol 0 moles at every P (n_ol = (MgO + FeO)/2 -
+  // n_opx, n_opx = SiO2 - (MgO + FeO)/2), so ol is present at 0 from the
+  // start and nothing runs out; batch 1 is opx alone (x(ol) in exchange
+  // with it, G per mole of oxides opx's own: -700.88369 at 9 kbar); q's
+  // affinity mu(en) - mu(fo) - G(q) (-0.348 kJ at 9 kbar) reaches 0 where
+  // the three-phase opx is the rock's, 7.933995 kbar, x(ol) 0.719948, G
+  // -702.61056: from every start the path runs to the step that holds that
+  // point and adds q there. The same rock at 1e-13 ol runs the same path
+  // after its first filling (step 0 repeated).
+  const std::string rule = "<" + std::string(50, '-') + ">\n";
+  const std::string rbi = "rbi yes 0.728000 0.272000", fract = "fract yes ol 0 0 8.7225 1029.1054 -0.0730909 0 8";
+  const std::string boundary = "\n  7.9340  1029.105    0.7199    0.6600\n\n    mode        ol       opx         q          G\n"
+                               "                 0     1.000         0 -702.61056\n" +
+                               rule + "added q by batch 2\n\nmore phase diagram calculations ? ";
+  const struct {
+    const char* start;  // P (kbar)
+    int last;           // the step that holds q's boundary
+    const char* first;  // batch 1's row and G at step 0
+  } rows[] = {
+      {"10", 20, "10.0000  1029.105    0.7212    0.6600\n\n    mode        ol       opx          G\n"
+                 "                 0     1.000 -699.26374\n"},
+      {"9.5", 15, "  9.5000  1029.105    0.7209    0.6600\n\n    mode        ol       opx          G\n"
+                  "                 0     1.000 -700.07371\n"},
+      {"9.25", 13, "  9.2500  1029.105    0.7207    0.6600\n\n    mode        ol       opx          G\n"
+                   "                 0     1.000 -700.47870\n"},
+      {"9", 10, "  9.0000  1029.105    0.7206    0.6600\n\n    mode        ol       opx          G\n"
+                "                 0     1.000 -700.88369\n"},
+      {"8.7225", 7, "  8.7225  1029.105    0.7204    0.6600\n\n    mode        ol       opx          G\n"
+                    "                 0     1.000 -701.33322\n"},
+      {"8.5", 5, "  8.5000  1029.105    0.7203    0.6600\n\n    mode        ol       opx          G\n"
+                 "                 0     1.000 -701.69366\n"},
+      {"8", 0, "  8.0000  1029.105    0.7200    0.6600\n\n    mode        ol       opx          G\n"
+               "                 0     1.000 -702.50364\n"},
+  };
+  for (const auto& w : rows) {
+    SCOPED_TRACE(w.start);
+    const std::string path = std::string(w.start) + " 1029.1054 -0.1 0 30";
+    std::string px[2];
+    outcome o[2];
+    for (int k = 0; k < 2; ++k) {
+      o[k] = runcase("fract_porosity_0_two_phase_rock", "pg-fr.txt",
+                     {{rbi, k == 0 ? "rbi yes 0 1" : "rbi yes 1e-13 1"}, {fract, "fract yes ol 0 0 " + path}}, defaultguard,
+                     "pg-fr-px.txt", &px[k]);
+      EXPECT_EQ(o[k].status, 0) << o[k].err;
+    }
+    const std::string& out = o[0].out;
+    for (const char* never : {"runs out", "the path ends", "does not hold", "<--repeating", "losing", "BOMBED"})
+      EXPECT_EQ(out.find(never), std::string::npos) << never;
+    EXPECT_EQ(count(out, "<== step "), static_cast<std::size_t>(w.last + 1));
+    EXPECT_NE(out.find("<== step " + std::to_string(w.last) + " ="), std::string::npos);
+    const std::size_t step0 = out.find("<== step 0 =");
+    ASSERT_NE(step0, std::string::npos) << out;
+    EXPECT_NE(out.find(w.first, step0), std::string::npos) << out.substr(step0);
+    // batch 1 is opx alone at every step: ol's mode 0 beside opx's 1
+    EXPECT_EQ(count(out, "\n                 0     1.000 -"), static_cast<std::size_t>(w.last + 1));
+    const std::size_t end = out.rfind(boundary);
+    ASSERT_NE(end, std::string::npos) << out.substr(out.rfind("<== step "));
+    EXPECT_GT(end, out.rfind("<== step "));
+    EXPECT_EQ(count(out, "added q by batch 2"), 1u);
+    // at 1e-13: the same path after the repeated step 0
+    const std::size_t again = o[1].out.find("<--repeating first step");
+    ASSERT_NE(again, std::string::npos) << o[1].out;
+    EXPECT_EQ(withoutfract(out.substr(step0)), withoutfract(o[1].out.substr(o[1].out.find("<== step 0 =", again))));
+    EXPECT_EQ(steptable(px[0]), steptable(px[1]));
+  }
+}
+
 TEST(FractPath, TheFirstBoundaryIsThatOfTheRockAfterTheFirstFilling) {
   // The case fract_heated_melt_boundary_after_filling (a melt with olivine
   // heated at 8 kbar from 1850 C, olivine crystals leaving), worked out in
