@@ -164,7 +164,11 @@ void printfractstate(const fractstate& fs, std::string_view text) {
     addtoline(rl.compname[k], 12, names);
     addrealtoline(8, true, 12, m, fs.fractrest[k]);
     addrealtoline(8, true, 12, f, fs.fractcomp[k]);
-    addrealtoline(8, true, 12, a, (fs.fractrest[k] + fs.fractcomp[k]) / t);
+    // A bulk of no atoms (the run stops on it when the step is set up) has no shares.
+    if (t != 0)
+      addrealtoline(8, true, 12, a, (fs.fractrest[k] + fs.fractcomp[k]) / t);
+    else
+      addtoline("-", 12, a);
   }
   addrealtoline(8, true, 12, a, t);
   for (const std::string* s : {&names, &m, &f, &a}) putstr(0, *s, 1, mpx);

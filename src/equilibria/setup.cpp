@@ -72,6 +72,15 @@ void annotationswitches() {
   };
   consider(scr.calcah2o, "calcah2o", "a(H2O)", "H2O", tablepotentialkind::ah2o);
   consider(scr.calcmuo, "calcmuo", std::string(1, static_cast<char>(0xB5)) + "(O)", "O", tablepotentialkind::muo);
+  // c8 marks a mode table whose modes leave 0 to 1: a run of one
+  // assemblage without modes has none (a batch, a path or a minimisation may).
+  if (scr.c8 == yes && scr.batch != yes && scr.fractionation != yes && calcset.dogminflag != yes &&
+      calcset.usebulk != yes)
+    putstr(0, "c8: no range mark in this run (no modes)", 1, mcl);
+  if (scr.fractdebug == yes && scr.fractionation != yes)
+    putstr(0, "fractdebug: no trace in this run (no fractionation path)", 1, mcl);
+  if (scr.infolevel == 0 && scr.fractionation == yes)
+    putstr(0, "infolevel 0: run at level 1 (a fractionation path keeps its tables and files)", 1, mcl);
 }
 
 // Modes as unknowns, and mode isopleths.
@@ -205,6 +214,9 @@ void askinfolevel() {
   } else if (level < -1 || level > 4) {
     level = 1;
   }
+  // A fractionation path keeps its tables and files at every level: level
+  // 0, the quiet form of a Monte Carlo run or a minimisation grid, is level 1 there.
+  if (level == 0 && scr.fractionation == yes) level = 1;
 }
 
 int16 calcautovar() { return static_cast<int16>(systemrank() + 2 - (nss + npure) - nmu); }

@@ -537,7 +537,9 @@ void solvepoint(driver& dv) {
   if (dv.eqok && calcset.usebulk == yes) polish();
 }
 
-// The window (and with c8 the modes) of a solved point.
+// The window (and with c8 the modes) of a solved point. A fractionation
+// path judges its points' modes itself (a phase of the rock that runs out,
+// a boundary where the rock does not exist): c8 only marks their tables.
 void judgepoint(driver& dv) {
   if (!dv.eqok) {
     dv.eqgood = false;
@@ -547,7 +549,7 @@ void judgepoint(driver& dv) {
   const eqtables& q = eqtab;
   bool in = !q.xfree[1] || inrange(findp, dv.eqp);
   if (in) in = !q.xfree[2] || inrange(findt, dv.eqt);
-  if (in && scr.c8 == yes && calcset.usebulk == yes)
+  if (in && scr.c8 == yes && calcset.usebulk == yes && !dv.fractrun)
     for (int i = q.nx + 1; i <= q.nx + q.nmode && in; ++i)
       if (q.xvec[i] < 0 || q.xvec[i] > 1) {
         in = false;

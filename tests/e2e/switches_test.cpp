@@ -7,7 +7,8 @@
 // columns; at level 0 the comparison runs the other way). A text that only
 // the run with the switch writes (at level 0: only the run without it)
 // shows that the line took effect, so that two runs that both lost their
-// results cannot pass.
+// results cannot pass. A switch that cannot apply to a run says so in one
+// line, on the console and in the log, and leaves every file as it was.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ enum class relation {
   quieter,    // fewer lines, the results as they were
   quietgrid,  // a quiet minimisation: fewer -px lines, its progress grid for the tables
   identical,  // everything alike: the line says and does nothing
+  says,       // one line saying what the switch cannot do here; every file alike but for it in the log
 };
 
 struct switchrun {
@@ -82,7 +84,6 @@ const switchrun runs[] = {
     {"example_minimisation", "pg-mn.txt", "calcsv yes", relation::adds, "G          S          V"},
     {"gmin_grid", "pg-a.txt", "calcsv yes", relation::adds, "G          S          V"},
     // infolevel: more or fewer lines
-    {"example_fractionation", "pg-fr.txt", "infolevel 0", relation::quieter, "<== step 0 ="},
     {"example_fractionation", "pg-fr.txt", "infolevel 2", relation::adds, "starting guesses:"},
     {"example_fractionation", "pg-fr.txt", "infolevel 4", relation::adds, "difference with fd"},
     {"pseudo_modes_info", "pg-b.txt", "infolevel 2", relation::adds, "debugging information"},
@@ -105,7 +106,30 @@ const switchrun runs[] = {
     // the default written out
     {"example_solutions", "pg-ol.txt", "fract no", relation::identical, ""},
     {"example_minimisation", "pg-mn.txt", "fract no", relation::identical, ""},
+    // fractionation paths: fractdebug adds its traces (also before a stop
+    // on a bulk of no atoms), c8 marks a table whose modes leave 0 to 1
+    // (a phase that runs out, a point that is no boundary of the rock) and
+    // the path still judges those points; level 0 runs a path as level 1
+    {"example_fractionation", "pg-fr.txt", "fractdebug", relation::adds, "right at start"},
+    {"fract_modes_bulk_without_atoms", "pg-f.txt", "fractdebug", relation::adds, "right at start"},
+    {"fract_path", "pg-f.txt", "c8", relation::adds, "\xA5   mode        ss        pa          G"},
+    {"fract_boundary_of_no_rock", "pg-fr.txt", "c8", relation::adds, "\xA5   mode        ol       opx         q"},
+    {"example_fractionation", "pg-fr.txt", "infolevel 0", relation::says,
+     "infolevel 0: run at level 1 (a fractionation path keeps its tables and files)"},
+    {"fract_boundary_of_no_rock", "pg-fr.txt", "infolevel 0", relation::says,
+     "infolevel 0: run at level 1 (a fractionation path keeps its tables and files)"},
+    // switches that cannot apply
+    {"example_minimisation", "pg-mn.txt", "fractdebug", relation::says,
+     "fractdebug: no trace in this run (no fractionation path)"},
+    {"example_solutions", "pg-ol.txt", "c8", relation::says, "c8: no range mark in this run (no modes)"},
 };
+
+// The text without its first line `line`.
+std::string withoutline(std::string text, const std::string& line) {
+  const std::size_t at = text.find(line + "\n");
+  if (at != std::string::npos) text.erase(at, line.size() + 1);
+  return text;
+}
 
 TEST(Switches, AnAnnotationChangesNoResult) {
   for (const switchrun& r : runs) {
@@ -117,6 +141,20 @@ TEST(Switches, AnAnnotationChangesNoResult) {
     if (r.rel == relation::identical) {
       EXPECT_EQ(b.out, a.out);
       EXPECT_EQ(b.files, a.files);
+      continue;
+    }
+    if (r.rel == relation::says) {
+      const std::string line = r.shows;
+      const std::size_t at = b.out.find(line + "\n");
+      EXPECT_NE(at, std::string::npos) << b.out;
+      EXPECT_EQ(b.out.rfind(line), at);
+      EXPECT_EQ(alltext(a).find(line), std::string::npos);
+      ASSERT_EQ(b.files.size(), a.files.size());
+      for (const auto& [name, text] : a.files) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(b.files.count(name), 1u);
+        EXPECT_EQ(name == "pg-log.txt" ? withoutline(b.files.at(name), line) : b.files.at(name), text);
+      }
       continue;
     }
     // The text that shows the line took effect: where the switch adds it,
