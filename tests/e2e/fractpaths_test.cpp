@@ -836,6 +836,26 @@ TEST(FractPath, ARockStartingWithoutItsFractionatingPhaseRunsAsJustAbove0) {
     EXPECT_EQ(withoutfract(out.substr(step0)), withoutfract(o[1].out.substr(o[1].out.find("<== step 0 =", again))));
     EXPECT_EQ(steptable(px[0]), steptable(px[1]));
   }
+
+  // At a porosity of 0.05 the rock's olivine, 0, lies below the porosity:
+  // nothing leaves at any step (the bulk stays the opx's, 50 / 17 / 33,
+  // lost 0), and the path from 9 kbar runs as at a porosity of 0: a row for
+  // each of steps 0 to 9, then q's boundary at step 10.
+  std::string px;
+  const outcome o = runcase("fract_porosity_0_two_phase_rock", "pg-fr.txt",
+                            {{rbi, "rbi yes 0 1"}, {fract, "fract yes ol 0.05 0 9 1029.1054 -0.1 0 30"}}, defaultguard,
+                            "pg-fr-px.txt", &px);
+  EXPECT_EQ(o.status, 0) << o.err;
+  for (const char* never : {"runs out", "the path ends", "does not hold", "<--repeating", "losing", "BOMBED"})
+    EXPECT_EQ(o.out.find(never), std::string::npos) << never;
+  EXPECT_EQ(count(o.out, "<== step "), 11u);
+  EXPECT_NE(o.out.rfind(boundary), std::string::npos) << o.out;
+  const auto table = steptable(px);
+  ASSERT_EQ(table.size(), 11u) << px;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    EXPECT_NEAR(table[k][0], k < 10 ? 9 - 0.1 * k : 7.934, 1e-9) << k;
+    EXPECT_EQ(std::vector<double>(table[k].begin() + 2, table[k].end()), (std::vector<double>{50, 17, 33, 0})) << k;
+  }
 }
 
 TEST(FractPath, TheFirstBoundaryIsThatOfTheRockAfterTheFirstFilling) {
