@@ -72,10 +72,11 @@ class lastfit {
 };
 
 // The lines of an iteration whose solve left brackets of experiment s
-// unsolved (console, main output and log): per bracket the range searched
-// and the compositions its rows keep (from the a-x file or the bracket
-// lines, or as an earlier iteration solved them). The first of the run
-// comes after the answer to the number of iterations, on a line of its own.
+// unsolved (console, main output and log): per bracket its P and T, the
+// range searched and the compositions its rows keep (from the a-x file or
+// the bracket line, or as an earlier iteration solved them). The first of
+// the run comes after the answer to the number of iterations, on a line of
+// its own.
 void sayunsolved(int16 s, int16 iteration, const assunsolved& u, bool& said) {
   const xprec& e = lsq.xp[s];
   const bitset where = mconsole | mout | mlog;
@@ -87,12 +88,12 @@ void sayunsolved(int16 s, int16 iteration, const assunsolved& u, bool& said) {
   const asswindow w = calcasswindow(e);
   for (int16 i = 1; i <= u.count; ++i) {
     const brrec& b = e.br[u.br[i]];
-    std::string line =
-        u.solvep[i] ? "  for P in " + realstring(1, true, w.pmin) + " - " + realstring(1, true, w.pmax) + " kbar at " +
-                          wholestring(b.tk - kelvin) + " C"
-                    : "  for T in " + wholestring(w.tmin - kelvin) + " - " + wholestring(w.tmax - kelvin) + " C at " +
-                          pressuretext(b.pkbar) + " kbar";
-    if (eqtab.nx > 2) line += ": its rows keep";
+    std::string line = "  " + pressuretext(b.pkbar) + " kbar, " + wholestring(b.tk - kelvin) + " C: " +
+                       (u.solvep[i] ? "no P in " + realstring(1, true, w.pmin) + " - " + realstring(1, true, w.pmax) +
+                                          " kbar"
+                                    : "no T in " + wholestring(w.tmin - kelvin) + " - " + wholestring(w.tmax - kelvin) +
+                                          " C");
+    if (eqtab.nx > 2) line += "; its rows keep";
     for (int16 k = 3; k <= eqtab.nx; ++k) line += " " + eqtab.xname[k] + " " + realstring(4, true, b.xyz[k - 2]);
     putstr(0, line, 1, where);
   }

@@ -306,7 +306,8 @@ assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
       solvedlast = false;
       continue;
     }
-    const bool solvep = mode == 2 && solvesforp(e, br);
+    const brrec& next = e.br[br + 1];
+    const bool solvep = mode == 2 && br < e.nbr && next.ppair && !next.tpair;
     note.at(b.pkbar, b.tk);  // the bracket's own P and T
     solvedlast = solvebracket(s, br, mode, solvep, solve);
     if (solvedlast) {

@@ -137,11 +137,6 @@ assunsolved calcass(int16 s, int16 mode, bool print);
 // The same with the solver of the run's problem given (nle's result code;
 // the run's own is the equilibria's nle).
 assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)());
-// Whether calcass solves bracket br for P: it and the next bracket form a
-// pair at one T but not at one P.
-inline bool solvesforp(const xprec& e, int16 br) {
-  return br < e.nbr && e.br[br + 1].ppair && !e.br[br + 1].tpair;
-}
 // The window of calcass from the brackets (P kbar, T K).
 struct asswindow {
   real pmin, pmax, tmin, tmax;

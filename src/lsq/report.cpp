@@ -149,9 +149,8 @@ void keptcompositions(int16 s, const std::vector<brrec>& rows) {
     bool differ = false;
     for (int16 k = 1; k <= eqtab.nx - 2; ++k) differ = differ || std::fabs(b.xyz[k] - rows[br].xyz[k]) > 0.00005L;
     if (!differ) continue;
-    // the pair's T, or the P at which T was solved
-    std::string line = "  the fit's rows at " +
-                       (solvesforp(e, br) ? wholestring(b.tk - kelvin) + " C" : pressuretext(b.pkbar) + " kbar") + " kept";
+    std::string line =
+        "  the fit's rows at " + pressuretext(b.pkbar) + " kbar, " + wholestring(b.tk - kelvin) + " C kept";
     for (int16 k = 3; k <= eqtab.nx; ++k) line += " " + eqtab.xname[k] + " " + realstring(4, true, rows[br].xyz[k - 2]);
     putstr(0, line, 1, mreport);
   }
@@ -170,7 +169,8 @@ void experimentequilibrium(int16 s) {
   if (e.unknowncomps) head += " (unknown comps) ";
   putstr(1, head + " (" + e.label + ")", 1, mreport);
   setupxpphases(s);
-  const std::vector<brrec> rows(e.br, e.br + e.nbr + 1);
+  // the brackets as the last iteration's rows had them, before the solve below
+  const std::vector<brrec> rows = e.unknowncomps ? std::vector<brrec>(e.br, e.br + e.nbr + 1) : std::vector<brrec>();
   calcass(s, e.unknowncomps || e.varcode != 2 ? 2 : 3, true);
   if (e.unknowncomps) keptcompositions(s, rows);
   for (int16 i = 0; i < e.nreac; ++i) {
