@@ -4,18 +4,19 @@ with solution phases: the rows, the fit at each iteration and the report's
 equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
 refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant,
 refit_unknowncomps_pair_in_p_first_iteration (and _ten_iterations),
-refit_kind_word_univariant_invariant and the cases of ferropericlase with
-calorimetric end-members (refit_unknowncomps_solved_with_last_fit,
-refit_unknowncomps_solve_fails_first_iteration); after the last of two or
-more iterations, how far the fit still moves. It
-shares no code with the program; run it by hand when a case is (re)made and
+refit_kind_word_univariant_invariant, refit_formula_amounts_as_written and
+the cases of ferropericlase with calorimetric end-members
+(refit_unknowncomps_solved_with_last_fit,
+refit_unknowncomps_solve_fails_first_iteration and _ten_iterations); after
+the last of two or more iterations, how far the fit still moves. It shares
+no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
     CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
           (1, 2 and 10 iterations), invariant, zerodof (refit_zero_dof_calorimetry and
           refit_zero_dof_pair), fourdecimal (refit_four_decimal_formula), fp (the
-          ferropericlase cases); all without
+          ferropericlase cases), amounts (refit_formula_amounts_as_written); all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
