@@ -4,9 +4,11 @@
 // went in.
 #include <cmath>
 
+#include "common/eqtables.hpp"
 #include "common/io.hpp"
 #include "control/variables.hpp"
 #include "lsq/lsq.hpp"
+#include "thermo/dataset.hpp"
 #include "thermo/phaserec.hpp"
 #include "thermo/thermo.hpp"
 
@@ -41,15 +43,78 @@ void logequilibrium(int16 s) {
   putstr(0, "", 1, mlog);
 }
 
+// The enthalpies of the last fit in every end-member record, those in use
+// back when it ends. A calorimetric end-member is in use as measured until
+// the last iteration, but compositions solved with it would be those of
+// another point than the fit's: the rows must carry the compositions of the
+// fit's own point, or the iterations do not come to a fit that agrees with
+// itself. During the assembly theta still holds the fit of the iteration
+// before (the solve comes after it).
+class lastfit {
+ public:
+  explicit lastfit(bool active) : active_(active) {
+    if (!active_) return;
+    for (int16 k = 1; k <= nemds; ++k) {
+      saved_[k] = lsq.tda[k].enthalpy;
+      lsq.tda[k].enthalpy = lsq.theta[k];
+    }
+  }
+  ~lastfit() {
+    if (!active_) return;
+    for (int16 k = 1; k <= nemds; ++k) lsq.tda[k].enthalpy = saved_[k];
+  }
+  lastfit(const lastfit&) = delete;
+  lastfit& operator=(const lastfit&) = delete;
+
+ private:
+  bool active_;
+  real saved_[maxntp + 1];
+};
+
+// The lines of an iteration whose solve left brackets of experiment s
+// unsolved (console, main output and log): per bracket its P and T, the
+// range searched and the compositions its rows keep (from the a-x file or
+// the bracket line, or as an earlier iteration solved them). The first of
+// the run comes after the answer to the number of iterations, on a line of
+// its own.
+void sayunsolved(int16 s, int16 iteration, const assunsolved& u, bool& said) {
+  const xprec& e = lsq.xp[s];
+  const bitset where = mconsole | mout | mlog;
+  putstr(iteration == 1 && !said ? 1 : 0,
+         "iteration " + wholestring(iteration) + ": experiment " + wholestring(s) + " (" + trimblanks(e.label) +
+             ") not solved",
+         1, where);
+  said = true;
+  const asswindow w = calcasswindow(e);
+  for (int16 i = 1; i <= u.count; ++i) {
+    const brrec& b = e.br[u.br[i]];
+    std::string line = "  " + pressuretext(b.pkbar) + " kbar, " + wholestring(b.tk - kelvin) + " C: " +
+                       (u.solvep[i] ? "no P in " + realstring(1, true, w.pmin) + " - " + realstring(1, true, w.pmax) +
+                                          " kbar"
+                                    : "no T in " + wholestring(w.tmin - kelvin) + " - " + wholestring(w.tmax - kelvin) +
+                                          " C");
+    if (eqtab.nx > 2) line += "; its rows keep";
+    for (int16 k = 3; k <= eqtab.nx; ++k) line += " " + eqtab.xname[k] + " " + realstring(4, true, b.xyz[k - 2]);
+    putstr(0, line, 1, where);
+  }
+}
+
 // Step 3: the activities of the experiment's phases at every bracket; a
 // floating-point stop names the experiment, the phase and the bracket's P
-// and T.
-void experimentactivities(int16 s, int16 iteration) {
+// and T. Unknown compositions are solved, and the activities taken from
+// them, with the last fit (from the second iteration on; the first starts
+// from the enthalpies as read).
+void experimentactivities(int16 s, int16 iteration, bool& said) {
   xprec& e = lsq.xp[s];
   if (e.multi) {
+    const bool solve = e.unknowncomps && (e.noxyz || iteration > 1);
+    const lastfit fit(solve && iteration > 1);
     trapnote note(notetext() << "while setting up the phases of experiment " << s);
     setupxpphases(s);
-    if (e.unknowncomps && (e.noxyz || iteration > 1)) calcass(s, 2, rfp.lsqinfolevel > 2);
+    if (solve) {
+      const assunsolved u = calcass(s, 2, rfp.lsqinfolevel > 2);
+      if (u.count > 0) sayunsolved(s, iteration, u, said);
+    }
     note.say(notetext() << "while computing the activities of experiment " << s, "");
     for (int16 i = 1; i <= e.nbr; ++i) {
       note.at(e.br[i].pkbar, e.br[i].tk);
@@ -220,6 +285,7 @@ void assemble(int16 iteration) {
   if (iteration > 1) refreshcalorimetry();
   fluidtype = ih2oco2;
   int16 q = lsq.nxprow0;
+  bool said = false;  // an unsolved experiment said
   for (int16 s = 1; s <= lsq.nrowsmax - lsq.nxprow0; ++s) {
     xprec& e = lsq.xp[s];
     curexpt = s;
@@ -227,7 +293,7 @@ void assemble(int16 iteration) {
     e.nofluid = ih2o == 0 && ico2 == 0;
     xpcrd = e.crdhyd;
     if (rfp.lsqinfolevel > 1) logequilibrium(s);
-    if (e.ireac == 1) experimentactivities(s, iteration);
+    if (e.ireac == 1) experimentactivities(s, iteration, said);
     if (rfp.lsqinfolevel != 1) logactivities(s);
     e.row = 0;
     if (e.nbr > 0 || e.used) recordrow(s, q);  // a used record without brackets stops there

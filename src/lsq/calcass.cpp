@@ -191,6 +191,7 @@ void storebracket(int16 s, int16 br, real P, real T, bool compositions) {
     brrec& b = lsq.xp[s + i].br[br];
     b.calcp = P;
     b.calct = T;
+    b.xyzsolved = compositions;
     if (compositions)
       for (int16 k = 3; k <= eqtab.nx; ++k) b.xyz[k - 2] = eqtab.xvec[k];
   }
@@ -201,6 +202,7 @@ void sharecompositions(int16 s, int16 from, int16 to) {
   for (int16 i = 0; i < lsq.xp[s].nreac; ++i) {
     brrec* br = lsq.xp[s + i].br;
     for (int16 k = 1; k <= eqtab.nx - 2; ++k) br[to].xyz[k] = br[from].xyz[k];
+    br[to].xyzsolved = br[from].xyzsolved;
   }
 }
 
@@ -262,9 +264,9 @@ void saykindword(int16 s, int v, int before) {
   putstr(before, line, 1, mout | mlog);
 }
 
-void calcass(int16 s, int16 mode, bool print) { calcass(s, mode, print, nle); }
+assunsolved calcass(int16 s, int16 mode, bool print) { return calcass(s, mode, print, nle); }
 
-void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
+assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   const modeguard guard(nlecalc);
   xprec& e = lsq.xp[s];
   // the solution phases and the pure phases of positive activity
@@ -284,8 +286,9 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   if (const int v = equilibriumvariance(); v != (mode == 2 ? 1 : 2)) {
     saykindword(s, v, 0);
     for (int16 br = 1; br <= e.nbr; ++br) storebracket(s, br, 0, kelvin, false);
-    return;
+    return {};
   }
+  assunsolved unsolved;
   brrec& slot = e.br[e.nbr + 1];
   slot = brrec{};
   slot.pkbar = e.br[e.nbr].pkbar;
@@ -313,8 +316,12 @@ void calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
     } else {
       storebracket(s, br, 0, kelvin, false);
       if (print) putstr(0, notconvergedline(mode, solvep, b.pkbar, b.tk, w), 1, mout | mlog);
+      ++unsolved.count;
+      unsolved.br[unsolved.count] = br;
+      unsolved.solvep[unsolved.count] = solvep;
     }
   }
+  return unsolved;
 }
 
 }  // namespace pg

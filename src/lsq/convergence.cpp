@@ -8,6 +8,7 @@
 // sqrt(d' C^-1 d) with C^-1 = X'WX / f (f the variance factor), which for a
 // single enthalpy is |d| / sd and weighs a combination as well determined as
 // an enthalpy of reaction by its own, smaller, sd.
+#include <algorithm>
 #include <cmath>
 
 #include "common/io.hpp"
@@ -49,16 +50,32 @@ void fittrack::add(const real* theta, real sigfit) {
   sigfitnow = sigfit;
 }
 
+bool rowsfollowfit() {
+  for (int16 s = 1; s <= lsq.nexp; ++s) {
+    const xprec& e = lsq.xp[s];
+    if (e.multi && e.unknowncomps && e.used && e.row != 0) return true;
+  }
+  return false;
+}
+
 fitrest judgefit(const fittrack& t) {
   fitrest res;
-  if (t.count < 2) return res;  // no change to judge
+  if (t.count < 2) {
+    // no change to judge: the rows of the next iteration are this one's
+    // unless they follow the fit
+    res.converged = !t.rowsfollow;
+    return res;
+  }
   real d[maxntp + 1], e[maxntp + 1];
+  real largest = 0;  // kJ
   for (int16 j = 1; j <= nemds; ++j) {
     d[j] = t.now[j] - t.before[j];
     e[j] = t.before[j] - t.older[j];
+    largest = std::max(largest, std::fabs(d[j]));
   }
   res.dsigfit = t.sigfitnow - t.sigfitbefore;
   res.step = std::sqrt(covarianceproduct(d, d));
+  if (!(largest > kjnoise)) return res;  // nothing moved
   if (t.count >= 3) {
     const real ee = covarianceproduct(e, e);
     res.ratioknown = ee > 0;
@@ -77,6 +94,13 @@ fitrest judgefit(const fittrack& t) {
 
 void saynotconverged(const fitrest& fit, int16 iterations) {
   if (fit.converged) return;
+  const bitset where = mconsole | mout | mlog;
+  const std::string goon = "go on from " + filenameof("ds-em", rfp.emsuffix.str() + "-i");
+  if (iterations < 2) {
+    putstr(0, "not converged after 1 iteration: the compositions of its rows", 1, where);
+    putstr(0, "  were not solved with its fit; " + goon, 1, where);
+    return;
+  }
   std::string verdict;
   if (iterations < 3)
     verdict = "one change does not show how far it goes";
@@ -86,8 +110,7 @@ void saynotconverged(const fitrest& fit, int16 iterations) {
     verdict = "the changes do not shrink";
   std::string onward = "  ";
   if (fit.ratioknown) onward += "(" + realstring(2, false, fit.ratio) + " of the change before); ";
-  onward += "go on from " + filenameof("ds-em", rfp.emsuffix.str() + "-i");
-  const bitset where = mconsole | mout | mlog;
+  onward += goon;
   putstr(0, "not converged after " + wholestring(iterations) + " iterations: " + verdict, 1, where);
   putstr(0,
          "  the last changed sigfit by " + realstring(2, false, fit.dsigfit) + " and the fitted enthalpies by " +

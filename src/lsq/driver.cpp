@@ -103,6 +103,7 @@ void refititerations(int16 n) {
     track.add(lsq.theta, std::sqrt(lsq.sigfit2));
     updateendmembers(i == n);
   }
+  track.rowsfollow = rowsfollowfit();
   saynotconverged(judgefit(track), n);
 }
 

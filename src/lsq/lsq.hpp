@@ -119,14 +119,24 @@ struct modeguard {
 void setupxpphases(int16 s);
 emvector bracketaxp(int16 phase, const eqvector& x, real P, real T);
 void calcaxp(int16 s, int16 br);
+// What calcass left unsolved: the brackets it gave the solver in vain
+// (their calculated P 0 and T 273 K, their compositions as they were), each
+// with whether P was sought (a pair at one T) or T. None when the phases
+// leave the equilibrium a variance its word does not fit: that is said
+// apart (saykindword) and no bracket goes to the solver.
+struct assunsolved {
+  int16 count = 0;
+  int16 br[maxnb + 1]{};
+  bool solvep[maxnb + 1]{};
+};
 // Solves the brackets of record s: mode 2 for T (or P for a pair at one T),
 // mode 3 the compositions at the brackets' P and T; with print its table.
 // A floating-point stop names the experiment and the P and T of the bracket
 // being solved.
-void calcass(int16 s, int16 mode, bool print);
+assunsolved calcass(int16 s, int16 mode, bool print);
 // The same with the solver of the run's problem given (nle's result code;
 // the run's own is the equilibria's nle).
-void calcass(int16 s, int16 mode, bool print, int16 (*solve)());
+assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)());
 // The window of calcass from the brackets (P kbar, T K).
 struct asswindow {
   real pmin, pmax, tmin, tmax;
@@ -165,37 +175,50 @@ int16 iterationsasked(int16 answer);
 // and sd in use of every end-member; after the last, the lines of a fit not
 // at rest (saynotconverged).
 void refititerations(int16 n);
-// The fitted enthalpies (1..nemds) and sigfit of the last three solves.
+// The fitted enthalpies (1..nemds) and sigfit of the last three solves;
+// rowsfollow: rows of the fit rest on compositions that each iteration
+// solves anew with the fit before it (rowsfollowfit).
 struct fittrack {
   int16 count = 0;
   real older[maxntp + 1]{}, before[maxntp + 1]{}, now[maxntp + 1]{};
   real sigfitbefore = 0, sigfitnow = 0;
+  bool rowsfollow = false;
   void add(const real* theta, real sigfit);
 };
+// Whether a row of the last assembly comes from an experiment whose
+// compositions are unknown: its rows change with the enthalpies, so one
+// iteration leaves them resting on compositions not solved with its fit.
+bool rowsfollowfit();
 // A change of the fitted enthalpies below this many sd that does not shrink
 // is the rounding of the solves (the compositions are solved to a
 // tolerance), not a move of the fit.
 constexpr real stepnoise = 1e-3L;
+// Nor is a change of no fitted enthalpy by more than this many kJ, whatever
+// their sds: far below what any table or file shows (0.01 kJ), far above
+// the rounding of the solves. It is the measure where the sds are 0 (data
+// fitted exactly), and a change divided by them none.
+constexpr real kjnoise = 1e-6L;
 // A fit has come to rest when it has at most this many sd still to go.
 constexpr real togotolerance = 0.1L;
 // What the last two changes say, each measured against the fitted
 // enthalpies' sds taken together (sqrt(d' C^-1 d), C their covariance, from
 // the rows of the last solve): step the last change, ratio its projection
 // on the change before over that one's length squared, togo =
-// step / (1 - ratio) when ratio < 1. Converged: no change to judge (one
-// iteration), togo within togotolerance, or, where one change alone (two
-// iterations) or changes that do not shrink say nothing of the distance, a
-// step within stepnoise.
+// step / (1 - ratio) when ratio < 1. Converged: one iteration whose rows do
+// not follow the fit, no enthalpy changed by more than kjnoise, togo within
+// togotolerance, or, where one change alone (two iterations) or changes
+// that do not shrink say nothing of the distance, a step within stepnoise.
 struct fitrest {
   bool converged = true;
   bool ratioknown = false;
   real dsigfit = 0, step = 0, ratio = 0, togo = 0;
 };
 fitrest judgefit(const fittrack& t);
-// Three lines on the console, the main output and the log when the fit has
-// not converged: the last change of sigfit and of the fitted enthalpies,
-// how far the fit still has to go, and how to go on (another run from the
-// refined end-member file).
+// The lines on the console, the main output and the log when the fit has
+// not converged: after one iteration that its rows' compositions are not
+// those of its fit; after more, the last change of sigfit and of the fitted
+// enthalpies and how far the fit still has to go; and how to go on
+// (another run from the refined end-member file).
 void saynotconverged(const fitrest& r, int16 iterations);
 // The enthalpies and sd in use after an iteration: a calorimetric end-member
 // (sd read below 99) keeps what was read until the last iteration; the last

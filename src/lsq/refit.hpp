@@ -85,6 +85,10 @@ struct brrec {
   real calct, calcp;       // equilibrium T (K) and P (kbar) with the refined data; T 273 K or
                            // below marks a calculation that failed
   real sdtcalc, sdpcalc;   // their sd from sd(dh)
+  // Unknown compositions: xyz was solved at this bracket by the last solve
+  // of its experiment (the first line's, for the second line of a pair),
+  // not kept from before (the a-x file, the bracket line, an earlier solve).
+  bool xyzsolved;
 };
 
 struct xprec {

@@ -4,8 +4,11 @@
 // fit, the equilibrium of each bracket with the refined data and its table;
 // the typeset tables go to the log, and the refined dataset ends the report.
 #include <cmath>
+#include <vector>
 
+#include "common/eqtables.hpp"
 #include "common/io.hpp"
+#include "control/variables.hpp"
 #include "lsq/lsq.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phaserec.hpp"
@@ -131,6 +134,28 @@ void bracketsolutions(int16 s) {
   }
 }
 
+// Under the table of an experiment of unknown compositions, a line for each
+// bracket the table shows solved whose rows kept their compositions in the
+// last iteration (its solve failed there, or none was made: the compositions
+// of the a-x file or the bracket line) and differ from the table's at its 4
+// decimals: the table shows the point of the refined data, and the rows
+// what the fit used.
+void keptcompositions(int16 s, const std::vector<brrec>& rows) {
+  const xprec& e = lsq.xp[s];
+  for (int16 br = 1; br <= e.nbr; ++br) {
+    const brrec& b = e.br[br];
+    // the second line of a pair is not solved apart
+    if (!b.xyzsolved || b.tpair || b.ppair || rows[br].xyzsolved) continue;
+    bool differ = false;
+    for (int16 k = 1; k <= eqtab.nx - 2; ++k) differ = differ || std::fabs(b.xyz[k] - rows[br].xyz[k]) > 0.00005L;
+    if (!differ) continue;
+    std::string line =
+        "  the fit's rows at " + pressuretext(b.pkbar) + " kbar, " + wholestring(b.tk - kelvin) + " C kept";
+    for (int16 k = 3; k <= eqtab.nx; ++k) line += " " + eqtab.xname[k] + " " + realstring(4, true, rows[br].xyz[k - 2]);
+    putstr(0, line, 1, mreport);
+  }
+}
+
 // An experiment with reaction lines: its equilibria solved with the refined
 // data, with their table; no sd of P or T.
 void experimentequilibrium(int16 s) {
@@ -144,7 +169,10 @@ void experimentequilibrium(int16 s) {
   if (e.unknowncomps) head += " (unknown comps) ";
   putstr(1, head + " (" + e.label + ")", 1, mreport);
   setupxpphases(s);
+  // the brackets as the last iteration's rows had them, before the solve below
+  const std::vector<brrec> rows = e.unknowncomps ? std::vector<brrec>(e.br, e.br + e.nbr + 1) : std::vector<brrec>();
   calcass(s, e.unknowncomps || e.varcode != 2 ? 2 : 3, true);
+  if (e.unknowncomps) keptcompositions(s, rows);
   for (int16 i = 0; i < e.nreac; ++i) {
     xprec& ei = lsq.xp[s + i];
     for (int16 br = 1; br <= ei.nbr; ++br) ei.br[br].sdtcalc = ei.br[br].sdpcalc = 0;

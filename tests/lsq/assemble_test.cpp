@@ -217,6 +217,77 @@ TEST_F(AssembleTest, RowsOfAnEquilibriumOfUnknownCompositions) {
   EXPECT_EQ(lsq.x[14][8], 1);
 }
 
+// From the second iteration the compositions of experiments 6 and 7 are
+// solved with the fit of the iteration before, every enthalpy as fitted,
+// though pa, pb and pc are calorimetric and in use as measured: the pair at
+// 8 kbar is solved once for T, where e^(-(G_pa - G_pc)/RT) + e^(-(G_pb -
+// G_pc)/RT) = 1 with G_pa - G_pc = dHa + 0.01 T + 0.05 P and G_pb - G_pc =
+// dHb + 0.008 T + 0.03 P (kJ), x(pp) = a(pb) (bisection in T, independently
+// of the program). The enthalpies in use and the calorimetry rows stay as
+// measured.
+TEST_F(AssembleTest, CompositionsSolvedWithTheLastFit) {
+  const struct {
+    real pa, pb, pc;  // the last fit (kJ)
+    real T, x;
+  } cases[] = {
+      {-1503.00L, -1503.30L, -1500.00L, 900.563019L, 0.574927L},  // as measured: dHa -3, dHb -3.3
+      {-1502.60L, -1503.80L, -1500.00L, 941.254753L, 0.602125L},  // dHa -2.6, dHb -3.8
+      {-1503.00L, -1503.30L, -1500.30L, 806.258949L, 0.576682L},  // dHa -2.7, dHb -3.0
+  };
+  ASSERT_EQ(assemblewith(xpA), "no stop");
+  qr();
+  updateendmembers(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pc);
+    lsq.theta[6] = c.pa;
+    lsq.theta[7] = c.pb;
+    lsq.theta[8] = c.pc;
+    assemble(2);
+    EXPECT_NEAR(lsq.xp[6].br[1].calct, c.T, 1e-3L);
+    for (int16 s : {6, 7})
+      for (int16 i = 1; i <= 2; ++i) {
+        const brrec& b = lsq.xp[s].br[i];
+        EXPECT_NEAR(b.xyz[1], c.x, 1e-6L) << s << " " << i;
+        EXPECT_NEAR(b.a[2], c.x, 1e-6L) << s << " " << i;
+        EXPECT_NEAR(b.a[1], 1 - c.x, 1e-6L) << s << " " << i;
+      }
+    const char* read[] = {"-1503.00", "-1503.30", "-1500.00"};
+    for (int16 k = 6; k <= 8; ++k) {
+      real h = 0;
+      std::string m;
+      ASSERT_TRUE(word2real(read[k - 6], h, m));
+      EXPECT_EQ(lsq.tda[k].enthalpy, h) << lsq.tda[k].name;
+      EXPECT_EQ(lsq.y[k - 2], h) << lsq.tda[k].name;  // rows 4 to 6: pa, pb, pc
+    }
+  }
+}
+
+// A composition solve that fails is said with its experiment and iteration,
+// per bracket its P and T, the range searched and what its rows keep: here
+// the pp loop at 1600 and 1700 C, whose window (1000 - 2300 C) misses the
+// equilibrium at 627.6 C; in the first iteration each line is solved apart.
+TEST_F(AssembleTest, FailedSolveSaid) {
+  ::testing::internal::CaptureStdout();
+  const std::string stop = readinputs(oxcalA +
+                                      "1 pp pc univariant unknowncomps\n2 1.0 pp hot\npa pc\n-1 1\npb pc\n-1 1\n"
+                                      "0 8.0 1600 0\n1 8.0 1700 0\n-1\n0\n");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(stop, "no stop");
+  openlog();
+  outchannels |= mconsole;
+  ::testing::internal::CaptureStdout();
+  assemble(1);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  outchannels = 0;
+  const std::string want =
+      "\niteration 1: experiment 1 (pp hot) not solved\n"
+      "  8.0 kbar, 1600 C: no T in 1000 - 2300 C; its rows keep x(pp) 0.5000\n"
+      "  8.0 kbar, 1700 C: no T in 1000 - 2300 C; its rows keep x(pp) 0.5000\n";
+  EXPECT_EQ(console, want);
+  EXPECT_NE(logtext().find(want), std::string::npos) << logtext();
+  for (int16 i = 1; i <= 2; ++i) EXPECT_FALSE(lsq.xp[1].br[i].xyzsolved) << i;
+}
+
 }  // namespace
 
 }  // namespace pg::lsqtest

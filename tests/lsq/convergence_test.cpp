@@ -93,6 +93,56 @@ TEST_F(ConvergenceTest, DistanceStillToGo) {
   }
 }
 
+// One iteration leaves nothing to measure: its fit is the answer when its
+// rows are those of every later iteration, and not when they rest on
+// compositions that the next iteration solves anew with the fit. From two
+// iterations on the rows' kind changes nothing of the measure.
+TEST_F(ConvergenceTest, OneIterationFollowsTheRows) {
+  for (bool follow : {false, true}) {
+    fittrack t;
+    t.rowsfollow = follow;
+    real h[3] = {0, -2000, -1000};
+    t.add(h, 1);
+    EXPECT_EQ(judgefit(t).converged, !follow) << follow;
+    h[2] += 0.02L;
+    t.add(h, 1);
+    const fitrest r = judgefit(t);
+    EXPECT_FALSE(r.converged) << follow;
+    EXPECT_NEAR(r.step, 0.02L * unit, 1e-9L) << follow;
+  }
+}
+
+// Data fitted exactly: sigfit2 is 0 but for rounding (1e-32 as an exact fit
+// of five enthalpies left it), so the fit's sds are 0 and a change of the
+// rounding of the solves (1e-15 kJ) measures 1e-15 sqrt(100.01) / 1e-16 = 100
+// sd. No enthalpy moved by more than kjnoise (1e-6 kJ): the fit is at rest,
+// whatever the sds; a change beyond it is measured as before.
+TEST_F(ConvergenceTest, NoMoveInKilojoules) {
+  struct kcase {
+    real sigfit2, move;
+    bool converged;
+  } cases[] = {
+      {1.2326e-32L, 1e-15L, true},
+      {1.2326e-32L, 0.9e-6L, true},
+      {1.2326e-32L, 2e-6L, false},
+      {1e-12L, 5e-7L, true},
+      // sds that measure: 0.9e-6 kJ on H2 is 0.9e-6 x 10.0005 sd, within stepnoise either way
+      {1, 0.9e-6L, true},
+      {1, 0.02L, false},
+  };
+  for (const kcase& c : cases) {
+    lsq.sigfit2 = c.sigfit2;
+    for (int16 iterations : {2, 3}) {
+      std::vector<real> moves(static_cast<std::size_t>(iterations - 1), c.move);
+      const fitrest r = judge(moves);
+      EXPECT_EQ(r.converged, c.converged) << c.sigfit2 << " " << c.move << " " << iterations;
+      // the step in sd stands as measured (to 1 %: 1e-15 kJ on -1000 kJ is a few units of the last place)
+      const real step = c.move * unit / std::sqrt(c.sigfit2);
+      EXPECT_NEAR(r.step, step, 0.01L * step) << c.sigfit2 << " " << c.move;
+    }
+  }
+}
+
 // The length of a change is taken in the covariance of the fit: scaled by
 // the variance factor sigfit2 (sd of 2 units, half the length), by 1 without
 // a degree of freedom; and a change along a well determined combination
@@ -145,6 +195,18 @@ TEST_F(ConvergenceTest, Lines) {
     outchannels = 0;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.lines);
   }
+  // one iteration whose rows follow the fit: no change to give, only why
+  fittrack t;
+  t.rowsfollow = true;
+  real h[3] = {0, -2000, -1000};
+  t.add(h, 1);
+  outchannels = mconsole;
+  ::testing::internal::CaptureStdout();
+  saynotconverged(judgefit(t), 1);
+  outchannels = 0;
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "not converged after 1 iteration: the compositions of its rows\n"
+            "  were not solved with its fit; go on from ds-emr-i.txt\n");
 }
 
 }  // namespace

@@ -3,16 +3,20 @@
 with solution phases: the rows, the fit at each iteration and the report's
 equilibrium of the cases refit_unknowncomps_pair_code0_first / _code1_first,
 refit_reaction_line_pair_calc, refit_kind_word_divariant_univariant,
-refit_unknowncomps_pair_in_p_first_iteration (and _ten_iterations) and
-refit_kind_word_univariant_invariant; after the last of two or more
-iterations, how far the fit still moves. It
-shares no code with the program; run it by hand when a case is (re)made and
+refit_unknowncomps_pair_in_p_first_iteration (and _ten_iterations),
+refit_kind_word_univariant_invariant, refit_formula_amounts_as_written and
+the cases of ferropericlase with calorimetric end-members
+(refit_unknowncomps_solved_with_last_fit,
+refit_unknowncomps_solve_fails_first_iteration and _ten_iterations); after
+the last of two or more iterations, how far the fit still moves. It shares
+no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
     python3 refit_pairs_reference.py [CASE]
     CASE: unknowncomps (both orders of the pair), calc, divariantword, firstpairp
           (1, 2 and 10 iterations), invariant, zerodof (refit_zero_dof_calorimetry and
-          refit_zero_dof_pair), fourdecimal (refit_four_decimal_formula); all without
+          refit_zero_dof_pair), fourdecimal (refit_four_decimal_formula), fp (the
+          ferropericlase cases), amounts (refit_formula_amounts_as_written); all without
 
 Formulas (kJ, K, kbar; R = 0.0083144):
 - Every end-member has G = H - T S + P V (no heat capacity, expansion or
@@ -36,10 +40,15 @@ Formulas (kJ, K, kbar; R = 0.0083144):
 - Unknown compositions (from the second iteration, or the first when the
   bracket lines carry none): at each bracket the univariant equilibrium of
   the experiment is solved, for T at its P (for P at its T in a pair in P),
-  with the enthalpies in use; a pair is solved once, in every iteration the
-  first included, and both its lines share the solved point's composition
-  (they share the P of a pair in T, or the T of a pair in P, where the
-  equilibrium is one point).
+  with the fit of the iteration before (every enthalpy as last fitted, the
+  calorimetric ones too; the first iteration with the enthalpies as read);
+  a pair is solved once, in every iteration the first included, and both
+  its lines share the solved point's composition (they share the P of a
+  pair in T, or the T of a pair in P, where the equilibrium is one point).
+- Where a case gives a window: the point is sought in P within pmin - dp ..
+  pmax + dp, dp = 0.05 (pmin + pmax) + 11 kbar over the experiment's
+  brackets (in T within tmin - 600 .. tmax + 600 K, at least 373 K); a point
+  outside it is not solved, and the lines keep the compositions they had.
 """
 import sys
 
@@ -120,6 +129,73 @@ def equilibrium(case, reactions, H, P, T, solvep):
     return v, x
 
 
+def pairpoint(case, reactions, H, P, T, solvep, window):
+    """The point of a binary solution of one site with a pure phase for each end-member (two
+    reactions, each of one solution end-member to a pure phase): a(A) + a(B) = 1 with
+    a = exp(dG/RT) from each reaction, sought by bisection in P (or T) over the window; None
+    when the sum does not pass 1 inside it. Returns (P or T, x = a(B))."""
+    lo, hi = window
+
+    def parts(v):
+        PP, TT = (v, T) if solvep else (P, v)
+        a = {}
+        for r in reactions:
+            (e, n), = [(e, n) for e, n in r.items() if n < 0 and e in case.sites[:2]]
+            a[e] = mp.e**(dG(case, r, H, PP, TT) / (R * TT) / -n)
+        return a
+
+    def f(v):
+        return sum(parts(v).values()) - 1
+    flo, fhi = f(lo), f(hi)
+    if flo * fhi > 0:
+        return None
+    for _ in range(200):
+        mid = (lo + hi) / 2
+        fm = f(mid)
+        if fm * flo > 0:
+            lo, flo = mid, fm
+        else:
+            hi = mid
+    v = (lo + hi) / 2
+    return v, parts(v)[case.sites[1]]
+
+
+def exchangepoint(case, reactions, H, T, window):
+    """The point in P at T of a binary solution of one site (A, B) where one reaction is A = B
+    and the other makes a pure phase: A = B fixes x(P) = 1/(1 + exp(dG/RT)), and P is where the
+    other reaction's dG + R T ln K is 0, by bisection over the window (None without a sign
+    change there). Returns (P, x)."""
+    a, b, _ = case.sites
+    (ex,) = [r for r in reactions if set(r) == {a, b}]
+    (other,) = [r for r in reactions if r is not ex]
+    sign = 1 if ex[b] > 0 else -1  # dG of A -> B
+
+    def x(P):
+        return 1 / (1 + mp.e**(sign * dG(case, ex, H, P, T) / (R * T)))
+
+    def f(P):
+        return dG(case, other, H, P, T) + R * T * lnk(case, other, x(P))
+    lo, hi = window
+    flo, fhi = f(lo), f(hi)
+    if flo * fhi > 0:
+        return None
+    for _ in range(200):
+        mid = (lo + hi) / 2
+        fm = f(mid)
+        if fm * flo > 0:
+            lo, flo = mid, fm
+        else:
+            hi = mid
+    P = (lo + hi) / 2
+    return P, x(P)
+
+
+def window(brs):
+    ps, ts = [b['P'] for b in brs], [b['T'] for b in brs]
+    dp = M('0.05') * (min(ps) + max(ps)) + 11
+    return (max(min(ps) - dp, M('1e-16')), max(ps) + dp), (max(min(ts) - 600, M(373)), max(ts) + 600)
+
+
 def lsq(rows, names):
     n = len(names)
     X = mp.matrix(len(rows), n)
@@ -142,6 +218,7 @@ def lsq(rows, names):
 def run(case, order=None, verbose=True):
     H = {e: case.ems[e][0] for e in case.names}
     sdh = {e: case.ems[e][1] for e in case.names}
+    fit = dict(H)  # the compositions are solved with the last fit; the first with H as read
     out = {}
     fits = []  # (theta, sigfit) of each iteration
     for it in range(1, case.iterations + 1):
@@ -158,7 +235,20 @@ def run(case, order=None, verbose=True):
                     paired = nxt is not None and nxt['code'] != b['code'] and \
                         (nxt['P'] == b['P'] or nxt['T'] == b['T'])
                     solvep = paired and nxt['T'] == b['T'] and nxt['P'] != b['P']
-                    v, x = equilibrium(case, xp['reactions'], H, b['P'], b['T'], solvep)
+                    if xp.get('window') == 'exchange':
+                        got = exchangepoint(case, xp['reactions'], fit, b['T'], window(brs)[0])
+                    elif xp.get('window'):
+                        pw, tw = window(brs)
+                        got = pairpoint(case, xp['reactions'], fit, b['P'], b['T'], solvep, pw if solvep else tw)
+                    else:
+                        got = equilibrium(case, xp['reactions'], fit, b['P'], b['T'], solvep)
+                    if got is None:
+                        if verbose:
+                            print('  iteration %d: line %d not solved in its window: x stays %s' % (
+                                it, i + 1, mp.nstr(b['x'], 10)))
+                        i += 2 if paired else 1
+                        continue
+                    v, x = got
                     b['x'] = x
                     if verbose:
                         print('  iteration %d: line %d solved: %s %s, x = %s' % (
@@ -186,6 +276,7 @@ def run(case, order=None, verbose=True):
         print('%d: %s   (sigfit %s, %d rows)' % (it, refit_reference.realstring(3, mp.sqrt(sig2)), mp.nstr(mp.sqrt(sig2), 8),
                                                   len(rows)))
         last = it == case.iterations
+        fit = {e: theta[k] for k, e in enumerate(case.names)}
         for k, e in enumerate(case.names):
             s0 = case.ems[e][1]
             if last:
@@ -330,6 +421,37 @@ def invariant():
     return c
 
 
+def fp(perb, wub, iterations):
+    """Ferropericlase fp, ideal on one site, of per (1 - x) and wu (x = x(fp)), with the pure
+    perB and wuB; per, wu and wuB calorimetric (sd 1), perB free. One pair in P at 1000 C
+    (code 0 at 33 kbar, code 1 at 36), the compositions left out (x(fp) 0.5 from the a-x
+    file), sought within the window 18.55 - 50.45 kbar."""
+    ems = dict(per=('-601.60', '1.0', '0.0269', '1.125'), wu=('-265.00', '1.0', '0.06', '1.206'),
+               perB=(perb, '100', '0.0249', '0.925'), wuB=(wub, '1.0', '0.0575', '0.956'))
+    xp = dict(reactions=[{'per': -1, 'perB': 1}, {'wu': -1, 'wuB': 1}],
+              brackets=[br(0, '33.0', '1000', '0.5'), br(1, '36.0', '1000', '0.5')], rfac=M(1), unknown=True,
+              noxyz=True, multi=True, window=True)
+    return Case(ems, ('per', 'wu', 1), [], [xp], iterations)
+
+
+def amounts():
+    """refit_formula_amounts_as_written: sA and sB (an ideal binary ss, x = x(sB)) with pZ and
+    pH, all calorimetric (sd 1); experiments ss pZ (sA = sB, 500 pZ = 167 sA) and ss pH (sA =
+    sB, 2000 pH = 999 sA), each one pair in P at 850 C (code 0 at 17 kbar, code 1 at 21), the
+    compositions left out; two iterations."""
+    ems = dict(sA=('-911.00', '1.0', '0.041500', '2.2700'), sB=('-907.50', '1.0', '0.043500', '2.2100'),
+               pZ=('-304.20', '1.0', '0.013900', '0.7560'), pH=('-454.80', '1.0', '0.020600', '1.1330'))
+    xps = [dict(reactions=[{'sA': -1, 'sB': 1}, {p: -n, 'sA': m}],
+                brackets=[br(0, '17', '850', '0.5'), br(1, '21', '850', '0.5')], rfac=M(1), unknown=True,
+                noxyz=True, multi=True, window='exchange') for p, n, m in (('pZ', 500, 167), ('pH', 2000, 999))]
+    return Case(ems, ('sA', 'sB', 1), [], xps, 2)
+
+
+def fppoint(c, H):
+    xp = c.exps[0]
+    return pairpoint(c, xp['reactions'], H, M(33), M(1273), True, window(xp['brackets'])[0])
+
+
 if __name__ == '__main__':
     which = sys.argv[1] if len(sys.argv) > 1 else 'all'
     if which in ('unknowncomps', 'all'):
@@ -369,6 +491,26 @@ if __name__ == '__main__':
         P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(18), M(1173), True)
         print('  the report: the pair in P at 900 C solved for P = %s kbar, x(ss) = %s' % (
             mp.nstr(P, 10), mp.nstr(x, 8)))
+    if which in ('fp', 'all'):
+        for perb, wub, n in (('-581.60', '-253.00', 1), ('-581.60', '-253.00', 10), ('-604.00', '-264.00', 2)):
+            print('ferropericlase, perB %s, wuB %s, %d iteration%s' % (perb, wub, n, 's' if n > 1 else ''))
+            c = fp(perb, wub, n)
+            res = run(c)
+            for e in c.names:
+                print('  fitted %s %s (sd %s)' % (e, mp.nstr(res['H'][e], 10), mp.nstr(
+                    mp.sqrt(res['factor'] * res['C'][c.names.index(e), c.names.index(e)]), 6)))
+            got = fppoint(c, res['H'])
+            print('  the report: the pair in P at 1000 C %s' % (
+                'not solved in the window' if got is None else
+                'solved for P = %s kbar, x(fp) = %s' % (mp.nstr(got[0], 10), mp.nstr(got[1], 8))))
+    if which in ('amounts', 'all'):
+        print('formula amounts as written (refit_formula_amounts_as_written)')
+        c = amounts()
+        res = run(c)
+        for xp in c.exps:
+            P, x = exchangepoint(c, xp['reactions'], res['H'], M(1123), window(xp['brackets'])[0])
+            print('  the report: the pair in P at 850 C solved for P = %s kbar, x(ss) = %s' % (
+                mp.nstr(P, 10), mp.nstr(x, 8)))
     if which in ('zerodof', 'all'):
         for pair in (False, True):
             print('no degree of freedom, %s' % ('a pair in P' if pair else 'oxide calorimetry'))

@@ -32,7 +32,12 @@ Formulas (kJ, K, kbar; R = 0.0083144, Tr = 298.15):
   y = (Hlow + Hhigh)/2, sd = rfac/wsum (or (Hhigh - Hlow) rfac/2 without pairs).
 - Weighted least squares: theta = C X'Wy, C = (X'WX)^-1, sigfit2 = S/(m - n), hat_i = x_i C x_i'/sd_i^2,
   solved exactly in rational numbers from the rows.
-- The equilibrium pa + pb (ideal, x = x(pb)) with pc at 8 kbar: e^((Gpc-Gpa)/RT) + e^((Gpc-Gpb)/RT) = 1.
+- The equilibrium pa + pb (ideal, x = x(pb)) with pc at 8 kbar: e^((Gpc-Gpa)/RT) + e^((Gpc-Gpb)/RT) = 1,
+  solved in the first iteration with the enthalpies as read, in a later one with the fit of the
+  iteration before (every enthalpy as fitted, the calorimetric ones too).
+- After one iteration whose rows hold such an equilibrium the fit has not converged (its rows'
+  compositions were not solved with it): two lines say so. How far a second iteration moves it,
+  sqrt(d' X'WX d / f) over that iteration's rows (f its sigfit2), is printed as the evidence.
 """
 import os
 import sys
@@ -269,7 +274,7 @@ def solve_pp(Hs, P, T0):
     return T, x
 
 
-def assemble(recs, Hs, sdh, iteration):
+def assemble(recs, Hs, sdh, iteration, fit=None):
     rows = []  # (coefficients by end-member index, y, sd)
     for k, e in enumerate(EM):
         if float(e['sdH']) < 99:
@@ -287,11 +292,11 @@ def assemble(recs, Hs, sdh, iteration):
     nxprow0 = len(rows)
     for rec in recs:
         if rec['multi']:
-            # compositions unknown: each bracket solved for T and x(pp) at its P, with the
-            # enthalpies in use (one iteration only: later ones keep older compositions)
-            assert iteration == 1
+            # compositions unknown: each bracket solved for T and x(pp) at its P (the loop's
+            # two lines share their P, so a pair solved once gives the same point), with the
+            # enthalpies as read in the first iteration and the last fit in a later one
             for b in rec['br']:
-                b['xpp'] = solve_pp(Hs, b['P'], b['T'])[1]
+                b['xpp'] = solve_pp(Hs if iteration == 1 else fit, b['P'], b['T'])[1]
         for b in rec['br']:
             acts = activities(rec, b)
             b['acts'] = acts
@@ -383,20 +388,22 @@ def rw(x, w, d):  # r(w,d) of the files
 
 
 # ---- the run -----------------------------------------------------------------------------------
-def run(case):
+def run(case, iterations=None):
     recs = xp_records(case == 'code1')
     if case in ('two', 'one'):
         recs = recs[:5]
     if case == 'asked':
         for r in recs:
             r['rfac'] = 1
-    iterations = 2 if case == 'two' else 1
+    if iterations is None:
+        iterations = 2 if case == 'two' else 1
     n = len(EM)
     Hs = [e['H_'] for e in EM]
     sdh = [e['sdH_'] for e in EM]
     out = {'iterations': []}
+    theta = None
     for it in range(1, iterations + 1):
-        rows, nxprow0, ox = assemble(recs, Hs, sdh, it)
+        rows, nxprow0, ox = assemble(recs, Hs, sdh, it, theta)
         theta, C, sig2, hat = lsq(rows, n)
         out['iterations'].append('%d: %s' % (it, realstring(3, mp.sqrt(sig2))))
         last = it == iterations
@@ -409,7 +416,18 @@ def run(case):
                 sdh[k] = mp.mpf('0.0001') if s0 < mp.mpf('0.0001') else (s0 if s0 < 99 else mp.sqrt(C[k][k]))
         out.setdefault('sd_after', []).append(list(sdh))
     out.update(theta=theta, C=C, sig2=sig2, hat=hat, rows=rows, nxprow0=nxprow0, recs=recs, Hs=Hs, sdh=sdh, ox=ox)
+    if iterations == 1 and any(r['multi'] and r['used'] for r in recs):
+        out['iterations'] += ['not converged after 1 iteration: the compositions of its rows',
+                              '  were not solved with its fit; go on from ds-emr-i.txt']
     return out
+
+
+def probe(case):
+    """How far a second iteration moves the fit of one: sqrt(d' X'WX d / f) over its rows."""
+    one, two = run(case, 1), run(case, 2)
+    d = [a - b for a, b in zip(two['theta'], one['theta'])]
+    s = sum(sum(c * d[k] for k, c in co.items())**2 / sd**2 for co, _, sd in two['rows'])
+    return mp.sqrt(s / two['sig2']), max(abs(v) for v in d)
 
 
 def newton_T(rec, b, Hs):
@@ -768,6 +786,9 @@ if __name__ == '__main__':
     props, lat = properties(res), latex(res)
     rest = calorimetry(res) + experiments(res)
     its = ''.join(put(1 if i == 0 else 0, t, 1) for i, t in enumerate(res['iterations']))
+    if case in ('assembly', 'code1', 'asked'):
+        step, largest = probe(case)
+        print('a second iteration moves the fit by %s sd (at most %s kJ)' % (mp.nstr(step, 6), mp.nstr(largest, 6)))
     files = {
         'iterations': its,
         'main': its + props + rest,
