@@ -373,6 +373,13 @@ unstable judgestability(real P, real T, bool pairsonly = false);
 // a = 0 where there is none.
 unstable onephasepair();
 inline bool pairofonephase() { return onephasepair().a != 0; }
+// A solved pair of one phase (eqtab.xvec in solver units) taken on by
+// Newton steps: root, its residuals at round-off and its last step small
+// beside the gap between the pair (xvec set to it); onecomposition, the
+// equations hold but the steps close the gap (the trivial root of two
+// phases at one composition); noroot, they do not hold (xvec as it was).
+enum class pairfinding { root, onecomposition, noroot };
+pairfinding pairroot();
 // Starting guesses (x in solver units) that set the phases of each a-x model
 // with more than one phase in the equilibrium apart, the first lowest
 // (reversed: highest); false when there are none, or they would leave a
