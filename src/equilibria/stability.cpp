@@ -209,32 +209,41 @@ bool newtonstep(const eqvector& u, eqvector& d, real& largest) {
 
 pairfinding pairroot() {
   eqtables& q = eqtab;
-  constexpr int maxsteps = 20;
-  eqvector u = q.xvec, d{};
-  // at u: the largest residual and the largest change of a compositional
-  // variable (own units) in the Newton step from it
+  constexpr int maxsteps = 100;
+  // at u: the Newton step d, the largest residual and the largest change of
+  // a free unknown in d (solver units, where a composition's range is 1)
+  eqvector u = q.xvec, d{}, next{}, dnext{};
   real largest = 0, step = 0;
+  if (!newtonstep(u, d, largest)) return pairfinding::noroot;
   for (int it = 1;; ++it) {
     const real last = step;
-    if (!newtonstep(u, d, largest)) return pairfinding::noroot;
     step = 0;
-    for (int i = 3; i <= q.nx; ++i)
-      if (q.xfree[i]) step = std::max(step, std::fabs(d[i] / q.xscale[i]));
-    // at a root the steps shrink to round-off and then stop shrinking
+    for (int i = 1; i <= q.nx + q.nmode; ++i)
+      if (q.xfree[i]) step = std::max(step, std::fabs(d[i]));
+    // At a root the steps shrink to round-off and then stop shrinking; next
+    // to the one composition (a bifurcation) they shrink slowly, by a
+    // constant factor, and take many steps to settle.
     if (step == 0 || it == maxsteps || (it > 1 && !(step < last))) break;
-    eqvector next = u;
-    real t = 1;
-    for (int halving = 0;; ++halving, t /= 2) {
-      if (halving == 30) return pairfinding::noroot;
+    // the step, halved until the residuals shrink where they can be evaluated
+    bool moved = false;
+    real t = 1, enext = 0;
+    for (int halving = 0; halving < 30 && !moved; ++halving, t /= 2) {
+      next = u;
       for (int i = 1; i <= q.nx + q.nmode; ++i)
         if (q.xfree[i]) next[i] = u[i] - t * d[i];
-      if (evaluable(next)) break;
+      moved = evaluable(next) && newtonstep(next, dnext, enext) && enext < largest;
     }
+    if (!moved) break;
     u = next;
+    d = dnext;
+    largest = enext;
   }
   const real gap = pairgap(u);
-  if (!(gap >= onephasegap(true) && step <= 1e-3L * gap)) return pairfinding::onecomposition;
+  // Steps that stopped shrinking while large beside the gap, or larger than
+  // the composition needs, never settled on a root.
+  const bool settled = step <= std::min(1e-2L * gap, 1e-6L);
   if (!(largest <= 1e-12L)) return pairfinding::noroot;
+  if (!settled || !(gap >= onephasegap(true))) return pairfinding::onecomposition;
   q.xvec = u;
   return pairfinding::root;
 }
