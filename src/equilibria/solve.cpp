@@ -554,11 +554,11 @@ void judgepoint(driver& dv) {
 
 // What a solve leaves of a point: its unknowns, how it ended and where.
 struct solvedpoint {
-  eqvector xvec, xsol, natoms;
-  real eqp, eqt;
-  bool eqok, eqgood, inrange;
-  int16 code;
-  pairfinding pair;
+  eqvector xvec{}, xsol{}, natoms{};
+  real eqp = 0, eqt = 0;
+  bool eqok = false, eqgood = false, inrange = false;
+  int16 code = 0;
+  pairfinding pair = pairfinding::root;
 };
 solvedpoint solved(const driver& dv) {
   return {eqtab.xvec, xsol, dv.pt.natoms, dv.eqp, dv.eqt, dv.eqok, dv.eqgood, dv.inrange, dv.pt.code, dv.pair};
@@ -601,8 +601,12 @@ bool unstablepoint(driver& dv, const eqvector& start, bool say) {
   const bool good = dv.eqgood;
   unstable u = good ? verdict() : unstable{};
   if (good && u.kind == 0) return false;
-  if (!good && pairsonly && dv.fractrun) return false;
-  const solvedpoint first = solved(dv);
+  // outside a minimisation, a pair not solved or outside the window: kept
+  // as it is unless the search finds the pair in the window
+  const bool keepfirst = !good && pairsonly;
+  if (keepfirst && dv.fractrun) return false;
+  solvedpoint first;
+  if (keepfirst) first = solved(dv);
   // A phase held by an isopleth keeps its composition: its partner is set
   // apart on the one side and, that failing, on the other.
   for (int order = 0; order < (pairsonly ? 2 : 1); ++order) {
@@ -623,7 +627,7 @@ bool unstablepoint(driver& dv, const eqvector& start, bool say) {
     }
     if (dv.eqgood && u.kind == 0) return false;
   }
-  if (!good && pairsonly) {
+  if (keepfirst) {
     putback(dv, first);
     return false;
   }
