@@ -374,6 +374,16 @@ unstable judgestability(real P, real T, bool pairsonly = false);
 // a = 0 where there is none.
 unstable onephasepair();
 inline bool pairofonephase() { return onephasepair().a != 0; }
+// The check of a solved pair of one phase (eqtab.xvec in solver units):
+// Newton steps from it, each halved until the residuals shrink, until the
+// steps stop shrinking. root: they settled (the last below 1e-6 and below
+// 1e-2 of the gap between the pair) with the residuals below 1e-12 and the
+// pair apart; xvec is set to that root. onecomposition: the residuals
+// vanish but the steps close the gap (the root of two phases at one
+// composition, which holds at any T). noroot: the residuals do not vanish.
+// xvec is left as it was but for a root.
+enum class pairfinding { root, onecomposition, noroot };
+pairfinding pairroot();
 // Starting guesses (x in solver units) that set the phases of each a-x model
 // with more than one phase in the equilibrium apart, the first lowest
 // (reversed: highest); false when there are none, or they would leave a

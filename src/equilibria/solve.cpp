@@ -31,7 +31,7 @@ struct driver {
   bool lastgood = false;         // the last point was good (or its iteration accepted)
   real eqp = 0, eqt = 0;         // kbar, K
   bool eqok = false, eqgood = false;
-  bool noroot = false;           // a pair of one phase solved to the least f of equations without a root
+  pairfinding pair = pairfinding::root;  // what Newton steps from a solved pair of one phase show
   bool showreaction = false, doproject = false, dopseudo = false;
   bool reactionwanted = false;   // the assemblage has a reaction to show
   bool reactiondone = false;     // the reaction of this point is worked out
@@ -497,15 +497,10 @@ residualsize residuals() {
   return r;
 }
 
-// A pair of one phase whose solve ended on a singular Jacobian short of
-// the solver's tests of a root (largest residual 1e-8, f 1e-12), by a
-// small step alone: the least f of equations that have no root at the
-// values held (T held where the pair's equations do not hold P, away from
-// the one T of its isopleth), no equilibrium.
-bool pairwithoutroot() {
-  if (!eqtab.jacsingular || !pairofonephase()) return false;
-  const residualsize r = residuals();
-  return r.largest > 1e-8L && !(r.f < 1e-12L);
+// A solved pair of one phase outside a minimisation, taken onto its root,
+// or what keeps it from one.
+void checkpair(driver& dv) {
+  dv.pair = dv.eqok && pairofonephase() ? pairroot() : pairfinding::root;
 }
 
 // A solved equilibrium with the bulk of a minimisation, taken once more
@@ -529,7 +524,7 @@ void polish() {
 void solvepoint(driver& dv) {
   dv.eqok = donle(dv.pt.code);
   if (calcset.dogminflag != yes) {
-    dv.noroot = dv.eqok && pairwithoutroot();
+    checkpair(dv);
     return;
   }
   if (!dv.eqok && dv.pt.code == 2) dv.eqok = donle(dv.pt.code);
@@ -559,27 +554,61 @@ void judgepoint(driver& dv) {
   dv.eqgood = in;
 }
 
+// What a solve leaves of a point: its unknowns, how it ended and where.
+struct solvedpoint {
+  eqvector xvec{}, xsol{}, natoms{};
+  real eqp = 0, eqt = 0;
+  bool eqok = false, eqgood = false, inrange = false;
+  int16 code = 0;
+  pairfinding pair = pairfinding::root;
+};
+solvedpoint solved(const driver& dv) {
+  return {eqtab.xvec, xsol, dv.pt.natoms, dv.eqp, dv.eqt, dv.eqok, dv.eqgood, dv.inrange, dv.pt.code, dv.pair};
+}
+void putback(driver& dv, const solvedpoint& s) {
+  eqtab.xvec = s.xvec;
+  xsol = s.xsol;
+  dv.pt.natoms = s.natoms;
+  dv.eqp = s.eqp;
+  dv.eqt = s.eqt;
+  dv.eqok = s.eqok;
+  dv.eqgood = s.eqgood;
+  dv.inrange = s.inrange;
+  dv.pt.code = s.code;
+  dv.pair = s.pair;
+}
+
 // A minimisation keeps a point only as a stable equilibrium; so does every
 // calculation with a pair of one phase (two phases of one a-x model), whose
-// two phases must lie outside their spinodal and apart. Phases of one model
-// that came out as one phase, on both sides of nothing, or not at all, are
-// solved once more from compositions set apart. A solved point that stays
-// unstable is not good and says so (true then).
-bool unstablepoint(driver& dv, const eqvector& start) {
+// two phases must lie outside their spinodal and apart, at a root of their
+// equations. Phases of one model that came out as one phase, at no root,
+// on both sides of nothing, or not at all, are solved once more from
+// compositions set apart. Outside a minimisation a pair that was not solved,
+// or lay outside the window, is tried so too, and stays as it was unless
+// that finds the pair in the window. A solved point that stays unstable is
+// not good and says so when `say` (true then).
+bool unstablepoint(driver& dv, const eqvector& start, bool say) {
   // P (kbar) and T (K) as solved, or held
   real P = eqtab.xvec[1], T = eqtab.xvec[2];
   const bool pairsonly = calcset.dogminflag != yes;
   // the verdict on a good point: stable, or why not
   auto verdict = [&dv, &P, &T, pairsonly] {
     unstable v = judgestability(P, T, pairsonly);
-    if (v.kind == 0 && pairsonly && dv.noroot) {
+    if (v.kind == 0 && pairsonly && dv.pair != pairfinding::root) {
       v = onephasepair();
-      v.kind = 3;
+      v.kind = dv.pair == pairfinding::onecomposition ? 2 : 3;
     }
     return v;
   };
-  unstable u = dv.eqgood ? verdict() : unstable{};
-  if (dv.eqgood && u.kind == 0) return false;
+  const bool good = dv.eqgood;
+  unstable u = good ? verdict() : unstable{};
+  if (good && u.kind == 0) return false;
+  // outside a minimisation, a pair not solved or outside the window: kept
+  // as it is unless the search finds the pair in the window
+  const bool keepfirst = !good && pairsonly;
+  if (keepfirst && dv.fractrun) return false;
+  solvedpoint first;
+  if (keepfirst) first = solved(dv);
   // A phase held by an isopleth keeps its composition: its partner is set
   // apart on the one side and, that failing, on the other.
   for (int order = 0; order < (pairsonly ? 2 : 1); ++order) {
@@ -600,9 +629,13 @@ bool unstablepoint(driver& dv, const eqvector& start) {
     }
     if (dv.eqgood && u.kind == 0) return false;
   }
+  if (keepfirst) {
+    putback(dv, first);
+    return false;
+  }
   if (u.kind == 0) return false;
   dv.eqgood = false;
-  putwrapped(unstabletext(u, P, T), calcset.infolevel == 0 ? mlog : m13);
+  if (say) putwrapped(unstabletext(u, P, T), calcset.infolevel == 0 ? mlog : m13);
   return true;
 }
 
@@ -644,6 +677,7 @@ void rockroot(driver& dv, const eqvector& start) {
     solvepoint(dv);
     extract(dv);
     judgepoint(dv);
+    if (pairofonephase()) unstablepoint(dv, from, false);
     extradecisions(dv, ibatch);
   };
   solvefrom(x);
@@ -674,6 +708,7 @@ void point(driver& dv, const combvector& tuple) {
     if (alongpath) {
       dv.eqok = donle(dv.pt.code);
       if (dv.eqok) pathpoint(dv, start);
+      checkpair(dv);
     } else {
       solvepoint(dv);
     }
@@ -682,9 +717,9 @@ void point(driver& dv, const combvector& tuple) {
   extract(dv);
   judgepoint(dv);
   bool told = false;
-  if (!belowzero && (calcset.dogminflag == yes || (dv.eqgood && pairofonephase()))) {
+  if (!belowzero && (calcset.dogminflag == yes || pairofonephase())) {
     const trapnote note(pointnote(dv.pt.phases), curp, curt);
-    told = unstablepoint(dv, start);
+    told = unstablepoint(dv, start, true);
   }
   extradecisions(dv, ibatch);
   if (!belowzero) rockroot(dv, start);

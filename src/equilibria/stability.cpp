@@ -13,12 +13,19 @@
 #include "equilibria/equilibria.hpp"
 #include "numeric/numeric.hpp"
 #include "thermo/activity.hpp"
+#include "thermo/equations.hpp"
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
 
 namespace pg {
 
 namespace {
+
+// Two phases of one a-x model closer than this in each variable are one
+// phase: 1e-4 in a minimisation; 1e-6 outside one, where a pair's point has
+// been taken onto its root by Newton steps, which tell the two sides of a
+// solvus next to its crest from the one composition.
+real onephasegap(bool pairsonly) { return pairsonly ? 1e-6L : 1e-4L; }
 
 // Two solution phases of one a-x model: the same end-members in order.
 bool samemodel(const ptype1& a, const ptype1& b) {
@@ -111,7 +118,135 @@ int solutionphases(int* first) {
   return n;
 }
 
+// The largest difference between the variables of the phases of end-members
+// ka and kb, from x (own units).
+real variablegap(int ka, int kb, const eqvector& x) {
+  const eqtables& q = eqtab;
+  real gap = 0;
+  for (int v = 0; v < prec1[q.emphase[ka]].nvar; ++v)
+    gap = std::max(gap, std::fabs(x[q.emxbase[ka] + v] - x[q.emxbase[kb] + v]));
+  return gap;
+}
+
+// The least over the pairs of phases of one a-x model in the equilibrium of
+// the largest difference between their variables, from u (solver units);
+// 1 where there is no pair.
+real pairgap(const eqvector& u) {
+  const eqtables& q = eqtab;
+  eqvector x = u;
+  for (int i = 3; i <= q.nx; ++i)
+    if (q.xfree[i]) x[i] = (u[i] - q.xoffset[i]) / q.xscale[i];
+  int first[maxss + 1];
+  const int n = solutionphases(first);
+  real least = 1;
+  for (int a = 1; a <= n; ++a)
+    for (int b = a + 1; b <= n; ++b)
+      if (samemodel(prec1[q.emphase[first[a]]], prec1[q.emphase[first[b]]]))
+        least = std::min(least, variablegap(first[a], first[b], x));
+  return least;
+}
+
+// Whether u (solver units) keeps every free unknown strictly inside its
+// range and every site fraction of the equilibrium's phases above 0: there
+// the equations are evaluated without a report.
+bool evaluable(const eqvector& u) {
+  const eqtables& q = eqtab;
+  for (int i = 1; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i] && !(u[i] > 0 && u[i] < 1)) return false;
+  int first[maxss + 1];
+  const int n = solutionphases(first);
+  for (int a = 1; a <= n; ++a) {
+    const int k = first[a];
+    const ptype1& ph = prec1[q.emphase[k]];
+    eqvector y{};
+    for (int v = 1; v <= ph.nvar; ++v) {
+      const int i = q.emxbase[k] + v - 1;
+      y[v] = q.xfree[i] ? (u[i] - q.xoffset[i]) / q.xscale[i] : u[i];
+    }
+    for (int s = 1; s <= ph.nsf; ++s)
+      if (!(calcterm(ph.sf[s], y, 1) > 0)) return false;
+  }
+  return true;
+}
+
+// One Newton step of the equations of eqtab at u (solver units): d solves
+// J d = e through the singular values of J, those below 1e-12 of the
+// largest dropped (the least-squares step where J is singular); the largest
+// residual. False where the equations cannot be evaluated.
+bool newtonstep(const eqvector& u, eqvector& d, real& largest) {
+  eqproblem& q = eqtab;
+  static eqmatrix jac;
+  static eqvector e;
+  int16 idx[maxeq + 1];
+  int n = 0;
+  for (int i = 1; i <= q.nx + q.nmode; ++i)
+    if (q.xfree[i]) idx[++n] = static_cast<int16>(i);
+  const int16 level = q.opt.infolevel;
+  q.opt.infolevel = std::min<int16>(level, 1);
+  const bool ok = nlefunc(q, u, jac, e);
+  q.opt.infolevel = level;
+  if (!ok || q.neqrows != n) return false;
+  largest = 0;
+  for (int j = 1; j <= n; ++j) largest = std::max(largest, std::fabs(e[j]));
+  eqmatrix& U = q.work.U;
+  eqmatrix& V = q.work.V;
+  eqvector& w = q.work.w;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) U[i][j] = jac[i][j];
+  svd(U, w, V, static_cast<int16>(n), static_cast<int16>(n));
+  for (int i = 1; i <= q.nx + q.nmode; ++i) d[i] = 0;
+  if (!(w[n] > 0)) return true;
+  for (int j = 1; j <= n; ++j) {
+    if (!(w[j] > 1e-12L * w[n])) continue;
+    real ute = 0;
+    for (int i = 1; i <= n; ++i) ute += U[i][j] * e[i];
+    for (int k = 1; k <= n; ++k) d[idx[k]] += V[k][j] * ute / w[j];
+  }
+  return true;
+}
+
 }  // namespace
+
+pairfinding pairroot() {
+  eqtables& q = eqtab;
+  constexpr int maxsteps = 100;
+  // at u: the Newton step d, the largest residual and the largest change of
+  // a free unknown in d (solver units, where a composition's range is 1)
+  eqvector u = q.xvec, d{}, next{}, dnext{};
+  real largest = 0, step = 0;
+  if (!newtonstep(u, d, largest)) return pairfinding::noroot;
+  for (int it = 1;; ++it) {
+    const real last = step;
+    step = 0;
+    for (int i = 1; i <= q.nx + q.nmode; ++i)
+      if (q.xfree[i]) step = std::max(step, std::fabs(d[i]));
+    // At a root the steps shrink to round-off and then stop shrinking; next
+    // to the one composition (a bifurcation) they shrink slowly, by a
+    // constant factor, and take many steps to settle.
+    if (step == 0 || it == maxsteps || (it > 1 && !(step < last))) break;
+    // the step, halved until the residuals shrink where they can be evaluated
+    bool moved = false;
+    real t = 1, enext = 0;
+    for (int halving = 0; halving < 30 && !moved; ++halving, t /= 2) {
+      next = u;
+      for (int i = 1; i <= q.nx + q.nmode; ++i)
+        if (q.xfree[i]) next[i] = u[i] - t * d[i];
+      moved = evaluable(next) && newtonstep(next, dnext, enext) && enext < largest;
+    }
+    if (!moved) break;
+    u = next;
+    d = dnext;
+    largest = enext;
+  }
+  const real gap = pairgap(u);
+  // Steps that stopped shrinking while large beside the gap, or larger than
+  // the composition needs, never settled on a root.
+  const bool settled = step <= std::min(1e-2L * gap, 1e-6L);
+  if (!(largest <= 1e-12L)) return pairfinding::noroot;
+  if (!settled || !(gap >= onephasegap(true))) return pairfinding::onecomposition;
+  q.xvec = u;
+  return pairfinding::root;
+}
 
 unstable judgestability(real P, real T, bool pairsonly) {
   const eqtables& q = eqtab;
@@ -120,17 +255,13 @@ unstable judgestability(real P, real T, bool pairsonly) {
   bool paired[maxss + 1] = {};
   for (int a = 1; a <= n; ++a) {
     const int16 pa = q.emphase[first[a]];
-    const eqvector xa = phasevariables(first[a]);
     for (int b = a + 1; b <= n; ++b) {
       const int16 pb = q.emphase[first[b]];
       if (!samemodel(prec1[pa], prec1[pb])) continue;
       paired[a] = paired[b] = true;
-      const eqvector xb = phasevariables(first[b]);
-      real gap = 0;
-      for (int v = 1; v <= prec1[pa].nvar; ++v) gap = std::max(gap, std::fabs(xa[v] - xb[v]));
-      if (gap < 1e-4L) return unstable{2, pa, pb};
+      if (variablegap(first[a], first[b], q.xvec) < onephasegap(pairsonly)) return unstable{2, pa, pb};
     }
-    if ((paired[a] || !pairsonly) && !convex(pa, xa, P, T)) return unstable{1, pa, 0};
+    if ((paired[a] || !pairsonly) && !convex(pa, phasevariables(first[a]), P, T)) return unstable{1, pa, 0};
   }
   return unstable{};
 }
