@@ -159,6 +159,8 @@ inline bool xpcrd = false;
 inline bool fracprinted = false;
 inline bool calcallr = true;
 
+// The lowest pressure (kbar) a run allows unless negP lowers it.
+constexpr real defaultpmin = 0.0009L;
 // Scaling of the solver variables (283 to 3000 K and pmin to 1500 kbar onto 0..1).
 inline real pmin = 0, tscale = 0, toffset = 0, pscale = 0, poffset = 0;
 

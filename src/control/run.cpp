@@ -145,7 +145,7 @@ void globalsetup() {
   h2oco2excess = false;
   xpcrd = false;
 
-  pmin = 0.0009L;
+  pmin = defaultpmin;
   tscale = 1 / (3000.0L - 283.0L);
   toffset = -283 * tscale;
   pscale = 1 / (1500 - pmin);

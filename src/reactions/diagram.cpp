@@ -136,6 +136,27 @@ bool allreactionsasked() {
   return promptcode("code", 0, 1) == 1;
 }
 
+// H2O and CO2 take their Gibbs energies from equations of state that hold
+// above 0 kbar only, and every reaction of a diagram is searched over one
+// window: with either among the end-members, the calculation keeps the
+// lowest pressure it has without negP (for the window asked and its
+// widening for the searches), and says so. negP's pressure is back when the
+// calculation ends, for a later one without them.
+class fluidpressurefloor {
+ public:
+  fluidpressurefloor() : saved(pmin) {
+    if (!(pmin < defaultpmin) || !fluideosamong(rl.nem)) return;
+    putstr(0, "negP: no pressure below 0 in this run (P must be above 0 for H2O and CO2)", 1, mcl);
+    pmin = defaultpmin;
+  }
+  ~fluidpressurefloor() { pmin = saved; }
+  fluidpressurefloor(const fluidpressurefloor&) = delete;
+  fluidpressurefloor& operator=(const fluidpressurefloor&) = delete;
+
+ private:
+  real saved;
+};
+
 }  // namespace
 
 void phasediagramcalcs() {
@@ -143,6 +164,7 @@ void phasediagramcalcs() {
   nexclass = 0;
   line1.clear();
   putstr(1, heading(), 1, mcol);
+  const fluidpressurefloor pfloor;
   variance = 1;
   findspecialems();
   diagramwindowsetup(true);

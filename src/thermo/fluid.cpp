@@ -76,7 +76,7 @@ void spcoefficients(const real tab[10][6], real T, real* cf) {
   }
 }
 
-// Writes the P, T line that goes before a stop on a zero volume.
+// Writes the P (kbar), T line that goes before a stop of the equation's solution.
 void writeptline(real P, real T) {
   std::string line;
   addtoline("P = ", 0, line);
@@ -207,8 +207,10 @@ struct spsolver {
   // a difference over 1e-5 kbar, jump by kJ/kbar where a step falls between.
   real bisect(real lo, real hi, real tol) const {
     real rlo = residual(lo), rhi = residual(hi);
-    if (!((rlo < 0 && rhi > 0) || (rlo > 0 && rhi < 0)))
+    if (!((rlo < 0 && rhi > 0) || (rlo > 0 && rhi < 0))) {
+      writeptline(P / 1000, T);
       bombout("sterner-pitzer", "no bracket", yourfault);
+    }
     bracket b = rlo < 0 ? bracket{lo, rlo, hi, rhi} : bracket{hi, rhi, lo, rlo};
     real h = b.xo - b.x;
     for (int k = 1; k <= 40; ++k) {
@@ -227,6 +229,7 @@ struct spsolver {
         return xn;
       }
     }
+    writeptline(P / 1000, T);
     bombout("sterner-pitzer", "did not converge", yourfault);
   }
 };
@@ -295,6 +298,7 @@ void doSP(real& V, real& RTlnf, real P, real T, const real* cf, real Ps, critica
   real root;
   if (nb == 0) {
     // no sign change: no root in the range
+    writeptline(P / 1000, T);
     bombout("sterner-pitzer", "no bracket", yourfault);
   } else if (nb == 1) {
     root = sp.bisect(vlow, vhigh, 0.001L);

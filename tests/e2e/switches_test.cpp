@@ -11,6 +11,7 @@
 // line, on the console and in the log, and leaves every file as it was.
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,82 @@ TEST(Switches, NoFluidConsumedWhereThereIsNone) {
               std::string::npos)
         << r.out;
   }
+}
+
+// ---- negP beside a fluid -------------------------------------------------------------------
+// negP lowers the lowest pressure of a run to -50 kbar. H2O and CO2 have no
+// pressure at or below 0, so in a diagram holding either the switch cannot
+// apply: the run is the run without it, every file alike, but for one line
+// on the console and in the log of each calculation that says so. The six
+// diagrams below stopped with negP where the search of a reaction went 5
+// kbar below the window's low end; the last row first types a P window
+// that reaches below 0, refused alike with and without the switch.
+
+const std::string negpnote = "negP: no pressure below 0 in this run (P must be above 0 for H2O and CO2)\n";
+
+// The text with every note taken out, and how many there were.
+std::pair<std::string, int> withoutnote(std::string text) {
+  int n = 0;
+  for (std::size_t at; (at = text.find(negpnote)) != std::string::npos; ++n) text.erase(at, negpnote.size());
+  return {text, n};
+}
+
+struct fluidrun {
+  const char* casename;
+  const char* script;
+  int calculations;
+  std::vector<change> typed;  // answers changed in both runs
+};
+
+TEST(Switches, NegPLeavesADiagramWithAFluidAsItIs) {
+  const fluidrun fluidruns[] = {
+      {"diagram_pt_table_lower_branch", "pg-n.txt", 2, {}},
+      {"diagram_pt_table_near_zero", "pg-n.txt", 2, {}},
+      {"diagram_low_pressure_headings", "pg-lw.txt", 2, {}},
+      {"diagram_px_points_many_values", "pg-a.txt", 1, {}},
+      {"diagram_px_points_none_spurious", "pg-a.txt", 1, {}},
+      {"diagram_px_table_window_ends", "pg-a.txt", 2, {}},
+      {"diagram_pt_table_near_zero", "pg-n.txt", 2, {{"stdin", "0.001 20\n", "-2 20\n0.001 20\n"}}},
+  };
+  for (const fluidrun& r : fluidruns) {
+    SCOPED_TRACE(std::string(r.casename) + (r.typed.empty() ? "" : " with a window below 0 typed"));
+    std::vector<change> withnegp = r.typed;
+    withnegp.push_back({r.script, "", "negP\n"});
+    const leftby a = runchanged(r.casename, r.typed);
+    const leftby b = runchanged(r.casename, withnegp);
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(b.status, a.status) << b.out;
+    EXPECT_EQ(b.err, a.err);
+    const auto [out, said] = withoutnote(b.out);
+    EXPECT_EQ(out, a.out);
+    EXPECT_EQ(said, r.calculations);
+    ASSERT_EQ(b.files.size(), a.files.size());
+    for (const auto& [name, text] : a.files) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(b.files.count(name), 1u);
+      const auto [other, logged] = withoutnote(b.files.at(name));
+      EXPECT_EQ(other, text);
+      EXPECT_EQ(logged, name == "pg-log.txt" ? r.calculations : 0);
+    }
+    if (!r.typed.empty())
+      EXPECT_NE(b.out.find("P(low) must be greater than 0.001 : try again"), std::string::npos) << b.out;
+  }
+}
+
+// Without a fluid negP applies. Three Al2SiO5 polymorphs without heat
+// capacity or compressibility have G = H - TS + VP (kJ, K, kbar), so
+// and = ky lies at P = (T dS - dH)/dV with dH = -2589.8351 + 2594.0 =
+// 4.1649 kJ, dS = 0.0920 - 0.0830 = 0.0090 kJ/K, dV = 5.153 - 4.414 =
+// 0.739 kJ/kbar: at 100 C (373 K) -1.0932 kbar, at 150 C (423 K) -0.4843.
+// Without negP the window below 0 is refused.
+TEST(Switches, NegPReachesBelowZeroWithoutAFluid) {
+  const change window{"stdin", "400 700\n1 10\n", "100 200\n-5 5\n"};
+  const leftby with = runchanged("diagram_pt_polymorphs", {window, {"pg-t.txt", "", "negP\n"}});
+  EXPECT_EQ(with.status, 0) << with.out;
+  EXPECT_NE(with.out.find("\n1      -1.0932 -0.4843"), std::string::npos) << with.out;
+  EXPECT_EQ(with.out.find("negP:"), std::string::npos) << with.out;
+  const leftby without = runchanged("diagram_pt_polymorphs", {window});
+  EXPECT_NE(without.out.find("P(low) must be greater than 0.001 : try again"), std::string::npos) << without.out;
 }
 
 }  // namespace

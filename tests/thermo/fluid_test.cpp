@@ -65,8 +65,11 @@ TEST(ThermoFluid, SternerPitzerVolumeSmoothInP) {
 TEST(ThermoFluid, SternerPitzerWithoutRootInRangeStops) {
   ensuretables();
   isds6 = true;
-  // At 5000 kbar the root of H2O lies below the 4 cm3/mol where the scan starts
+  // At 5000 kbar the root of H2O lies below the 4 cm3/mol where the scan
+  // starts; the console names the P (kbar) and T (C) first.
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(stopof([] { real V, G; h2oeos(V, G, 5000, 1000); }), "sterner-pitzer : no bracket");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "P =  5000.00, T =      727.0\n");
   isds6 = false;
 }
 

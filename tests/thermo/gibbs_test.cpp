@@ -76,6 +76,23 @@ TEST(ThermoGibbs, NewFormSolidsLiquidLandauBraggWilliamsMatchReference) {
     EXPECT_NEAR(gof(c.em, c.P, c.T), c.G, 1e-6) << rl.emname[c.em] << " at " << (double)c.P << " kbar";
 }
 
+// The Einstein temperature is rounded to a whole kelvin; how far that moves
+// G grows with P and T. Expected differences G(theta 565) - G(theta
+// 10636/(1000 S/8 + 6.44) = 565.29365) of pc (S 0.0990, V 5.050, alpha0
+// 1.5e-5, kappa0 1620, K' 4.5, K'' -0.0028) from a short independent
+// script with the Tait volume term and thermal pressure written in the
+// comment of the reference test above (T = C + 273).
+TEST(ThermoGibbs, RoundingTheEinsteinTemperatureMovesG) {
+  setnewformrows();
+  const real exact = 10636 / (1000 * 0.0990L / 8 + 6.44L);
+  setrow(6, "pc", {-2589.35, 0.0990, 5.050, 0.2830, -7.2e-6, -1500.0, -2.350, 1.5e-5, 1620, 4.5, -0.0028, 565});
+  setrow(7, "pc", {-2589.35, 0.0990, 5.050, 0.2830, -7.2e-6, -1500.0, -2.350, 1.5e-5, 1620, 4.5, -0.0028, exact});
+  struct point { real P, T, dG; };
+  const point cases[] = {{10, 1273, -0.000228407}, {40, 1273, -0.000866926}, {40, 1473, -0.001123348}};
+  for (const point& c : cases)
+    EXPECT_NEAR(gof(6, c.P, c.T) - gof(7, c.P, c.T), c.dG, 1e-9) << (double)c.P << " kbar " << (double)c.T << " K";
+}
+
 // gem keeps what a solid's Tait volume takes from its row and T between
 // calls. A row whose volume parameters change must give what a row made with
 // the new values gives, and a temperature met again what it gave before.

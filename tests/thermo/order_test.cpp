@@ -1,7 +1,10 @@
 // Order-disorder terms: the Landau term above its critical temperature and at
 // the reference state, and the end points of the Bragg-Williams order parameter.
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
+#include "common/platform.hpp"
 #include "tests/thermo/thermo_fixture.hpp"
 
 namespace pg::thermotest {
@@ -32,6 +35,33 @@ TEST(ThermoOrder, BraggWilliamsOrderParameterEndPoints) {
   EXPECT_GT(Q, 1e-7L);
   EXPECT_LT(Q, 0.9999999L);
   EXPECT_LT(std::fabs(g), 0.01);
+}
+
+// A Landau Tc0 of 0 or below gives the order q = Q^2 = sqrt((Tcr - T)/Tcr0)
+// no value where the phase would order, below Tcr = Tcr0 + vmax P/smax
+// (Tcr0 + 960 K at 40 kbar with smax 0.005 kJ/K and vmax 0.12 kJ/kbar,
+// Tcr0 + 120 K at 5 kbar; T 673 K): there the arithmetic stops the run (division by zero at Tcr0 = 0,
+// the root of a negative number below it); above Tcr, q = 0 and, with q0 = 0
+// for a Tcr0 below 298.15 K, the term is 0.
+TEST(ThermoOrderDeathTest, LandauTcOfZeroOrBelowStopsOnlyWhereThePhaseOrders) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const real smax = 0.005L, vmax = 0.12L;
+  struct tccase {
+    real tcr0;
+    int code;
+  };
+  for (const tccase c : {tccase{0, 200}, tccase{-100, 207}}) {
+    SCOPED_TRACE(static_cast<double>(c.tcr0));
+    EXPECT_EQ(landaunew(5, 673, c.tcr0, smax, vmax), 0);
+    EXPECT_EXIT(
+        {
+          enablefptraps();
+          volatile real g = landaunew(40, 673, c.tcr0, smax, vmax);
+          (void)g;
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(c.code), "Runtime error " + std::to_string(c.code) + "\n");
+  }
 }
 
 }  // namespace
