@@ -574,22 +574,12 @@ namespace {
 int16 problemcount = 0;  // lines listed in this read
 }  // namespace
 
-namespace {
-// One report line: whole in the files; on a console that cuts long lines,
-// wrapped, so that the place it ends with is not the part cut.
-void problemline(const std::string& text) {
-  putstr(0, text, 1, mout | mlog);
-  if (prefs.dontwrap)
-    putwrapped(text, mconsole);
-  else
-    putstr(0, text, 1, mconsole);
-}
-}  // namespace
-
 void reportproblem(std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
-  if (++problemcount == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-  if (why.empty()) problemline(scriptproblemline(keyword, fail, ""));
-  for (const std::string& w : why) problemline(scriptproblemline(keyword, fail, w));
+  constexpr bitset mask = mconsole | mout | mlog;
+  if (++problemcount == 1) putstr(1, "Script problems", 1, mask);
+  // a line ends with the place it names: wrapped on the console, never cut
+  if (why.empty()) putuncut(scriptproblemline(keyword, fail, ""), mask);
+  for (const std::string& w : why) putuncut(scriptproblemline(keyword, fail, w), mask);
 }
 
 void whichcase(std::string_view name) {
