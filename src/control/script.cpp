@@ -466,8 +466,9 @@ const keyword table[] = {
 };
 
 // Reads one logical line of f: physical lines whose last word is a lone
-// "\" (a line holding only "\" too) continue it, at most 49 of them. Returns why the line cannot be read, naming the
-// file and the line where it starts, empty when it can; `start` is that line.
+// "\" (a line holding only "\" too) continue it, at most 49 of them.
+// Returns why the line cannot be read, naming the file and the line where
+// it starts, empty when it can; `start` is that line.
 std::string readcontrol(textfile& f, strings& words, int16& n, long& start) {
   constexpr int maxphysical = 49;
   n = 0;

@@ -386,10 +386,6 @@ int batchnumbers(line& l, int start, irrvector& iv, std::string_view none, std::
   return got;
 }
 
-}  // namespace
-
-namespace {
-
 // A request line holds one place per batch: a line past the batches is
 // named, and not used; the lines that fit are kept.
 bool linepast(line& l, int lines) {

@@ -243,7 +243,8 @@ void readax() {
     const readplace place(lastfilename);
     const long line = axphaseline(prec1[limit + 1].name);
     readplaceat(line);
-    bombout("readxy", lineplace(lastfilename, line) + ": too many solution phases" + capacitytail(wholestring(nph), limit),
+    bombout("readxy",
+            lineplace(lastfilename, line) + ": too many solution phases" + capacitytail(wholestring(nph), limit),
             yourfault);
   }
   for (int16 p = 1; p <= nss; ++p) printaxmodel(p);
