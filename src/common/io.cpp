@@ -72,6 +72,15 @@ void putwrapped(std::string text, bitset mask) {
   putstr(0, text, 1, mask);
 }
 
+void putuncut(const std::string& text, bitset mask) {
+  putstr(0, text, 1, mask & ~mconsole);
+  if (!(mask & mconsole)) return;
+  if (prefs.dontwrap)
+    putwrapped(text, mconsole);
+  else
+    putstr(0, text, 1, mconsole);
+}
+
 bool lineclosed(const std::string& line) { return !line.empty() && static_cast<unsigned char>(line.back()) == 0xA4; }
 
 bool linetakes(const std::string& line, std::size_t n, int width) {

@@ -24,6 +24,10 @@ void putstr(int before, std::string_view text, int after, bitset mask);
 // rest on lines of their own indented by four, so that no value it names is
 // cut off there. One line end after each line.
 void putwrapped(std::string text, bitset mask);
+// putstr of a line (one line end after it) that must not lose its end, such
+// as the place a report names there: whole in the files; on a console that
+// cuts long lines (dontwrap), wrapped by putwrapped instead.
+void putuncut(const std::string& text, bitset mask);
 void addtoline(std::string_view text, int width, std::string& line);
 // A line that could not take a field ends in 0xA4 and takes nothing more.
 bool lineclosed(const std::string& line);

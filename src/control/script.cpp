@@ -104,8 +104,18 @@ bool wholein(real x, int lo, int hi, int16& i) {
   return true;
 }
 
+void capacitystop(const line& l, std::string_view what, std::string_view count, int limit) {
+  stop(l.place + ": too many " + std::string(what) + capacitytail(count, limit));
+}
+
 void capacitystop(const line& l, std::string_view what, int count, int limit) {
-  stop(l.place + ": too many " + std::string(what) + capacitytail(wholestring(count), limit));
+  capacitystop(l, what, wholestring(count), limit);
+}
+
+void capacityline(line& l, std::string_view what, int count, int limit) {
+  l.fail = bunginfo;
+  l.why.push_back("too many " + std::string(what) + capacitytail(wholestring(count), limit) + ", not used (" +
+                  l.place + ")");
 }
 
 void nextentry(const line& l, int16& count, int cap, std::string_view what) {
@@ -455,9 +465,10 @@ const keyword table[] = {
     {"doallr", nullptr, &scr.doallr},
 };
 
-// Reads one logical line of f: physical lines ending in a lone "\" continue
-// it, at most 49 of them. Returns why the line cannot be read, naming the
-// file and the line where it starts, empty when it can; `start` is that line.
+// Reads one logical line of f: physical lines whose last word is a lone
+// "\" (a line holding only "\" too) continue it, at most 49 of them.
+// Returns why the line cannot be read, naming the file and the line where
+// it starts, empty when it can; `start` is that line.
 std::string readcontrol(textfile& f, strings& words, int16& n, long& start) {
   constexpr int maxphysical = 49;
   n = 0;
@@ -478,9 +489,10 @@ std::string readcontrol(textfile& f, strings& words, int16& n, long& start) {
       for (int k = 1; k <= pn; ++k) words[n + k] = phys[k];
       n = static_cast<int16>(n + pn);
     }
-    // A continuation on the last line of the file has nothing to join. A
-    // line continued too long is read to its end, to be counted.
-    more = continued && pn > 0 && !f.eof();
+    // A continuation on the last line of the file has nothing to join; a
+    // line holding only the mark continues too. A line continued too long
+    // is read to its end, to be counted.
+    more = continued && !f.eof();
   } while (more);
   if (nlines > maxphysical)
     return lineplace(f.name(), start) + ": too many physical lines in one continued line" +
@@ -564,9 +576,11 @@ int16 problemcount = 0;  // lines listed in this read
 }  // namespace
 
 void reportproblem(std::string_view keyword, failtype fail, const std::vector<std::string>& why) {
-  if (++problemcount == 1) putstr(1, "Script problems", 1, mconsole | mout | mlog);
-  if (why.empty()) putstr(0, scriptproblemline(keyword, fail, ""), 1, mconsole | mout | mlog);
-  for (const std::string& w : why) putstr(0, scriptproblemline(keyword, fail, w), 1, mconsole | mout | mlog);
+  constexpr bitset mask = mconsole | mout | mlog;
+  if (++problemcount == 1) putstr(1, "Script problems", 1, mask);
+  // a line ends with the place it names: wrapped on the console, never cut
+  if (why.empty()) putuncut(scriptproblemline(keyword, fail, ""), mask);
+  for (const std::string& w : why) putuncut(scriptproblemline(keyword, fail, w), mask);
 }
 
 void whichcase(std::string_view name) {

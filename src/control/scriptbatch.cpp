@@ -318,7 +318,7 @@ void kwfilter(line& l) {
   raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   if (scr.filterset > b.npt) stop("too many filter sets");
-  if (f > maxfilter) stop("too many filters");
+  if (f > maxfilter) capacitystop(l, "filters at a P-T point", f, maxfilter);
   b.nfilter[scr.filterset] = f;
   // Three values per filter: a code and a low and a high end.
   for (int i = 1; i <= f; ++i) {
@@ -339,7 +339,7 @@ void kwbatchxyzguess(line& l) {
   if (l.after() < 1) stop("in bxyzguess, not enough info in a line (1)");
   if (l.word(l.last + 1) == "startblock") {
     scr.nbxyzguess = static_cast<int16>(scr.nbxyzguess < 0 ? 1 : scr.nbxyzguess + 1);
-    if (scr.nbxyzguess > maxbatch) stop("in bxyzguess, too big");
+    if (scr.nbxyzguess > maxbatch) capacitystop(l, "batchxyzguess blocks", scr.nbxyzguess, maxbatch);
     raisemark(listsused.bxyzguess, scr.nbxyzguess);
     bxyzguess[scr.nbxyzguess].n = 0;
     bxyzguess[scr.nbxyzguess].nzero = 0;
@@ -352,7 +352,7 @@ void kwbatchxyzguess(line& l) {
     return;
   }
   bxyzguesstype& g = bxyzguess[scr.nbxyzguess];
-  if (g.n >= maxbguess) stop("in bxyzguess, too many guesses");
+  if (g.n >= maxbguess) capacitystop(l, "guesses in a batchxyzguess block", g.n + 1, maxbguess);
   real val;
   if (!realword(l.word(l.last + 2), val)) stop("in bxyzguess, no guess: " + nonumber(l, l.last + 1, 1));
   ++g.n;
@@ -386,9 +386,36 @@ int batchnumbers(line& l, int start, irrvector& iv, std::string_view none, std::
   return got;
 }
 
+// A request line holds one place per batch: a line past the batches is
+// named, and not used; the lines that fit are kept.
+bool linepast(line& l, int lines) {
+  if (scr.nbatch < 1 || lines <= scr.nbatch) return false;
+  l.fail = bunginfo;
+  l.why.push_back(l.text() + " : not used, " + wholestring(lines) + " lines for " + wholestring(scr.nbatch) +
+                  (scr.nbatch == 1 ? " batch" : " batches"));
+  return true;
+}
+
+// Whether a request for any of batches iv[1..m] is implied by one held:
+// some request whose batches are all among them.
+bool implied(const irrvector& iv, int m) {
+  for (int r = 1; r <= scr.nbatchreq; ++r) {
+    bool within = true;
+    for (int i = 1; i <= batchreqrec[r].n && within; ++i) {
+      bool named = false;
+      for (int j = 1; j <= m && !named; ++j) named = iv[j] == batchreqrec[r].b[i];
+      within = named;
+    }
+    if (within) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void kwbatchreq(line& l) {
+  static int lines = 0;  // request lines read
+  if (scr.nbatchreq < 0) lines = 0;
   if (l.n < 2) {
     if (scr.nbatchreq != 0) stop("in batchreq, not enough info in a line");
     return;
@@ -396,6 +423,7 @@ void kwbatchreq(line& l) {
   irrvector iv;
   if (l.word(2) == "all" && l.word(3) == "except") {
     int m = batchnumbers(l, 3, iv, "batchreq not given an index", "batchreq not in range");
+    if (linepast(l, ++lines)) return;
     int16 k = 0;
     for (int b = 1; b <= scr.nbatch; ++b) {
       bool named = false;
@@ -409,6 +437,7 @@ void kwbatchreq(line& l) {
     }
     scr.nbatchreq = k;
   } else if (l.word(2) == "all") {
+    if (linepast(l, ++lines)) return;
     scr.nbatchreq = scr.nbatch;
     raisemark(listsused.batchreq, scr.nbatch);
     for (int b = 1; b <= scr.nbatch; ++b) {
@@ -417,13 +446,15 @@ void kwbatchreq(line& l) {
     }
   } else {
     int m = batchnumbers(l, 1, iv, "batchreq not given an index", "batchreq not in range");
+    if (linepast(l, ++lines)) return;
     const int k = scr.nbatchreq < 0 ? 1 : scr.nbatchreq + 1;
-    // A request line holds one place per batch: one more is not used, and
-    // named; the lines that fit are kept.
+    // After an "all" line the requests can fill the table with fewer
+    // lines than batches: a request they imply adds nothing.
     if (k > scr.nbatch) {
+      if (implied(iv, m)) return;
       l.fail = bunginfo;
-      l.why.push_back(l.text() + " : not used, " + wholestring(k) + " lines for " + wholestring(scr.nbatch) +
-                      (scr.nbatch == 1 ? " batch" : " batches"));
+      l.why.push_back(l.text() + " : not used, " + wholestring(scr.nbatchreq) + " requests already for " +
+                      wholestring(scr.nbatch) + (scr.nbatch == 1 ? " batch" : " batches"));
       return;
     }
     scr.nbatchreq = static_cast<int16>(k);

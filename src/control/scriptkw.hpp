@@ -97,6 +97,12 @@ bool wholein(real x, int lo, int hi, int16& i);
 // Stops for a line that would fill a table of the script past its end,
 // naming the file and line, what is too many, the count and the limit.
 [[noreturn]] void capacitystop(const line& l, std::string_view what, int count, int limit);
+// The same with the count as written on the line ("1e10").
+[[noreturn]] void capacitystop(const line& l, std::string_view what, std::string_view count, int limit);
+// Lists a line that would fill a table of the script past its end under
+// Script problems, naming what is too many, the count, the limit and the
+// line; the line is not used.
+void capacityline(line& l, std::string_view what, int count, int limit);
 
 // Counts one more line of a list whose count is -1 until its first line;
 // stops naming `what` ("nudges") when the count passes `cap`.

@@ -222,10 +222,12 @@ void kwzeromodeiso(line& l) {
 }
 
 void kwsetproject(line& l) {
+  static int over = 0;  // lines past the last apex of the table
+  if (scr.nproj < maxproj) over = 0;
   scr.setproject = l.flag;
   if (l.flag == no || l.after() < 1) return;
   if (scr.nproj >= maxproj) {
-    l.fail = bunginfo;
+    capacityline(l, "apices", maxproj + ++over, maxproj);
     return;
   }
   const bool first = scr.nproj == 0;
@@ -394,13 +396,12 @@ void kwconvliq(line& l) {
         scr.nconvliqrow = 0;
         scr.nconvliqcol = static_cast<int16>(l.after());
         if (scr.nconvliqcol > maxconvcol)
-          bombout("control", "too many columns in convliq matrix", yourfault);
+          capacitystop(l, "columns in a convliq row", scr.nconvliqcol, maxconvcol);
       }
       rrvector v;
       int16 got;
       if (reals(l, l.last, scr.nconvliqcol, v, got) && convliqfits(v, scr.nconvliqcol)) {
-        if (++scr.nconvliqrow > maxconvrow)
-          bombout("control", "too many rows in convliq matrix", yourfault);
+        if (++scr.nconvliqrow > maxconvrow) capacitystop(l, "convliq rows", scr.nconvliqrow, maxconvrow);
         for (int j = 1; j <= scr.nconvliqcol; ++j) convliqmat[scr.nconvliqrow][j] = v[j];
       } else {
         scr.convliq = no;
@@ -419,9 +420,32 @@ void kwinexcess(line& l) { namelist(l, scr.inexcessflag, inexcessname, scr.ninex
 void kwinexcess0(line& l) { namelist(l, scr.inexcess0, inexcess0name, scr.ninexcess0, maxinexcess); }
 void kwexclude(line& l) { namelist(l, scr.exclude, excludename, scr.nexclude, maxexclude); }
 
+// A name written more than once on the which line: listed, and used once
+// (at its first place).
+static void whichonce(line& l) {
+  int16 kept = 0;
+  for (int k = 1; k <= scr.nwhich; ++k) {
+    int times = 1;
+    for (int j = 1; j <= kept; ++j)
+      if (whichname[j] == whichname[k]) times = 0;
+    if (times == 0) continue;
+    for (int j = k + 1; j <= scr.nwhich; ++j)
+      if (whichname[j] == whichname[k]) ++times;
+    if (times > 1) {
+      l.fail = bunginfo;
+      l.why.push_back(whichname[k].str() + " named " + (times == 2 ? std::string("twice") : wholestring(times) + " times") +
+                      ", used once");
+    }
+    whichname[++kept] = whichname[k];
+  }
+  for (int k = kept + 1; k <= scr.nwhich; ++k) whichname[k] = sstring();
+  scr.nwhich = kept;
+}
+
 void kwwhich(line& l) {
   namelist(l, scr.which, &whichname[0], scr.nwhich, maxem);
   if (l.flag == no) return;
+  whichonce(l);
   for (int k = 1; k <= maxem; ++k) {
     whichorig[k] = true;
     whichsame[k] = 0;
@@ -519,9 +543,11 @@ void kwnudge(line& l) {
 }
 
 void kwrgb(line& l) {
+  static int over = 0;  // lines past the last colour of the table
+  if (scr.nrgb < maxrgb) over = 0;
   if (l.flag == no || scr.nrgb == 0 || l.after() < 3) return;
   if (scr.nrgb >= maxrgb) {
-    l.fail = bunginfo;
+    capacityline(l, "rgb lines", maxrgb + ++over, maxrgb);
     return;
   }
   scr.nrgb = static_cast<int16>(scr.nrgb < 0 ? 1 : scr.nrgb + 1);
@@ -542,17 +568,52 @@ void kwrgb(line& l) {
     conwrite("rgb = -\n");
 }
 
+namespace {
+
+// The line of each reaction of the setisr lines ("line 7"), for the lines
+// that a later line must be measured against.
+std::string isrline[maxisr + 1];
+
+// The words after the flag word of a line, one blank between them.
+std::string valuestext(const line& l) {
+  std::string t;
+  for (int k = l.last + 1; k <= l.n; ++k) t.append(k > l.last + 1 ? " " : "").append(l.word(k));
+  return t;
+}
+
+// The earlier setisr row that holds the same reaction as v (a multiple of
+// it, reversed or not); 0 when there is none. A row of zeros is no reaction
+// and repeats none.
+int samereaction(const irrvector& v, int n) {
+  int p = 0;
+  for (int j = 1; j <= n && p == 0; ++j)
+    if (v[j] != 0) p = j;
+  if (p == 0) return 0;
+  for (int i = 1; i <= scr.nisr; ++i) {
+    const int16* row = isrcoef[i];
+    bool same = row[p] != 0;
+    for (int j = 1; j <= n && same; ++j)
+      same = static_cast<int32>(v[j]) * row[p] == static_cast<int32>(row[j]) * v[p];
+    if (same) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void kwsetisr(line& l) {
+  static int over = 0;  // lines past the last row of the table
+  if (scr.nisr < maxisr) over = 0;
   scr.setisr = l.flag;
   if (l.flag == no) return;
   const int run = numberrun(l, l.last, true);
-  if (run > maxisrcoef) bombout("control", "too many in isr", yourfault);
+  if (run > maxisrcoef) capacitystop(l, "coefficients in a setisr line", run, maxisrcoef);
   const bool first = scr.nisr == 0;
   irrvector v;
   int16 got;
   bool ok = integers(l, l.last, first ? -3 : scr.nisrem, v, got);
   if (ok && scr.nisr >= maxisr) {
-    l.fail = bunginfo;
+    capacityline(l, "setisr lines", maxisr + ++over, maxisr);
     return;
   }
   if (!ok) {
@@ -560,10 +621,27 @@ void kwsetisr(line& l) {
     conwrite("setisr aborted - wrong number of coeffs?\n");
     return;
   }
+  // More words than the rows have coefficients: no reaction of the rows'
+  // end-members, so not run as its first ones.
+  if (!first && l.after() > scr.nisrem) {
+    l.fail = bunginfo;
+    l.why.push_back(valuestext(l) + " : " + wholestring(l.after()) + (run == l.after() ? " coefficients" : " words") +
+                    " where " + isrline[1] + " has " + wholestring(scr.nisrem) + ", not used (" + l.place + ")");
+    return;
+  }
+  // The reaction of an earlier line again: two rows of one reaction are no
+  // independent set.
+  if (const int i = first ? 0 : samereaction(v, scr.nisrem); i > 0) {
+    l.fail = bunginfo;
+    l.why.push_back(valuestext(l) + " : the reaction of " + isrline[i] + " again, not used (" + l.place + ")");
+    return;
+  }
   // More integers than a line can hand over: the rest are ignored.
   if (first && run > got) l.fail = bunginfo;
   if (first) scr.nisrem = got;
   ++scr.nisr;
+  const std::size_t at = l.place.rfind("line ");
+  isrline[scr.nisr] = at == std::string::npos ? l.place : l.place.substr(at);
   for (int j = 1; j <= scr.nisrem; ++j) isrcoef[scr.nisr][j] = v[j];
   if (scr.setisr == yes) {
     if (scr.nisr == 1) conwrite("isr input " + wholew(scr.nisrem, 5) + "\n");

@@ -136,9 +136,9 @@ void kwmcfunc(line& l) {
   f.constant = v[1];
   // The number of terms, rounded; a count far beyond the limit is refused
   // before it is rounded into an integer.
-  if (v[2] > maxmcterm + 1) stop("too many terms in mcfunc");
+  if (v[2] > maxmcterm + 1) capacitystop(l, "terms in an mcfunc line", l.word(l.last + 3), maxmcterm);
   const int32 nt = v[2] < 0 ? 0 : roundtolong(v[2]);
-  if (nt > maxmcterm) stop("too many terms in mcfunc");
+  if (nt > maxmcterm) capacitystop(l, "terms in an mcfunc line", nt, maxmcterm);
   f.nterm = static_cast<int16>(nt);
   int k = l.last + 4;
   for (int t = 1; t <= f.nterm; ++t, k += 2) {

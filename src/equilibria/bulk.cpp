@@ -507,7 +507,7 @@ void bulkcountproblem(const bulkstate& bs) {
                     " given, " + wholestring(nbulk) + " needed for the chosen phases";
   if (bs.autoadd) why += " (or " + wholestring(nbulk - 1) + " without " + rl.compname[bs.removed].str() + ")";
   putstr(1, "Script problems", 1, mcol);
-  putstr(0, scriptproblemline(quoted.substr(0, quoted.find(' ')), bunginfo, why), 1, mcol);
+  putuncut(scriptproblemline(quoted.substr(0, quoted.find(' ')), bunginfo, why), mcol);
   putstr(0, "", 1, mcol);
 }
 

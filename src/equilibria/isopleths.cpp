@@ -25,6 +25,7 @@ namespace {
 
 constexpr bitset mcl = mconsole | mlog;
 constexpr bitset mcol = mconsole | mout | mlog;
+constexpr int maxmodeiso = 2;  // mode isopleths of a calculation
 constexpr real closeenough = 0.00001L;  // the last value of a range may fall this short of high
 
 enum class isokind { mode, xco2, variable };
@@ -70,12 +71,18 @@ bool legalvalue(int16 p, int16 iv, real v) {
 }
 
 // The phases or variables named at the console, integers standing for candidates.
-int16 askwhich(const candidates& cd, const std::string& head, strings& chosen) {
+int16 askwhich(const candidates& cd, const std::string& head, strings& chosen, int most = 0,
+               std::string_view what = "") {
   std::string line = head;
   for (int i = 1; i <= cd.n; ++i) line += cd.name[i] + " ";
   putstr(0, line, 1, mcl);
   int16 n = 0;
   promptstrings("which to set", chosen, n);
+  // More names than can be set at once: said, with the limit, and asked again.
+  while (most > 0 && n > most) {
+    putstr(0, "too many " + std::string(what) + capacitytail(wholestring(n), most), 1, mcl);
+    promptstrings("try again: which to set", chosen, n);
+  }
   for (int i = 1; i <= n; ++i) {
     int16 k = 0;
     if (wholeword(chosen[i].view(), k) && k >= 1 && k <= cd.n) chosen[i] = cd.name[k];
@@ -383,7 +390,7 @@ void readmodeiso() {
     nchosen = askwhich(cd,
                        calcset.zeromodeiso == yes ? "you may set zero modal proportions, from: "
                                               : "you may set modal proportions, from:",
-                       chosen);
+                       chosen, maxmodeiso, "mode isopleths");
   }
   for (int i = 1; i <= nchosen; ++i) {
     isoread rd;
@@ -413,7 +420,7 @@ void readmodeiso() {
   if (niso == 0 && variance < 3) calcset.usebulk = no;
   if (niso == 1) variance = 1;
   if (niso == 2) variance = 0;
-  if (niso > 2) bombout("readmodeiso", "too many modes set", yourfault);
+  if (niso > maxmodeiso) bombout("readmodeiso", "too many modes set", yourfault);
   variancenote();
   if (niso == 0) return;
   for (int16 p = 1; p <= nss; ++p)

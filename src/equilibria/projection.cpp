@@ -67,8 +67,13 @@ bool askoxidelist(int n) {
   }
   for (int a = 1; a <= n; ++a) {
     int16 b = 0;
-    if (!wholeword(w[a].view(), b) || b < 1 || b > nbulk) {
+    if (!iswholenumber(w[a].view())) {
       putstr(0, "not all integers: no projection will be undertaken", 1, mcl);
+      return false;
+    }
+    if (!wholeword(w[a].view(), b) || b < 1 || b > nbulk) {
+      putstr(0, std::string(w[a].view()) + " is not a component number (1 to " + wholestring(nbulk) +
+                    "): no projection will be undertaken", 1, mcl);
       return false;
     }
     projname[a] = rl.compname[componentof(b)];

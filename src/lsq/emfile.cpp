@@ -236,7 +236,17 @@ void readax() {
     if (prec1[p].isq && !findlegalq(p, false, wasillegal))
       bombout("readax", "cannot find legal Q guess", yourfault);
   }
-  if (nph + maxxpss > maxss) bombout("readxy", "too many ss -> make maxnp bigger", yourfault);
+  // The working records of an experiment's phases come first: the file's
+  // phases take the rest of the table.
+  if (nph + maxxpss > maxss) {
+    const int limit = maxss - maxxpss;
+    const readplace place(lastfilename);
+    const long line = axphaseline(prec1[limit + 1].name);
+    readplaceat(line);
+    bombout("readxy",
+            lineplace(lastfilename, line) + ": too many solution phases" + capacitytail(wholestring(nph), limit),
+            yourfault);
+  }
   for (int16 p = 1; p <= nss; ++p) printaxmodel(p);
   // Records 1..4 become the working records of one experiment's phases.
   for (int16 p = nph; p >= 1; --p) copyphase(prec1[p + maxxpss], prec1[p]);

@@ -574,7 +574,9 @@ void readbrackets(textreader& rd, int16 s, long countline) {
     if (code < 0) break;
     // A line switched off (code 2) is read and dropped: only those kept count.
     if (e.nbr == maxnb && code != 2)
-      bombout("readxy", "too many bracket lines in one experiment" + capacitytail(wholestring(maxnb + 1), maxnb),
+      bombout("readxy",
+              fileline(rd) + ": too many bracket lines in one experiment" +
+                  capacitytail(wholestring(maxnb + 1), maxnb),
               yourfault);
     brrec& br = e.br[++e.nbr];
     br = brrec{};

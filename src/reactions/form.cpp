@@ -344,10 +344,12 @@ void excludeside(bool side, const int32* v) {
         int kept = 0;
         for (int p = 1; p <= nexclass; ++p)
           if (!BSub2(exclass[p], S)) exclass[++kept] = exclass[p];
-        if (kept < nexclass || kept < maxexclass)
-          exclass[++kept] = S;
-        else
-          exclass[maxexclass] = S;
+        // Every assemblage found is kept: one left out would let reactions
+        // of a metastable assemblage through.
+        if (kept == maxexclass)
+          bombout("excludeside", "too many excluded assemblages" + capacitytail(wholestring(kept + 1), maxexclass),
+                  yourfault);
+        exclass[++kept] = S;
         nexclass = static_cast<int16>(kept);
         changed = true;
       }

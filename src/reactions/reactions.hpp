@@ -17,7 +17,7 @@ namespace pg {
 
 constexpr int maxreactset = 600;  // end-member sets of formed reactions
 constexpr int maxint = 200;       // intersections
-constexpr int maxexclass = 60;    // excluded assemblages
+constexpr int maxexclass = 32767; // excluded assemblages: every one a run finds, to the reach of their count
 constexpr int maxindreact = 20;   // independent reactions of an average-pressure run
 constexpr int maxavpem = 90;      // end-members of an average-pressure run
 

@@ -21,6 +21,9 @@ void setupphases();
 // phase of that name (a script's guesses replace the phase's own); false
 // where the file gives none (a phase or variable the script made).
 bool axguess(const sstring& phase, const sstring& var, real& value);
+// The line of the a-x file where the solution phase of that name starts; 0
+// for a phase the file does not give.
+long axphaseline(const sstring& name);
 
 // `face` becomes solution phase `from` on a face of its composition space:
 // the held variables take the given values, the end-members and site

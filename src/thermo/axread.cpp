@@ -905,6 +905,11 @@ void placeatguess(const sstring& name, const sstring& var) {
   readplaceat(line);
 }
 
+long axphaseline(const sstring& name) {
+  const phaseline* pl = phaselineof(name);
+  return pl ? pl->line : 0;
+}
+
 bool axguess(const sstring& phase, const sstring& var, real& value) {
   const phaseline* pl = phaselineof(phase);
   for (int j = 1; pl && j <= pl->nguess; ++j)

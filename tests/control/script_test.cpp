@@ -3,6 +3,8 @@
 // question whether to use the same script again.
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <type_traits>
 
 #include "common/settings.hpp"
@@ -87,9 +89,15 @@ TEST_F(ScriptReader, ContinuationLines) {
   // A "\" after a comment has been dropped with it.
   EXPECT_EQ(run("which a % b \\\nc\n"), problem("c", unknown));
   EXPECT_EQ(scr.nwhich, 1);
-  // An empty physical line, or one holding "\" alone, ends the logical line.
-  EXPECT_EQ(run("which a \\\n\\\nc\n"), problem("c", unknown));
+  // An empty physical line ends the logical line; one holding "\" alone
+  // continues it, as any line whose last word is the mark.
+  EXPECT_EQ(run("which a \\\n\nc\n"), problem("c", unknown));
   EXPECT_EQ(scr.nwhich, 1);
+  EXPECT_EQ(run("which a \\\n\\\nc\n"), "");
+  EXPECT_EQ(scr.nwhich, 2);
+  EXPECT_EQ(whichname[2], "c");
+  EXPECT_EQ(run("which a \\\n\\\n\\\nc d\n"), "");
+  EXPECT_EQ(scr.nwhich, 3);
 
   // 221 words over two physical lines (each line within its 255 characters).
   std::string many = "which";
@@ -98,6 +106,129 @@ TEST_F(ScriptReader, ContinuationLines) {
   for (int k = 111; k <= 220; ++k) many += " y";
   EXPECT_EQ(run(many + "\n"),
             "stop: readcontrol : " + path("pg-t.txt") + " line 1: more than the 220 words a line holds: y");
+}
+
+// A Script problems line longer than the console shows is broken there
+// after its last ", " or ": " within the width, the rest indented by four,
+// so that the line and file it ends with are not cut; the main output and
+// the log hold it whole, and a console that does not cut keeps it whole.
+TEST_F(ScriptReader, LongProblemLinesAreWrappedOnTheConsoleOnly) {
+  std::string nine;
+  for (int k = 1; k <= 9; ++k) nine += "setproject p" + std::to_string(k) + " 1 2\n";
+  const std::string head = "\"setproject\" followed by incorrect info: too many apices : 9 (max = 8),";
+  const std::string rest = "not used (" + path("pg-t.txt") + " line 9)";
+  const std::string whole = head + " " + rest;
+  for (const bool cut : {true, false}) {
+    outfile.rewrite(path("out.txt"));
+    outchannels = mconsole | mout | mlog;
+    prefs.dontwrap = cut;
+    // one character short of the whole line, whatever the folder's name
+    prefs.pagewidth = static_cast<int16>(whole.size() + 1);
+    open(nine);
+    readscripts();
+    outfile.close();
+    const std::string report = "\nScript problems\n" + whole + "\n\n";
+    EXPECT_EQ(console(), cut ? "\nScript problems\n" + head + "\n    " + rest + "\n\n" : report) << cut;
+    EXPECT_EQ(contents("out.txt"), report);
+    ::testing::internal::CaptureStdout();
+    captured_ = true;
+  }
+  EXPECT_EQ(log(), "\nScript problems\n" + whole + "\n\n\nScript problems\n" + whole + "\n\n");
+}
+
+// Lines that say more than their keyword can use: a name twice on the which
+// line (used once, at its first place, with or without batches), a batchreq
+// line past the batches, a setisr line of another reaction length or of a
+// reaction an earlier line holds. Each is named under Script problems (its
+// words, what it is past, its line) and not used; the lines that fit are kept.
+TEST_F(ScriptReader, LinesPastWhatTheyAddressAreNamedAndNotUsed) {
+  const std::string at = " (" + path("pg-t.txt") + " line ";
+  const std::string two = "which a b\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n"
+                          "batch a b 1 1 1 5 600 1 1 0 0\nbatch a b 1 1 1 5 700 1 1 0 0\n";
+  const std::string three = two + "batch a b 1 1 1 5 800 1 1 0 0\n";
+  struct linecase {
+    std::string script;
+    std::vector<std::string> named;  // the report lines after "Script problems"
+    std::function<void()> check;
+  };
+  const linecase cases[] = {
+      {"which ol ol wd rw\n", {"\"which\"" + bung + ": ol named twice, used once"},
+       [] {
+         ASSERT_EQ(scr.nwhich, 3);
+         EXPECT_EQ(whichname[2], "wd");
+         EXPECT_EQ(whichname[3], "rw");
+       }},
+      {"which a b a a c b\n", {"\"which\"" + bung + ": a named 3 times, used once", "\"which\"" + bung + ": b named twice, used once"},
+       [] {
+         ASSERT_EQ(scr.nwhich, 3);
+         EXPECT_EQ(whichname[3], "c");
+         EXPECT_TRUE(whichname[4].empty());
+       }},
+      // names differ in case: two names (the case-counts line is for a name not found)
+      {"which OL ol\n", {}, [] { EXPECT_EQ(scr.nwhich, 2); }},
+      // a batch of the phases named twice holds each once
+      {"which a a b b\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 1 5 600 1 1 0 0\n",
+       {"\"which\"" + bung + ": a named twice, used once", "\"which\"" + bung + ": b named twice, used once"},
+       [] {
+         ASSERT_EQ(scr.nwhich, 2);
+         EXPECT_TRUE(batchrec[1].in[1] && batchrec[1].in[2]);
+         EXPECT_FALSE(batchrec[1].in[3]);
+       }},
+      // an "all" line past two request lines for two batches
+      {two + "batchreq 1\nbatchreq 1\nbatchreq all\n",
+       {"\"batchreq\"" + bung + ": batchreq all : not used, 3 lines for 2 batches"},
+       [] {
+         ASSERT_EQ(scr.nbatchreq, 2);
+         EXPECT_EQ(batchreqrec[2].b[1], 1);
+       }},
+      {two + "batchreq 1\nbatchreq 2\nbatchreq all except 1\n",
+       {"\"batchreq\"" + bung + ": batchreq all except 1 : not used, 3 lines for 2 batches"},
+       [] { EXPECT_EQ(scr.nbatchreq, 2); }},
+      // "all" then one line: two lines for two batches; the request for
+      // batch 2 is one "all" holds
+      {two + "batchreq all\nbatchreq 2\n", {}, [] { EXPECT_EQ(scr.nbatchreq, 2); }},
+      {three + "batchreq all\nbatchreq 1 2\nbatchreq 3\n", {}, [] { EXPECT_EQ(scr.nbatchreq, 3); }},
+      // after "all except 3" ({1} {2}) and {1}, the table is full, and {3} no request it holds
+      {three + "batchreq all except 3\nbatchreq 1\nbatchreq 3\n",
+       {"\"batchreq\"" + bung + ": batchreq 3 : not used, 3 requests already for 3 batches"},
+       [] {
+         ASSERT_EQ(scr.nbatchreq, 3);
+         EXPECT_EQ(batchreqrec[3].b[1], 1);
+       }},
+      // the reaction of an earlier line, as written, reversed or multiplied
+      {"setisr 1 -1 0 0\nsetisr 1 -1 0 0\n", {"\"setisr\"" + bung + ": 1 -1 0 0 : the reaction of line 1 again, not used" + at + "2)"},
+       [] { EXPECT_EQ(scr.nisr, 1); }},
+      {"setisr 1 -1 0 0\nsetisr 1 0 -1 -1\nsetisr -2 2 0 0\nsetisr 0 0 3 3\n",
+       {"\"setisr\"" + bung + ": -2 2 0 0 : the reaction of line 1 again, not used" + at + "3)"},
+       [] {
+         ASSERT_EQ(scr.nisr, 3);
+         EXPECT_EQ(isrcoef[3][4], 3);
+       }},
+      // rows alike in part, and rows of zeros (no reaction), are kept
+      {"setisr 1 2 0\nsetisr 2 4 1\nsetisr 0 0 0\nsetisr 0 0 0\n", {}, [] { EXPECT_EQ(scr.nisr, 4); }},
+      // seven numbers where the rows have six: no reaction of their end-members
+      {"setisr yes 0 0 0 1 -2 1\nsetisr yes 1 -1 0 0 0 0\nsetisr yes 1 0 -1 0 0 0 5\n",
+       {"\"setisr\"" + bung + ": 1 0 -1 0 0 0 5 : 7 coefficients where line 1 has 6, not used" + at + "3)"},
+       [] {
+         ASSERT_EQ(scr.nisr, 2);
+         EXPECT_EQ(isrcoef[2][1], 1);
+       }},
+      {"setisr 1 -1 0\nsetisr 1 0 -1 x\n", {"\"setisr\"" + bung + ": 1 0 -1 x : 4 words where line 1 has 3, not used" + at + "2)"},
+       [] { EXPECT_EQ(scr.nisr, 1); }},
+  };
+  for (const linecase& c : cases) {
+    std::string report;
+    for (const std::string& n : c.named) report += n + "\n";
+    const std::string got = run(c.script);
+    if (report.empty())
+      EXPECT_EQ(got.find("Script problems"), std::string::npos) << c.script << got;
+    else if (const std::size_t from = got.find("\nScript problems\n"); from == std::string::npos)
+      ADD_FAILURE() << c.script << got;
+    else
+      EXPECT_EQ(got.substr(from, got.find("\n\n", from + 1) + 2 - from), "\nScript problems\n" + report + "\n")
+          << c.script;
+    c.check();
+  }
 }
 
 TEST_F(ScriptReader, LineEndsOfEveryKindReadTheSame) {

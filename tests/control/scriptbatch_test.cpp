@@ -95,8 +95,10 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
     std::string script;
     std::string stop;
   };
-  std::string hundred;
+  std::string hundred, guesses = "batchxyzguess startblock\n", blocks;
   for (int k = 1; k <= 100; ++k) hundred += "batch a 1 1 1 5 600 1 1 0 0\n";
+  for (int k = 1; k <= 201; ++k) guesses += "batchxyzguess x(a) 0.5\n";
+  for (int k = 1; k <= 100; ++k) blocks += "batchxyzguess startblock\n";
   const stopcase cases[] = {
       {head + "batch a zz 1 1 1 5 600 1 1 0 0\n", "unrecognised phase, zz, in batch"},
       {head + "batch a 1 1 1 x 6 7\n", "insufficient info in batch (2)"},
@@ -129,6 +131,9 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
        "in batch, isopleth code not a whole number from -32767 to 32767"},
       // the 100th batch line, line 103 of the script, is one more than 99
       {head + hundred, "pg-t.txt line 103: too many batch lines : 100 (max = 99)"},
+      // 200 guesses a block, 99 blocks: the 201st guess on line 202, the 100th block
+      {guesses, "pg-t.txt line 202: too many guesses in a batchxyzguess block : 201 (max = 200)"},
+      {blocks, "pg-t.txt line 100: too many batchxyzguess blocks : 100 (max = 99)"},
       {"batchxyzguess\n", "in bxyzguess, not enough info in a line (1)"},
       {"batchxyzguess x\n", "in bxyzguess, not enough info in a line (2)"},
       {"batchxyzguess startblock\nbatchxyzguess x abc\n", "in bxyzguess, no guess"},
@@ -204,7 +209,8 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   EXPECT_EQ(run(head + batch1 + "filter 0\n" + batch1), "stop: read scripts : flitters don't match batches");
   EXPECT_EQ(run(head + batch1 + batch1 + "filter 0\n"),
             "stop: reading scripts : filters not interleaved with batches");
-  EXPECT_EQ(run(head + batch1 + "filter 31\n"), "stop: reading scripts : too many filters");
+  EXPECT_EQ(run(head + batch1 + "filter 31\n"),
+            "stop: reading scripts : " + path("pg-t.txt") + " line 5: too many filters at a P-T point : 31 (max = 30)");
   EXPECT_EQ(run(head + batch1 + "filter 1 2 400\n"), "stop: reading scripts : wrong flitter info");
   EXPECT_EQ(run(head + batch1 + "filter x\n"), "stop: reading scripts : no flitter info");
   EXPECT_EQ(run(head + batch1 + "filter 1 1e30 0 1\n"),
@@ -517,15 +523,17 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       {"mc g W(x)a <1\n", "in mc, >/< not currently implemented"},
       {"mc g W(x)a ?1\n", "in mc, bad range info"},
       {"mcfunc f 1 1 2 rr\n", "wrong mcfunc info (3)"},
-      {"mcrange r1 1 2\nmcfunc f 1 21 1 r1\n", "too many terms in mcfunc"},
-      // 1e10 terms are too many too, not a number too large to round.
-      {"mcrange r1 1 2\nmcfunc f 1 1e10 1 r1\n", "too many terms in mcfunc"},
       {"mcit 1 x\n", "wrong mcit info: \"x\" is not a number"},
       {"mccorr g W(x,y) h W(x,y)a 0.5\n", "in mc, abc1"},
       {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
   };
   for (const stopcase& c : cases)
     EXPECT_EQ(run(c.script), std::string("stop: reading scripts : ") + c.stop) << c.script;
+  // 21 terms, one more than a line holds; 1e10 terms are too many too, not
+  // a number too large to round, named as written.
+  const std::string line2 = "stop: reading scripts : " + path("pg-t.txt") + " line 2: too many terms in an mcfunc line : ";
+  EXPECT_EQ(run("mcrange r1 1 2\nmcfunc f 1 21 1 r1\n"), line2 + "21 (max = 20)");
+  EXPECT_EQ(run("mcrange r1 1 2\nmcfunc f 1 1e10 1 r1\n"), line2 + "1e10 (max = 20)");
 }
 
 // The restart block that a Monte Carlo run writes in its log (the case

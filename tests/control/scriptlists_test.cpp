@@ -140,8 +140,10 @@ TEST_F(ScriptLists, IsoplethsAndProjections) {
 
   std::string nine;
   for (int k = 1; k <= 9; ++k) nine += "setproject p" + std::to_string(k) + " 1 2\n";
-  EXPECT_EQ(run(nine), problem("setproject", bung));
+  EXPECT_EQ(run(nine), problem("setproject", bung + ": too many apices : 9 (max = 8), not used (" + path("pg-t.txt") +
+                                                " line 9)"));
   EXPECT_EQ(scr.nproj, 8);
+  EXPECT_EQ(projname[8], "p8");
   EXPECT_EQ(run(numbers("setproject a", 20)), problem("setproject", bung));
   EXPECT_EQ(scr.nprojox, 19);
   EXPECT_EQ(projapex[1][19], 19.0L);
@@ -238,10 +240,11 @@ TEST_F(ScriptLists, LiquidConversionMatrix) {
     EXPECT_EQ(scr.nconvliqrow, 0) << line;
     EXPECT_EQ(scr.convliq, no) << line;
   }
-  EXPECT_EQ(run(numbers("convliq", 14)), "stop: control : too many columns in convliq matrix");
+  EXPECT_EQ(run(numbers("convliq", 14)),
+            "stop: reading scripts : " + path("pg-t.txt") + " line 1: too many columns in a convliq row : 14 (max = 13)");
   std::string rows;
   for (int k = 1; k <= 12; ++k) rows += "convliq 1 2\n";
-  EXPECT_EQ(run(rows), "stop: control : too many rows in convliq matrix");
+  EXPECT_EQ(run(rows), "stop: reading scripts : " + path("pg-t.txt") + " line 12: too many convliq rows : 12 (max = 11)");
   // the rows confirmed, an empty line for the failed one, then the widest coefficients
   const std::string confirmed =
       "    1.00    2.00    3.00\n    4.00    5.00    6.00\n    4.00    5.00    6.00\n\n 9999.99 -999.99\n";
@@ -349,14 +352,25 @@ TEST_F(ScriptLists, ColoursAndReactionSets) {
   EXPECT_EQ(scr.setisr, no);
   EXPECT_EQ(run(numbers("setisr", 40)), "");
   EXPECT_EQ(isrcoef[1][40], 40);
-  EXPECT_EQ(run(numbers("setisr", 41)), "stop: control : too many in isr");
+  EXPECT_EQ(run(numbers("setisr", 41)),
+            "stop: reading scripts : " + path("pg-t.txt") + " line 1: too many coefficients in a setisr line : 41 (max = 40)");
+  // 21 reactions, one more than the table holds; then 22.
   std::string rows;
-  for (int k = 1; k <= 21; ++k) rows += "setisr 1 2 3\n";
-  EXPECT_EQ(run(rows), problem("setisr", bung));
+  for (int k = 1; k <= 21; ++k) rows += "setisr 1 " + std::to_string(k) + " 3\n";
+  EXPECT_EQ(run(rows), problem("setisr", bung + ": too many setisr lines : 21 (max = 20), not used (" +
+                                            path("pg-t.txt") + " line 21)"));
   EXPECT_EQ(scr.nisr, 20);
+  EXPECT_EQ(isrcoef[20][2], 20);
+  const auto past = [this](int count, int line) {
+    return "\"setisr\"" + bung + ": too many setisr lines : " + std::to_string(count) + " (max = 20), not used (" +
+           path("pg-t.txt") + " line " + std::to_string(line) + ")\n";
+  };
+  EXPECT_EQ(run(rows + "setisr 1 22 3\n"), "\nScript problems\n" + past(21, 21) + past(22, 22) + "\n");
   std::string colours;
   for (int k = 1; k <= maxem + 1; ++k) colours += "rgb g 1 2 3\n";
-  EXPECT_EQ(run(colours), problem("rgb", bung));
+  EXPECT_EQ(run(colours), problem("rgb", bung + ": too many rgb lines : " + std::to_string(maxem + 1) + " (max = " +
+                                           std::to_string(maxem) + "), not used (" + path("pg-t.txt") + " line " +
+                                           std::to_string(maxem + 1) + ")"));
   EXPECT_EQ(scr.nrgb, maxem);
   const std::string echo =
       "rgb = 1)     g   1   2   3\nrgb = -\n"

@@ -90,8 +90,13 @@ const modecase modecases[] = {
      "high must be less than 1 : try again\nisopleth: low,high : low must be less than or equal to high : try again\n"},
     {"five_bad_ranges", "setmodeiso yes g -1 0.5 0.1\n", "-1 0.5\n-1 0.5\n-1 0.5\n-1 0.5\n", "readisopleth : too many tries",
      "", ""},
-    {"two_modes_too_many_with_three", "setmodeiso yes\n", "g en cor\n0.1\n0.2\n0.3\n", "readmodeiso : too many modes set",
-     "", ""},
+    // Two modes at most are set: three names typed are said, with the limit,
+    // and the question is asked again; two are taken.
+    {"two_modes_too_many_with_three", "setmodeiso yes\n", "g en cor\ng\n0.1\n", "no stop", "0.1000",
+     "which to set : too many mode isopleths : 3 (max = 2)\ntry again: which to set : \nspecifying mode isopleths for g:\n"},
+    {"three_typed_twice_then_one", "setmodeiso yes\n", "g en cor\n1 2 3 4\ng\n0.1\n", "no stop", "0.1000",
+     "too many mode isopleths : 3 (max = 2)\ntry again: which to set : too many mode isopleths : 4 (max = 2)\n"
+     "try again: which to set : \nspecifying"},
 };
 
 class ModeIsopleths : public QTest, public ::testing::WithParamInterface<modecase> {};

@@ -1,5 +1,6 @@
 // The inputs of the least-squares run: the experiments file with its
 // calorimetry rows, and the stops of the readers.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/lsq/lsq_fixture.hpp"
@@ -148,6 +149,10 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
   std::string oxcal201;
   for (int k = 1; k <= 201; ++k) oxcal201 += "1 q\n1 0 1 298\n";
   const std::string b4 = "0 8.0 480 0 0.56\n";
+  // The 271st bracket line of experiment 1 stands 270 lines after its first;
+  // the stop names it.
+  const std::size_t firstbracket = xpA.find("0 3.0 460 0\n1 3.0 500 0\n");
+  const long line271 = 1 + std::count(xpA.begin(), xpA.begin() + static_cast<long>(firstbracket), '\n') + 270;
   struct row {
     std::string xp, stop;
   } rows[] = {
@@ -160,7 +165,7 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
       {edit(xpA, "1 ky cor q", "1 kyy cor q"), "posinphname : kyy is not an end-member name"},
       {edit(xpA, "1 3.0 500 0", "x 3.0 500 0"), "getinteger : expecting an integer (1); got: x - reading br code"},
       {edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets271),
-       "readxy : too many bracket lines in one experiment : 271 (max = 270)"},
+       "readxy : ds-xpr.txt line " + std::to_string(line271) + ": too many bracket lines in one experiment : 271 (max = 270)"},
       {edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets270 + "2 3.0 460 0\n"),
        "no stop"},
       {edit(xpA, "-1 1 1.0\n1 1 ky-and", "-1 x 1.0\n1 1 ky-and"), "Runtime error 106"},
@@ -187,6 +192,16 @@ TEST_F(XpFileTest, StopsOfTheReaders) {
   for (const char* name : {"p2", "p3", "p4", "p5"}) ax5 += edit(axA.substr(0, axA.size() - 2), "pp", name);
   EXPECT_EQ(readinputs(edit(xpA, "1 pp pc univariant", "1 pp p2 p3 p4 p5 univariant"), emA, ax5 + "*\n"),
             "readxy : more than 4 solution phases in experiment 6 at p5");
+
+  // The a-x file of the run holds 76 solution phases (the table's 80 less
+  // the 4 working records of an experiment's phases): the 77th is named at
+  // its line, 10 lines a phase.
+  const std::string one = axA.substr(0, axA.size() - 2);
+  std::string ax76 = one;
+  for (int k = 2; k <= 76; ++k) ax76 += edit(one, "pp", "p" + std::to_string(k));
+  EXPECT_EQ(readinputs(xpA, emA, ax76 + "*\n"), "no stop");
+  const std::string ax77 = ax76 + edit(one, "pp", "p77");
+  EXPECT_EQ(readinputs(xpA, emA, ax77 + "*\n"), "readxy : ds-axr.txt line 761: too many solution phases : 77 (max = 76)");
 
   // 270 brackets fill the table
   ASSERT_EQ(readinputs(edit(xpA, "0 3.0 460 0\n1 3.0 500 0\n0 5.0 650 0\n1 5.0 700 0\n", brackets270)),
