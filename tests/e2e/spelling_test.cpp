@@ -77,6 +77,19 @@ std::vector<respelled> table() {
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-910.7 0.0415"}, "no fractionation at this step"},
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-9.107e2 0.0415"}, "no fractionation at this step"},
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-0910.700 0.0415"}, "no fractionation at this step"},
+      // a formula amount that stands for a fraction stands for it with zeros
+      // after it, or with an exponent: kx is pa/7, ky pa/13 and kt pa/3
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "kx 1 3 0.2857 1 0.1429 10 0.7143 0", "kx 1 3 0.2857000 1 0.14290 10 0.714300 0"},
+       "4)  3kt = 7kx"},
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "kx 1 3 0.2857 1 0.1429 10 0.7143 0", "kx 1 3 2.857000e-1 1 14.290e-2 10 7143.0e-4 0"},
+       "4)  3kt = 7kx"},
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "ky 1 3 0.1538 1 0.0769 10 0.3846 0", "ky 1 3 0.15380 1 0.076900 10 0.3846000 0"},
+       "5)  3kt = 13ky"},
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "kt 1 3 0.67 1 0.33 10 1.67 0", "kt 1 3 0.6700 1 0.330 10 1.670000 0"}, "3)  3kt = pa"},
       // a whole number however written: the variance answers of a minimisation
       // and of a univariant line, numpy's "%.18e" and "%e" among them
       {"example_minimisation", {}, {"stdin", "4\n", "4e0\n"}, bulkshows},
