@@ -150,9 +150,10 @@ settling settle(real t, avpresult& res) {
   }
 }
 
-// Two lines for a temperature whose updates did not settle.
+// Two lines for a temperature whose updates did not settle. A rock without
+// solution phases updates nothing: its lines of calcavP say all there is.
 void unsettledlines(real t, const settling& s) {
-  if (s.settled) return;
+  if (s.settled || solutionentries() == 0) return;
   std::string line = "activity updates at " + wholestring(t - kelvin) + degreechar + "C: ";
   std::string why;
   if (s.nostart) {

@@ -224,9 +224,11 @@ TEST_F(RockTest, ACombinationOfPressuresWithNoUncertaintyStops) {
 // cor + q = ky lies at (T dS - dH - RT ln K)/dV = 6.29 kbar at 550 C, outside,
 // so that temperature has no average (each calcavP there says so: the first
 // and its repeat, no pressure to update at); at 450 and 500 C the averages
-// are 2.61 and 3.82 kbar.
+// are 2.61 and 3.82 kbar. The rock has no solution phase, so no activity is
+// updated and no line speaks of updates.
 TEST_F(RockTest, TemperatureWithoutAnAverage) {
   kyrock();
+  ASSERT_EQ(solutionentries(), 0);
   calcalllnk();
   window(723, 823, 1, 5);
   curp = 3;
@@ -243,6 +245,7 @@ TEST_F(RockTest, TemperatureWithoutAnAverage) {
   const std::size_t first = out.find(cannot);
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_NE(out.find(cannot, first + 1), std::string::npos) << out;
+  EXPECT_EQ(out.find("activity updates"), std::string::npos) << out;
   EXPECT_NE(out.find("\nAverage pressures \n\nT\xA1" "C         450     500     550\n"
                      "av P       2.61    3.82       ?\n"
                      "sd        2.406   2.407        \n"
