@@ -164,6 +164,50 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
   }
 }
 
+// One rock gives one average however its end-members are ordered or its
+// set of reactions is written: a null reaction (dG 0 at every P and T)
+// that the set holds, hides, or weaves into another reaction is a datum of
+// misfit 0 in each, and the fit counts it. Expected tables from the
+// derivations of avp_null_reaction_hidden (m1 + m3 = 2m2 among pa, pb, pc,
+// per, m1, m2, m3: 4 data, 3 degrees of freedom) and
+// avp_null_reaction_left_out (m1 + m3 = 2m2 beside pb = pa and pc = pa: 3
+// data, 2 degrees of freedom).
+TEST(Spelling, ARockInAnyOrderGivesOneAverage) {
+  const char* const hidden = "av P       8.93   13.36   18.33\n"
+                             "sd        1.586   2.175   2.914\n"
+                             "sigfit    2.076   2.838   3.789\n";
+  const char* const leftout = "av P       4.06    6.60    9.17\n"
+                              "sd        1.556   1.581   1.609\n"
+                              "sigfit    0.049   0.330   0.704\n";
+  const char* const ax = "pa\npb 0.95 0.05\npc 0.9 0.05\nper\nm1\nm2\nm3\n";
+  struct ordered {
+    const char* casename;
+    change how;
+    const char* table;
+  };
+  const ordered rows[] = {
+      {"avp_null_reaction_hidden", {}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "m3\nm2\nm1\nper\npc 0.9 0.05\npb 0.95 0.05\npa\n"}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "per\nm2\npa\nm3\npb 0.95 0.05\nm1\npc 0.9 0.05\n"}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "m2\npa\nm1\npb 0.95 0.05\nm3\npc 0.9 0.05\nper\n"}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "pc 0.9 0.05\nm1\nper\npb 0.95 0.05\nm2\npa\nm3\n"}, hidden},
+      {"avp_null_reaction_correlated", {}, hidden},
+      {"avp_null_reaction_left_out", {}, leftout},
+      {"avp_null_reaction_script_set", {}, leftout},
+      // pb = pa written with the null reaction added: the same datum, its
+      // error now shared with the null's
+      {"avp_null_reaction_script_set", {"pg-n.txt", "setisr yes 1 -1 0 0 0 0", "setisr yes 1 -1 0 1 -2 1"}, leftout},
+  };
+  for (const ordered& o : rows) {
+    SCOPED_TRACE(std::string(o.casename) + " " + o.how.to);
+    std::vector<change> changes;
+    if (!o.how.file.empty()) changes.push_back(o.how);
+    const leftby r = runchanged(o.casename, changes);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(o.table), std::string::npos) << r.out;
+  }
+}
+
 // A code outside its menu, typed where a code is asked, is shown and asked
 // again: the run is the run of the code typed next, but for the prompts
 // between, which the console shows and the log echoes with the answers.

@@ -135,7 +135,7 @@ TEST(RockLeastSquares, DiagnosticsOfAFullRankDesign) {
     EXPECT_NEAR(f.hat[j], rows[j].hat, 1e-15L) << j;
     EXPECT_NEAR(f.hx[j], rows[j].hx, 1e-15L) << j;
   }
-  const avpresult d = doubled(f, 1, 2);
+  const avpresult d = doubled(f, 1);
   EXPECT_NEAR(d.avp, 33.0L / 17, 1e-15L);
   EXPECT_NEAR(d.fit, std::sqrt(1.0L / 17), 1e-15L);
   EXPECT_NEAR(d.sd, std::sqrt(33.0L / 17), 1e-15L);
