@@ -87,9 +87,18 @@ void revealnullreactions();
 
 // The average pressures over tlist with the activity updates, and their table.
 void avP();
+// The end-members of an activity update whose a-x model puts their
+// activity outside 0 < a <= 1, which the update replaces by 0.999: their
+// places in the run list and the model's activities.
+struct replacedactivities {
+  int16 n = 0;
+  int16 em[maxem + 1];
+  real a[maxem + 1];
+};
 // act, sdact of the run's solution-phase end-members at p (kbar) and t (K)
-// from their phases' a-x relations, then lnk of every reaction.
-void updateactivity(real p, real t);
+// from their phases' a-x relations, then lnk of every reaction; the
+// activities that were replaced.
+replacedactivities updateactivity(real p, real t);
 // Entries of the run list that are end-members of solution phases.
 int16 solutionentries();
 

@@ -267,8 +267,9 @@ TEST_F(RockTest, IncompleteSetStopsTheAverage) {
 
 // An ideal Al2SiO5 solution (a(ky) = 1 - x, a(sill) = x, sd(x) = 0.02) and
 // andalusite (a = 0.5). The update reads x from the phase; an activity above
-// 1 or not above 0 becomes 0.999; the single phase keeps its own. ln K of
-// sill = ky follows: ln a(ky) - ln a(sill).
+// 1 or not above 0 becomes 0.999, and the update names it with the model's
+// value; the single phase keeps its own. ln K of sill = ky follows: ln a(ky)
+// - ln a(sill).
 TEST_F(RockTest, ActivityUpdateOfTheSolutionPhases) {
   write("pg-ax.txt",
         "als 2 1 x(als) 0.45 sd 0.02 p(ky) 1 1 1 1 -1 x p(sill) 1 1 0 1 1 x ideal 2 "
@@ -281,12 +282,22 @@ TEST_F(RockTest, ActivityUpdateOfTheSolutionPhases) {
   setreaction(1, {1, -1, 0});
   struct caseof {
     real x, aky, asill, sdky;  // sdky < 0: not looked at
+    int16 nreplaced;
+    int16 em[2];
+    real model[2];  // the model's activities of the end-members replaced
   };
-  const caseof cases[] = {{0.3L, 0.7L, 0.3L, 0.02L}, {-0.2L, 0.999L, 0.999L, -1}, {1, 0.999L, 1, -1}};
+  const caseof cases[] = {{0.3L, 0.7L, 0.3L, 0.02L, 0, {}, {}},
+                          {-0.2L, 0.999L, 0.999L, -1, 2, {1, 2}, {1.2L, -0.2L}},
+                          {1, 0.999L, 1, -1, 1, {1}, {0}}};
   for (const caseof& t : cases) {
     prec1[1].vars[1].val = t.x;
     rl.act[3] = 0.5L;
-    updateactivity(5, 773);
+    const replacedactivities replaced = updateactivity(5, 773);
+    ASSERT_EQ(replaced.n, t.nreplaced) << t.x;
+    for (int i = 1; i <= replaced.n; ++i) {
+      EXPECT_EQ(replaced.em[i], t.em[i - 1]) << t.x;
+      EXPECT_NEAR(replaced.a[i], t.model[i - 1], 1e-15L) << t.x;
+    }
     EXPECT_NEAR(rl.act[1], t.aky, 1e-15L) << t.x;
     EXPECT_NEAR(rl.act[2], t.asill, 1e-15L) << t.x;
     if (t.sdky >= 0) {
