@@ -18,16 +18,12 @@ std::string shown(std::string_view word) { return std::string(word.substr(0, ssl
 }  // namespace
 
 void decimalnumber::digit(char ch, bool afterdot) {
-  if (afterdot) {
-    --exp;
-    ++places;
-  }
+  if (afterdot) --exp;
   if (ch != '0' || !digits.empty()) digits.push_back(ch);
 }
 
 void decimalnumber::finish(int32 written) {
   exp += written;
-  places -= written;
   std::size_t n = digits.size();
   while (n > 0 && digits[n - 1] == '0') {
     --n;

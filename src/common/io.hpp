@@ -153,13 +153,11 @@ struct Decimal {
 enum NumClass { SNaN, QNaN, Infinite, ZeroNum, NormalNum, DenormalNum };
 
 // A decimal number as read: its significant digits (no zeros before the
-// first or after the last; none for 0) and the power of ten of the last;
-// places, the decimals written: the digits after the point, zeros that end
-// them included, less the exponent (0.3340 4, 3.3e-1 2, 150 0, 1.5e2 -1).
+// first or after the last; none for 0) and the power of ten of the last
+// (0.3340 digits 334, exp -3; 1.5e2 digits 15, exp 1).
 struct decimalnumber {
   std::string digits;
   int32 exp = 0;
-  int32 places = 0;
   // The next digit of the number as written, after the point or before it.
   void digit(char ch, bool afterdot);
   // Adds the exponent written after the digits and drops the trailing zeros.

@@ -120,7 +120,7 @@ void sdline(bitset m) {
   addtoline("sd", -6, line);
   for (int k = q.nx + 1; k <= q.nx + q.nmode; ++k) {
     if (q.xfree[k])
-      addrealtoline(3, false, 9, line, xsd[k]);
+      addsdtoline(3, false, 9, line, xsd[k]);
     else
       addtoline(" ", 9, line);
   }

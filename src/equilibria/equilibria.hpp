@@ -84,10 +84,17 @@ inline emvector idealact{}, actcoef{};
 // The solution as the result writers show it.
 inline eqvector xsol{};
 // Standard deviation of each unknown from the enthalpy covariance (own
-// units; 0 held, -1 free but without a variance above 1e-14), and the
-// covariance of the unknowns (0 in rows and columns of held ones).
+// units; 0 held, or free with a variance of 1e-14 or less: one that no
+// enthalpy moves, such as a composition the bulk fixes), and the covariance
+// of the unknowns (0 in rows and columns of held ones). A free unknown whose
+// sd could not be formed (the equations give no derivatives by the
+// enthalpies) holds sdunknown.
 inline eqvector xsd{};
 inline eqmatrix xcov{};
+constexpr real sdunknown = -1;
+// An sd of xsd in a field of `width`: with `digits` decimals (fixed) or
+// significant digits, whole when digits is 0; "?" for sdunknown.
+void addsdtoline(int digits, bool fixed, int width, std::string& line, real sd);
 
 // ---- the set-up dialog (nlesetup is declared with the other drivers) ----------------------------
 // Everything nlesetup does before the enumeration of assemblages.
@@ -164,7 +171,7 @@ bool ludecomp(eqmatrix& a, int16* perm, int16 n);
 // A itself is not changed.
 bool lusolve(const eqmatrix& A, real (*X)[maxem + 1], int16 n);
 // xsd and xcov of the last solution from rawjac, r and cov. A singular
-// Jacobian gives -1 for the free unknowns and a zero xcov.
+// Jacobian gives sdunknown for the free unknowns and a zero xcov.
 void propagatesd();
 
 // ---- derived potentials, mol% and the reaction of the assemblage ------------------------------------

@@ -210,7 +210,7 @@ void modederivs(const pseudowork& w, int i, real* sd) {
 bool covariancepropagated() {
   if (nlna != 0 || nmu != 0) return false;
   for (int k = 1; k <= eqtab.nx; ++k)
-    if (eqtab.xfree[k] && xsd[k] < 0) return false;
+    if (eqtab.xfree[k] && xsd[k] == sdunknown) return false;
   return true;
 }
 

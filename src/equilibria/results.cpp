@@ -188,11 +188,11 @@ void sdrow(int block, const blocks& b, bitset m) {
   std::string line = eqtab.jacsingular ? " " : "";
   if (block == 1) {
     if (q.xfree[1])
-      addrealtoline(1, true, 8, line, xsd[1]);
+      addsdtoline(1, true, 8, line, xsd[1]);
     else
       addtoline(" ", 8, line);
     if (q.xfree[2])
-      addwholetoline(10, line, xsd[2]);
+      addsdtoline(0, true, 10, line, xsd[2]);
     else
       addtoline(" ", 10, line);
     line += std::string(static_cast<std::size_t>(10 * nlna), ' ');
@@ -201,7 +201,7 @@ void sdrow(int block, const blocks& b, bitset m) {
   }
   for (int c = b.first[block]; c <= b.last[block]; ++c) {
     if (q.xfree[c])
-      addrealtoline(3, false, 10, line, xsd[c]);
+      addsdtoline(3, false, 10, line, xsd[c]);
     else
       addtoline(" ", 10, line);
   }

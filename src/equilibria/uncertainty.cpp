@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/io.hpp"
 #include "equilibria/equilibria.hpp"
 
 namespace pg {
@@ -86,9 +87,9 @@ void propagatesd() {
   const eqproblem& q = eqtab;
   const int nall = q.nx + q.nmode;
   if (!lusolve(q.rawjac, dxdh, q.neqrows)) {
-    // No derivatives: free unknowns are marked unknown (-1), none exact.
+    // No derivatives: the sd of every free unknown is unknown, none exact.
     for (int i = 1; i <= nall; ++i) {
-      xsd[i] = q.xfree[i] ? -1 : 0;
+      xsd[i] = q.xfree[i] ? sdunknown : 0;
       for (int j = 1; j <= nall; ++j) xcov[i][j] = 0;
     }
     return;
@@ -118,9 +119,20 @@ void propagatesd() {
       real v = 0;
       for (int m = 1; m <= nem; ++m) v += dcov[k][m] * dxdh[l][m];
       xcov[i][j] = xcov[j][i] = v;
-      if (j == i) xsd[i] = v > 1e-14L ? std::sqrt(v) : -1;
+      // a variance within the rounding of the sum above 0: the unknown does
+      // not move with the enthalpies (as a composition that the bulk fixes)
+      if (j == i) xsd[i] = v > 1e-14L ? std::sqrt(v) : 0;
     }
   }
+}
+
+void addsdtoline(int digits, bool fixed, int width, std::string& line, real sd) {
+  if (sd == sdunknown)
+    addtoline("?", width, line);
+  else if (digits == 0)
+    addwholetoline(width, line, sd);
+  else
+    addrealtoline(digits, fixed, width, line, sd);
 }
 
 }  // namespace pg

@@ -166,8 +166,10 @@ fraction simplefraction(bool neg, const decimalnumber& d) {
   if (d.digits.empty()) return fraction{0, 1};
   const int32 top = d.magnitude();  // the value lies below 10^(top + 1)
   if (top >= 18) return fraction{0, 0};
-  // n = value x 10^places: at most 12 decimals, and n below 10^18
-  int32 places = d.places < 0 ? 0 : d.places;
+  // n = value x 10^places: at most 12 decimals, and n below 10^18. The
+  // decimals are those of the value, the zeros that end it not counted
+  // (finish dropped them), so that 0.2857, 0.28570 and 0.2857000 are one.
+  int32 places = d.exp < 0 ? -d.exp : 0;
   places = std::min(places, std::min<int32>(12, 17 - top));
   int128 n = 0;
   const int32 last = d.exp + places;  // the place of the last digit, in units of 10^-places

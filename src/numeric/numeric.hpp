@@ -54,16 +54,18 @@ fraction addmultiple(const fraction& a, std::int64_t m, const fraction& b);
 // a / m (m whole, above 0) in lowest terms; none when a is or q leaves 64 bits.
 fraction divided(const fraction& a, std::int64_t m);
 // What a formula amount written as the decimal number d (negative when neg)
-// stands for. With d decimals or more written (at least 2; at most 12 are
-// taken, and fewer for an amount of 10^6 or more so that it stays within 64
-// bits), the fraction p/q of the smallest q that lies within half a unit of
-// the last decimal of it, when q is at most sqrt(10^d) - a fraction written
-// rounded to its decimals: 0.3333 1/3, 0.67 2/3, 0.1538 2/13, 0.333333
-// 1/3 (up to that q no two fractions round to one written value). Any other
-// amount is taken as written, n/10^d in lowest terms: 0.3340 167/500,
-// 0.4995 999/2000, 0.3 3/10 (one decimal tells no third from 0.3), 0.12
-// 3/25 (1/8 = 0.125 lies half a unit away, not within). None for an amount
-// of 10^18 or more.
+// stands for. Its decimals d are those of its value, zeros that end it not
+// counted, so that one number stands for one thing however it is spelled
+// (0.2857, 0.28570 and 0.2857000 are all 2/7; 0.3330 is 0.333). With d at
+// least 2 (at most 12 are taken, and fewer for an amount of 10^6 or more so
+// that it stays within 64 bits), the fraction p/q of the smallest q that
+// lies within half a unit of the last decimal of it, when q is at most
+// sqrt(10^d) - a fraction written rounded to its decimals: 0.3333 1/3, 0.67
+// 2/3, 0.1538 2/13, 0.333333 1/3 (up to that q no two fractions round to
+// one written value). Any other amount is taken as written, n/10^d in
+// lowest terms: 0.3340 167/500, 0.4995 999/2000, 0.3 3/10 (one decimal
+// tells no third from 0.3), 0.12 3/25 (1/8 = 0.125 lies half a unit away,
+// not within). None for an amount of 10^18 or more.
 fraction simplefraction(bool neg, const decimalnumber& d);
 // The same for a word as the data files' reader takes a number ("0.3333",
 // "+2", "3.333e-1"); none for a word that is no number.

@@ -59,23 +59,25 @@ avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside = true);
 // 1..n) in svdu, with B^T B the covariance of the data: the average, its sd
 // and fit, and per row j its normalised residual e*, hat value, leverage hx
 // in the column space of B and weight c. Singular values of B below 1e-12 of
-// the largest count as 0. The data that bear on the average, ndata, are as
-// many as the singular values kept less the data of coefficient 0 (which
-// only carry their correlation with the others): the fit takes ndata - 1
-// degrees of freedom (0 with one). ok is false when the average cannot be
-// formed (no weight left).
+// the largest count as 0. The data of the design, ndata, are as many as the
+// singular values kept, those of coefficient 0 among them (a null reaction
+// says nothing of P, but its misclosure is a draw of its error like any
+// datum's); with nzero data of misfit 0 outside the design the fit takes
+// dof = ndata + nzero - 1 degrees of freedom (0 with one datum). ok is false
+// when the average cannot be formed (no weight left).
 constexpr int maxlsqrows = 2 * maxem;
 struct lsqfit {
   bool ok = false;
-  int16 ndata = 0;
+  int16 ndata = 0, dof = 0;
   real avp = 0, sd = 0, fit = 0;
   real q = 0, szz = 0;  // sum of squared residuals, sum of z^2
   real e[maxlsqrows + 1], hat[maxlsqrows + 1], hx[maxlsqrows + 1], c[maxlsqrows + 1];
 };
-void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef = nullptr);
+void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef = nullptr,
+                    int16 nzero = 0);
 // The average, sd and fit when the uncertainty of the datum of row j is
-// doubled, n the data that bear on it (ndata).
-avpresult doubled(const lsqfit& f, int16 j, int16 n);
+// doubled.
+avpresult doubled(const lsqfit& f, int16 j);
 
 // Makes explicit each null reaction (dG 0 at every P and T) that a
 // combination of reactions 1..nreact forms: it joins avnull, named like the
@@ -85,9 +87,18 @@ void revealnullreactions();
 
 // The average pressures over tlist with the activity updates, and their table.
 void avP();
+// The end-members of an activity update whose a-x model puts their
+// activity outside 0 < a <= 1, which the update replaces by 0.999: their
+// places in the run list and the model's activities.
+struct replacedactivities {
+  int16 n = 0;
+  int16 em[maxem + 1];
+  real a[maxem + 1];
+};
 // act, sdact of the run's solution-phase end-members at p (kbar) and t (K)
-// from their phases' a-x relations, then lnk of every reaction.
-void updateactivity(real p, real t);
+// from their phases' a-x relations, then lnk of every reaction; the
+// activities that were replaced.
+replacedactivities updateactivity(real p, real t);
 // Entries of the run list that are end-members of solution phases.
 int16 solutionentries();
 

@@ -3,8 +3,11 @@
 // average they are recomputed at it and the average found again, until it
 // moves by less than 0.0001 kbar. An update whose average cannot be formed
 // (a reaction outside the P window) is taken part way, and a temperature
-// whose updates do not settle says so. The middle temperature gets the
-// least-squares diagnostics; a table of the results ends the run.
+// whose updates do not settle says so. An average whose activities the
+// a-x model puts above 1 (each replaced by 0.999 in the update) is not the
+// rock's: that temperature has none, and the lines say which and where. The
+// middle temperature gets the least-squares diagnostics; a table of the
+// results ends the run.
 #include <algorithm>
 #include <cmath>
 
@@ -69,15 +72,17 @@ struct settling {
   real lastmove = 0;   // kbar, of the last update
   real lostat = 0;     // kbar: the update whose average could not be formed, even part way
   bool nostart = false;  // no average at the activities in hand: nothing to update at
+  real lastat = 0;     // kbar: the pressure of the last update
+  replacedactivities replaced;  // by the last update, whose activities the average rests on
 };
 
 // An update at p (kbar), t (K): the average at the activities of p. When
 // it cannot be formed, the activities are moved back by halves towards
 // those before the update until one is; false (and no average) when none
 // is within maxhalvings, the activities then those of p.
-bool updateat(real p, real t, avpresult& res, bool& full) {
+bool updateat(real p, real t, avpresult& res, bool& full, replacedactivities& replaced) {
   const emvector act0 = rl.act, sdact0 = rl.sdact;
-  updateactivity(p, t);
+  replaced = updateactivity(p, t);
   const emvector act1 = rl.act, sdact1 = rl.sdact;
   // Its trials are quiet about the window: the lines after the loop say
   // what became of them.
@@ -137,10 +142,12 @@ settling settle(real t, avpresult& res) {
         s.nostart = true;
         return s;
       }
-    } else if (!updateat(pold, t, res, full)) {
+    } else if (!updateat(pold, t, res, full, s.replaced)) {
       s.lostat = pold;
       res = avpresult{};
       return s;
+    } else {
+      s.lastat = pold;
     }
     if (scr.avpdebug == yes) debugavP(s.updates, res.avp);
     if (full && res.avp > 0) hist.add(pold, res.avp);
@@ -150,12 +157,35 @@ settling settle(real t, avpresult& res) {
   }
 }
 
-// Two lines for a temperature whose updates did not settle.
+// Whether the average that ended the updates rests on activities that the
+// a-x model puts outside 0 < a <= 1: then it is no average of the rock.
+bool restsonreplaced(const settling& s) { return !s.nostart && !(s.lostat > 0) && s.replaced.n > 0; }
+
+// "(at 7.97 kbar the a-x model puts a(ky) at 1.610 and a(sill) at 2.238,
+// above 1)": the activities of the last update that were replaced.
+std::string replacedtext(const settling& s) {
+  std::string text = "(at " + realstring(2, true, s.lastat) + " kbar the a-x model puts ";
+  bool above = false, below = false;
+  for (int i = 1; i <= s.replaced.n; ++i) {
+    const real a = s.replaced.a[i];
+    (a > 1 ? above : below) = true;
+    text += i == 1 ? "" : i == s.replaced.n ? " and " : ", ";
+    text += "a(" + std::string(rl.emname[s.replaced.em[i]].view()) + ") at " + realstring(3, true, a);
+  }
+  return text + (below ? above ? ", outside 0 to 1)" : ", not above 0)" : ", above 1)");
+}
+
+// Two lines for a temperature whose updates did not settle, or whose
+// average rests on replaced activities. A rock without solution phases
+// updates nothing: its lines of calcavP say all there is.
 void unsettledlines(real t, const settling& s) {
-  if (s.settled) return;
+  if ((s.settled && !restsonreplaced(s)) || solutionentries() == 0) return;
   std::string line = "activity updates at " + wholestring(t - kelvin) + degreechar + "C: ";
   std::string why;
-  if (s.nostart) {
+  if (restsonreplaced(s)) {
+    line += "no average found";
+    why = replacedtext(s);
+  } else if (s.nostart) {
     line += "no average found";
     why = "(at the activities in hand a reaction lies outside the P window)";
   } else if (s.lostat > 0) {
@@ -166,7 +196,7 @@ void unsettledlines(real t, const settling& s) {
     why = "(the last update moved it by " + realstring(4, true, s.lastmove) + " kbar)";
   }
   putstr(1, line, 1, mcol);
-  putstr(0, why, 1, mcol);
+  putwrapped(why, mcol);
 }
 
 void resultheading() {
@@ -238,7 +268,10 @@ void avP() {
       conwrite(line + "\n");
     }
     unsettledlines(t, s);
-    if (i == middle) res[i] = calcavP(false, xh2o, xco2, t);
+    if (restsonreplaced(s))
+      res[i] = avpresult{};
+    else if (i == middle)
+      res[i] = calcavP(false, xh2o, xco2, t);
   }
   resultheading();
   if (ntlist == 1)
@@ -255,20 +288,24 @@ int16 solutionentries() {
   return n;
 }
 
-void updateactivity(real p, real t) {
+replacedactivities updateactivity(real p, real t) {
+  replacedactivities replaced;
   int16 k = 0;
   for (int16 i = 1; i <= nss; ++i) {
     const ptype1& ph = prec1[i];
     emvector a, sda;
     presentactivities(i, p, t, a, sda, "couldn't solve for state of order of ");
     for (int j = 1; j <= ph.nend; ++j) {
-      if (a[j] <= 0 || a[j] > 1) a[j] = 0.999L;
       // the run list holds the phase's end-members in order, less those left out
-      if (k < rl.nem && rl.emname[k + 1] == ph.em[j].name) {
-        ++k;
-        rl.act[k] = a[j];
-        rl.sdact[k] = sda[j];
-      }
+      if (!(k < rl.nem && rl.emname[k + 1] == ph.em[j].name)) continue;
+      ++k;
+      rl.act[k] = a[j];
+      rl.sdact[k] = sda[j];
+      if (a[j] > 0 && a[j] <= 1) continue;
+      rl.act[k] = 0.999L;
+      ++replaced.n;
+      replaced.em[replaced.n] = k;
+      replaced.a[replaced.n] = a[j];
     }
   }
   if (scr.avpdebug == yes) debugactivities(p, t);
@@ -282,6 +319,7 @@ void updateactivity(real p, real t) {
     bombout("updateactivity", "does not add up", yourfault);
   }
   calcalllnk();
+  return replaced;
 }
 
 }  // namespace pg

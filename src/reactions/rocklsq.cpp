@@ -3,7 +3,9 @@
 // (weight g_i = -1/dV_i) and activity term (h_i = R T g_i), so the
 // covariance of the pressures is CP = g covh g + h covlnk h. With W = CP^-1:
 // avP = sum(W p) / sum(W), sd = 1/sqrt(sum W), fit^2 = (p - avP)^T W (p - avP) / (n - 1)
-// (the MSWD), sd scaled by the fit when the fit exceeds 1.
+// (the MSWD), sd scaled by the fit when the fit exceeds 1. A null reaction
+// of the set (dG 0 at every P and T) is a datum too: its misclosure, 0, is
+// one value its error can take, so it counts among the n data of the fit.
 #include <algorithm>
 #include <cmath>
 
@@ -66,8 +68,10 @@ bool pressuresat(real t, real xc, real xh, reactionpressures& ps) {
 }
 
 // The plain path: CP, its inverse and the weighted mean; false when CP is
-// not positive definite.
-bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covmatrix& covlnk, avpresult& a) {
+// not positive definite. nzero null reactions, whose errors no reaction of
+// the set shares, add data of misfit 0.
+bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covmatrix& covlnk, int16 nzero,
+                  avpresult& a) {
   const int16 n = ps.n;
   covmatrix cp{}, w;
   for (int i = 1; i <= n; ++i)
@@ -87,7 +91,7 @@ bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covm
     for (int j = 1; j <= n; ++j) q += (ps.p[i] - a.avp) * w[i][j] * (ps.p[j] - a.avp);
   // Q >= 0 in exact arithmetic; pressures that agree exactly may leave it a
   // rounding below 0.
-  q = std::max<real>(q / (n - 1), 0);
+  q = std::max<real>(q / (n + nzero - 1), 0);
   a.fit = std::sqrt(q);
   a.sd = 1 / std::sqrt(s0);
   if (a.fit > 1) a.sd *= a.fit;
@@ -99,9 +103,11 @@ bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covm
 // reaction in use the datum 0 = its errors, its dG not changing with P (a
 // coefficient of 0 for P). A column scaled with its datum leaves the fit as
 // it is: the null columns take the mean g of the others, to stand in the
-// same units.
+// same units. A null reaction in use whose errors no reaction of the set
+// shares would add a column that changes nothing but the degrees of
+// freedom: it is counted in nzero instead.
 struct lsqcolumns {
-  int16 n = 0;
+  int16 n = 0, nzero = 0;
   const int16* nu[maxindreact + 1];
   real g[maxindreact + 1], h[maxindreact + 1], coef[maxindreact + 1], data[maxindreact + 1];
 };
@@ -139,8 +145,12 @@ lsqcolumns columnsof(const reactionpressures& ps, real t) {
   }
   cols.n = ps.n;
   const real gnull = gsum / ps.n;
-  for (int16 k = 1; k <= avnull.n && cols.n < maxindreact; ++k) {
-    if (!nullinuse(avnull.r[k]) || !correlated(avnull.r[k], ps.n, t)) continue;
+  for (int16 k = 1; k <= avnull.n; ++k) {
+    if (!nullinuse(avnull.r[k])) continue;
+    if (cols.n == maxindreact || !correlated(avnull.r[k], ps.n, t)) {
+      ++cols.nzero;
+      continue;
+    }
     ++cols.n;
     cols.nu[cols.n] = avnull.r[k];
     cols.g[cols.n] = gnull;
@@ -261,11 +271,11 @@ void diagnosticsheader(const lsqfit& f, int16 n, int16 m, real limit) {
 // One row per used end-member: doubling its ln a uncertainty, the e* and hat
 // of its ln a and of its enthalpy, and its activity as observed and as the
 // fit would have it.
-void diagnosticsrows(const lsqfit& f, const int16* used, int16 n, int16 m) {
+void diagnosticsrows(const lsqfit& f, const int16* used, int16 m) {
   for (int16 a = 1; a <= m; ++a) {
     const int16 k = used[a];
     const int16 j = static_cast<int16>(m + a);
-    const avpresult d = doubled(f, j, n);
+    const avpresult d = doubled(f, j);
     const real acalc = std::exp(std::log(rl.act[k]) + std::sqrt(varlna[k]) * f.e[j]);
     line1.clear();
     addtoline(rl.emname[k], 8, line1);
@@ -291,12 +301,12 @@ avpresult designaverage(const lsqcolumns& cols, bool print) {
   const int16 m = usedendmembers(cols, used);
   designmatrix(cols, used, m);
   static lsqfit f;
-  lsqdiagnostics(static_cast<int16>(2 * m), cols.n, cols.data, f, cols.coef);
+  lsqdiagnostics(static_cast<int16>(2 * m), cols.n, cols.data, f, cols.coef, cols.nzero);
   checkcombinations(cols);
   if (!f.ok) return {};
   if (print) {
-    diagnosticsheader(f, f.ndata, m, fitlimit(f.ndata));
-    diagnosticsrows(f, used, f.ndata, m);
+    diagnosticsheader(f, f.ndata, m, fitlimit(static_cast<int16>(f.dof + 1)));
+    diagnosticsrows(f, used, m);
     putstr(1, "|e*| >2.5 suspect?  hat >" + realstring(2, true, static_cast<real>(f.ndata) / m) + " influential?", 1,
            mcol);
   }
@@ -367,11 +377,11 @@ avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside) {
   const lsqcolumns cols = columnsof(ps, t);
   const bool diagnostics = !quiet && std::fabs(t - tlist[ntlist / 2 + 1]) < 1;
   avpresult a;
-  if (!diagnostics && cols.n == ps.n && plainaverage(ps, covh, covlnk, a)) return a;
+  if (!diagnostics && cols.n == ps.n && plainaverage(ps, covh, covlnk, cols.nzero, a)) return a;
   return designaverage(cols, diagnostics);
 }
 
-void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef) {
+void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef, int16 nzero) {
   svd(nrows, n);
   real smax = 0;
   for (int k = 1; k <= n; ++k) smax = std::max(smax, svdw[k]);
@@ -404,16 +414,17 @@ void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* 
     szy += z[j] * y[j];
     syy += y[j] * y[j];
   }
+  // a datum whose coefficient is 0 says nothing of P but misfits like any
+  // other: its error, of which its value 0 is one draw, counts in the fit
   f.ndata = 0;
   for (int k = 1; k <= n; ++k) f.ndata = static_cast<int16>(f.ndata + (keep[k] ? 1 : 0));
-  // a datum whose coefficient is 0 says nothing of P and cannot misfit it
-  for (int i = 1; coef != nullptr && i <= n; ++i) f.ndata = static_cast<int16>(f.ndata - (coef[i] == 0 ? 1 : 0));
+  f.dof = static_cast<int16>(std::max(f.ndata + nzero - 1, 0));
   f.ok = szz > 0;
   if (!f.ok) return;
   f.szz = szz;
   f.avp = szy / szz;
   f.q = std::max<real>(syy - szy * f.avp, 0);
-  f.fit = f.ndata > 1 ? std::sqrt(f.q / (f.ndata - 1)) : 0;
+  f.fit = f.dof > 0 ? std::sqrt(f.q / f.dof) : 0;
   f.sd = 1 / std::sqrt(szz);
   if (f.fit > 1) f.sd *= f.fit;
   for (int j = 1; j <= nrows; ++j) {
@@ -423,12 +434,12 @@ void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* 
   }
 }
 
-avpresult doubled(const lsqfit& f, int16 j, int16 n) {
+avpresult doubled(const lsqfit& f, int16 j) {
   constexpr real factor = 2;
   const real phi = 1 / (1 / (1 - factor * factor) + f.hat[j] - f.hx[j]);
   avpresult d;
   d.avp = f.avp - phi * f.e[j] * f.c[j];
-  d.fit = std::sqrt(std::max<real>(f.q + phi * f.e[j] * f.e[j], 0) / (n - 1));
+  d.fit = f.dof > 0 ? std::sqrt(std::max<real>(f.q + phi * f.e[j] * f.e[j], 0) / f.dof) : 0;
   d.sd = std::sqrt(1 / f.szz - phi * f.c[j] * f.c[j]);
   if (d.fit > 1) d.sd *= d.fit;
   return d;

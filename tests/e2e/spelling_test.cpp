@@ -77,6 +77,19 @@ std::vector<respelled> table() {
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-910.7 0.0415"}, "no fractionation at this step"},
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-9.107e2 0.0415"}, "no fractionation at this step"},
       {"example_fractionation", {}, {"pg-ds6mn.txt", "-910.70 0.0415", "-0910.700 0.0415"}, "no fractionation at this step"},
+      // a formula amount that stands for a fraction stands for it with zeros
+      // after it, or with an exponent: kx is pa/7, ky pa/13 and kt pa/3
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "kx 1 3 0.2857 1 0.1429 10 0.7143 0", "kx 1 3 0.2857000 1 0.14290 10 0.714300 0"},
+       "4)  3kt = 7kx"},
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "kx 1 3 0.2857 1 0.1429 10 0.7143 0", "kx 1 3 2.857000e-1 1 14.290e-2 10 7143.0e-4 0"},
+       "4)  3kt = 7kx"},
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "ky 1 3 0.1538 1 0.0769 10 0.3846 0", "ky 1 3 0.15380 1 0.076900 10 0.3846000 0"},
+       "5)  3kt = 13ky"},
+      {"reactions_formula_fractions_rounded", {},
+       {"pg-ds5n.txt", "kt 1 3 0.67 1 0.33 10 1.67 0", "kt 1 3 0.6700 1 0.330 10 1.670000 0"}, "3)  3kt = pa"},
       // a whole number however written: the variance answers of a minimisation
       // and of a univariant line, numpy's "%.18e" and "%e" among them
       {"example_minimisation", {}, {"stdin", "4\n", "4e0\n"}, bulkshows},
@@ -148,6 +161,50 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
     }
     expectsamerun(a, b, r.shows);
     EXPECT_EQ(a.out.find("Script problems"), std::string::npos);
+  }
+}
+
+// One rock gives one average however its end-members are ordered or its
+// set of reactions is written: a null reaction (dG 0 at every P and T)
+// that the set holds, hides, or weaves into another reaction is a datum of
+// misfit 0 in each, and the fit counts it. Expected tables from the
+// derivations of avp_null_reaction_hidden (m1 + m3 = 2m2 among pa, pb, pc,
+// per, m1, m2, m3: 4 data, 3 degrees of freedom) and
+// avp_null_reaction_left_out (m1 + m3 = 2m2 beside pb = pa and pc = pa: 3
+// data, 2 degrees of freedom).
+TEST(Spelling, ARockInAnyOrderGivesOneAverage) {
+  const char* const hidden = "av P       8.93   13.36   18.33\n"
+                             "sd        1.586   2.175   2.914\n"
+                             "sigfit    2.076   2.838   3.789\n";
+  const char* const leftout = "av P       4.06    6.60    9.17\n"
+                              "sd        1.556   1.581   1.609\n"
+                              "sigfit    0.049   0.330   0.704\n";
+  const char* const ax = "pa\npb 0.95 0.05\npc 0.9 0.05\nper\nm1\nm2\nm3\n";
+  struct ordered {
+    const char* casename;
+    change how;
+    const char* table;
+  };
+  const ordered rows[] = {
+      {"avp_null_reaction_hidden", {}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "m3\nm2\nm1\nper\npc 0.9 0.05\npb 0.95 0.05\npa\n"}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "per\nm2\npa\nm3\npb 0.95 0.05\nm1\npc 0.9 0.05\n"}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "m2\npa\nm1\npb 0.95 0.05\nm3\npc 0.9 0.05\nper\n"}, hidden},
+      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "pc 0.9 0.05\nm1\nper\npb 0.95 0.05\nm2\npa\nm3\n"}, hidden},
+      {"avp_null_reaction_correlated", {}, hidden},
+      {"avp_null_reaction_left_out", {}, leftout},
+      {"avp_null_reaction_script_set", {}, leftout},
+      // pb = pa written with the null reaction added: the same datum, its
+      // error now shared with the null's
+      {"avp_null_reaction_script_set", {"pg-n.txt", "setisr yes 1 -1 0 0 0 0", "setisr yes 1 -1 0 1 -2 1"}, leftout},
+  };
+  for (const ordered& o : rows) {
+    SCOPED_TRACE(std::string(o.casename) + " " + o.how.to);
+    std::vector<change> changes;
+    if (!o.how.file.empty()) changes.push_back(o.how);
+    const leftby r = runchanged(o.casename, changes);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(o.table), std::string::npos) << r.out;
   }
 }
 

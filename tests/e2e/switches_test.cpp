@@ -95,6 +95,9 @@ const switchrun runs[] = {
     {"nle_isopleth_projection", "pg-t.txt", "infolevel 2", relation::adds, "starting guesses:"},
     // the other switches that annotate
     {"example_solutions", "pg-ol.txt", "calcsdnle yes", relation::adds, "\nsd              47     0.149     0.102\n"},
+    // where opx runs out, the modes of ol and q follow from the bulk alone
+    // (and x(ol) is its Fe/(Fe + Mg)): no enthalpy moves them, their sd 0
+    {"example_fractionation", "pg-fr.txt", "calcsdnle yes", relation::adds, "\nsd            0                 0\n"},
     {"example_solutions", "pg-ol.txt", "printsf yes", relation::adds, "      xMgM      xFeM"},
     {"example_solutions", "pg-ol.txt", "calcah2o yes", relation::adds, "calcah2o: no a(H2O) in this run (no modes)"},
     {"example_minimisation", "pg-mn.txt", "calcmuo yes", relation::adds,

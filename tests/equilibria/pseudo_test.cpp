@@ -127,7 +127,7 @@ TEST_F(Pseudo, UncertaintyOfTheProportions) {
   // 0.005: da/dy = -1.374753, da/dz = -2.240963; with var(y) 1e-2,
   // cov(y, z) 1e-3, var(z) 4e-4: sd^2 = 0.018900 + 0.006162 + 0.002009,
   // sd = 0.16453 for pa and for ss alike. Without a propagated covariance
-  // (a singular Jacobian marks the sd of a free unknown -1) no sd line.
+  // (a singular Jacobian leaves the sd of a free unknown unknown) no sd line.
   const bemvector ph = phaseset({SS, PA});
   at(ph);
   calcset.nbulks = 1;
@@ -140,7 +140,7 @@ TEST_F(Pseudo, UncertaintyOfTheProportions) {
   EXPECT_TRUE(makepseudo(ph, none_, 10, 873).found);
   EXPECT_EQ(console(), "\nmode            ss        pa          G\n            0.5072    0.4928 -710.55914\n sd    0.165   0.165\n");
   at(ph);
-  xsd[3] = -1;
+  xsd[3] = sdunknown;
   EXPECT_TRUE(makepseudo(ph, none_, 10, 873).found);
   EXPECT_EQ(console(), "\nmode            ss        pa          G\n            0.5072    0.4928 -710.55914\n");
 }

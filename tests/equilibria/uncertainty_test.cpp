@@ -154,24 +154,63 @@ TEST_F(SmallSystem, PivotingRows) {
   EXPECT_EQ(xcov[1][3], 0);
 }
 
+TEST_F(SmallSystem, AnUnknownTheBulkFixesHasSdZero) {
+  // One reaction row and one bulk row: A = (2 1; 0 4), R = (1 0; 0 0).
+  // X = -A^-1 R with A^-1 = (1/2 -1/8; 0 1/4): dx1/dH = (-1/2, 0) and
+  // dx3/dH = (0, 0), the bulk row alone fixing unknown 3. With cov
+  // diag(4, 16): sd 1 and 0, their covariance 0.
+  rl.nreact = 1;
+  jacobian(2, 1, 0, 4);
+  cov[1][1] = 4;
+  cov[2][2] = 16;
+  propagatesd();
+  EXPECT_NEAR(xsd[1], 1, 1e-18L);
+  EXPECT_EQ(xsd[3], 0);
+  EXPECT_EQ(xcov[1][3], 0);
+  EXPECT_EQ(xcov[3][3], 0);
+}
+
+// An sd in the rows of a result: "?" where it cannot be formed, never a
+// value below 0.
+TEST(SdField, UnknownIsAQuestionMark) {
+  struct fcase {
+    int digits;
+    bool fixed;
+    int width;
+    real sd;
+    const char* shown;
+  };
+  const fcase cases[] = {
+      {3, false, 10, sdunknown, "         ?"}, {0, true, 10, sdunknown, "         ?"}, {1, true, 8, sdunknown, "       ?"},
+      {3, false, 9, 0, "        0"},           {0, true, 10, 389.4L, "       389"}, {1, true, 8, 2.34L, "     2.3"},
+      {3, false, 10, 0.05312L, "    0.0531"},
+  };
+  for (const fcase& c : cases) {
+    std::string line;
+    addsdtoline(c.digits, c.fixed, c.width, line, c.sd);
+    EXPECT_EQ(line, c.shown) << c.sd;
+  }
+}
+
 TEST_F(SmallSystem, NoVarianceAndNoDerivatives) {
-  // A zero covariance: every free unknown -1.
+  // A zero covariance: no enthalpy moves the unknowns, each sd 0 (never
+  // below it).
   jacobian(2, 0, 0, 4);
   propagatesd();
-  EXPECT_EQ(xsd[1], -1);
+  EXPECT_EQ(xsd[1], 0);
   EXPECT_EQ(xsd[2], 0);
-  EXPECT_EQ(xsd[3], -1);
-  // A singular Jacobian (and one without rows): -1 for free unknowns, 0 for
-  // held ones, and no covariance left over.
+  EXPECT_EQ(xsd[3], 0);
+  // A singular Jacobian (and one without rows): the sd of each free unknown
+  // cannot be formed, 0 for held ones, and no covariance left over.
   cov[1][1] = cov[2][2] = 1;
   for (int rows : {2, 0}) {
     jacobian(1, 2, 2, 4);
     eqtab.neqrows = eqtab.neqcols = static_cast<int16>(rows);
     for (int i = 1; i <= 3; ++i) xcov[i][i] = 9;
     propagatesd();
-    EXPECT_EQ(xsd[1], -1);
+    EXPECT_EQ(xsd[1], sdunknown);
     EXPECT_EQ(xsd[2], 0);
-    EXPECT_EQ(xsd[3], -1);
+    EXPECT_EQ(xsd[3], sdunknown);
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) EXPECT_EQ(xcov[i][j], 0);
   }

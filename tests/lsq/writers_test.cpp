@@ -459,7 +459,8 @@ TEST_F(RefinedEmFileTest, LayoutsReadBack) {
 // its value. What they stand for (written to d decimals: the fraction of
 // the smallest q up to sqrt(10^d) within half a unit of the last decimal,
 // else the decimal): 0.4995 999/2000 and 0.3340 167/500 (0.50, 0.33 would
-// be 1/2 and 1/3); 0.3300 33/100 (0.33 would be 1/3); 0.333333 1/3 (at two
+// be 1/2 and 1/3); 0.3300 1/3 as 0.33 (the zeros that end an amount count
+// no decimal), so 0.33 in the two-decimal column; 0.333333 1/3 (at two
 // decimals the same fraction but not the number); 0.12345 2469/20000;
 // 0.333999... (27 decimals, taken to 12: 0.334000000000) 167/500.
 TEST_F(RefinedEmFileTest, FormulaAmountsAsWritten) {
@@ -477,7 +478,7 @@ TEST_F(RefinedEmFileTest, FormulaAmountsAsWritten) {
   writeem();
   const std::vector<std::string> em = linesof(readall("ds-emr-i.txt"));
   EXPECT_EQ(em[1], "   1    1.00    2    0.50    3    2.50    4  0.4995    5  0.3340     0");
-  EXPECT_EQ(em[11], "   6  0.3333    7  0.3300    8 0.333333    9 0.12345   11 3.339999999999999999e-1     0");
+  EXPECT_EQ(em[11], "   6  0.3333    7    0.33    8 0.333333    9 0.12345   11 3.339999999999999999e-1     0");
   const std::vector<tdrec> back = roundtrip();
   ASSERT_EQ(back.size(), 2u);
   const std::vector<std::string> ds = linesof(dataset());
@@ -490,7 +491,7 @@ TEST_F(RefinedEmFileTest, FormulaAmountsAsWritten) {
   rl.emname[2] = "e2";
   readthermo(2);
   const fraction want[2][5] = {{{1, 1}, {1, 2}, {5, 2}, {999, 2000}, {167, 500}},
-                               {{1, 3}, {33, 100}, {1, 3}, {2469, 20000}, {167, 500}}};
+                               {{1, 3}, {1, 3}, {1, 3}, {2469, 20000}, {167, 500}}};
   for (int16 k = 1; k <= 2; ++k)
     for (int16 p = 1; p <= 5; ++p) {
       const emcomppair &in = (k == 1 ? a : b).comp[p], &out = back[static_cast<std::size_t>(k - 1)].comp[p];

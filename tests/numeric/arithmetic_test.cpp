@@ -75,13 +75,17 @@ TEST(NumericArithmetic, LcmlistBeyondSixteenBitsComesBack) {
   EXPECT_EQ(lcmlist(wide.data(), 2), 64424509410000LL);
 }
 
-// A formula amount written to d decimals (d >= 2) stands for the fraction
-// p/q of the smallest q up to sqrt(10^d) within half a unit of its last
-// decimal; any other is taken as written. Expected values by brute force
-// over q = 1 .. isqrt(10^d) in exact rationals (Python's fractions):
-// 0.3340 is 1/3 less 0.0007, beyond 0.00005, so 167/500; 0.4995 999/2000;
-// 0.0769 is 1/13 = 0.076923 rounded (q 13 <= 100); 0.12 is 3/25, 1/8 = 0.125
-// lying half a unit away, not within; one decimal (0.3) tells no third.
+// A formula amount of d decimals (d >= 2, the zeros that end it not
+// counted) stands for the fraction p/q of the smallest q up to sqrt(10^d)
+// within half a unit of its last decimal; any other is taken as written.
+// Expected values by brute force over q = 1 .. isqrt(10^d) in exact
+// rationals (Python's fractions), d counted on the spelling without its
+// ending zeros: 0.3340 is 0.334, 1/3 less 0.00067, beyond 0.0005, so
+// 167/500; 0.4995 999/2000; 0.0769 is 1/13 = 0.076923 rounded (q 13 <=
+// 100); 0.12 is 3/25, 1/8 = 0.125 lying half a unit away, not within; one
+// decimal (0.3) tells no third. Padded with zeros an amount stands for what
+// it stands for unpadded: 0.2857000 and 0.28570 2/7 as 0.2857, 0.3330 1/3
+// as 0.333, 0.3300 1/3 as 0.33, 0.1400 1/7 as 0.14.
 TEST(NumericArithmetic, SimpleFraction) {
   struct fcase {
     const char* word;
@@ -94,10 +98,13 @@ TEST(NumericArithmetic, SimpleFraction) {
       {"0.142857", 1, 7},   {"0.14285714", 1, 7},  {"3.333e-1", 1, 3},       {"0.67", 2, 3},
       {"0.33", 1, 3},       {"1.67", 5, 3},        {"0.667", 2, 3},          {"1.667", 5, 3},
       {"0.22", 2, 9},       {"0.3340", 167, 500},  {"0.334", 167, 500},      {"0.4995", 999, 2000},
-      {"0.3330", 333, 1000}, {"2.0004", 5001, 2500}, {"0.0004", 1, 2500},    {"0.335", 67, 200},
+      {"0.3330", 1, 3},     {"2.0004", 5001, 2500}, {"0.0004", 1, 2500},    {"0.335", 67, 200},
       {"0.1234", 617, 5000}, {"0.12345", 2469, 20000}, {"0.09", 9, 100},     {"0.12", 3, 25},
       {"0.125", 1, 8},      {"0.3", 3, 10},        {"0.30", 3, 10},          {"0.5", 1, 2},
       {"+0.25", 1, 4},      {"2", 2, 1},           {"1.5e2", 150, 1},        {"0.0000", 0, 1},
+      {"0.2857000", 2, 7},  {"0.28570", 2, 7},     {"0.1429000", 1, 7},      {"0.7143000", 5, 7},
+      {"0.3300", 1, 3},     {"0.1400", 1, 7},      {"0.14", 1, 7},           {"2.0004000", 5001, 2500},
+      {"0.50000", 1, 2},    {"28.570e-2", 2, 7},   {"0.33400", 167, 500},
   };
   for (const fcase& c : cases) {
     const fraction f = simplefraction(c.word);

@@ -135,7 +135,7 @@ TEST(RockLeastSquares, DiagnosticsOfAFullRankDesign) {
     EXPECT_NEAR(f.hat[j], rows[j].hat, 1e-15L) << j;
     EXPECT_NEAR(f.hx[j], rows[j].hx, 1e-15L) << j;
   }
-  const avpresult d = doubled(f, 1, 2);
+  const avpresult d = doubled(f, 1);
   EXPECT_NEAR(d.avp, 33.0L / 17, 1e-15L);
   EXPECT_NEAR(d.fit, std::sqrt(1.0L / 17), 1e-15L);
   EXPECT_NEAR(d.sd, std::sqrt(33.0L / 17), 1e-15L);
@@ -224,9 +224,11 @@ TEST_F(RockTest, ACombinationOfPressuresWithNoUncertaintyStops) {
 // cor + q = ky lies at (T dS - dH - RT ln K)/dV = 6.29 kbar at 550 C, outside,
 // so that temperature has no average (each calcavP there says so: the first
 // and its repeat, no pressure to update at); at 450 and 500 C the averages
-// are 2.61 and 3.82 kbar.
+// are 2.61 and 3.82 kbar. The rock has no solution phase, so no activity is
+// updated and no line speaks of updates.
 TEST_F(RockTest, TemperatureWithoutAnAverage) {
   kyrock();
+  ASSERT_EQ(solutionentries(), 0);
   calcalllnk();
   window(723, 823, 1, 5);
   curp = 3;
@@ -243,6 +245,7 @@ TEST_F(RockTest, TemperatureWithoutAnAverage) {
   const std::size_t first = out.find(cannot);
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_NE(out.find(cannot, first + 1), std::string::npos) << out;
+  EXPECT_EQ(out.find("activity updates"), std::string::npos) << out;
   EXPECT_NE(out.find("\nAverage pressures \n\nT\xA1" "C         450     500     550\n"
                      "av P       2.61    3.82       ?\n"
                      "sd        2.406   2.407        \n"
@@ -264,8 +267,9 @@ TEST_F(RockTest, IncompleteSetStopsTheAverage) {
 
 // An ideal Al2SiO5 solution (a(ky) = 1 - x, a(sill) = x, sd(x) = 0.02) and
 // andalusite (a = 0.5). The update reads x from the phase; an activity above
-// 1 or not above 0 becomes 0.999; the single phase keeps its own. ln K of
-// sill = ky follows: ln a(ky) - ln a(sill).
+// 1 or not above 0 becomes 0.999, and the update names it with the model's
+// value; the single phase keeps its own. ln K of sill = ky follows: ln a(ky)
+// - ln a(sill).
 TEST_F(RockTest, ActivityUpdateOfTheSolutionPhases) {
   write("pg-ax.txt",
         "als 2 1 x(als) 0.45 sd 0.02 p(ky) 1 1 1 1 -1 x p(sill) 1 1 0 1 1 x ideal 2 "
@@ -278,12 +282,22 @@ TEST_F(RockTest, ActivityUpdateOfTheSolutionPhases) {
   setreaction(1, {1, -1, 0});
   struct caseof {
     real x, aky, asill, sdky;  // sdky < 0: not looked at
+    int16 nreplaced;
+    int16 em[2];
+    real model[2];  // the model's activities of the end-members replaced
   };
-  const caseof cases[] = {{0.3L, 0.7L, 0.3L, 0.02L}, {-0.2L, 0.999L, 0.999L, -1}, {1, 0.999L, 1, -1}};
+  const caseof cases[] = {{0.3L, 0.7L, 0.3L, 0.02L, 0, {}, {}},
+                          {-0.2L, 0.999L, 0.999L, -1, 2, {1, 2}, {1.2L, -0.2L}},
+                          {1, 0.999L, 1, -1, 1, {1}, {0}}};
   for (const caseof& t : cases) {
     prec1[1].vars[1].val = t.x;
     rl.act[3] = 0.5L;
-    updateactivity(5, 773);
+    const replacedactivities replaced = updateactivity(5, 773);
+    ASSERT_EQ(replaced.n, t.nreplaced) << t.x;
+    for (int i = 1; i <= replaced.n; ++i) {
+      EXPECT_EQ(replaced.em[i], t.em[i - 1]) << t.x;
+      EXPECT_NEAR(replaced.a[i], t.model[i - 1], 1e-15L) << t.x;
+    }
     EXPECT_NEAR(rl.act[1], t.aky, 1e-15L) << t.x;
     EXPECT_NEAR(rl.act[2], t.asill, 1e-15L) << t.x;
     if (t.sdky >= 0) {
