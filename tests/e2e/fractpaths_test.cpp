@@ -608,9 +608,10 @@ TEST(FractPath, APhaseThatComesInAtThePathsStartIsAdded) {
   }
 }
 
-// What a run writes but for its lines that hold the fract line's values.
+// What a run writes but for its lines that hold the fract line's values,
+// with its time stamp masked (two runs may straddle a minute).
 std::string withoutfract(const std::string& text) {
-  std::istringstream in(text);
+  std::istringstream in(mask(text));
   std::string kept;
   for (std::string line; std::getline(in, line);)
     if (line.find("fract") == std::string::npos) kept += line + "\n";
