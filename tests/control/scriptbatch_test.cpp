@@ -638,5 +638,42 @@ TEST_F(ScriptMonteCarlo, ListsOfMoreThanAHundredLines) {
   console();
 }
 
+// Normal draws hold the mcrange lines and the mc lines with a range of their
+// own in one table of 100 quantities: the line that brings the 101st, in the
+// order of the script, is named with the count of them all. Uniform draws
+// and mc lines that follow a range hold no place in it.
+TEST_F(ScriptMonteCarlo, NormalDrawsHoldAHundredQuantities) {
+  auto many = [](int n, const std::string& line) {
+    std::string s;
+    for (int k = 1; k <= n; ++k) s += line;
+    return s;
+  };
+  const std::string range = "mcrange r1 1 2\n", own = "mc g W(x,y)a 1 2\n", linked = "mc g W(x,y)b =r1\n";
+  const struct {
+    std::string script;
+    int line;   // the line named; 0: no stop
+    int count;  // the quantities named
+  } rows[] = {
+      {"gaussmc\n" + many(100, range) + own, 102, 101},
+      {"gaussmc\n" + many(50, range) + many(50, own), 0, 0},
+      {many(41, own) + many(60, range) + many(7, own) + "mccorr r1 r1 0.5\n", 101, 108},
+      {many(100, range) + own, 0, 0},
+      {"gaussmc\n" + many(100, range) + many(5, linked), 0, 0},
+      {"gaussmc no\n" + many(100, range) + many(100, own), 0, 0},
+  };
+  for (const auto& r : rows) {
+    const std::string got = run(r.script);
+    if (r.line == 0) {
+      EXPECT_EQ(got.find("stop"), std::string::npos) << got;
+      continue;
+    }
+    EXPECT_EQ(got, "stop: reading scripts : " + path("pg-t.txt") + " line " + std::to_string(r.line) +
+                       ": too many normally drawn quantities (mcrange lines and mc lines with a range of their "
+                       "own) : " +
+                       std::to_string(r.count) + " (max = 100)");
+  }
+  console();
+}
+
 }  // namespace
 }  // namespace pg
