@@ -143,10 +143,8 @@ void leftover(line& l, int k) {
   if (k > l.n) return;
   std::string words;
   for (int i = k; i <= l.n; ++i) words += (i > k ? " " : "") + std::string(l.word(i));
-  const int n = l.n - k + 1;
   l.fail = bunginfo;
-  l.why.push_back("batch " + wholestring(scr.nbatch) + ": " + wholestring(n) + (n == 1 ? " word" : " words") +
-                  " after its last value not used, " + words + " (" + l.place + ")");
+  l.why.push_back("\"" + words + "\" not used (" + l.place + ")");
 }
 
 // Checks the number of the guess block of a batch.

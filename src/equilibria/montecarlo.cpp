@@ -85,14 +85,6 @@ real dqfterm(const mcstate& mc, int l) {
 std::string fixed4(real x) { return realstring(4, true, x); }
 
 // ---- set-up ---------------------------------------------------------------------------------------
-// A correlation as short as it is written: 0.6, not 0.600000.
-std::string corrtext(real r) {
-  std::string s = realstring(6, true, r);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
 // Whether a word is a parameter as an mc line writes it: W(..), a(..) or
 // DQF(..) and its letter of term.
 bool parameterword(std::string_view w) {
@@ -106,7 +98,7 @@ bool parameterword(std::string_view w) {
 // that varies it.
 [[noreturn]] void norange(const mccorrtype& c, int s) {
   const std::string_view name = c.side[s].phname[1].view();
-  const std::string line = "mccorr " + c.side[1].phname[1] + " " + c.side[2].phname[1] + " " + corrtext(c.corr);
+  const std::string line = "mccorr " + c.side[1].phname[1] + " " + c.side[2].phname[1] + " " + trimmedreal(6, c.corr);
   std::string why = std::string(name) + " is no mcrange line";
   if (parameterword(name)) {
     std::string pair;
@@ -117,7 +109,7 @@ bool parameterword(std::string_view w) {
         if (mcrec[l].param.str() + static_cast<char>('a' + mcrec[l].term - 1) == w) phase = mcrec[l].phname[1].str();
       pair += phase + " " + std::string(w) + " ";
     }
-    why += "; a parameter is named after its phase: mccorr " + pair + corrtext(c.corr);
+    why += "; a parameter is named after its phase: mccorr " + pair + trimmedreal(6, c.corr);
   }
   mcnamestop(c.side[s].scriptline, line, why);
 }

@@ -178,10 +178,7 @@ void checkbatchstart(int16 b) {
       const real u = x * q.xscale[i] + q.xoffset[i];
       if (u >= 0 && u <= 1) continue;
       const real shift = t ? kelvin : 0;
-      auto value = [shift](real v) {
-        v -= shift;
-        return v == std::nearbyint(v) ? wholestring(v) : realstring(2, true, v);
-      };
+      auto value = [shift](real v) { return trimmedreal(4, v - shift); };
       const std::string unit = t ? "\xA1" "C" : " kbar", name = t ? "T" : "P";
       const solverrange r = solverwindow(t);
       const std::string place = lineplace(scriptname, R.scriptline);

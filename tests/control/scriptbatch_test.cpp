@@ -162,27 +162,26 @@ TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
   const struct {
     std::string script;
     int niso;           // isopleths of the last batch
-    const char* words;  // named as not used, with their count; "" for none
+    const char* words;  // named as not used; "" for none
   } rows[] = {
       {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1 0.5\n", 1, ""},
       {head + "batch a 1 1 1 5 600 1 1 0 0 0\n", 0, ""},
       {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5\n", 1, ""},
-      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5 7\n", 1, "1 word after its last value not used, 7"},
-      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1\n", 0, "3 words after its last value not used, 1 a 1"},
-      {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5\n", 0, "4 words after its last value not used, 2 a 1 0.5"},
-      {head + "batch a 1 1 1 5 600 1 1 1 0 0 0 x\n", 0, "1 word after its last value not used, x"},
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5 7\n", 1, "7"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1\n", 0, "1 a 1"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5\n", 0, "2 a 1 0.5"},
+      {head + "batch a 1 1 1 5 600 1 1 1 0 0 0 x\n", 0, "x"},
       {path4 + "batch a b 1 1 0\n", 0, ""},
-      {path4 + "batch a b 1 1 0 0\n", 0, "2 words after its last value not used, 0 0"},
-      {path4 + "batch a b 1 1\nbatch a b c 1 1 c q\n", 0, "1 word after its last value not used, q"},
+      {path4 + "batch a b 1 1 0 0\n", 0, "0 0"},
+      {path4 + "batch a b 1 1\nbatch a b c 1 1 c q\n", 0, "q"},
   };
   for (const auto& r : rows) {
     const std::string got = run(r.script);
     const std::string problem = std::string(r.words).empty()
                                     ? ""
-                                    : "\nScript problems\n\"batch\" followed by incorrect info: batch " +
-                                          std::to_string(scr.nbatch) + ": " + r.words + " (" + path("pg-t.txt") +
-                                          " line " + std::to_string(std::count(r.script.begin(), r.script.end(), '\n')) +
-                                          ")\n";
+                                    : "\nScript problems\n\"batch\" followed by incorrect info: \"" +
+                                          std::string(r.words) + "\" not used (" + path("pg-t.txt") + " line " +
+                                          std::to_string(std::count(r.script.begin(), r.script.end(), '\n')) + ")\n";
     EXPECT_EQ(got.find("stop"), std::string::npos) << r.script << got;
     EXPECT_EQ(batchrec[scr.nbatch].niso, r.niso) << r.script;
     if (problem.empty())
@@ -318,8 +317,8 @@ TEST_F(ScriptBatches, FractionationBatches) {
   // batch 1 is read to its guess block: the word after it is named, not used
   EXPECT_EQ(run(head + "batch a b c 1 1 c\n"),
             "\nbatches\n 1 :      a     b       :  1    p  \n"
-            "\nScript problems\n\"batch\" followed by incorrect info: batch 1: 1 word after its last value not used, "
-            "extra (" + path("pg-t.txt") + " line 8)\n"
+            "\nScript problems\n\"batch\" followed by incorrect info: \"extra\" not used (" + path("pg-t.txt") +
+                " line 8)\n"
             " 2 :      a     b     c :  1    p 1\n\n");
   EXPECT_EQ(scr.pseudosection, yes);
   const batchtype& b1 = batchrec[1];
