@@ -184,10 +184,11 @@ TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
                                           std::to_string(std::count(r.script.begin(), r.script.end(), '\n')) + ")\n";
     EXPECT_EQ(got.find("stop"), std::string::npos) << r.script << got;
     EXPECT_EQ(batchrec[scr.nbatch].niso, r.niso) << r.script;
-    if (problem.empty())
+    if (problem.empty()) {
       EXPECT_EQ(got.find("Script problems"), std::string::npos) << r.script << got;
-    else
+    } else {
       EXPECT_NE(got.find(problem), std::string::npos) << r.script << got;
+    }
   }
   // The isopleth read: phase a, code 1, value 0.5.
   run(head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1 0.5\n");

@@ -126,7 +126,9 @@ TEST(BatchAndMonteCarloLines, NamedWithTheirScriptLine) {
     EXPECT_EQ(run.status, r.status) << run.out << run.err;
     EXPECT_NE(run.out.find(r.console), std::string::npos) << r.console << "\n---\n" << run.out;
     EXPECT_EQ(run.err, r.err);
-    if (!r.absent.empty()) EXPECT_EQ(run.out.find(r.absent), std::string::npos) << run.out;
+    if (!r.absent.empty()) {
+      EXPECT_EQ(run.out.find(r.absent), std::string::npos) << run.out;
+    }
   }
 }
 
