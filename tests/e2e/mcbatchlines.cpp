@@ -148,4 +148,29 @@ TEST(BatchAndMonteCarloLines, RefusedBatchInTheLog) {
   EXPECT_EQ(n, 5u);
 }
 
+// A count of results belongs to its own run: a second calculation whose
+// batch cannot be calculated does its 5 iterations and says 0 of 5, after
+// a first that had its 5 results (which, kept, would end it after one).
+TEST(BatchAndMonteCarloLines, ResultsCountedAfreshInEachCalculation) {
+  const std::string good = readfile(fs::path(PG_CASES_DIR) / casename / "files" / "pg-r.txt");
+  std::string r = good;
+  r.replace(r.find("setexcess\n"), 10, "setexcess\n" + mc5);
+  std::string s = r;
+  s.replace(s.find("batch ol opx q 2 1 1 5 800 1 1 0 0 1"), 36, "batch ol opx q 1 1 1 5 800 1 1 0 0 1");
+  const fs::path dir = freshfolder({"olopxq/pg-ds6r.txt", "olopxq/pg-rax.txt"},
+                                   {{"pg-prefs.txt", "dataset 6r\n"}, {"pg-r.txt", r}, {"pg-s.txt", s}});
+  // type 1 with script r, then again with script s
+  const outcome o = runprogram(dir, "1\nr\ny\nn\ns\nn\n", "", 0, [] {});
+  fs::remove_all(dir);
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  const std::size_t second = o.out.find("scriptfile pg-s.txt");
+  ASSERT_NE(second, std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("5 successes in 5 runs."), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("@@@@@\nbatch 1 (ol opx q): cannot calculate this equilibrium (degenerate?), @ 5 times\n\n"
+                       "the 5 iterations ended with 0 of the 5 results wanted\n",
+                       second),
+            std::string::npos)
+      << o.out.substr(second);
+}
+
 }  // namespace
