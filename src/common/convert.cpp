@@ -206,6 +206,14 @@ std::string realstring(int digits, bool fixed, real x) {
   return decimaltotext(form, d);
 }
 
+std::string trimmedreal(int decimals, real x) {
+  std::string s = realstring(decimals, true, x);
+  if (s.find('.') == std::string::npos || s.find_first_of("eE") != std::string::npos) return s;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 bool belowlimit(real x, real limit) {
   const real ulps = 8 * std::numeric_limits<real>::epsilon() * std::fabs(limit);
   return x < limit - ulps;

@@ -179,6 +179,9 @@ int32 trunctolong(real x);  // toward zero
 NumClass numclassof(real x);
 std::string realstring(int digits, bool fixed, real x);
 std::string wholestring(real x);
+// x in fixed notation with at most `decimals` decimals, the trailing zeros
+// (and a point left bare) dropped: 0.6, 800, 11.4125 as a message names them.
+std::string trimmedreal(int decimals, real x);
 // The tail of a stop at a fixed capacity, naming what was met and the limit:
 // " : " + count + " (max = " + limit + ")", count being a number and what it
 // counts ("1201 rows") or "more than n".

@@ -278,6 +278,7 @@ struct batchtype {
   bool ptdone[maxbatchpt + 1];        // filled by the batch run
   bool odd;
   int16 oddpos;
+  int32 scriptline;                   // the script line the batch was read from
 };
 inline batchtype batchrec[maxbatch + 1]{};  // zero, so constant-initialised
 
@@ -310,6 +311,7 @@ inline real batchbulkoxide(const batchtype& b, int i) {
 struct mcrangetype {
   sstring name;
   real val1 = 0, val2 = 0;
+  int32 scriptline = 0;  // the script line it was read from
 };
 struct mcfunctype {
   sstring name;
@@ -329,6 +331,7 @@ struct mcparamtype {
   int16 index = 0;
   int16 term = 0;
   sstring param;
+  int32 scriptline = 0;  // the script line it was read from (mc, mccorr)
 };
 // link: 0 values on the line, k mcrange line k, -k mcfunc line k;
 // mode: 0 values or "=", -2 "f".

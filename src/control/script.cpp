@@ -615,7 +615,7 @@ void readall() {
           controlboolean flag;
           int16 last;
           controlflag(words, n, flag, last);
-          line l{words, n, flag, last, notfail, {}, lineplace(datafile.name(), start)};
+          line l{words, n, flag, last, notfail, {}, lineplace(datafile.name(), start), start};
           const keyword* kw = nullptr;
           for (int k = 0; k < count && !kw; ++k)
             if (words[1] == vocab[k].name) kw = &vocab[k];
@@ -641,6 +641,7 @@ void readall() {
     reportproblem("dogmin", bunginfo, {"not with batch lines, left out"});
   }
   if (problemcount > 0) putstr(0, "", 1, mconsole | mout | mlog);
+  mcdrawrule(datafile.name());
   datafile.close();
   datafileopen = false;
 

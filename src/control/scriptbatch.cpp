@@ -119,6 +119,34 @@ std::string tooshort(const line& l) {
                           : "a path's batch 1 (phases, variance, guess block)");
 }
 
+// A batch without a bulk has no count of modes set; the line may hold one
+// all the same, 0, where a batch with a bulk has it (before the count of
+// isopleths): it is read so when the isopleths that follow fill the line,
+// the count and three words for each.
+bool nomodeswritten(const line& l, int k) {
+  int16 zero, niso;
+  if (!intword(l.word(k), zero) || zero != 0 || !intword(l.word(k + 1), niso)) return false;
+  return niso >= 0 && niso <= maxbatchiso && l.n == k + 1 + 3 * niso;
+}
+
+// Why the isopleth at word k is refused: its phase not on the which line,
+// or its code or value not a number.
+std::string isoplethfault(const line& l, int k) {
+  const std::string_view name = l.word(k);
+  if (name.empty()) return "";
+  if (whichpos(name) == 0) return ": " + std::string(name) + " is not a phase of the which line";
+  return notanumber(l, k, 2);
+}
+
+// Words after the last value a batch line reads are named, and not used.
+void leftover(line& l, int k) {
+  if (k > l.n) return;
+  std::string words;
+  for (int i = k; i <= l.n; ++i) words += (i > k ? " " : "") + std::string(l.word(i));
+  l.fail = bunginfo;
+  l.why.push_back("\"" + words + "\" not used (" + l.place + ")");
+}
+
 // Checks the number of the guess block of a batch.
 int16 checkkxyz(int16 k) {
   if (k < 1) stop("in batch, no xyz flag");
@@ -146,6 +174,7 @@ void kwbatch(line& l) {
   raisemark(listsused.batch, scr.nbatch);
   batchtype& b = batchrec[scr.nbatch];
   std::memset(static_cast<void*>(&b), 0, sizeof b);
+  b.scriptline = static_cast<int32>(l.start);
 
   // Phases: the words found in the which list.
   cursor c{l, afterphases(l)};
@@ -228,6 +257,8 @@ void kwbatch(line& l) {
       b.modephase1 = p;
       b.mode1 = 0;
       ++c.k;
+    } else if (int16 none; c.k == l.n && intword(c.peek(), none) && none == 0) {
+      ++c.k;  // batch 1 seeks no zero mode: a 0 where a later batch names its phase says so
     }
     b.niso = 0;
   } else {
@@ -270,6 +301,7 @@ void kwbatch(line& l) {
         (one ? b.mode1 : b.mode2) = x;
       }
     }
+    if (!b.bulkgiven && nomodeswritten(l, c.k)) ++c.k;
     b.niso = c.integer("in batch, no isopleth flag");
     b.isoset = b.niso > 0;
     if (b.niso > 2 || b.nmodes + b.niso > 2) stop("in batch, wrong number of isopleths set");
@@ -281,7 +313,7 @@ void kwbatch(line& l) {
       real isocode, value;
       if (p == 0) whichcase(c.peek());
       if (p == 0 || !realword(l.word(c.k + 1), isocode) || !realword(l.word(c.k + 2), value))
-        bombout("readscripts", "in batch, wrong name for isopleths", yourfault);
+        bombout("readscripts", "in batch, wrong name for isopleths" + isoplethfault(l, c.k), yourfault);
       b.isophase[i] = p;
       if (!wholein(isocode, -32767, 32767, b.isocode[i]))
         stop("in batch, isopleth code not a whole number from -32767 to 32767");
@@ -289,6 +321,7 @@ void kwbatch(line& l) {
       c.k += 3;
     }
   }
+  leftover(l, c.k);
   echobatch();
 }
 

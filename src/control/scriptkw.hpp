@@ -27,6 +27,7 @@ struct line {
   failtype fail = notfail;
   std::vector<std::string> why{};  // what was refused: one report line each
   std::string place{};             // "pg-a.txt line 7": where the line starts
+  long start = 0;                  // the number of that line
 
   // Word k, empty beyond the end of the line.
   std::string_view word(int k) const {
@@ -165,6 +166,11 @@ void kwmcit(line& l);
 // the iteration counter's reach in a run whose results are not counted is
 // dropped (1 iteration of 1) and reported as the line's problem.
 failtype mcitrule();
+// Normal draws (gaussmc or an mccorr line) hold the mcrange lines and the mc
+// lines with a range of their own together in one table of maxmc: once the
+// whole script is read, more stop the run, naming the line that passes the
+// limit and the count.
+void mcdrawrule(const std::string& scriptfile);
 void kwmcrange(line& l);
 void kwmcfunc(line& l);
 void kwmc(line& l);

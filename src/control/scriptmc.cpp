@@ -1,6 +1,8 @@
 // Script keywords for Monte Carlo runs: iterations, ranges, linear functions
 // of ranges, the varied parameters of the phase models and their correlations.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
@@ -113,6 +115,24 @@ failtype mcitrule() {
   return bunginfo;
 }
 
+void mcdrawrule(const std::string& scriptfile) {
+  if (!scr.mccorron) return;
+  // The script lines of the quantities drawn, in the order of the script.
+  std::vector<int32> lines;
+  for (int r = 1; r <= scr.nmcrange; ++r) lines.push_back(mcrangerec[r].scriptline);
+  for (int k = 1; k <= scr.nmc; ++k)
+    if (mcrec[k].link == 0) lines.push_back(mcrec[k].scriptline);
+  const int count = static_cast<int>(lines.size());
+  if (count <= maxmc) return;
+  std::sort(lines.begin(), lines.end());
+  const long past = lines[maxmc];
+  const readplace place(scriptfile);
+  readplaceat(past);
+  stop(lineplace(scriptfile, past) +
+       ": too many normally drawn quantities (mcrange lines and mc lines with a range of their own)" +
+       capacitytail(wholestring(count), maxmc));
+}
+
 void kwmcrange(line& l) {
   if (l.flag == no || l.after() < 3) return;
   rrvector v;
@@ -120,7 +140,7 @@ void kwmcrange(line& l) {
   if (!reals(l, l.last + 1, 2, v, got)) stop("wrong mcrange info: " + nonumber(l, l.last + 1, 2));
   nextentry(l, scr.nmcrange, maxmc, "mcrange lines");
   raisemark(listsused.mcrange, scr.nmcrange);
-  mcrangerec[scr.nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2]};
+  mcrangerec[scr.nmcrange] = mcrangetype{l.word(l.last + 1), v[1], v[2], static_cast<int32>(l.start)};
 }
 
 void kwmcfunc(line& l) {
@@ -160,6 +180,7 @@ void kwmc(line& l) {
   raisemark(listsused.mc, scr.nmc);
   mctype& m = mcrec[scr.nmc];
   m = mctype{};
+  m.scriptline = static_cast<int32>(l.start);
   phasenames(l.word(l.last + 1), m);
   const std::string_view pw = l.word(l.last + 2);
   paramword(pw, m, "in mc, abc", "in mc, mcvarname");
@@ -214,6 +235,7 @@ void kwmccorr(line& l) {
   raisemark(listsused.mccorr, scr.nmccorr);
   mccorrtype& m = mccorrrec[scr.nmccorr];
   m = mccorrtype{};
+  m.side[1].scriptline = m.side[2].scriptline = static_cast<int32>(l.start);
   const std::string_view third = l.word(l.last + 3);
   // A number third (0, 1 or -1 written whole too) ends a line of two ranges;
   // a pair of phase parameters has a phase name there, and more words after

@@ -106,6 +106,14 @@ void findssexcomp();
 int16 calcautovar();      // rank + 2 - phases - chemical-potential variables
 void variancedialog();    // variance, maxvar, minvar
 void windowsetup();       // window, solver scaling of P and T, P and T lists
+// The range the solver holds P (kbar) or T (K) in, which its units map onto
+// 0..1: the window padded by 1 + 7.5% of its middle pressure or by 75 K,
+// within pmin to 1500 kbar and 283 to 3000 K. A start beyond it cannot be
+// solved from.
+struct solverrange {
+  real lo = 0, hi = 0;
+};
+solverrange solverwindow(bool temperature);
 void setupacts();         // act, sdact, actpower in run order
 void setter();            // the bulk components (inbulk, nbulk)
 void printorderstate(int16 phase);

@@ -16,6 +16,7 @@
 #include "control/variables.hpp"
 #include "equilibria/equilibria.hpp"
 #include "numeric/numeric.hpp"
+#include "thermo/ax.hpp"
 #include "thermo/dataset.hpp"
 #include "thermo/phaserec.hpp"
 
@@ -84,15 +85,47 @@ real dqfterm(const mcstate& mc, int l) {
 std::string fixed4(real x) { return realstring(4, true, x); }
 
 // ---- set-up ---------------------------------------------------------------------------------------
+// Whether a word is a parameter as an mc line writes it: W(..), a(..) or
+// DQF(..) and its letter of term.
+bool parameterword(std::string_view w) {
+  return w.size() >= 5 && (w.starts_with("W(") || w.starts_with("a(") || w.starts_with("DQF(")) &&
+         w[w.size() - 2] == ')' && (w.back() == 'a' || w.back() == 'b' || w.back() == 'c');
+}
+
+// A name of an mccorr line of two ranges that is no mcrange line stops the
+// run. A parameter written there as an mc line writes it is answered with
+// the line as it names parameters: each after the phase of the mc line
+// that varies it.
+[[noreturn]] void norange(const mccorrtype& c, int s) {
+  const std::string_view name = c.side[s].phname[1].view();
+  const std::string line = "mccorr " + c.side[1].phname[1] + " " + c.side[2].phname[1] + " " + trimmedreal(6, c.corr);
+  std::string why = std::string(name) + " is no mcrange line";
+  if (parameterword(name)) {
+    std::string pair;
+    for (int t = 1; t <= 2; ++t) {
+      const std::string_view w = c.side[t].phname[1].view();
+      std::string phase = "phase";
+      for (int l = calcset.nmc; l >= 1; --l)
+        if (mcrec[l].param.str() + static_cast<char>('a' + mcrec[l].term - 1) == w) phase = mcrec[l].phname[1].str();
+      pair += phase + " " + std::string(w) + " ";
+    }
+    why += "; a parameter is named after its phase: mccorr " + pair + trimmedreal(6, c.corr);
+  }
+  mcnamestop(c.side[s].scriptline, line, why);
+}
+
 void findnames(mcstate& mc) {
   strings ss;
   for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
   strings ranges;
   for (int ri = 1; ri <= scr.nmcrange; ++ri) ranges[ri] = mcrangerec[ri].name;
+  std::string names;
+  for (int p = 1; p <= nss; ++p) names += (p > 1 ? " " : "") + prec1[p].name;
   for (int l = 1; l <= calcset.nmc; ++l)
     for (int q = 1; q <= mcrec[l].nphname; ++q)
       if (!inlist(mcrec[l].phname[q].view(), ss, nss, mc.phase[l][q]))
-        bombout("setupmontecarlo", "bad name \"" + mcrec[l].phname[q] + "\"", yourfault);
+        mcnamestop(mcrec[l].scriptline, "mc " + mcparamtext(mcrec[l]),
+                   mcrec[l].phname[q] + " is not a solution phase of the run (" + names + ")");
   for (int l = 1; l <= scr.nmccorr; ++l) {
     const mccorrtype& c = mccorrrec[l];
     const strings& list = c.pair ? ss : ranges;
@@ -100,9 +133,10 @@ void findnames(mcstate& mc) {
     for (int s = 1; s <= 2; ++s)
       for (int q = 1; q <= c.side[s].nphname; ++q) {
         int16 pos;
-        if (!inlist(c.side[s].phname[q].view(), list, n, pos))
-          bombout("setupmontecarlo", (s == 1 ? "bad name1 \"" : "bad name2 \"") + c.side[s].phname[q] + "\"",
-                  yourfault);
+        if (inlist(c.side[s].phname[q].view(), list, n, pos)) continue;
+        if (!c.pair) norange(c, s);
+        bombout("setupmontecarlo", (s == 1 ? "bad name1 \"" : "bad name2 \"") + c.side[s].phname[q] + "\"",
+                yourfault);
       }
   }
 }

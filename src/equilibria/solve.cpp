@@ -44,6 +44,11 @@ struct driver {
   assemblagereactiontype reaction;  // the reaction of the assemblage at the point
   mcstate mc;
   liststate lists;
+  // Batches refused as they cannot be calculated, in a batch run at level
+  // 0 (which marks each with @ or #): how often, and the line said once at
+  // the end of the run.
+  int32 refusals[maxbatch + 1]{};
+  std::string refused[maxbatch + 1];
 };
 
 // The end-members of the solution phases of the equilibrium.
@@ -117,11 +122,16 @@ int16 calcstatus(bool fractrun) {
   return regular ? 0 : 2;
 }
 
-bool cancalc(bool fractrun) {
-  const int16 status = calcstatus(fractrun);
+const char* cannotcalculate(int16 status) {
+  return status == 1 ? "cannot calculate this equilibrium (no reactions)"
+                     : "cannot calculate this equilibrium (degenerate?)";
+}
+
+// Whether the assemblage can be calculated; its status (0 when it can).
+bool cancalc(bool fractrun, int16& status) {
+  status = calcstatus(fractrun);
   if (status == 0) return true;
-  const char* message = status == 1 ? "  cannot calculate this equilibrium (no reactions)"
-                                    : "  cannot calculate this equilibrium (degenerate?)";
+  const std::string message = std::string("  ") + cannotcalculate(status);
   if (calcset.infolevel == 0 && calcset.dogminflag == yes)
     putstr(0, message, 1, mlog);
   else if (calcset.infolevel == 0)
@@ -129,6 +139,59 @@ bool cancalc(bool fractrun) {
   else
     putstr(0, message, 1, m13);
   return false;
+}
+
+// A batch of a run at level 0 that cannot be calculated is marked with @
+// (or #) alone: why is said once, at the end of the run.
+void refusedbatch(driver& dv, int16 status) {
+  if (scr.batch != yes || calcset.infolevel != 0 || calcset.dogminflag == yes) return;
+  if (dv.refusals[ibatch]++ > 0) return;
+  std::string names;
+  for (int p = 1; p <= nss + npure; ++p)
+    if (dv.pt.phases[p]) names += (names.empty() ? "" : " ") + (p <= nss ? prec1[p].name : prec0[p - nss].name);
+  dv.refused[ibatch] = "batch " + wholestring(batchorder[ibatch]) + " (" + names + "): " + cannotcalculate(status) +
+                       (status == 1 ? ", #" : ", @");
+}
+
+// The refused batches of the run, each once, with the count of its marks.
+void saidrefused(const driver& dv) {
+  for (int b = 1; b <= maxbatch; ++b) {
+    if (dv.refusals[b] == 0) continue;
+    putstr(1, "", 0, mconsole | mlog);
+    putwrapped(dv.refused[b] + (dv.refusals[b] > 1 ? " " + wholestring(dv.refusals[b]) + " times" : " once"),
+               mconsole | mlog);
+  }
+}
+
+// A batch solves P or T from its own values, which the solver holds in its
+// range of the window: from a value beyond that range no point can be
+// solved. Such a batch stops the run before its first point, naming its
+// script line, the value and the window.
+void checkbatchstart(int16 b) {
+  const eqtables& q = eqtab;
+  const batchtype& R = batchrec[b];
+  for (int i = 1; i <= 2; ++i) {
+    if (!q.xfree[i]) continue;
+    const bool t = i == 2;
+    for (int k = 1; k <= (t ? ntlist : nplist); ++k) {
+      const real x = t ? tlist[k] : plist[k];
+      const real u = x * q.xscale[i] + q.xoffset[i];
+      if (u >= 0 && u <= 1) continue;
+      const real shift = t ? kelvin : 0;
+      auto value = [shift](real v) { return trimmedreal(4, v - shift); };
+      const std::string unit = t ? "\xA1" "C" : " kbar", name = t ? "T" : "P";
+      const solverrange r = solverwindow(t);
+      const std::string place = lineplace(scriptname, R.scriptline);
+      const bool fromdefault = t ? scr.defaultTwindow : scr.defaultPwindow;
+      std::string why = place + ": batch " + wholestring(batchorder[b]) + " solves " + name + " from " + value(x) +
+                        unit + ", outside the " + name + " window (" + value(t ? tlow : plow) + " to " +
+                        value(t ? thigh : phigh) + unit + (fromdefault ? ", the default" : "") +
+                        ") and beyond the range a start may lie in, " + value(r.lo) + " to " + value(r.hi) + unit;
+      const readplace at(scriptname);
+      readplaceat(R.scriptline);
+      bombout("dobatch", why, yourfault);
+    }
+  }
 }
 
 // A legal state of order of each phase with order variables that holds a
@@ -780,7 +843,10 @@ void batch(driver& dv) {
   dv.pt.ncodes = 0;
   dv.inrange = true;
   dv.lastgood = false;
-  if (!cancalc(dv.fractrun)) return;
+  if (int16 status; !cancalc(dv.fractrun, status)) {
+    refusedbatch(dv, status);
+    return;
+  }
   batchactivities(phases);
   if (scr.rmath == yes) printreactionlists();
   const eqtables& q = eqtab;
@@ -791,6 +857,7 @@ void batch(driver& dv) {
   if (calcset.infolevel > 0) putstr(0, "", 1, mconsole | mlog);
   const loopcounts L = setuploops();
   if (scr.batch == yes && calcset.usebulk == yes) checkbatchequations(ibatch, phases);
+  if (scr.batch == yes && !dv.fractrun) checkbatchstart(ibatch);
   ++nassem;
   igmin = 0;
   combvector tuple, limits;
@@ -845,10 +912,12 @@ bool moreiterations(const driver& dv) {
 // iterations that found an equilibrium), the list of results closed, the
 // parameters back at their base values.
 void endofrun(driver& dv) {
+  saidrefused(dv);
   if (nmcwant > 0 && nmcdone == nmcwant)
     conwrite("\n" + wholestring(dv.lists.nsuccess) + " successes in " + wholestring(dv.it.number()) + " runs.\n");
-  // The results of a Monte Carlo run were counted (its list opened).
-  const bool counted = dv.mc.run && dv.lists.open;
+  // The results of a Monte Carlo run were counted (its list opened), or
+  // were to be, though no point of an iteration was listed.
+  const bool counted = dv.mc.run && (dv.lists.open || listing(dv));
   if (dv.lists.open) {
     putstr(0, "{}};", 1, mpx);
     dv.lists.open = false;
@@ -978,6 +1047,9 @@ void solve(const bemvector& phases) {
   dv.fractrun = scr.fractionation == yes;
   if (scr.batch == yes) setupbatch(phases);
   if (dv.fractrun) setupfract(dv.fract);
+  // No result of an earlier run counts in this one, also where none of its
+  // points is listed.
+  nmcdone = 0;
   if (calcset.nmc < 1)
     calcset.mcitmax = 1;
   else

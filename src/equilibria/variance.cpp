@@ -137,6 +137,13 @@ void variancedialog() {
   if (!minasked) minvar = std::min<int16>(2, maxvar);
 }
 
+solverrange solverwindow(bool temperature) {
+  if (temperature)
+    return {std::max(tlow - 75, static_cast<real>(283)), std::min(thigh + 75, static_cast<real>(3000))};
+  const real m = 1 + 0.075L * (plow + phigh) / 2;
+  return {std::max(plow - m, pmin), std::min(phigh + m, static_cast<real>(1500))};
+}
+
 void windowsetup() {
   const int16 v = scr.batch == yes ? 0 : variance;
   windowdialog(v);
@@ -148,18 +155,14 @@ void windowsetup() {
     else if (plow <= scr.pguess && scr.pguess <= phigh)
       curp = scr.pguess;
   }
-  // The solver works on P and T mapped onto 0..1 over the window padded by
-  // 1 + 7.5% of its middle pressure and by 75 K.
-  const real m = 1 + 0.075L * (plow + phigh) / 2;
-  const real plo = std::max(plow - m, pmin), phi = std::min(phigh + m, static_cast<real>(1500));
-  pscale = 1 / (phi - plo);
-  poffset = -plo * pscale;
-  ptyp = 0.01L / (phi - plo);
-  const real tlo = std::max(tlow - 75, static_cast<real>(283));
-  const real thi = std::min(thigh + 75, static_cast<real>(3000));
-  tscale = 1 / (thi - tlo);
-  toffset = -tlo * tscale;
-  ttyp = 0.1L / (thi - tlo);
+  // The solver works on P and T mapped onto 0..1 over their ranges.
+  const solverrange pr = solverwindow(false), tr = solverwindow(true);
+  pscale = 1 / (pr.hi - pr.lo);
+  poffset = -pr.lo * pscale;
+  ptyp = 0.01L / (pr.hi - pr.lo);
+  tscale = 1 / (tr.hi - tr.lo);
+  toffset = -tr.lo * tscale;
+  ttyp = 0.1L / (tr.hi - tr.lo);
 
   ntlist = 1;
   nplist = 1;

@@ -3,7 +3,10 @@
 // phases' end-members and the printers of the models.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "common/settings.hpp"
 
 #include "thermo/expr.hpp"
 #include "thermo/phaserec.hpp"
@@ -71,6 +74,15 @@ extern const char* const fluidspecies[nfluidspecies + 1];
 constexpr int nnooxygen = 13;
 extern const char* const nooxygenphases[nnooxygen + 1];
 bool isfluidspecies(std::string_view name);
+
+// ---- Monte Carlo names ------------------------------------------------------------------
+// A parameter of a Monte Carlo or mccorr line as the script writes it:
+// its (first) phase, the parameter and its letter of term ("ol W(fo,fa)a").
+std::string mcparamtext(const mcparamtype& p);
+// Stops the run for a name of a Monte Carlo or mccorr line that matches
+// nothing: the script and its line (on standard error too), the line as
+// written (`line`) and why (`why`).
+[[noreturn]] void mcnamestop(int32 scriptline, std::string_view line, std::string_view why);
 
 // The solution-phase numbers of the items of each samecoding line.
 inline int16 samecodeidx[8 + 1][10 + 1];

@@ -69,14 +69,74 @@ int resolve(std::string_view phname, int kind, std::string_view param, const std
   return k;
 }
 
+}  // namespace
+
+std::string mcparamtext(const mcparamtype& p) {
+  return p.phname[1] + " " + p.param + static_cast<char>('a' + p.term - 1);
+}
+
+void mcnamestop(int32 scriptline, std::string_view line, std::string_view why) {
+  const std::string place = lineplace(scriptname, scriptline);
+  const readplace at(scriptname);
+  readplaceat(scriptline);
+  bombout("read", place + ": " + std::string(line) + ": " + std::string(why), yourfault);
+}
+
+namespace {
+
+// The end-member names of a phase, one blank between them.
+std::string emnames(const ptype1& ph) {
+  std::string s;
+  for (int j = 1; j <= ph.nend; ++j) s += (j > 1 ? " " : "") + ph.em[j].name;
+  return s;
+}
+
+// Why a parameter word (without its letter of term) names no parameter of
+// kind 1 (W(a,b)), 2 (a(e)) or 3 (DQF(e)) of the phase: the name within the
+// brackets that is no end-member of it, or a pair written otherwise.
+std::string paramfault(const ptype1& ph, int kind, std::string_view param) {
+  const std::size_t open = param.find('(');
+  const std::string_view inside = param.substr(open + 1, param.size() - open - 2);
+  auto isem = [&ph](std::string_view name) {
+    for (int j = 1; j <= ph.nend; ++j)
+      if (ph.em[j].name.view() == name) return true;
+    return false;
+  };
+  auto noem = [&](std::string_view name) {
+    return std::string(name) + " is not an end-member of " + ph.name + " (" + emnames(ph) + ")";
+  };
+  if (kind != 1) return noem(inside);
+  const std::size_t comma = inside.find(',');
+  if (comma == std::string_view::npos || inside.find(',', comma + 1) != std::string_view::npos)
+    return std::string(param) + " names no pair of end-members of " + ph.name + " (" + emnames(ph) + ")";
+  const std::string_view a = inside.substr(0, comma), b = inside.substr(comma + 1);
+  if (!isem(a)) return noem(a);
+  if (!isem(b)) return noem(b);
+  const std::string turned = "W(" + std::string(b) + "," + std::string(a) + ")";
+  for (int k = 1; k <= ph.npair; ++k)
+    if (ph.wname[k].view() == turned) return std::string(param) + " is written " + turned + " in " + ph.name;
+  return std::string(param) + " is not a W of " + ph.name;
+}
+
+// The phase and parameter of a Monte Carlo or mccorr line: the position of
+// the parameter among those of its kind; a name that matches nothing stops
+// the run, naming the script line (`line` as the script writes it) and the
+// name.
+int findmcparam(const mcparamtype& p, const std::string& line, int& phase) {
+  phase = findss(p.phname[1].view());
+  if (phase == 0) mcnamestop(p.scriptline, line, p.phname[1] + " is not a solution phase of " + datafile.name());
+  const int k = findparam(prec1[phase], p.kind, p.param.view());
+  if (k < 0) bombout("read", "finding kp in mc (2a)", yourfault);
+  if (k == 0) mcnamestop(p.scriptline, line, paramfault(prec1[phase], p.kind, p.param.view()));
+  return k;
+}
+
 void montecarlolines() {
   if (calcset.nmc < 1 || nss < 1) return;
   for (int l = 1; l <= calcset.nmc; ++l) {
     mctype& mc = mcrec[l];
     int phase;
-    mc.index = static_cast<int16>(resolve(mc.phname[1].view(), mc.kind, mc.param.view(),
-                                          "finding kp in mc (1)", "finding kp in mc (2a)",
-                                          "finding kp in mc (3)", phase));
+    mc.index = static_cast<int16>(findmcparam(mc, "mc " + mcparamtext(mc), phase));
     ptype1& ph = prec1[phase];
     real* t = paramterm(ph, mc.kind, mc.index, mc.term);
     if (t == nullptr)
@@ -95,14 +155,8 @@ void correlations() {
     mccorrtype& c = mccorrrec[l];
     if (!c.pair) continue;
     int phase;
-    c.side[1].index = static_cast<int16>(
-        resolve(c.side[1].phname[1].view(), c.side[1].kind, c.side[1].param.view(),
-                "finding kp1 in mccorr (1)", "finding kp1 in mccorr (2)",
-                "finding kp1 in mccorr (3)", phase));
-    c.side[2].index = static_cast<int16>(
-        resolve(c.side[2].phname[1].view(), c.side[2].kind, c.side[2].param.view(),
-                "finding kp1 in mccorr (1)", "finding kp2 in mccorr (2)",
-                "finding kp2 in mccorr (3)", phase));
+    const std::string line = "mccorr " + mcparamtext(c.side[1]) + " " + mcparamtext(c.side[2]);
+    for (int s = 1; s <= 2; ++s) c.side[s].index = static_cast<int16>(findmcparam(c.side[s], line, phase));
   }
 }
 

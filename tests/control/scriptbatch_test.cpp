@@ -1,5 +1,6 @@
 // Script keywords for batches and Monte Carlo runs, and the rules applied to
 // the batches after the last line.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -154,6 +155,59 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
   EXPECT_EQ(scr.nbatch, 1);
 }
 
+// Every word of a batch line is read or named. Without a bulk the line has
+// no count of modes set; a 0 written there, as a line with a bulk has it,
+// is read so when the isopleths then fill the line; and a path's batch 1
+// may end with a 0 where a later batch names the phase of its zero mode.
+// Any other word after the last value is named with the line, not used.
+TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
+  const std::string head = "which a b c\nbatchbulk 1 2\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const std::string path4 = "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\nfract a 0.1 0 5 500 0.5 10 3\n"
+                            "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
+  const struct {
+    std::string script;
+    int niso;           // isopleths of the last batch
+    const char* words;  // named as not used; "" for none
+  } rows[] = {
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1 0.5\n", 1, ""},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 0\n", 0, ""},
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5\n", 1, ""},
+      {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5 7\n", 1, "7"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1\n", 0, "1 a 1"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5\n", 0, "2 a 1 0.5"},
+      {head + "batch a 1 1 1 5 600 1 1 1 0 0 0 x\n", 0, "x"},
+      {path4 + "batch a b 1 1 0\n", 0, ""},
+      {path4 + "batch a b 1 1 0 0\n", 0, "0 0"},
+      {path4 + "batch a b 1 1\nbatch a b c 1 1 c q\n", 0, "q"},
+  };
+  for (const auto& r : rows) {
+    const std::string got = run(r.script);
+    const std::string problem = std::string(r.words).empty()
+                                    ? ""
+                                    : "\nScript problems\n\"batch\" followed by incorrect info: \"" +
+                                          std::string(r.words) + "\" not used (" + path("pg-t.txt") + " line " +
+                                          std::to_string(std::count(r.script.begin(), r.script.end(), '\n')) + ")\n";
+    EXPECT_EQ(got.find("stop"), std::string::npos) << r.script << got;
+    EXPECT_EQ(batchrec[scr.nbatch].niso, r.niso) << r.script;
+    if (problem.empty()) {
+      EXPECT_EQ(got.find("Script problems"), std::string::npos) << r.script << got;
+    } else {
+      EXPECT_NE(got.find(problem), std::string::npos) << r.script << got;
+    }
+  }
+  // The isopleth read: phase a, code 1, value 0.5.
+  run(head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1 0.5\n");
+  EXPECT_EQ(batchrec[1].isophase[1], 1);
+  EXPECT_EQ(batchrec[1].isocode[1], 1);
+  EXPECT_EQ(batchrec[1].isovalue[1], 0.5L);
+  // An isopleth that is refused says why.
+  EXPECT_EQ(run(head + "batch a 1 1 1 5 600 1 1 0 0 1 zz 1 0.5\n"),
+            "stop: readscripts : in batch, wrong name for isopleths: zz is not a phase of the which line");
+  EXPECT_EQ(run(head + "batch a 1 1 1 5 600 1 1 0 1 a 1 x\n"),
+            "stop: readscripts : in batch, wrong name for isopleths: \"x\" is not a number");
+  console();
+}
+
 // A name that the which list holds only in another case: before the stop
 // (or the refusal of a fract line) the which line is listed with both
 // spellings; a name missing in every case lists nothing.
@@ -267,8 +321,12 @@ TEST_F(ScriptBatches, FractionationBatches) {
   const std::string head =
       "which a b c\nrbi 1 1\nrbi 1 2 0\nrbi 3 4 0\nfract a 0.1 0 5 500 0.5 10 3\n"
       "batchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a b 1 1 extra\n";
+  // batch 1 is read to its guess block: the word after it is named, not used
   EXPECT_EQ(run(head + "batch a b c 1 1 c\n"),
-            "\nbatches\n 1 :      a     b       :  1    p  \n 2 :      a     b     c :  1    p 1\n");
+            "\nbatches\n 1 :      a     b       :  1    p  \n"
+            "\nScript problems\n\"batch\" followed by incorrect info: \"extra\" not used (" + path("pg-t.txt") +
+                " line 8)\n"
+            " 2 :      a     b     c :  1    p 1\n\n");
   EXPECT_EQ(scr.pseudosection, yes);
   const batchtype& b1 = batchrec[1];
   EXPECT_EQ(b1.npresent, 2);  // the third oxide is 0 in every rbi phase
@@ -642,6 +700,43 @@ TEST_F(ScriptMonteCarlo, ListsOfMoreThanAHundredLines) {
     EXPECT_EQ(run(lines).find("stop"), std::string::npos) << r.what;
     EXPECT_EQ(run(lines + r.line), "stop: reading scripts : " + path("pg-t.txt") + " line " + std::to_string(n + 1) +
                                        ": too many " + r.what + " : 101 (max = 100)");
+  }
+  console();
+}
+
+// Normal draws hold the mcrange lines and the mc lines with a range of their
+// own in one table of 100 quantities: the line that brings the 101st, in the
+// order of the script, is named with the count of them all. Uniform draws
+// and mc lines that follow a range hold no place in it.
+TEST_F(ScriptMonteCarlo, NormalDrawsHoldAHundredQuantities) {
+  auto many = [](int n, const std::string& line) {
+    std::string s;
+    for (int k = 1; k <= n; ++k) s += line;
+    return s;
+  };
+  const std::string range = "mcrange r1 1 2\n", own = "mc g W(x,y)a 1 2\n", linked = "mc g W(x,y)b =r1\n";
+  const struct {
+    std::string script;
+    int line;   // the line named; 0: no stop
+    int count;  // the quantities named
+  } rows[] = {
+      {"gaussmc\n" + many(100, range) + own, 102, 101},
+      {"gaussmc\n" + many(50, range) + many(50, own), 0, 0},
+      {many(41, own) + many(60, range) + many(7, own) + "mccorr r1 r1 0.5\n", 101, 108},
+      {many(100, range) + own, 0, 0},
+      {"gaussmc\n" + many(100, range) + many(5, linked), 0, 0},
+      {"gaussmc no\n" + many(100, range) + many(100, own), 0, 0},
+  };
+  for (const auto& r : rows) {
+    const std::string got = run(r.script);
+    if (r.line == 0) {
+      EXPECT_EQ(got.find("stop"), std::string::npos) << got;
+      continue;
+    }
+    EXPECT_EQ(got, "stop: reading scripts : " + path("pg-t.txt") + " line " + std::to_string(r.line) +
+                       ": too many normally drawn quantities (mcrange lines and mc lines with a range of their "
+                       "own) : " +
+                       std::to_string(r.count) + " (max = 100)");
   }
   console();
 }

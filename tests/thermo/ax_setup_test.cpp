@@ -326,17 +326,27 @@ TEST_F(AxSetup, MonteCarloLinesFollowContraction) {
     int kind, term;
     const char* stop;
   };
+  // A name that matches nothing is named with the script line (here line
+  // 7) as written, and what it lacks.
+  const std::string line7 = "read : " + scriptname + " line 7: mc ";
   const row rows[] = {
-      {"spx", "W(py,gr)", 1, 1, "read : finding kp in mc (1)"},
+      {"spx", "W(py,gr)", 1, 1, "spx W(py,gr)a: spx is not a solution phase of pg-t.txt"},
       {"sp", "W(py,gr)", 4, 1, "read : finding kp in mc (2a)"},
-      {"sp", "W(py,sp)", 1, 1, "read : finding kp in mc (3)"},
+      {"sp", "W(py,sp)", 1, 1, "sp W(py,sp)a: sp is not an end-member of sp (py gr alm)"},
+      {"sp", "W(gr,py)", 1, 2, "sp W(gr,py)b: W(gr,py) is written W(py,gr) in sp"},
+      {"sp", "W(py,py)", 1, 1, "sp W(py,py)a: W(py,py) is not a W of sp"},
+      {"sp", "W(py)", 1, 3, "sp W(py)c: W(py) names no pair of end-members of sp (py gr alm)"},
+      {"sp", "DQF(an)", 3, 1, "sp DQF(an)a: an is not an end-member of sp (py gr alm)"},
       {"sp", "a(py)", 2, 1, "no stop"},
       {"sp", "a(py)", 2, 4, "read : finding kp in mc: bad abc code (2)"},
   };
   for (const row& r : rows) {
     calcset.nmc = 1;
     mcline(1, r.phase, r.kind, r.param, r.term, 1);
-    EXPECT_EQ(read(ternary("0.1", "0.3")), r.stop) << r.param;
+    mcrec[1].scriptline = 7;
+    const std::string stop = r.stop;
+    const std::string want = stop == "no stop" || stop.starts_with("read") ? stop : line7 + stop;
+    EXPECT_EQ(read(ternary("0.1", "0.3")), want) << r.param;
   }
 }
 
