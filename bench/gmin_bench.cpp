@@ -42,13 +42,8 @@ bool setupsystem(const std::string& script) {
   return benchsetup::setupsystem({"6gm", gmdataset(), "axgm", gmax, "g", "axfile axgm\nsetexcess\n" + script, ""});
 }
 
-void BM_MinimisationGrid20x20(benchmark::State& state) {
-  // 500..690 C by 10 and 5..24 kbar by 1; variances 3 and 2.
-  if (!setupsystem("which ss pa pb\ndogmin yes\ninfolevel 0\nsetvariance yes 3\nsetTwindow yes 500 690\n"
-                   "setTinterval yes 10\nsetPwindow yes 5 24\nsetPinterval yes 1\nsetbulk yes 26 74\n*\n")) {
-    state.SkipWithError("set-up failed");
-    return;
-  }
+// The minimisation of the calculation set up, over and over.
+void minimisations(benchmark::State& state) {
   if (pg::gmin != nullptr) pg::releaseblock(pg::gmin, pg::maxgrid + 1, "gmin");
   for (auto _ : state) {
     pg::nassem = pg::nstored = 0;
@@ -59,6 +54,16 @@ void BM_MinimisationGrid20x20(benchmark::State& state) {
   }
   state.counters["points"] = pg::ngmin;
   pg::calcset.dogminflag = pg::no;
+}
+
+void BM_MinimisationGrid20x20(benchmark::State& state) {
+  // 500..690 C by 10 and 5..24 kbar by 1; variances 3 and 2.
+  if (!setupsystem("which ss pa pb\ndogmin yes\ninfolevel 0\nsetvariance yes 3\nsetTwindow yes 500 690\n"
+                   "setTinterval yes 10\nsetPwindow yes 5 24\nsetPinterval yes 1\nsetbulk yes 26 74\n*\n")) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  minimisations(state);
 }
 BENCHMARK(BM_MinimisationGrid20x20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -114,16 +119,7 @@ void BM_GridOfAPairThatCannotMakeTheBulk(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
-  if (pg::gmin != nullptr) pg::releaseblock(pg::gmin, pg::maxgrid + 1, "gmin");
-  for (auto _ : state) {
-    pg::nassem = pg::nstored = 0;
-    pg::setupgmin();
-    pg::make();
-    benchmark::DoNotOptimize(pg::gmin[pg::ngmin].count);
-    pg::releaseblock(pg::gmin, pg::maxgrid + 1, "gmin");
-  }
-  state.counters["points"] = pg::ngmin;
-  pg::calcset.dogminflag = pg::no;
+  minimisations(state);
   pg::calcset.oldmethod = pg::yes;
 }
 BENCHMARK(BM_GridOfAPairThatCannotMakeTheBulk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
