@@ -6,7 +6,7 @@
 // end-member proportions are linear in its variables. Its rows: the bulk
 // made exactly (one per bulk component); every limit row of a phase (a site
 // fraction at or above 0) and every variable within the range the solver
-// keeps it in, both as amounts; every single phase's amount at or above 0.
+// keeps it in, both as amounts; every phase's amount at or above 0.
 // A margin m taken from every such row and maximised gives, where some
 // rock of the phases holds the bulk, the one whose least site amount is
 // the largest: all its site fractions above 0.
@@ -151,11 +151,9 @@ void rangerows(const eqtables& q, const layout& L, lpproblem& p, int r) {
     p.a(r, L.margin) = -1;
   }
   for (int m = 1; m <= q.nmode; ++m) {
-    if (m > q.nmodess) {
-      p.a(++r, L.amount[m]) = 1;
-      p.a(r, L.margin) = -1;
-      continue;
-    }
+    p.a(++r, L.amount[m]) = 1;
+    p.a(r, L.margin) = -1;
+    if (m > q.nmodess) continue;
     for (int w = 1; w <= prec1[q.modephase[m]].nvar; ++w) {
       const int i = q.modexbase[m] + w - 1;
       if (L.var[i] == 0) continue;
@@ -213,12 +211,8 @@ bulkreach reachbulk() {
   static layout L;
   L = layout{};
   if (!takecolumns(q, L)) return out;
-  int nge = limitrowcount(q) + 1;
-  for (int m = 1; m <= q.nmode; ++m) {
-    if (m > q.nmodess) {
-      ++nge;
-      continue;
-    }
+  int nge = limitrowcount(q) + 1 + q.nmode;
+  for (int m = 1; m <= q.nmodess; ++m) {
     for (int w = 1; w <= prec1[q.modephase[m]].nvar; ++w)
       if (L.var[q.modexbase[m] + w - 1] != 0) nge += 2;
   }

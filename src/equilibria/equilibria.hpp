@@ -565,7 +565,7 @@ bool makesrock(const bemvector& phases);
 // variables); made where some rock of the phases holds the bulk. Of those
 // rocks, the one whose least site amount (formula units times a site
 // fraction of a limit row, or a variable's distance from an end of its
-// range, or a single phase's amount) is the largest, margin: its
+// range, or a phase's amount) is the largest, margin: its
 // compositions (own units) and modes (proportions summing to 1) in own.
 struct bulkreach {
   bool known = false;

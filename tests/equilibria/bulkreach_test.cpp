@@ -5,7 +5,7 @@
 // qz SiO2; the atoms of a phase are its oxide units), against rocks worked
 // by hand. In amounts (formula units times a fraction) of ss, P of mo, Y of
 // mf and Z of sq: SiO2 = Y + Z, MgO = P + 2Y; the program makes the least
-// of P, Y, Z (and of a single phase's amount) the largest.
+// of P, Y, Z (and of each phase's amount) the largest.
 #include "tests/equilibria/gm_fixture.hpp"
 
 namespace pg::eqtest {
