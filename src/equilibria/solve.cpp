@@ -396,14 +396,18 @@ notetext pointnote(const bemvector& phases) {
   return t;
 }
 
-// Solves without the solver's reports above level 1: the further solves
+// A solve without the solver's reports above level 1: the further solves
 // of a point whose own solve has already been reported.
-bool quietsolve(int16& code) {
+template <class F>
+bool atlevelone(F solve) {
   const int16 level = calcset.infolevel;
   if (level > 1) calcset.infolevel = 1;
-  const bool ok = donle(code);
+  const bool ok = solve();
   if (level > 1 && calcset.infolevel == 1) calcset.infolevel = level;
   return ok;
+}
+bool quietsolve(int16& code) {
+  return atlevelone([&code] { return donle(code); });
 }
 
 // A later batch of a path that changes P and T together, its boundary's T
@@ -527,14 +531,10 @@ bool startinside(const eqvector& x) {
   return true;
 }
 
-// A solve without reports above level 1, in steps of the logarithm of each
-// unknown's distance from the end of its range it approaches.
+// The same in steps of the logarithm of each unknown's distance from the
+// end of its range it approaches.
 bool quietlogsolve(int16& code) {
-  const int16 level = calcset.infolevel;
-  if (level > 1) calcset.infolevel = 1;
-  code = nlelogroom();
-  if (level > 1 && calcset.infolevel == 1) calcset.infolevel = level;
-  return code == 0;
+  return atlevelone([&code] { return (code = nlelogroom()) == 0; });
 }
 
 // A minimisation's assemblage whose solves from the a-x file's guesses
