@@ -545,20 +545,21 @@ bool quietlogsolve(int16& code) {
 // approaches, and on after a stall as above. Beside an end-member the
 // bulk's own composition is such a start, and the ln terms that make the
 // straight steps stall are near linear in those logarithms. Kept when it
-// converges to a rock (no mode below 0); otherwise the first failure stands.
-void frombulk(driver& dv) {
+// converges to a rock (no mode below 0), true; otherwise the first failure
+// stands.
+bool frombulk(driver& dv) {
   eqtables& q = eqtab;
-  if (q.xfree[1] || q.xfree[2]) return;
+  if (q.xfree[1] || q.xfree[2]) return false;
   for (int k = 1; k <= rl.nem; ++k)
-    if (q.emin[k] && prec1[q.emphase[k]].isaq) return;
+    if (q.emin[k] && prec1[q.emphase[k]].isaq) return false;
   const bulkreach& b = reachofpoint(dv);
-  if (!b.known || !b.made || !(b.margin > 0)) return;
+  if (!b.known || !b.made || !(b.margin > 0)) return false;
   eqvector x = q.xvec;
   for (int i = 3; i <= q.nx; ++i)
     if (q.xfree[i]) x[i] = b.own[i] * q.xscale[i] + q.xoffset[i];
   const real root = std::sqrt(q.bulkatoms);
   for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) x[i] = root * b.own[i] * q.xscale[i] + q.xoffset[i];
-  if (!startinside(x)) return;
+  if (!startinside(x)) return false;
   const eqvector failed = q.xvec;
   q.xvec = x;
   int16 code = 0;
@@ -568,9 +569,10 @@ void frombulk(driver& dv) {
   if (ok) {
     dv.eqok = true;
     dv.pt.code = code;
-    return;
+    return true;
   }
   q.xvec = failed;
+  return false;
 }
 
 // The residuals of the equations of eqtab at its unknowns (solver units),
@@ -611,13 +613,14 @@ bool pairwithoutroot() {
 // residuals is below 1e-12, with a mass balance up to 1e-6 of the bulk
 // out, and a rock that does not balance has a G that is not the rock's.
 // Unless its residuals are at round-off already, one more solve (a Newton
-// step) brings them there; where it does not converge (a mode at the end
-// of its range) the first solve stands.
-void polish() {
+// step) brings them there, by the method that found it (logroom: in the
+// logarithms of the rooms, as from the bulk); where it does not converge (a
+// mode at the end of its range) the first solve stands.
+void polish(bool logroom) {
   if (residuals().largest < 1e-10L) return;
   const eqvector solved = eqtab.xvec;
   int16 code = 0;
-  if (!quietsolve(code)) eqtab.xvec = solved;
+  if (!(logroom ? quietlogsolve(code) : quietsolve(code))) eqtab.xvec = solved;
 }
 
 // The solve of a point from the guesses in eqtab. A minimisation compares
@@ -635,8 +638,11 @@ void solvepoint(driver& dv) {
   if (!dv.eqok && cannotmake(dv)) return;
   if (!dv.eqok && dv.pt.code == 2) dv.eqok = donle(dv.pt.code);
   if (!dv.eqok && dv.pt.code == 1) goonafterstall(dv);
-  if (!dv.eqok && calcset.usebulk == yes) frombulk(dv);
-  if (dv.eqok && calcset.usebulk == yes) polish();
+  if (!dv.eqok && calcset.usebulk == yes && frombulk(dv)) {
+    polish(true);
+    return;
+  }
+  if (dv.eqok && calcset.usebulk == yes) polish(false);
 }
 
 // The window (and with c8 the modes) of a solved point.

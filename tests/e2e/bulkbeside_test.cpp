@@ -12,11 +12,13 @@
 // sum of squares with the mode near 0 at 1e-10 and below), the solve from
 // the rock of ss that holds the bulk with its site fractions farthest from
 // 0, in steps of the logarithm of each unknown's distance from its end,
-// reaches it at every amount.
+// reaches it at every amount. Either solver (oldmethod no: the trust
+// region) gives the same rock.
 // y, z and G from the independent solves in the case's derivation (the
 // tables of amounts); values below 1e-12 print as 0.
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +38,12 @@ void PrintTo(const amount& a, std::ostream* os) { *os << "bulk " << a.bulk; }
 
 class BesideEndMember : public ::testing::TestWithParam<amount> {};
 
-TEST_P(BesideEndMember, SolvedByTheSolutionAlone) {
-  const amount& a = GetParam();
-  const leftby r = runchanged("gmin_bulk_beside_end_member", {{"stdin", "0.0001 99.9999", a.bulk}});
+// The run of the case with the bulk of `a`, and with the trust region
+// (oldmethod no) when asked: the same rock.
+void solvedalone(const amount& a, bool trustregion) {
+  std::vector<change> changes{{"stdin", "0.0001 99.9999", a.bulk}};
+  if (trustregion) changes.push_back({"pg-be.txt", "dogmin yes\n", "dogmin yes\noldmethod no\n"});
+  const leftby r = runchanged("gmin_bulk_beside_end_member", changes);
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string G = a.G;
   // the result, its Jacobian not singular (no "#" before it), and the mode
@@ -51,6 +56,10 @@ TEST_P(BesideEndMember, SolvedByTheSolutionAlone) {
       << r.out;
   EXPECT_EQ(r.out.find("not solved"), std::string::npos) << r.out;
 }
+
+TEST_P(BesideEndMember, SolvedByTheSolutionAlone) { solvedalone(GetParam(), false); }
+
+TEST_P(BesideEndMember, SolvedByTheSolutionAloneWithTheTrustRegion) { solvedalone(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, BesideEndMember,
                          ::testing::Values(amount{"0.00005 99.99995", " 4.982e-7  1.772e-9", "-613.92124"},
