@@ -70,6 +70,12 @@ struct nleoptions {
   // A Monte Carlo run: an evaluation that fails after the start ends the
   // iteration instead of the run (as it always does at level 0).
   bool keepgoing = false;
+  // The steplength method moves each composition or mode that a step takes
+  // towards the nearer end of its range along the logarithm of its distance
+  // from that end: Newton's step in that logarithm, where the ln terms of a
+  // phase beside an end-member make the equations nearly linear. Not where
+  // site fractions are watched apart from the limit rows.
+  bool logroom = false;
   int16 batch = 1, mcdone = 0;  // shown in the report of an illegal start at level 0
 };
 

@@ -168,6 +168,9 @@ void setmodeguess();
 // of the settings; the result code of nle (numeric/nle.hpp). A start that
 // failed at level 0 raises the report level to 1.
 int16 nle();
+// The same by the steplength method with its steps in the logarithm of each
+// unknown's distance from the end of its range it approaches (nleoptions).
+int16 nlelogroom();
 
 // ---- uncertainty of a solved equilibrium -----------------------------------------------------------
 // The n x n matrix a factorised in place (Crout: L with its diagonal below,
@@ -496,6 +499,7 @@ struct grec {
   bemvector phases{};
   int16 count = 0;    // assemblages compared here
   int16 nassem = 0;   // the assemblage of lowest G
+  bool unsolved = false;  // an assemblage whose phases may make the bulk found no equilibrium here
 };
 inline int16 ngmin = 0;
 inline grec* gmin = nullptr;  // [1..ngmin], only between setupgmin and printgmin
@@ -516,6 +520,9 @@ void printgmin();
 // grid point of igmin; a G within 1e-9 kJ of the lowest is the same rock,
 // and the one found first stays.
 void comparegmin(real G, const bemvector& phases);
+// An assemblage whose phases may make the bulk found no equilibrium at the
+// grid point of igmin: a point where none is compared says so.
+void notegminunsolved();
 // A mode smaller than this holds nothing of the rock (it is written 0): its
 // phase is no part of the assemblage that a minimisation records.
 constexpr real nomode = 1e-12L;
@@ -576,6 +583,23 @@ pseudoresult makepseudo(const bemvector& phases, const assemblagereactiontype& r
 // by the phases of either side of its reaction), as makepseudo finds it,
 // without writing anything.
 bool makesrock(const bemvector& phases);
+// What the phases of the equilibrium in eqtab can make of the bulk of the
+// point (bulkcur) within the ranges of their variables, a linear program:
+// known where every end-member proportion is linear in its phase's
+// variables (in a minimisation's plain mass balance: every mode free, no
+// phase in excess, no buffered fluid, no activity or chemical-potential
+// variables); made where some rock of the phases holds the bulk. Of those
+// rocks, the one whose least site amount (formula units times a site
+// fraction of a limit row, or a variable's distance from an end of its
+// range, or a phase's amount) is the largest, margin: its
+// compositions (own units) and modes (proportions summing to 1) in own.
+struct bulkreach {
+  bool known = false;
+  bool made = true;
+  real margin = 0;
+  eqvector own{};
+};
+bulkreach reachbulk();
 // How far below 0 the proportion of such a phase may come out of the mass
 // balance (round-off, or the solver's tolerance on a mode) and count as 0.
 inline constexpr real fillroundoff = 1e-8L;

@@ -46,6 +46,8 @@ void gridrows() {
       else
         addrealtoline(5, true, 11, line, g.del);
       addwholetoline(5, line, g.nassem - 1);
+    } else if (g.unsolved) {
+      line += "   not solved: the solver found no equilibrium";
     } else {
       line += "   not solved: no assemblage found for the bulk";
     }
@@ -136,6 +138,7 @@ void setupgmin() {
       g.del = 100.0L;
       g.count = 0;
       g.nassem = 0;
+      g.unsolved = false;
     }
 }
 
@@ -185,6 +188,8 @@ void comparegmin(real G, const bemvector& phases) {
     g.del = std::max<real>(G - g.G, 0);
   }
 }
+
+void notegminunsolved() { gmin[gridpoint()].unsolved = true; }
 
 void storeequilibrium(const bemvector& phases, real G, const real* modes, int16 n) {
   if (nstored == maxstored) {

@@ -25,13 +25,25 @@ void userunlist(eqproblem& q) {
   q.mode = cmode;
 }
 
-int16 nle() {
+namespace {
+
+int16 solverun(bool logroom) {
   eqtab.opt = solveroptions();
+  if (logroom) {
+    eqtab.opt.logroom = true;
+    eqtab.opt.trustregion = false;
+  }
   userunlist(eqtab);
   const nleresult res = nle(eqtab, nlefunc, sitefractionlimit);
   if (res.raiseinfolevel) calcset.infolevel = 1;
   return res.code;
 }
+
+}  // namespace
+
+int16 nle() { return solverun(false); }
+
+int16 nlelogroom() { return solverun(true); }
 
 void calca(const eqvector& x, bool dotp, bool dox, real P, real T, emvector& dRTlnadP, emvector& dRTlnadT,
            dRTlnadxtype& dRTlnadx) {

@@ -49,6 +49,12 @@ struct driver {
   // the end of the run.
   int32 refusals[maxbatch + 1]{};
   std::string refused[maxbatch + 1];
+  // What the phases of the batch's assemblage can make of the bulk, taken
+  // at the bulk and the held compositions of reachbulkcur and reachheld.
+  bulkreach reach;
+  bool reachtaken = false;
+  real reachbulkcur[maxcomp + 1]{};
+  eqvector reachheld{};
 };
 
 // The end-members of the solution phases of the equilibrium.
@@ -453,14 +459,18 @@ notetext pointnote(const bemvector& phases) {
   return t;
 }
 
-// Solves without the solver's reports above level 1: the further solves
+// A solve without the solver's reports above level 1: the further solves
 // of a point whose own solve has already been reported.
-bool quietsolve(int16& code) {
+template <class F>
+bool atlevelone(F solve) {
   const int16 level = calcset.infolevel;
   if (level > 1) calcset.infolevel = 1;
-  const bool ok = donle(code);
+  const bool ok = solve();
   if (level > 1 && calcset.infolevel == 1) calcset.infolevel = level;
   return ok;
+}
+bool quietsolve(int16& code) {
+  return atlevelone([&code] { return donle(code); });
 }
 
 // A later batch of a path that changes P and T together, its boundary's T
@@ -519,6 +529,9 @@ bool shiftedboundary(const driver& dv, real& value) {
   return ok;
 }
 
+// The further solves of a point after a stall: at most this many.
+constexpr int stallrounds = 25;
+
 // A solve of a minimisation that stalled with a small step far from its
 // solution (code 1) goes on from where it stopped, quietly, for up to
 // stallrounds more solves: a phase near an end-member comes down to it by
@@ -526,7 +539,6 @@ bool shiftedboundary(const driver& dv, real& value) {
 // solver's test takes for a stall. Kept when one converges; otherwise the
 // first stall stands.
 void goonafterstall(driver& dv) {
-  constexpr int stallrounds = 25;
   const eqvector stalled = eqtab.xvec;
   int16 code = dv.pt.code;
   for (int round = 1; round <= stallrounds && (code == 1 || code == 2); ++round)
@@ -536,6 +548,94 @@ void goonafterstall(driver& dv) {
       return;
     }
   eqtab.xvec = stalled;
+}
+
+// What the phases of the point can make of its bulk: worked out once for
+// the batch's assemblage, its bulk and its held compositions.
+const bulkreach& reachofpoint(driver& dv) {
+  const eqtables& q = eqtab;
+  bool same = dv.reachtaken;
+  for (int k = 1; same && k <= nbulk; ++k) same = dv.reachbulkcur[k] == bulkcur[k];
+  for (int i = 3; same && i <= q.nx; ++i) same = q.xfree[i] || dv.reachheld[i] == q.xvec[i];
+  if (!same) {
+    dv.reach = reachbulk();
+    dv.reachtaken = true;
+    for (int k = 1; k <= nbulk; ++k) dv.reachbulkcur[k] = bulkcur[k];
+    for (int i = 3; i <= q.nx; ++i) dv.reachheld[i] = q.xvec[i];
+  }
+  return dv.reach;
+}
+
+// A minimisation's assemblage whose phases cannot make the bulk of the
+// point, whatever their compositions: no solve of it can give a rock.
+bool cannotmake(driver& dv) {
+  if (calcset.usebulk != yes) return false;
+  const bulkreach& b = reachofpoint(dv);
+  return b.known && !b.made;
+}
+
+// The unknowns (solver units) strictly within their ranges, and the limit
+// rows and watched site fractions above 0.
+bool startinside(const eqvector& x) {
+  const eqtables& q = eqtab;
+  eqvector own = x;
+  for (int i = 1; i <= q.nx + q.nmode; ++i) {
+    if (!q.xfree[i]) continue;
+    if (!(x[i] > 0 && x[i] < 1)) return false;
+    own[i] = (x[i] - q.xoffset[i]) / q.xscale[i];
+  }
+  for (int rw = 1; rw <= q.nvarlim; ++rw) {
+    real v = static_cast<real>(q.varlimnum[rw][q.nx + 1]) / q.varlimden[rw][q.nx + 1];
+    for (int j = 1; j <= q.nx; ++j) v += static_cast<real>(q.varlimnum[rw][j]) / q.varlimden[rw][j] * own[j];
+    if (!(v > 0)) return false;
+  }
+  for (int k = 1; k <= q.nsfcheck; ++k)
+    if (!(calcterm(prec1[q.sfcheckph[k]].sf[q.sfchecksf[k]], own, q.sfcheckx[k]) > 0)) return false;
+  return true;
+}
+
+// The same in steps of the logarithm of each unknown's distance from the
+// end of its range it approaches.
+bool quietlogsolve(int16& code) {
+  return atlevelone([&code] { return (code = nlelogroom()) == 0; });
+}
+
+// A minimisation's assemblage whose solves from the a-x file's guesses
+// failed, at a point of held P and T, though its phases can make the bulk:
+// solved once more, quietly, from the rock of its phases that holds the
+// bulk with the least site amount largest (reachbulk), in steps of the
+// logarithm of each unknown's distance from the end of its range it
+// approaches, and on after a stall as above. Beside an end-member the
+// bulk's own composition is such a start, and the ln terms that make the
+// straight steps stall are near linear in those logarithms. Kept when it
+// converges to a rock (no mode below 0), true; otherwise the first failure
+// stands.
+bool frombulk(driver& dv) {
+  eqtables& q = eqtab;
+  if (q.xfree[1] || q.xfree[2]) return false;
+  for (int k = 1; k <= rl.nem; ++k)
+    if (q.emin[k] && prec1[q.emphase[k]].isaq) return false;
+  const bulkreach& b = reachofpoint(dv);
+  if (!b.known || !b.made || !(b.margin > 0)) return false;
+  eqvector x = q.xvec;
+  for (int i = 3; i <= q.nx; ++i)
+    if (q.xfree[i]) x[i] = b.own[i] * q.xscale[i] + q.xoffset[i];
+  const real root = std::sqrt(q.bulkatoms);
+  for (int i = q.nx + 1; i <= q.nx + q.nmode; ++i) x[i] = root * b.own[i] * q.xscale[i] + q.xoffset[i];
+  if (!startinside(x)) return false;
+  const eqvector failed = q.xvec;
+  q.xvec = x;
+  int16 code = 0;
+  bool ok = quietlogsolve(code);
+  for (int round = 1; !ok && round <= stallrounds && (code == 1 || code == 2); ++round) ok = quietlogsolve(code);
+  for (int i = q.nx + 1; ok && i <= q.nx + q.nmode; ++i) ok = (q.xvec[i] - q.xoffset[i]) / q.xscale[i] >= -nomode * root;
+  if (ok) {
+    dv.eqok = true;
+    dv.pt.code = code;
+    return true;
+  }
+  q.xvec = failed;
+  return false;
 }
 
 // The residuals of the equations of eqtab at its unknowns (solver units),
@@ -571,28 +671,36 @@ void checkpair(driver& dv) {
 // residuals is below 1e-12, with a mass balance up to 1e-6 of the bulk
 // out, and a rock that does not balance has a G that is not the rock's.
 // Unless its residuals are at round-off already, one more solve (a Newton
-// step) brings them there; where it does not converge (a mode at the end
-// of its range) the first solve stands.
-void polish() {
+// step) brings them there, by the method that found it (logroom: in the
+// logarithms of the rooms, as from the bulk); where it does not converge (a
+// mode at the end of its range) the first solve stands.
+void polish(bool logroom) {
   if (residuals().largest < 1e-10L) return;
   const eqvector solved = eqtab.xvec;
   int16 code = 0;
-  if (!quietsolve(code)) eqtab.xvec = solved;
+  if (!(logroom ? quietlogsolve(code) : quietsolve(code))) eqtab.xvec = solved;
 }
 
 // The solve of a point from the guesses in eqtab. A minimisation compares
 // every assemblage: a solve that ran out of iterations (on its way to a
 // phase near an end-member) goes on once from where it stopped, one that
-// stalled goes on as above, and one with the bulk is polished.
+// stalled goes on as above, one that still failed is solved from the bulk,
+// and one with the bulk is polished. An assemblage whose phases cannot
+// make the bulk is solved once: no other solve of it can give a rock.
 void solvepoint(driver& dv) {
   dv.eqok = donle(dv.pt.code);
   if (calcset.dogminflag != yes) {
     checkpair(dv);
     return;
   }
+  if (!dv.eqok && cannotmake(dv)) return;
   if (!dv.eqok && dv.pt.code == 2) dv.eqok = donle(dv.pt.code);
   if (!dv.eqok && dv.pt.code == 1) goonafterstall(dv);
-  if (dv.eqok && calcset.usebulk == yes) polish();
+  if (!dv.eqok && calcset.usebulk == yes && frombulk(dv)) {
+    polish(true);
+    return;
+  }
+  if (dv.eqok && calcset.usebulk == yes) polish(false);
 }
 
 // The window (and with c8 the modes) of a solved point. A fractionation
@@ -784,6 +892,10 @@ void point(driver& dv, const combvector& tuple) {
     const trapnote note(pointnote(dv.pt.phases), curp, curt);
     told = unstablepoint(dv, start, true);
   }
+  // A minimisation's point left without an equilibrium by the solver, not
+  // by the bulk: its row of the grid says so when nothing else holds there.
+  if (!belowzero && calcset.dogminflag == yes && calcset.usebulk == yes && !dv.eqok && !cannotmake(dv))
+    notegminunsolved();
   extradecisions(dv, ibatch);
   if (!belowzero) rockroot(dv, start);
   dv.lastgood = dv.eqgood;
@@ -828,6 +940,7 @@ void batch(driver& dv) {
   }
   const bemvector& phases = dv.pt.phases;
   makecrossrefs(phases);
+  dv.reachtaken = false;
   dv.nmode = eqtab.nmode;
   if (scr.batch == yes) checkfilters(ibatch, eqtab.nx + eqtab.nmode);
   if (scr.mcdebug == yes && ibatch == 1)

@@ -150,20 +150,42 @@ char accmark(acctype a) {
 // ---- evaluation of a trial point and the step limit ---------------------------------------------
 }  // namespace
 
+// On a path of logroom, an unknown that the step takes towards the nearer
+// end of its range keeps its distance from that end at exp(-t lrate) of
+// what it was: it never reaches the end, and leaves along -d as a straight
+// step does. A step shrinks no such distance beyond exp(-maxlogstep).
+constexpr real maxlogstep = 23;
+
+real stepfactor(const nlestate& s, int k, real t) { return std::exp(-t * s.lrate[k]); }
+
+real stepto(const nlestate& s, int k, real t) {
+  const real u = s.q.xvec[s.idx[k]];
+  if (!s.logpath || s.lside[k] == 0) return u - t * s.d[k];
+  const real room = s.lroom[k] * stepfactor(s, k, t);
+  return s.lside[k] > 0 ? room : 1 - room;
+}
+
 bool fn(nlestate& s, real& f, real& slope, int tag, real step) {
   if (!(step > 0)) bombout("fn", "called with step <= 0", myfault);
   s.trial = s.q.xvec;
-  for (int k = 1; k <= s.nfree; ++k) s.trial[s.idx[k]] = s.q.xvec[s.idx[k]] - step * s.d[k];
+  for (int k = 1; k <= s.nfree; ++k) s.trial[s.idx[k]] = stepto(s, k, step);
   if (s.evaluate(s.trial, s.J, s.e)) {
     f = half2(s.e, s.nfree);
     slope = 0;
     real maxe = 0, maxdx = 0;
     for (int j = 1; j <= s.nfree; ++j) {
       real jd = 0;
-      for (int k = 1; k <= s.nfree; ++k) jd += s.J[j][k] * s.d[k];
+      if (!s.logpath) {
+        for (int k = 1; k <= s.nfree; ++k) jd += s.J[j][k] * s.d[k];
+      } else {
+        // the path's direction at the trial point
+        for (int k = 1; k <= s.nfree; ++k) jd += s.J[j][k] * s.d[k] * (s.lside[k] == 0 ? 1 : stepfactor(s, k, step));
+      }
       slope -= s.e[j] * jd;
       maxe = std::max(maxe, std::fabs(s.e[j]));
-      maxdx = std::max(maxdx, std::fabs(step * s.d[j] * s.w[j]));
+      // a distance on a logarithmic path counts by the factor it changes
+      const real dx = s.logpath && s.lside[j] != 0 ? step * s.lrate[j] : step * s.d[j] * s.w[j];
+      maxdx = std::max(maxdx, std::fabs(dx));
     }
     s.maxe = maxe;
     s.maxdx = maxdx;
@@ -191,9 +213,18 @@ void findlimit(nlestate& s, real& slim, acctype& acc) {
   const eqtables& t = s.q;
   const real eps2 = 2 * macheps;
   slim = 1e20L;
+  bool onlog[maxeq + 1] = {};  // unknowns (1..nx) on a logarithmic path
   for (int k = 1; k <= s.nfree; ++k) {
     const int i = s.idx[k];
     const real u = t.xvec[i], dk = s.d[k];
+    if (s.logpath && s.lside[k] != 0) {
+      onlog[i] = true;
+      if (slim * s.lrate[k] > maxlogstep) {
+        slim = maxlogstep / s.lrate[k];
+        acc = inaccessible;
+      }
+      continue;
+    }
     if (dk < 0 && -dk * slim > 1 - u) {
       slim = (1 - u - eps2) / -dk;
       acc = t.acchi[i];
@@ -216,7 +247,9 @@ void findlimit(nlestate& s, real& slim, acctype& acc) {
     for (int j = 1; j <= t.nx; ++j) {
       const real cj = static_cast<real>(t.varlimnum[rw][j]) / t.varlimden[rw][j];
       sr += cj * x[j];
-      tr += cj * dx[j];
+      // An unknown on a logarithmic path moves less than the straight step,
+      // the same way: the row falls no faster than by its part that lowers it.
+      tr += onlog[j] ? std::max<real>(cj * dx[j], 0) : cj * dx[j];
     }
     s.row.seen = true;
     s.row.value = sr;
@@ -402,6 +435,23 @@ void newtondirection(nlestate& s) {
   s.d = first;
 }
 
+// The path of a step of logroom: each composition or mode (not P or T)
+// that the direction takes towards the nearer end of its range.
+void logpath(nlestate& s) {
+  for (int k = 1; k <= s.nfree; ++k) {
+    s.lside[k] = 0;
+    const int i = s.idx[k];
+    if (i <= 2) continue;
+    const real u = s.q.xvec[i];
+    const bool low = u <= 0.5L;
+    const real room = low ? u : 1 - u, toward = low ? s.d[k] : -s.d[k];
+    if (!(toward > 0 && room > 0)) continue;
+    s.lside[k] = low ? 1 : -1;
+    s.lroom[k] = room;
+    s.lrate[k] = toward / room;
+  }
+}
+
 struct iterstart {
   real f0 = 0, slope0 = 0, slim = 0;
 };
@@ -413,6 +463,7 @@ iterstart startup(nlestate& s, int16& fail) {
   checkjacobian(s);
   st.f0 = half2(s.e, s.nfree);
   newtondirection(s);
+  if (s.logpath) logpath(s);
   if (s.il() == 4) checkstep(s);
   st.slope0 = -2 * st.f0;
   findlimit(s, st.slim, s.acc);
@@ -632,6 +683,7 @@ void startfailure(nlestate& s) {
 bool nlestart(nlestate& s) {
   const eqtables& t = s.q;
   s.method = s.q.opt.trustregion ? 1 : 0;
+  s.logpath = s.q.opt.logroom && s.method == 0 && s.q.nsfcheck == 0;
   s.maxit = s.method == 0 ? 25 : 100;
   takefree(s);
   s.counter = s.linecount = 0;
@@ -761,8 +813,15 @@ nleresult solveonce(eqproblem& q, eqfunction f, sflimitfunction limits) {
       step = 1;
     }
     finished = fail > 0 || done;
-    if (fail == 0)
-      for (int k = 1; k <= s.nfree; ++k) t.xvec[s.idx[k]] -= step * s.d[k];
+    if (fail == 0) {
+      if (!s.logpath) {
+        for (int k = 1; k <= s.nfree; ++k) t.xvec[s.idx[k]] -= step * s.d[k];
+      } else {
+        s.trial = t.xvec;
+        for (int k = 1; k <= s.nfree; ++k) s.trial[s.idx[k]] = stepto(s, k, step);
+        t.xvec = s.trial;
+      }
+    }
     if (s.il() == 3) printnlex(s, 54);
   }
   const int16 code = resultcode(s, fail);

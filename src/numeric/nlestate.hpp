@@ -39,6 +39,12 @@ struct nlestate {
   real delta = 1;  // trust length, kept from one iteration to the next
   eqvector trial;
   limitrow row;    // the last limit row that bounded nothing but involved a free unknown
+  // With logroom (steplength method, no watched site fractions): per free
+  // unknown, 0 a straight step, 1 (-1) its distance from 0 (1), lroom,
+  // shrinking along the step t as exp(-t lrate).
+  bool logpath = false;
+  int16 lside[maxeq + 1];
+  eqvector lroom, lrate;
   bool raiseinfolevel = false;
   trframe fr;      // the trust region's iteration
 
@@ -49,6 +55,8 @@ struct nlestate {
 // The trial point xvec - step d: residuals and Jacobian into s.e and s.J,
 // f and its slope along d, maxe, maxdx and the convergence flags; true when
 // a flag ends the iteration. tag names the caller in a failure report.
+// Free unknown k (solver units) at the multiplier t of the step d.
+real stepto(const nlestate& s, int k, real t);
 bool fn(nlestate& s, real& f, real& slope, int tag, real step);
 // The largest multiplier of d that keeps the unknowns in 0..1, the limit
 // rows non-negative and the watched site fractions positive; acc the class

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/pgglobal.hpp"
 
@@ -156,6 +157,45 @@ void cholinverse(M& a, int n) {
   for (int i = 1; i <= n; ++i)
     for (int j = i + 1; j <= n; ++j) a[j][i] = a[i][j];
 }
+
+// ---- linear programs ------------------------------------------------------------------
+// Maximise c.z over z >= 0 (columns 1..n) with rows 1..neq of A z equal to b
+// and rows neq+1..neq+nge at or above b. Phase 1 finds the least sum of
+// the equality rows' (and the unmet rows') misfits; above feastol the
+// program is infeasible and phase 2 is not made.
+enum class lpstatus { failed, optimal, infeasible, unbounded };
+struct lpproblem {
+  int neq = 0, nge = 0, n = 0;
+  real feastol = 0;
+  std::vector<real> A, B, C;
+  // Rows and columns of zeros; the capacity of earlier calls is kept.
+  void reset(int eqrows, int gerows, int cols) {
+    neq = eqrows;
+    nge = gerows;
+    n = cols;
+    A.assign(static_cast<std::size_t>(neq + nge + 1) * (n + 1), 0);
+    B.assign(static_cast<std::size_t>(neq + nge + 1), 0);
+    C.assign(static_cast<std::size_t>(n + 1), 0);
+  }
+  real& a(int row, int col) { return A[static_cast<std::size_t>(row) * (n + 1) + col]; }
+  real a(int row, int col) const { return A[static_cast<std::size_t>(row) * (n + 1) + col]; }
+  real& b(int row) { return B[static_cast<std::size_t>(row)]; }
+  real b(int row) const { return B[static_cast<std::size_t>(row)]; }
+  real& c(int col) { return C[static_cast<std::size_t>(col)]; }
+  real c(int col) const { return C[static_cast<std::size_t>(col)]; }
+};
+// The tableau, kept by the caller from one program to the next.
+struct lpwork {
+  std::vector<real> t;
+  std::vector<int> basis;
+};
+struct lpresult {
+  lpstatus status = lpstatus::failed;  // failed: the iterations ran out
+  real infeasibility = 0;              // phase 1's least sum of misfits
+  real value = 0;                      // c.z at the optimum
+  std::vector<real> z;                 // 1..n at the optimum
+};
+lpresult lpsolve(const lpproblem& p, lpwork& w);
 
 // ---- sorting and robust statistics -----------------------------------------------------------
 constexpr int maxsort = 300;

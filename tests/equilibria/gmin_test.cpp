@@ -78,6 +78,27 @@ TEST_F(Gmin, SummaryRowsAndListLines) {
   EXPECT_EQ(gmin, nullptr);
 }
 
+TEST_F(Gmin, APointTheSolverLeftUnsolvedSaysSo) {
+  // Point 1: nothing compared, no solve failed (the bulk's fault); point 2:
+  // nothing compared, a solve of phases that may make the bulk failed (the
+  // solver's); point 3: such a failure beside an assemblage compared there,
+  // whose row it leaves as it is.
+  ngmin = 3;
+  for (int k : {2, 3}) {
+    igmin = static_cast<int16>(k);
+    notegminunsolved();
+  }
+  igmin = 3;
+  nassem = 2;
+  comparegmin(-710.559244L, phaseset({SS, PA}));
+  printgmin();
+  const std::string out = newout();
+  EXPECT_EQ(out.substr(out.find("\n    5.00")),
+            "\n    5.00   500.0   not solved: no assemblage found for the bulk\n"
+            "    5.00   600.0   not solved: the solver found no equilibrium\n"
+            "    5.00   700.0    #    #    .    .    1   -710.55924          -    1\n\n");
+}
+
 TEST_F(Gmin, ComparisonAtAGridPoint) {
   // The lowest G wins; an equal G keeps the first (gap 0), also a G lower
   // by less than 1e-9 kJ (the same rock: 2^-31, 4.7e-10), but not one

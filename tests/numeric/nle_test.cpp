@@ -114,6 +114,24 @@ bool rootbeforetenthtrial(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& 
   return true;
 }
 
+// A phase beside an end-member, as the mass balance and the reaction
+// mf = 2 mo + sq of a solution near sq hold it, with P and T held (unknowns
+// 1 and 2) and compositions u3, the fraction of mf, and u4, that of mo:
+// e1 = ln u3 - 2 ln u4 - ln 281 and e2 = (u4 + 2 u3 - m)/m, the mass
+// balance of the minor oxide as a fraction of it. The root:
+// u4 + 562 u4^2 = m, u3 = 281 u4^2.
+real cornerm = 1e-11L;
+bool besidecorner(eqproblem&, const eqvector& x, eqmatrix& J, eqvector& e) {
+  ++calls;
+  e[1] = std::log(x[3]) - 2 * std::log(x[4]) - std::log(281.0L);
+  e[2] = (x[4] + 2 * x[3] - cornerm) / cornerm;
+  J[1][1] = 1 / x[3];
+  J[1][2] = -2 / x[4];
+  J[2][1] = 2 / cornerm;
+  J[2][2] = 1 / cornerm;
+  return true;
+}
+
 class Solver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,6 +156,20 @@ class Solver : public ::testing::Test {
     q.xfree[2] = twofree;
     q.xvec[1] = u1;
     q.xvec[2] = u2;
+  }
+  // P and T held, unknowns 3 and 4 free at u, scale 1, typical step 1e-4.
+  void besideend(real u) {
+    unknowns(10, 873, false, inaccessible);
+    q.xfree[1] = false;
+    q.nx = 4;
+    for (int i = 3; i <= 4; ++i) {
+      q.xscale[i] = 1;
+      q.xtyp[i] = 1e-4L;
+      q.acclo[i] = q.acchi[i] = inaccessible;
+      q.xname[i] = i == 3 ? "u3" : "u4";
+      q.xfree[i] = true;
+      q.xvec[i] = u;
+    }
   }
   int16 nle(eqfunction f) { return pg::nle(q, f, nullptr).code; }
   // The solve of f with what it writes on the console (no line cut); its
@@ -217,6 +249,23 @@ TEST_F(Solver, ABracketOnTheTenthTrialIsSearched) {
   unknowns(0.5L, 500, false, inaccessible, 1e-16L);
   EXPECT_EQ(nle(rootbeforetenthtrial), 0);
   EXPECT_NEAR(q.xvec[1], 2e-11L, 2e-11L * 1.5e-6L);  // f < 1e-12: |ln(u/c)| < 1.4e-6
+}
+
+// With logroom, the steps of the steplength method in the logarithm of
+// each unknown's distance from the end it approaches reach the root beside
+// the end-member at every amount m of the minor oxide, from the rock with
+// u3 = u4 = m/3 (the mass balance held), within the solver's tolerance
+// (a residual below 1e-4, a fraction of m).
+TEST_F(Solver, StepsInTheLogarithmOfTheRoomReachARootBesideAnEnd) {
+  for (const real m : {1e-3L, 1e-7L, 1e-11L, 1e-15L}) {
+    cornerm = m;
+    const real u4 = (std::sqrt(1 + 4 * 562 * m) - 1) / (2 * 562), u3 = 281 * u4 * u4;
+    besideend(m / 3);
+    q.opt.logroom = true;
+    EXPECT_EQ(nle(besidecorner), 0) << static_cast<double>(m);
+    EXPECT_NEAR(q.xvec[3] / u3, 1, 1e-3L) << static_cast<double>(m);
+    EXPECT_NEAR(q.xvec[4] / u4, 1, 1e-3L) << static_cast<double>(m);
+  }
 }
 
 TEST_F(Solver, NoStartGivesCode9AndTheIllegalStartLines) {
