@@ -375,7 +375,7 @@ void nextrowchanges(real* dy) {
     {
       trapnote note(notetext() << "while setting up the phases of experiment " << s);
       setupxpphases(s);
-      calcass(s, 2, false);
+      calcassquietly(s);
       bracketactivities(s, note);
     }
     for (int16 k = s; k < s + e.nreac; ++k) {

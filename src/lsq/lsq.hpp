@@ -137,6 +137,10 @@ assunsolved calcass(int16 s, int16 mode, bool print);
 // The same with the solver of the run's problem given (nle's result code;
 // the run's own is the equilibria's nle).
 assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)());
+// Mode 2 without a line: no table, and no line for phases that leave the
+// equilibrium a variance it does not solve (its brackets left unsolved all
+// the same).
+assunsolved calcassquietly(int16 s);
 // The window of calcass from the brackets (P kbar, T K).
 struct asswindow {
   real pmin, pmax, tmin, tmax;
