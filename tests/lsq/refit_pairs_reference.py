@@ -7,8 +7,11 @@ refit_unknowncomps_pair_in_p_first_iteration (and _ten_iterations),
 refit_kind_word_univariant_invariant, refit_formula_amounts_as_written and
 the cases of ferropericlase with calorimetric end-members
 (refit_unknowncomps_solved_with_last_fit,
-refit_unknowncomps_solve_fails_first_iteration and _ten_iterations); after
-the last of two or more iterations, how far the fit still moves. It shares
+refit_unknowncomps_solve_fails_first_iteration and _ten_iterations,
+refit_exact_fit_one_iteration); after the last of two or more iterations,
+how far the fit still moves, and after one, how far a second would move it;
+the line under the report's block that names the composition the rows
+carried. It shares
 no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
