@@ -2,7 +2,9 @@
 // calorimetry rows with the enthalpies in use, then one row per used
 // experiment record from the interval of its brackets; and the log of what
 // went in.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/eqtables.hpp"
 #include "common/io.hpp"
@@ -99,6 +101,26 @@ void sayunsolved(int16 s, int16 iteration, const assunsolved& u, bool& said) {
   }
 }
 
+// What the assembly sets for experiment s before its activities.
+void setupexperiment(int16 s) {
+  xprec& e = lsq.xp[s];
+  curexpt = s;
+  setspecialems(e.emidx, e.nlist);
+  e.nofluid = ih2o == 0 && ico2 == 0;
+  xpcrd = e.crdhyd;
+}
+
+// The activities of an experiment with reaction lines at every bracket,
+// from its phases as set up and its compositions as they stand, under note.
+void bracketactivities(int16 s, trapnote& note) {
+  const xprec& e = lsq.xp[s];
+  note.say(notetext() << "while computing the activities of experiment " << s, "");
+  for (int16 i = 1; i <= e.nbr; ++i) {
+    note.at(e.br[i].pkbar, e.br[i].tk);
+    calcaxp(s, i);
+  }
+}
+
 // Step 3: the activities of the experiment's phases at every bracket; a
 // floating-point stop names the experiment, the phase and the bracket's P
 // and T. Unknown compositions are solved, and the activities taken from
@@ -115,11 +137,7 @@ void experimentactivities(int16 s, int16 iteration, bool& said) {
       const assunsolved u = calcass(s, 2, rfp.lsqinfolevel > 2);
       if (u.count > 0) sayunsolved(s, iteration, u, said);
     }
-    note.say(notetext() << "while computing the activities of experiment " << s, "");
-    for (int16 i = 1; i <= e.nbr; ++i) {
-      note.at(e.br[i].pkbar, e.br[i].tk);
-      calcaxp(s, i);
-    }
+    bracketactivities(s, note);
     return;
   }
   trapnote note("");
@@ -176,10 +194,10 @@ void logactivities(int16 s) {
   }
 }
 
-// Step 5: lnq of each bracket, H*, the interval and, for a used record, its row.
-void recordrow(int16 s, int16& q) {
+// Step 5, up to the row: lnq of each bracket, H* and the interval; false
+// when the brackets make none (a used record stops the run).
+bool recordinterval(int16 s) {
   xprec& e = lsq.xp[s];
-  const trapnote note(notetext() << "while computing the brackets of experiment " << s);
   e.dh = 0;
   for (int16 j = 1; j <= e.nr; ++j) e.dh += e.rcoef[j] * lsq.tda[e.rem[j]].enthalpy;
   for (int16 i = 1; i <= e.nbr; ++i) {
@@ -196,7 +214,14 @@ void recordrow(int16 s, int16& q) {
     }
   }
   bracketshstar(s);
-  if (!bracketinterval(s) || !e.used) return;
+  return bracketinterval(s);
+}
+
+// Step 5: for a used record whose brackets make an interval, its row.
+void recordrow(int16 s, int16& q) {
+  xprec& e = lsq.xp[s];
+  const trapnote note(notetext() << "while computing the brackets of experiment " << s);
+  if (!recordinterval(s) || !e.used) return;
   if (q == maxnexp)
     bombout("readxy", "too many experiments" + capacitytail("more than " + wholestring(maxnexp) + " rows", maxnexp),
             yourfault);
@@ -288,10 +313,7 @@ void assemble(int16 iteration) {
   bool said = false;  // an unsolved experiment said
   for (int16 s = 1; s <= lsq.nrowsmax - lsq.nxprow0; ++s) {
     xprec& e = lsq.xp[s];
-    curexpt = s;
-    setspecialems(e.emidx, e.nlist);
-    e.nofluid = ih2o == 0 && ico2 == 0;
-    xpcrd = e.crdhyd;
+    setupexperiment(s);
     if (rfp.lsqinfolevel > 1) logequilibrium(s);
     if (e.ireac == 1) experimentactivities(s, iteration, said);
     if (rfp.lsqinfolevel != 1) logactivities(s);
@@ -303,6 +325,67 @@ void assemble(int16 iteration) {
     putstr(1, "LSQ input:", 1, mlog);
     logcalorimetry(iteration);
     logexperimentrows();
+  }
+}
+
+namespace {
+
+// Whether a record of experiment s made a row in the last assembly.
+bool givesrow(int16 s) {
+  for (int16 i = 0; i < lsq.xp[s].nreac; ++i)
+    if (lsq.xp[s + i].used && lsq.xp[s + i].row != 0) return true;
+  return false;
+}
+
+// What the assembly leaves for the report, put back after the solves of
+// nextrowchanges: the experiment in hand, its special end-members and the
+// fluid.
+class assemblykept {
+ public:
+  assemblykept() = default;
+  ~assemblykept() {
+    curexpt = curexpt_;
+    xpcrd = xpcrd_;
+    fluidtype = fluidtype_;
+    for (int i = 0; i < 6; ++i) *where_[i] = special_[i];
+  }
+  assemblykept(const assemblykept&) = delete;
+  assemblykept& operator=(const assemblykept&) = delete;
+
+ private:
+  int16 curexpt_ = curexpt;
+  bool xpcrd_ = xpcrd;
+  ftype fluidtype_ = fluidtype;
+  int16* const where_[6] = {&ih2o, &icrd, &ico2, &ifcrd, &io2, &is2};
+  int16 special_[6] = {ih2o, icrd, ico2, ifcrd, io2, is2};
+};
+
+}  // namespace
+
+void nextrowchanges(real* dy) {
+  for (int16 q = 1; q <= lsq.nrows; ++q) dy[q] = 0;
+  const assemblykept kept;
+  fluidtype = ih2oco2;
+  std::vector<xprec> records;  // the records of an experiment as the rows had them
+  for (int16 s = 1; s <= lsq.nexp; ++s) {
+    const xprec& e = lsq.xp[s];
+    if (!e.multi || e.ireac != 1 || !e.unknowncomps || !givesrow(s)) continue;
+    records.assign(lsq.xp + s, lsq.xp + s + e.nreac);
+    setupexperiment(s);
+    {
+      trapnote note(notetext() << "while setting up the phases of experiment " << s);
+      setupxpphases(s);
+      calcassquietly(s);
+      bracketactivities(s, note);
+    }
+    for (int16 k = s; k < s + e.nreac; ++k) {
+      const xprec& ek = lsq.xp[k];
+      if (!ek.used || ek.row == 0) continue;
+      const int16 q = static_cast<int16>(lsq.nxprow0 + ek.row);
+      const trapnote note(notetext() << "while computing the brackets of experiment " << k);
+      if (recordinterval(k)) dy[q] = xprowvalue(ek).y - lsq.y[q];
+    }
+    std::copy(records.begin(), records.end(), lsq.xp + s);
   }
 }
 

@@ -264,9 +264,10 @@ void saykindword(int16 s, int v, int before) {
   putstr(before, line, 1, mout | mlog);
 }
 
-assunsolved calcass(int16 s, int16 mode, bool print) { return calcass(s, mode, print, nle); }
+namespace {
 
-assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
+// calcass, with saykind the line of a variance its mode does not solve.
+assunsolved solveass(int16 s, int16 mode, bool print, bool saykind, int16 (*solve)()) {
   const modeguard guard(nlecalc);
   xprec& e = lsq.xp[s];
   // the solution phases and the pure phases of positive activity
@@ -284,7 +285,7 @@ assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   // unknowns than reactions have no solution to find, fewer (an invariant set
   // solved as univariant) give a point that leaves a reaction off equilibrium
   if (const int v = equilibriumvariance(); v != (mode == 2 ? 1 : 2)) {
-    saykindword(s, v, 0);
+    if (saykind) saykindword(s, v, 0);
     for (int16 br = 1; br <= e.nbr; ++br) storebracket(s, br, 0, kelvin, false);
     return {};
   }
@@ -323,5 +324,13 @@ assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)()) {
   }
   return unsolved;
 }
+
+}  // namespace
+
+assunsolved calcass(int16 s, int16 mode, bool print) { return solveass(s, mode, print, true, nle); }
+
+assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)()) { return solveass(s, mode, print, true, solve); }
+
+assunsolved calcassquietly(int16 s) { return solveass(s, 2, false, false, nle); }
 
 }  // namespace pg

@@ -58,22 +58,32 @@ bool rowsfollowfit() {
   return false;
 }
 
+void fitchange(const real* dy, real* d) {
+  real g[maxntp + 1];  // X'W dy
+  for (int16 k = 1; k <= nemds; ++k) {
+    g[k] = 0;
+    for (int16 i = 1; i <= lsq.nrows; ++i)
+      if (lsq.b[i][k] && lsq.x[i][k] != 0) g[k] += lsq.x[i][k] * dy[i] / (lsq.sdy[i] * lsq.sdy[i]);
+  }
+  for (int16 j = 1; j <= nemds; ++j) {
+    d[j] = 0;
+    for (int16 k = 1; k <= nemds; ++k) d[j] += lsq.xx[j][k] * g[k];
+  }
+}
+
 fitrest judgefit(const fittrack& t) {
   fitrest res;
-  if (t.count < 2) {
-    // no change to judge: the rows of the next iteration are this one's
-    // unless they follow the fit
-    res.converged = !t.rowsfollow;
-    return res;
-  }
+  // one iteration: the change a second would make, when its rows follow
+  // the fit; else its rows are those of every later iteration
+  if (t.count < 2 && !t.nextknown) return res;
   real d[maxntp + 1], e[maxntp + 1];
   real largest = 0;  // kJ
   for (int16 j = 1; j <= nemds; ++j) {
-    d[j] = t.now[j] - t.before[j];
+    d[j] = t.count < 2 ? t.next[j] : t.now[j] - t.before[j];
     e[j] = t.before[j] - t.older[j];
     largest = std::max(largest, std::fabs(d[j]));
   }
-  res.dsigfit = t.sigfitnow - t.sigfitbefore;
+  if (t.count >= 2) res.dsigfit = t.sigfitnow - t.sigfitbefore;
   res.step = std::sqrt(covarianceproduct(d, d));
   if (!(largest > kjnoise)) return res;  // nothing moved
   if (t.count >= 3) {

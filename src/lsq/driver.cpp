@@ -1,6 +1,7 @@
 // The least-squares run: its arrays, its preferences file "ds-prefs.txt", and
 // the run itself (options, script, inputs, iterations).
 #include <cmath>
+#include <vector>
 
 #include "common/io.hpp"
 #include "control/drivers.hpp"
@@ -103,7 +104,12 @@ void refititerations(int16 n) {
     track.add(lsq.theta, std::sqrt(lsq.sigfit2));
     updateendmembers(i == n);
   }
-  track.rowsfollow = rowsfollowfit();
+  if (n == 1 && rowsfollowfit()) {
+    std::vector<real> dy(static_cast<std::size_t>(lsq.nrows) + 1);
+    nextrowchanges(dy.data());
+    fitchange(dy.data(), track.next);
+    track.nextknown = true;
+  }
   saynotconverged(judgefit(track), n);
 }
 

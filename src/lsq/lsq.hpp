@@ -137,6 +137,10 @@ assunsolved calcass(int16 s, int16 mode, bool print);
 // The same with the solver of the run's problem given (nle's result code;
 // the run's own is the equilibria's nle).
 assunsolved calcass(int16 s, int16 mode, bool print, int16 (*solve)());
+// Mode 2 without a line: no table, and no line for phases that leave the
+// equilibrium a variance it does not solve (its brackets left unsolved all
+// the same).
+assunsolved calcassquietly(int16 s);
 // The window of calcass from the brackets (P kbar, T K).
 struct asswindow {
   real pmin, pmax, tmin, tmax;
@@ -176,19 +180,32 @@ int16 iterationsasked(int16 answer);
 // at rest (saynotconverged).
 void refititerations(int16 n);
 // The fitted enthalpies (1..nemds) and sigfit of the last three solves;
-// rowsfollow: rows of the fit rest on compositions that each iteration
-// solves anew with the fit before it (rowsfollowfit).
+// after one iteration whose rows follow the fit (rowsfollowfit), nextknown
+// and next: the change of the fitted enthalpies that a second iteration
+// would make (nextrowchanges, fitchange).
 struct fittrack {
   int16 count = 0;
   real older[maxntp + 1]{}, before[maxntp + 1]{}, now[maxntp + 1]{};
   real sigfitbefore = 0, sigfitnow = 0;
-  bool rowsfollow = false;
+  bool nextknown = false;
+  real next[maxntp + 1]{};
   void add(const real* theta, real sigfit);
 };
 // Whether a row of the last assembly comes from an experiment whose
-// compositions are unknown: its rows change with the enthalpies, so one
-// iteration leaves them resting on compositions not solved with its fit.
+// compositions are unknown: its rows change with the enthalpies, so the
+// next iteration may make other rows.
 bool rowsfollowfit();
+// The change of every row (dy[1..nrows], kJ) that the next iteration would
+// make: the compositions of every experiment of unknown compositions with a
+// used row solved once more with the enthalpies in use (after the last
+// iteration, the fit), as that iteration solves them, without a line, and
+// the values of its rows taken from them; 0 for every other row. The
+// experiments are left as the rows had them.
+void nextrowchanges(real* dy);
+// The change of the fitted enthalpies (d[1..nemds]) that changes dy of the
+// rows' values make, their sds held: C X'W dy, C the unscaled covariance
+// of the last solve.
+void fitchange(const real* dy, real* d);
 // A change of the fitted enthalpies below this many sd that does not shrink
 // is the rounding of the solves (the compositions are solved to a
 // tolerance), not a move of the fit.
@@ -204,10 +221,12 @@ constexpr real togotolerance = 0.1L;
 // enthalpies' sds taken together (sqrt(d' C^-1 d), C their covariance, from
 // the rows of the last solve): step the last change, ratio its projection
 // on the change before over that one's length squared, togo =
-// step / (1 - ratio) when ratio < 1. Converged: one iteration whose rows do
-// not follow the fit, no enthalpy changed by more than kjnoise, togo within
-// togotolerance, or, where one change alone (two iterations) or changes
-// that do not shrink say nothing of the distance, a step within stepnoise.
+// step / (1 - ratio) when ratio < 1. One iteration is judged by the change
+// a second would make (none when its rows do not follow the fit), as one
+// change. Converged: no enthalpy changed by more than kjnoise, togo within
+// togotolerance, or, where one change alone (one or two iterations) or
+// changes that do not shrink say nothing of the distance, a step within
+// stepnoise.
 struct fitrest {
   bool converged = true;
   bool ratioknown = false;

@@ -134,25 +134,33 @@ void bracketsolutions(int16 s) {
   }
 }
 
+// The compositions of a bracket as the tables show them (4 decimals).
+std::string compositionstext(const brrec& b) {
+  std::string text;
+  for (int16 k = 3; k <= eqtab.nx; ++k) text += " " + eqtab.xname[k] + " " + realstring(4, true, b.xyz[k - 2]);
+  return text;
+}
+
 // Under the table of an experiment of unknown compositions, a line for each
-// bracket the table shows solved whose rows kept their compositions in the
-// last iteration (its solve failed there, or none was made: the compositions
-// of the a-x file or the bracket line) and differ from the table's at its 4
-// decimals: the table shows the point of the refined data, and the rows
-// what the fit used.
-void keptcompositions(int16 s, const std::vector<brrec>& rows) {
+// bracket the table shows solved whose rows carried other compositions in
+// the last iteration, at the table's 4 decimals: the table shows the point
+// of the refined data, and the line what the fit used. The rows kept them
+// when that iteration's solve failed there or none was made (the
+// compositions of the a-x file or the bracket line, or of an earlier
+// iteration); they used them when it solved them with the fit before the
+// last, which a fit still moving has not come to.
+void fitcompositions(int16 s, const std::vector<brrec>& rows) {
   const xprec& e = lsq.xp[s];
   for (int16 br = 1; br <= e.nbr; ++br) {
     const brrec& b = e.br[br];
     // the second line of a pair is not solved apart
-    if (!b.xyzsolved || b.tpair || b.ppair || rows[br].xyzsolved) continue;
-    bool differ = false;
-    for (int16 k = 1; k <= eqtab.nx - 2; ++k) differ = differ || std::fabs(b.xyz[k] - rows[br].xyz[k]) > 0.00005L;
-    if (!differ) continue;
-    std::string line =
-        "  the fit's rows at " + pressuretext(b.pkbar) + " kbar, " + wholestring(b.tk - kelvin) + " C kept";
-    for (int16 k = 3; k <= eqtab.nx; ++k) line += " " + eqtab.xname[k] + " " + realstring(4, true, rows[br].xyz[k - 2]);
-    putstr(0, line, 1, mreport);
+    if (!b.xyzsolved || b.tpair || b.ppair) continue;
+    const std::string used = compositionstext(rows[br]);
+    if (used == compositionstext(b)) continue;
+    putstr(0,
+           "  the fit's rows at " + pressuretext(b.pkbar) + " kbar, " + wholestring(b.tk - kelvin) + " C " +
+               (rows[br].xyzsolved ? "used" : "kept") + used,
+           1, mreport);
   }
 }
 
@@ -172,7 +180,7 @@ void experimentequilibrium(int16 s) {
   // the brackets as the last iteration's rows had them, before the solve below
   const std::vector<brrec> rows = e.unknowncomps ? std::vector<brrec>(e.br, e.br + e.nbr + 1) : std::vector<brrec>();
   calcass(s, e.unknowncomps || e.varcode != 2 ? 2 : 3, true);
-  if (e.unknowncomps) keptcompositions(s, rows);
+  if (e.unknowncomps) fitcompositions(s, rows);
   for (int16 i = 0; i < e.nreac; ++i) {
     xprec& ei = lsq.xp[s + i];
     for (int16 br = 1; br <= ei.nbr; ++br) ei.br[br].sdtcalc = ei.br[br].sdpcalc = 0;

@@ -47,6 +47,16 @@ class ConvergenceTest : public RefitTest {
     }
     return judgefit(t);
   }
+  // One iteration (H1 -2000, H2 -1000) whose rows follow the fit, a second
+  // moving H2 by next.
+  static fitrest judgenext(real next) {
+    fittrack t;
+    const real h[3] = {0, -2000, -1000};
+    t.add(h, 1);
+    t.nextknown = true;
+    t.next[2] = next;
+    return judgefit(t);
+  }
 };
 
 const real unit = std::sqrt(100.01L);  // sd units per kJ of H2 alone
@@ -93,22 +103,70 @@ TEST_F(ConvergenceTest, DistanceStillToGo) {
   }
 }
 
-// One iteration leaves nothing to measure: its fit is the answer when its
-// rows are those of every later iteration, and not when they rest on
-// compositions that the next iteration solves anew with the fit. From two
-// iterations on the rows' kind changes nothing of the measure.
-TEST_F(ConvergenceTest, OneIterationFollowsTheRows) {
-  for (bool follow : {false, true}) {
+// One iteration is judged by the change a second would make, as one change
+// of two iterations: its fit is the answer when its rows are those of every
+// later iteration (nothing known of a next), or when the next moves within
+// the rounding of the solves or not at all; not when the next moves more.
+// From two iterations on the change made is measured, not the next.
+TEST_F(ConvergenceTest, OneIterationJudgedByTheNext) {
+  {
     fittrack t;
-    t.rowsfollow = follow;
+    const real h[3] = {0, -2000, -1000};
+    t.add(h, 1);
+    const fitrest r = judgefit(t);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.step, 0);
+  }
+  const struct {
+    real next;
+    bool converged;
+  } cases[] = {{0, true}, {5e-5L, true}, {0.02L, false}, {-0.02L, false}};
+  for (const auto& c : cases) {
+    const fitrest r = judgenext(c.next);
+    EXPECT_EQ(r.converged, c.converged) << c.next;
+    EXPECT_FALSE(r.ratioknown) << c.next;
+    EXPECT_NEAR(r.step, std::fabs(c.next) * unit, 1e-12L) << c.next;
+    EXPECT_EQ(r.dsigfit, 0) << c.next;
+  }
+  for (real next : {0.0L, 0.02L}) {
+    fittrack t;
     real h[3] = {0, -2000, -1000};
     t.add(h, 1);
-    EXPECT_EQ(judgefit(t).converged, !follow) << follow;
+    t.nextknown = true;
+    t.next[2] = next;
     h[2] += 0.02L;
     t.add(h, 1);
     const fitrest r = judgefit(t);
-    EXPECT_FALSE(r.converged) << follow;
-    EXPECT_NEAR(r.step, 0.02L * unit, 1e-9L) << follow;
+    EXPECT_FALSE(r.converged) << next;
+    EXPECT_NEAR(r.step, 0.02L * unit, 1e-9L) << next;
+  }
+}
+
+// The change a second iteration would make from changes dy of the rows'
+// values, their sds held: the weighted least squares of the changes, C X'W
+// dy, with C = (X'WX)^-1 = [[100.01, 100], [100, 100.01]] / 2.0001 (det
+// 100.01^2 - 100^2). dy3 = 0.1 on the tight difference row: X'W dy = (-10,
+// 10), d = (-0.1, 0.1) / 2.0001, the difference moving 0.2 / 2.0001 =
+// 0.099995 of its 0.1. dy1 = 0.5 on H1 (sd 10): X'W dy = (0.005, 0), d =
+// (0.50005, 0.5) / 2.0001, H2 following H1 through the tight row.
+TEST_F(ConvergenceTest, ChangeOfTheFitFromTheRows) {
+  const real det = 100.01L * 100.01L - 100 * 100;
+  const real c[3][3] = {{}, {0, 100.01L / det, 100 / det}, {0, 100 / det, 100.01L / det}};
+  for (int16 j = 1; j <= 2; ++j)
+    for (int16 k = 1; k <= 2; ++k) lsq.xx[j][k] = c[j][k];
+  const struct {
+    real dy[4];
+    real d1, d2;
+  } cases[] = {
+      {{0, 0, 0, 0.1L}, -0.1L / 2.0001L, 0.1L / 2.0001L},
+      {{0, 0.5L, 0, 0}, 0.50005L / 2.0001L, 0.5L / 2.0001L},
+      {{0, 0, 0, 0}, 0, 0},
+  };
+  for (const auto& t : cases) {
+    real d[3] = {};
+    fitchange(t.dy, d);
+    EXPECT_NEAR(d[1], t.d1, 1e-15L) << t.dy[1] << " " << t.dy[3];
+    EXPECT_NEAR(d[2], t.d2, 1e-15L) << t.dy[1] << " " << t.dy[3];
   }
 }
 
@@ -132,9 +190,10 @@ TEST_F(ConvergenceTest, NoMoveInKilojoules) {
   };
   for (const kcase& c : cases) {
     lsq.sigfit2 = c.sigfit2;
-    for (int16 iterations : {2, 3}) {
+    for (int16 iterations : {1, 2, 3}) {
+      // one iteration: the move a second would make
       std::vector<real> moves(static_cast<std::size_t>(iterations - 1), c.move);
-      const fitrest r = judge(moves);
+      const fitrest r = iterations == 1 ? judgenext(c.move) : judge(moves);
       EXPECT_EQ(r.converged, c.converged) << c.sigfit2 << " " << c.move << " " << iterations;
       // the step in sd stands as measured (to 1 %: 1e-15 kJ on -1000 kJ is a few units of the last place)
       const real step = c.move * unit / std::sqrt(c.sigfit2);
@@ -195,18 +254,19 @@ TEST_F(ConvergenceTest, Lines) {
     outchannels = 0;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.lines);
   }
-  // one iteration whose rows follow the fit: no change to give, only why
-  fittrack t;
-  t.rowsfollow = true;
-  real h[3] = {0, -2000, -1000};
-  t.add(h, 1);
-  outchannels = mconsole;
-  ::testing::internal::CaptureStdout();
-  saynotconverged(judgefit(t), 1);
-  outchannels = 0;
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "not converged after 1 iteration: the compositions of its rows\n"
-            "  were not solved with its fit; go on from ds-emr-i.txt\n");
+  // one iteration whose next would move the fit: no change to give, only
+  // why; none when the next moves within the rounding
+  for (real next : {0.02L, 5e-5L}) {
+    outchannels = mconsole;
+    ::testing::internal::CaptureStdout();
+    saynotconverged(judgenext(next), 1);
+    outchannels = 0;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              next > 0.001L ? "not converged after 1 iteration: the compositions of its rows\n"
+                              "  were not solved with its fit; go on from ds-emr-i.txt\n"
+                            : "")
+        << next;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,11 @@ refit_unknowncomps_pair_in_p_first_iteration (and _ten_iterations),
 refit_kind_word_univariant_invariant, refit_formula_amounts_as_written and
 the cases of ferropericlase with calorimetric end-members
 (refit_unknowncomps_solved_with_last_fit,
-refit_unknowncomps_solve_fails_first_iteration and _ten_iterations); after
-the last of two or more iterations, how far the fit still moves. It shares
+refit_unknowncomps_solve_fails_first_iteration and _ten_iterations,
+refit_exact_fit_one_iteration); after the last of two or more iterations,
+how far the fit still moves, and after one, how far a second would move it;
+the line under the report's block that names the composition the rows
+carried. It shares
 no code with the program; run it by hand when a case is (re)made and
 compare what it prints with the case's expected files.
 
@@ -49,7 +52,18 @@ Formulas (kJ, K, kbar; R = 0.0083144):
   pmax + dp, dp = 0.05 (pmin + pmax) + 11 kbar over the experiment's
   brackets (in T within tmin - 600 .. tmax + 600 K, at least 373 K); a point
   outside it is not solved, and the lines keep the compositions they had.
+- The report solves the point again with the refined data; under its block,
+  when the composition the rows of the last iteration carried differs from
+  the block's at 4 decimals, a line names it: "the fit's rows at P kbar, T C
+  used x(..) x" (solved in the last iteration, with the fit before it) or
+  "kept" (not solved there: the a-x file's, or an earlier iteration's).
+- One iteration is judged by the second: the change d of the fitted
+  enthalpies it makes, as long as some enthalpy moves by more than 1e-6 kJ
+  and sqrt(d' X'WX d / f) over the first's rows (f its variance factor) is
+  above 0.001 sd, the fit has not converged.
 """
+import contextlib
+import io
 import sys
 
 import mpmath as mp
@@ -228,6 +242,8 @@ def run(case, order=None, verbose=True):
             brs = xp['brackets']
             if xp.get('unknown') and (it > 1 or xp.get('noxyz')):
                 # each pair solved at its first line, both lines sharing its composition
+                for b in brs:
+                    b['solved'] = False
                 i = 0
                 while i < len(brs):
                     b = brs[i]
@@ -250,12 +266,14 @@ def run(case, order=None, verbose=True):
                         continue
                     v, x = got
                     b['x'] = x
+                    b['solved'] = True
                     if verbose:
                         print('  iteration %d: line %d solved: %s %s, x = %s' % (
                             it, i + 1, 'P' if solvep else 'T', mp.nstr(v if solvep else v - 273, 10),
                             mp.nstr(x, 10)))
                     if paired:
                         nxt['x'] = x
+                        nxt['solved'] = True
                         i += 1
                     i += 1
             for k, r in enumerate(xp['reactions']):
@@ -284,7 +302,7 @@ def run(case, order=None, verbose=True):
             else:
                 H[e] = case.ems[e][0] if s0 < 99 else theta[k]
                 sdh[e] = s0 if s0 < 99 else mp.sqrt(C[k, k])
-        out.update(theta=theta, C=C, sig2=sig2, factor=factor)
+        out.update(theta=theta, C=C, sig2=sig2, factor=factor, rows=rows)
     for e in case.names:
         if case.ems[e][1] >= 99:
             print('  refined %s %s (sd %s)' % (e, mp.nstr(H[e], 10), mp.nstr(sdh[e], 6)))
@@ -298,6 +316,37 @@ def run(case, order=None, verbose=True):
     if len(fits) > 1:
         convergence(case, rows, fits, factor)
     return out
+
+
+def fitline(b, xreport, name):
+    """The line under the report's block for bracket b, whose point the block shows with
+    composition xreport: what the rows of the last iteration carried, when the block shows
+    another at its 4 decimals."""
+    if b['x'] is None or refit_reference.fixed(b['x'], 4) == refit_reference.fixed(xreport, 4):
+        return '  no line under the block (the rows carried x = %s)' % mp.nstr(b['x'], 8)
+    return "  under the block: the fit's rows at %s kbar, %s C %s x(%s) %s" % (
+        refit_reference.fixed(b['P'], 1), refit_reference.whole(b['T'] - 273),
+        'used' if b.get('solved') else 'kept', name, refit_reference.fixed(b['x'], 4))
+
+
+def second(make):
+    """One iteration judged by the second: make(n) builds the case for n iterations."""
+    with contextlib.redirect_stdout(io.StringIO()):
+        one, two = run(make(1), verbose=False), run(make(2), verbose=False)
+    d = one['theta'] - two['theta']
+    names = make(1).names
+
+    def dot(a, b):
+        s = M(0)
+        for co, _, sd in one['rows']:
+            s += sum(c * a[names.index(e)] for e, c in co.items()) * \
+                sum(c * b[names.index(e)] for e, c in co.items()) / sd**2
+        return s / one['factor']
+    largest = max(abs(v) for v in d)
+    step = mp.sqrt(dot(d, d))
+    print('  a second iteration moves the fitted enthalpies by at most %s kJ, %s sd: %s' % (
+        mp.nstr(largest, 6), mp.nstr(step, 6),
+        'not converged' if largest > M('1e-6') and step > M('0.001') else 'converged, no line'))
 
 
 def convergence(case, rows, fits, factor):
@@ -463,6 +512,7 @@ if __name__ == '__main__':
             T, x = equilibrium(c, c.exps[0]['reactions'], res['H'], b['P'], b['T'], False)
             print('  the report: the pair in T at 25 kbar solved for T = %s C, x(gs) = %s' % (
                 mp.nstr(T - 273, 10), mp.nstr(x, 8)))
+            print(fitline(b, x, 'gs'))
     if which in ('firstpairp', 'all'):
         for n in (1, 2, 10):
             print('first-iteration pair in P, %d iteration%s' % (n, 's' if n > 1 else ''))
@@ -471,6 +521,9 @@ if __name__ == '__main__':
             P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(19), M(1173), True)
             print('  the report: the pair in P at 900 C solved for P = %s kbar, x(gs) = %s' % (
                 mp.nstr(P, 10), mp.nstr(x, 8)))
+            print(fitline(c.exps[0]['brackets'][0], x, 'gs'))
+            if n == 1:
+                second(firstpairp)
     if which in ('invariant', 'all'):
         print('univariant on an invariant set (ss, pA2B, pC2B, rA2B)')
         c = invariant()
@@ -491,8 +544,12 @@ if __name__ == '__main__':
         P, x = equilibrium(c, c.exps[0]['reactions'], res['H'], M(18), M(1173), True)
         print('  the report: the pair in P at 900 C solved for P = %s kbar, x(ss) = %s' % (
             mp.nstr(P, 10), mp.nstr(x, 8)))
+        print(fitline(c.exps[0]['brackets'][0], x, 'ss'))
     if which in ('fp', 'all'):
-        for perb, wub, n in (('-581.60', '-253.00', 1), ('-581.60', '-253.00', 10), ('-604.00', '-264.00', 2)):
+        # the last two: perB and wuB that put the point of the data as read at 34.5 kbar, x(fp)
+        # 0.5 (written to four decimals, and to six: refit_exact_fit_one_iteration)
+        for perb, wub, n in (('-581.60', '-253.00', 1), ('-581.60', '-253.00', 10), ('-604.00', '-264.00', 2),
+                             ('-604.5824', '-266.8939', 1), ('-604.582430', '-266.893930', 1)):
             print('ferropericlase, perB %s, wuB %s, %d iteration%s' % (perb, wub, n, 's' if n > 1 else ''))
             c = fp(perb, wub, n)
             res = run(c)
@@ -503,6 +560,10 @@ if __name__ == '__main__':
             print('  the report: the pair in P at 1000 C %s' % (
                 'not solved in the window' if got is None else
                 'solved for P = %s kbar, x(fp) = %s' % (mp.nstr(got[0], 10), mp.nstr(got[1], 8))))
+            if got is not None:
+                print(fitline(c.exps[0]['brackets'][0], got[1], 'fp'))
+            if n == 1:
+                second(lambda k, perb=perb, wub=wub: fp(perb, wub, k))
     if which in ('amounts', 'all'):
         print('formula amounts as written (refit_formula_amounts_as_written)')
         c = amounts()
@@ -511,6 +572,7 @@ if __name__ == '__main__':
             P, x = exchangepoint(c, xp['reactions'], res['H'], M(1123), window(xp['brackets'])[0])
             print('  the report: the pair in P at 850 C solved for P = %s kbar, x(ss) = %s' % (
                 mp.nstr(P, 10), mp.nstr(x, 8)))
+            print(fitline(xp['brackets'][0], x, 'ss'))
     if which in ('zerodof', 'all'):
         for pair in (False, True):
             print('no degree of freedom, %s' % ('a pair in P' if pair else 'oxide calorimetry'))

@@ -35,9 +35,13 @@ Formulas (kJ, K, kbar; R = 0.0083144, Tr = 298.15):
 - The equilibrium pa + pb (ideal, x = x(pb)) with pc at 8 kbar: e^((Gpc-Gpa)/RT) + e^((Gpc-Gpb)/RT) = 1,
   solved in the first iteration with the enthalpies as read, in a later one with the fit of the
   iteration before (every enthalpy as fitted, the calorimetric ones too).
-- After one iteration whose rows hold such an equilibrium the fit has not converged (its rows'
-  compositions were not solved with it): two lines say so. How far a second iteration moves it,
-  sqrt(d' X'WX d / f) over that iteration's rows (f its sigfit2), is printed as the evidence.
+- One iteration whose rows hold such an equilibrium is judged by what a second iteration does:
+  d the change of the fitted enthalpies it makes, its length sqrt(d' X'WX d / f) over the rows
+  (f sigfit2). When some enthalpy moves by more than 1e-6 kJ and the length is above 0.001 sd
+  the fit has not converged (its rows' compositions were not solved with it): two lines say so.
+- The report's block of that equilibrium: under it, when the x(pp) the rows used (solved at the
+  first line in the last iteration) differs from the block's at 4 decimals, the line "  the
+  fit's rows at P kbar, T C used x(pp) x" (P and T of the first line).
 """
 import os
 import sys
@@ -388,7 +392,7 @@ def rw(x, w, d):  # r(w,d) of the files
 
 
 # ---- the run -----------------------------------------------------------------------------------
-def run(case, iterations=None):
+def run(case, iterations=None, judge=True):
     recs = xp_records(case == 'code1')
     if case in ('two', 'one'):
         recs = recs[:5]
@@ -416,15 +420,18 @@ def run(case, iterations=None):
                 sdh[k] = mp.mpf('0.0001') if s0 < mp.mpf('0.0001') else (s0 if s0 < 99 else mp.sqrt(C[k][k]))
         out.setdefault('sd_after', []).append(list(sdh))
     out.update(theta=theta, C=C, sig2=sig2, hat=hat, rows=rows, nxprow0=nxprow0, recs=recs, Hs=Hs, sdh=sdh, ox=ox)
-    if iterations == 1 and any(r['multi'] and r['used'] for r in recs):
-        out['iterations'] += ['not converged after 1 iteration: the compositions of its rows',
-                              '  were not solved with its fit; go on from ds-emr-i.txt']
+    if judge and iterations == 1 and any(r['multi'] and r['used'] for r in recs):
+        step, largest = probe(case)
+        if largest > mp.mpf('1e-6') and step > mp.mpf('0.001'):
+            out['iterations'] += ['not converged after 1 iteration: the compositions of its rows',
+                                  '  were not solved with its fit; go on from ds-emr-i.txt']
     return out
 
 
 def probe(case):
-    """How far a second iteration moves the fit of one: sqrt(d' X'WX d / f) over its rows."""
-    one, two = run(case, 1), run(case, 2)
+    """How far a second iteration moves the fit of one: sqrt(d' X'WX d / f) over its rows,
+    and the largest change of an enthalpy (kJ)."""
+    one, two = run(case, 1, False), run(case, 2, False)
     d = [a - b for a, b in zip(two['theta'], one['theta'])]
     s = sum(sum(c * d[k] for k, c in co.items())**2 / sd**2 for co, _, sd in two['rows'])
     return mp.sqrt(s / two['sig2']), max(abs(v) for v in d)
@@ -700,6 +707,10 @@ def experiments(res):
             miss = '' if lo['T'] <= T <= hi['T'] else rj(whole(T - (hi['T'] if T > hi['T'] else lo['T'])), 8)
             out += put(0, rf(b1['P'], 8, 1) + '   ' + rj(whole(lo['T'] - 273), 5) + rj(whole(hi['T'] - 273), 5)
                        + rj(whole(T - 273), 10) + rf(x, 10, 4) + miss, 1)
+            # the x(pp) the rows used, when the block shows another at its decimals
+            if fixed(b1['xpp'], 4) != fixed(x, 4):
+                out += put(0, "  the fit's rows at %s kbar, %s C used x(pp) %s" % (
+                    fixed(b1['P'], 1), whole(b1['T'] - 273), fixed(b1['xpp'], 4)), 1)
             for r in recs[5:7]:
                 r['br'][0]['calct'], r['br'][1]['calct'] = T, mp.mpf(273)
                 for b in r['br']:
