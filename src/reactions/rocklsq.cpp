@@ -81,11 +81,16 @@ bool pressuresat(real t, real xc, real xh, reactionpressures& ps) {
 
 // The reactions linearised at x (kbar): p_i = x - dG_i(x)/dV_i(x), dG
 // with its RT ln K, and g_i = -1/dV_i(x); false where a dV_i is 0 there
-// (no line to follow).
+// (no line to follow). The numbers of the search for each reaction's
+// pressure, each end-member's Gibbs energy taken once; that search left
+// the fluid's fractions in their rows.
 bool linearisedat(real x, real t, real xc, real xh, reactionpressures& ps) {
+  dg0result d[maxindreact + 1];
+  calcdg0all(ps.n, x, t, d);
   for (int16 i = 1; i <= ps.n; ++i) {
-    real dv, dgdt, dg;
-    reactiondg(i, dv, dgdt, x, t, xc, xh, dg);
+    real lnk;
+    calclnk(i, lnk, x, t, xc, xh);
+    const real dv = d[i].dGdP, dg = d[i].dG0 + gasconstant * t * lnk;
     if (!std::isfinite(dv) || dv == 0 || !std::isfinite(dg)) return false;
     ps.p[i] = x - dg / dv;
     ps.g[i] = -1 / dv;
