@@ -88,9 +88,9 @@ bool linearisedat(real x, real t, real xc, real xh, reactionpressures& ps) {
   dg0result d[maxindreact + 1];
   calcdg0all(ps.n, x, t, d);
   for (int16 i = 1; i <= ps.n; ++i) {
-    real lnk;
-    calclnk(i, lnk, x, t, xc, xh);
-    const real dv = d[i].dGdP, dg = d[i].dG0 + gasconstant * t * lnk;
+    real lnK;
+    calclnk(i, lnK, x, t, xc, xh);
+    const real dv = d[i].dGdP, dg = d[i].dG0 + R * t * lnK;
     if (!std::isfinite(dv) || dv == 0 || !std::isfinite(dg)) return false;
     ps.p[i] = x - dg / dv;
     ps.g[i] = -1 / dv;
