@@ -1,8 +1,9 @@
-// Average pressure of a rock: at each temperature of a list, the pressures of
-// an independent set of reactions among the end-members of its assemblage are
-// combined by weighted least squares, the weights coming from the covariance
-// of the reaction enthalpies and of their activity terms; the activities of
-// solution-phase end-members are recomputed at the result until it settles.
+// Average pressure of a rock: at each temperature of a list, the pressure at
+// which an independent set of reactions among the end-members of its
+// assemblage fits best, by generalised least squares of the reactions' dG,
+// the covariance coming from that of the reaction enthalpies and of their
+// activity terms; the activities of solution-phase end-members are
+// recomputed at the result until it settles.
 //
 // Units: P in kbar, T in K, energies in kJ.
 #pragma once
@@ -44,12 +45,16 @@ struct avpresult {
 
 // Average pressure at temperature t (K) and fluid x(H2O) xh, x(CO2) xc from
 // the reactions 1..nreact and the null reactions in use (avnull), with the
-// current activities. Unless quiet, at the middle temperature of tlist it
-// takes the path through the singular value decomposition and prints the
-// diagnostics of each end-member; that path also takes null reactions and a
-// covariance of the pressures that is not positive definite. A combination
-// of the data with no uncertainty that would fix the pressure stops the run
-// naming its reactions.
+// current activities: the least squares of the reactions' dG + RT ln K at
+// one pressure, each reaction linearised at the average (first at its own
+// pressure, then again at the average until it settles), so that every
+// independent set of the same reactions gives it. Unless quiet, at the
+// middle temperature of tlist it takes the path through the singular value
+// decomposition and prints the diagnostics of each end-member (of the
+// reactions as linearised at the average); that path also takes null
+// reactions and a covariance of the pressures that is not positive
+// definite. A combination of the data with no uncertainty that would fix
+// the pressure stops the run naming its reactions.
 // A reaction without a pressure in the P window gives no average, with a
 // line saying so unless sayoutside is false (the trials of an activity update).
 avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside = true);

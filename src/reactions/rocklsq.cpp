@@ -1,10 +1,20 @@
-// Average pressure by weighted least squares. Each reaction of the set gives
-// one pressure p_i at T; its uncertainty comes from the reaction's enthalpy
-// (weight g_i = -1/dV_i) and activity term (h_i = R T g_i), so the
-// covariance of the pressures is CP = g covh g + h covlnk h. With W = CP^-1:
+// Average pressure by generalised least squares. Each reaction of the set
+// has the residual r_i(P) = dG_i(P, T) + RT ln K_i, and the errors of the
+// residuals the covariance C = nu cov(H) nu' + (RT)^2 nu var(ln a) nu'; the
+// average is the P that minimises r' C^-1 r, its sd and fit those of that
+// least squares. Linearised at a pressure x, reaction i is the datum
+// p_i = x - r_i(x)/dV_i(x) = P + its error, with weight g_i = -1/dV_i(x)
+// per kJ of enthalpy and h_i = RT g_i per unit of ln K, so the covariance
+// of the data is CP = g covh g + h covlnk h and, with W = CP^-1:
 // avP = sum(W p) / sum(W), sd = 1/sqrt(sum W), fit^2 = (p - avP)^T W (p - avP) / (n - 1)
-// (the MSWD), sd scaled by the fit when the fit exceeds 1. A null reaction
-// of the set (dG 0 at every P and T) is a datum too: its misclosure, 0, is
+// (the MSWD), sd scaled by the fit when the fit exceeds 1. The first
+// average takes each reaction at its own pressure (r_i = 0 there); the
+// reactions are then linearised again at the average until the average
+// formed there is that pressure (Gauss-Newton, kept safe by bracketing).
+// Where every dG is linear in P the first average is already the least
+// squares; where reactions are curved it also makes the average the same
+// for every independent set of the same end-members. A null reaction of
+// the set (dG 0 at every P and T) is a datum too: its misclosure, 0, is
 // one value its error can take, so it counts among the n data of the fit.
 #include <algorithm>
 #include <cmath>
@@ -15,6 +25,7 @@
 #include "control/windows.hpp"
 #include "numeric/numeric.hpp"
 #include "reactions/rock.hpp"
+#include "thermo/thermo.hpp"
 
 namespace pg {
 
@@ -29,7 +40,8 @@ void checkreactioncount(const char* procname) {
   if (rl.nreact > maxindreact) bombout(procname, "more than " + wholestring(maxindreact) + " reactions", myfault);
 }
 
-// The pressures of the reactions at one temperature with their weights.
+// The reactions at one temperature as data: p_i where the line of dG_i at
+// its linearisation meets 0, with their weights.
 struct reactionpressures {
   int16 n = 0;
   real p[maxindreact + 1], g[maxindreact + 1], h[maxindreact + 1];
@@ -67,17 +79,45 @@ bool pressuresat(real t, real xc, real xh, reactionpressures& ps) {
   return true;
 }
 
+// The reactions linearised at x (kbar): p_i = x - dG_i(x)/dV_i(x), dG
+// with its RT ln K, and g_i = -1/dV_i(x); false where a dV_i is 0 there
+// (no line to follow). The numbers of the search for each reaction's
+// pressure, each end-member's Gibbs energy taken once; that search left
+// the fluid's fractions in their rows.
+bool linearisedat(real x, real t, real xc, real xh, reactionpressures& ps) {
+  dg0result d[maxindreact + 1];
+  calcdg0all(ps.n, x, t, d);
+  for (int16 i = 1; i <= ps.n; ++i) {
+    real lnK;
+    calclnk(i, lnK, x, t, xc, xh);
+    const real dv = d[i].dGdP, dg = d[i].dG0 + R * t * lnK;
+    if (!std::isfinite(dv) || dv == 0 || !std::isfinite(dg)) return false;
+    ps.p[i] = x - dg / dv;
+    ps.g[i] = -1 / dv;
+    ps.h[i] = R * t * ps.g[i];
+  }
+  return true;
+}
+
+// An average of the data as linearised at one pressure: ok is false when
+// none can be formed (no weight left).
+struct trial {
+  bool ok = false;
+  avpresult a;
+};
+
 // The plain path: CP, its inverse and the weighted mean; false when CP is
 // not positive definite. nzero null reactions, whose errors no reaction of
 // the set shares, add data of misfit 0.
 bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covmatrix& covlnk, int16 nzero,
-                  avpresult& a) {
+                  trial& out) {
   const int16 n = ps.n;
   covmatrix cp{}, w;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) cp[i][j] = ps.g[i] * covh[i][j] * ps.g[j] + ps.h[i] * covlnk[i][j] * ps.h[j];
   if (!posdefinvert(cp, w, n)) return false;
-  a = {};
+  out = {};
+  avpresult& a = out.a;
   real s0 = 0, s1 = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
@@ -85,6 +125,7 @@ bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covm
       s1 += w[i][j] * ps.p[j];
     }
   if (!(s0 > 0)) return true;
+  out.ok = true;
   a.avp = s1 / s0;
   real q = 0;
   for (int i = 1; i <= n; ++i)
@@ -108,6 +149,7 @@ bool plainaverage(const reactionpressures& ps, const covmatrix& covh, const covm
 // freedom: it is counted in nzero instead.
 struct lsqcolumns {
   int16 n = 0, nzero = 0;
+  real t = 0;  // K
   const int16* nu[maxindreact + 1];
   real g[maxindreact + 1], h[maxindreact + 1], coef[maxindreact + 1], data[maxindreact + 1];
 };
@@ -132,19 +174,30 @@ bool correlated(const int16* nu, int16 n, real t) {
   return false;
 }
 
-lsqcolumns columnsof(const reactionpressures& ps, real t) {
-  lsqcolumns cols;
+// The weights and data of the columns from the reactions linearised as ps.
+void weigh(lsqcolumns& cols, const reactionpressures& ps) {
   real gsum = 0;
   for (int16 i = 1; i <= ps.n; ++i) {
-    cols.nu[i] = r[i];
     cols.g[i] = ps.g[i];
     cols.h[i] = ps.h[i];
-    cols.coef[i] = 1;
     cols.data[i] = ps.p[i];
     gsum += std::fabs(ps.g[i]);
   }
+  const real gnull = gsum / ps.n, hnull = R * cols.t * gnull;
+  for (int16 i = static_cast<int16>(ps.n + 1); i <= cols.n; ++i) {
+    cols.g[i] = gnull;
+    cols.h[i] = hnull;
+  }
+}
+
+lsqcolumns columnsof(const reactionpressures& ps, real t) {
+  lsqcolumns cols;
+  cols.t = t;
+  for (int16 i = 1; i <= ps.n; ++i) {
+    cols.nu[i] = r[i];
+    cols.coef[i] = 1;
+  }
   cols.n = ps.n;
-  const real gnull = gsum / ps.n;
   for (int16 k = 1; k <= avnull.n; ++k) {
     if (!nullinuse(avnull.r[k])) continue;
     if (cols.n == maxindreact || !correlated(avnull.r[k], ps.n, t)) {
@@ -153,37 +206,41 @@ lsqcolumns columnsof(const reactionpressures& ps, real t) {
     }
     ++cols.n;
     cols.nu[cols.n] = avnull.r[k];
-    cols.g[cols.n] = gnull;
-    cols.h[cols.n] = R * t * gnull;
     cols.coef[cols.n] = 0;
     cols.data[cols.n] = 0;
   }
+  weigh(cols, ps);
   return cols;
 }
 
-// The end-members with a non-zero coefficient in some column, in order.
-int16 usedendmembers(const lsqcolumns& cols, int16* used) {
+// The part of the design matrix that does not change with the
+// linearisation: for the m used end-members (those with a non-zero
+// coefficient in some column, in order), hrow[a][i] the enthalpy errors of
+// column i per unit of its weight g, through the square root S of their
+// covariance (S S = cov, from its singular value decomposition), and
+// lrow[a][i] its ln a errors per unit of h. With justrelu every reaction's
+// enthalpy has the variance 0.001, correlated 1 with every other's: one
+// shared datum, spread evenly over the m rows.
+struct designbase {
   int16 m = 0;
+  int16 used[maxem + 1];
+  real hrow[maxem + 1][maxindreact + 1], lrow[maxem + 1][maxindreact + 1];
+};
+
+void formbase(const lsqcolumns& cols, designbase& d) {
+  d.m = 0;
   for (int e = 1; e <= rl.nem; ++e)
     for (int i = 1; i <= cols.n; ++i)
       if (cols.nu[i][e] != 0) {
-        used[++m] = static_cast<int16>(e);
+        d.used[++d.m] = static_cast<int16>(e);
         break;
       }
-  return m;
-}
-
-// The design matrix B in svdu: rows 1..m the enthalpies of the used
-// end-members, through the square root S of their covariance (S S = cov,
-// from its singular value decomposition); rows m+1..2m their ln a. With
-// justrelu every reaction's enthalpy has the variance 0.001, correlated 1
-// with every other's: one shared datum, spread evenly over the m rows.
-void designmatrix(const lsqcolumns& cols, const int16* used, int16 m) {
+  const int16 m = d.m;
   static real s[maxem + 1][maxem + 1];
   const bool shared = scr.justrelu == yes;
   if (!shared) {
     for (int a = 1; a <= m; ++a)
-      for (int b = 1; b <= m; ++b) svdu[a][b] = cov[used[a]][used[b]];
+      for (int b = 1; b <= m; ++b) svdu[a][b] = cov[d.used[a]][d.used[b]];
     svd(m, m);
     for (int a = 1; a <= m; ++a)
       for (int b = 1; b <= m; ++b) {
@@ -195,13 +252,23 @@ void designmatrix(const lsqcolumns& cols, const int16* used, int16 m) {
   for (int a = 1; a <= m; ++a)
     for (int i = 1; i <= cols.n; ++i) {
       if (shared) {
-        svdu[a][i] = std::sqrt(0.001L / m) * cols.g[i];
+        d.hrow[a][i] = std::sqrt(0.001L / m);
       } else {
         real sum = 0;
-        for (int b = 1; b <= m; ++b) sum += s[a][b] * cols.nu[i][used[b]];
-        svdu[a][i] = sum * cols.g[i];
+        for (int b = 1; b <= m; ++b) sum += s[a][b] * cols.nu[i][d.used[b]];
+        d.hrow[a][i] = sum;
       }
-      svdu[m + a][i] = std::sqrt(varlna[used[a]]) * cols.nu[i][used[a]] * cols.h[i];
+      d.lrow[a][i] = std::sqrt(varlna[d.used[a]]) * cols.nu[i][d.used[a]];
+    }
+}
+
+// The design matrix B in svdu: rows 1..m the enthalpies of the used
+// end-members, rows m+1..2m their ln a, column i scaled by its weights.
+void designmatrix(const lsqcolumns& cols, const designbase& d) {
+  for (int a = 1; a <= d.m; ++a)
+    for (int i = 1; i <= cols.n; ++i) {
+      svdu[a][i] = d.hrow[a][i] * cols.g[i];
+      svdu[d.m + a][i] = d.lrow[a][i] * cols.h[i];
     }
 }
 
@@ -296,21 +363,123 @@ void diagnosticsrows(const lsqfit& f, const int16* used, int16 m) {
 // with the table of diagnostics; quietly where the plain path cannot take
 // the data (null reactions in use, or a covariance of the pressures that is
 // not positive definite).
-avpresult designaverage(const lsqcolumns& cols, bool print) {
-  static int16 used[maxem + 1];
-  const int16 m = usedendmembers(cols, used);
-  designmatrix(cols, used, m);
+trial designaverage(const lsqcolumns& cols, const designbase& d, bool print) {
+  designmatrix(cols, d);
   static lsqfit f;
-  lsqdiagnostics(static_cast<int16>(2 * m), cols.n, cols.data, f, cols.coef, cols.nzero);
+  lsqdiagnostics(static_cast<int16>(2 * d.m), cols.n, cols.data, f, cols.coef, cols.nzero);
   checkcombinations(cols);
   if (!f.ok) return {};
   if (print) {
-    diagnosticsheader(f, f.ndata, m, fitlimit(static_cast<int16>(f.dof + 1)));
-    diagnosticsrows(f, used, m);
-    putstr(1, "|e*| >2.5 suspect?  hat >" + realstring(2, true, static_cast<real>(f.ndata) / m) + " influential?", 1,
+    diagnosticsheader(f, f.ndata, d.m, fitlimit(static_cast<int16>(f.dof + 1)));
+    diagnosticsrows(f, d.used, d.m);
+    putstr(1, "|e*| >2.5 suspect?  hat >" + realstring(2, true, static_cast<real>(f.ndata) / d.m) + " influential?", 1,
            mcol);
   }
-  return {f.avp, f.sd, f.fit};
+  return {true, {f.avp, f.sd, f.fit}};
+}
+
+// The averages of one temperature: the covariances of the reactions and the
+// columns of the least squares are formed once, the part of the design
+// matrix that does not change with the linearisation when first needed;
+// each linearisation then costs an inversion (or a singular value
+// decomposition of the design) and nothing is allocated.
+class averager {
+ public:
+  averager(const reactionpressures& ps, real t) : cols_(columnsof(ps, t)) { reactioncov(covh_, covlnk_); }
+
+  // The average of the reactions as linearised in ps.
+  trial at(const reactionpressures& ps) {
+    weigh(cols_, ps);
+    trial out;
+    if (cols_.n == ps.n && plainaverage(ps, covh_, covlnk_, cols_.nzero, out)) return out;
+    return designaverage(cols_, base(), false);
+  }
+  // The same through the design matrix, with the table of diagnostics.
+  trial printed(const reactionpressures& ps) {
+    weigh(cols_, ps);
+    return designaverage(cols_, base(), true);
+  }
+
+ private:
+  const designbase& base() {
+    static designbase d;
+    if (!based_) formbase(cols_, d);
+    based_ = true;
+    return d;
+  }
+  covmatrix covh_, covlnk_;
+  lsqcolumns cols_;
+  bool based_ = false;
+};
+
+// Trials of the least squares at most; the averages found so far have
+// settled in a few.
+constexpr int maxtrials = 50;
+
+// The move of the average below which it has settled: 1e-7 kbar, relative
+// above 1 kbar, far below the digits it is printed with.
+real settledmove(real x) { return 1e-7L * std::max<real>(1, std::fabs(x)); }
+
+// The least squares from the first average: the pressure x whose
+// linearisation gives the average x. Its misfit f(x) = (average at x) - x
+// is 0 there, and the Gauss-Newton step x + f(x) leads towards it. Once two
+// trials have misfits of opposite signs they bracket it, and the steps are
+// those of the Illinois false position, inside the bracket; before that a
+// secant through the last two trials may take a longer step the same way
+// (where the Gauss-Newton steps creep). The trials stay in the P window,
+// where the reactions are evaluated: a trial pinned at an end whose step
+// points further out is kept (the least squares lies beyond the window).
+// A linearisation or average that cannot be formed keeps the last trial.
+// ps comes as the first average's data and leaves as those of the trial kept.
+trial leastsquares(averager& av, trial best, real t, real xc, real xh, reactionpressures& ps) {
+  const auto inwindow = [](real x) { return std::min(std::max(x, plow), phigh); };
+  reactionpressures next;
+  next.n = ps.n;
+  real xb = inwindow(best.a.avp);
+  if (!linearisedat(xb, t, xc, xh, next)) return best;
+  trial at = av.at(next);
+  if (!at.ok) return best;
+  best = at;
+  ps = next;
+  real fb = best.a.avp - xb, xa = 0, fa = 0;
+  bool previous = false, bracket = false;
+  for (int k = 2; k <= maxtrials; ++k) {
+    if (std::fabs(fb) <= settledmove(xb) || (bracket && std::fabs(xb - xa) <= settledmove(xb))) break;
+    real x;
+    if (bracket) {
+      x = xb - fb * (xb - xa) / (fb - fa);
+    } else {
+      x = xb + fb;
+      if (previous && fa != fb) {
+        const real secant = xb - fb * (xb - xa) / (fb - fa);
+        if ((secant - xb) * fb > 0 && std::fabs(secant - xb) > std::fabs(fb)) x = secant;
+      }
+      x = inwindow(x);
+      if (x == xb) break;
+    }
+    if (!linearisedat(x, t, xc, xh, next)) break;
+    at = av.at(next);
+    if (!at.ok) break;
+    const real f = at.a.avp - x;
+    if (bracket) {
+      if ((f < 0) != (fb < 0)) {
+        xa = xb;
+        fa = fb;
+      } else {
+        fa /= 2;
+      }
+    } else {
+      bracket = (f < 0) != (fb < 0);
+      xa = xb;
+      fa = fb;
+      previous = true;
+    }
+    xb = x;
+    fb = f;
+    best = at;
+    ps = next;
+  }
+  return best;
 }
 
 }  // namespace
@@ -372,13 +541,11 @@ avpresult calcavP(bool quiet, real xh, real xc, real t, bool sayoutside) {
     return {};
   }
   calcvarlna();
-  covmatrix covh, covlnk;
-  reactioncov(covh, covlnk);
-  const lsqcolumns cols = columnsof(ps, t);
-  const bool diagnostics = !quiet && std::fabs(t - tlist[ntlist / 2 + 1]) < 1;
-  avpresult a;
-  if (!diagnostics && cols.n == ps.n && plainaverage(ps, covh, covlnk, cols.nzero, a)) return a;
-  return designaverage(cols, diagnostics);
+  averager av(ps, t);
+  trial a = av.at(ps);
+  if (a.ok) a = leastsquares(av, a, t, xc, xh, ps);
+  if (!quiet && std::fabs(t - tlist[ntlist / 2 + 1]) < 1) a = av.printed(ps);
+  return a.a;
 }
 
 void lsqdiagnostics(int16 nrows, int16 n, const real* p, lsqfit& f, const real* coef, int16 nzero) {

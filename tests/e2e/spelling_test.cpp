@@ -167,42 +167,61 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
 // One rock gives one average however its end-members are ordered or its
 // set of reactions is written: a null reaction (dG 0 at every P and T)
 // that the set holds, hides, or weaves into another reaction is a datum of
-// misfit 0 in each, and the fit counts it. Expected tables from the
-// derivations of avp_null_reaction_hidden (m1 + m3 = 2m2 among pa, pb, pc,
-// per, m1, m2, m3: 4 data, 3 degrees of freedom) and
-// avp_null_reaction_left_out (m1 + m3 = 2m2 beside pb = pa and pc = pa: 3
-// data, 2 degrees of freedom).
+// misfit 0 in each, and the fit counts it; and the average is the least
+// squares of the reactions' dG at one pressure, which every set of the
+// same reactions shares where they are curved in P (each reaction weighed
+// at its own pressure gave each order and window an average of its own).
+// Expected tables from the derivations of avp_null_reaction_hidden (m1 +
+// m3 = 2m2 among pa, pb, pc, per, m1, m2, m3: 4 data, 3 degrees of
+// freedom), avp_null_reaction_left_out (m1 + m3 = 2m2 beside pb = pa and
+// pc = pa: 3 data, 2 degrees of freedom) and avp_least_squares_curved
+// (nine end-members with Tait volumes, the null among 7 data, a basis of
+// the script's own).
 TEST(Spelling, ARockInAnyOrderGivesOneAverage) {
-  const char* const hidden = "av P       8.93   13.36   18.33\n"
-                             "sd        1.586   2.175   2.914\n"
-                             "sigfit    2.076   2.838   3.789\n";
+  const char* const hidden = "av P       8.94   13.38   18.35\n"
+                             "sd        1.584   2.172   2.908\n"
+                             "sigfit    2.074   2.835   3.784\n";
   const char* const leftout = "av P       4.06    6.60    9.17\n"
-                              "sd        1.556   1.581   1.609\n"
+                              "sd        1.556   1.581   1.608\n"
                               "sigfit    0.049   0.330   0.704\n";
+  const char* const curved = "av P      21.81   19.68   18.25\n"
+                             "sd        7.451   2.805   8.365\n"
+                             "sigfit    3.231   1.210   3.589\n";
   const char* const ax = "pa\npb 0.95 0.05\npc 0.9 0.05\nper\nm1\nm2\nm3\n";
+  const char* const cvax = "A\nB\nC\nD\nE\nF\nm1\nm2\nm3\n";
+  const change window{"stdin", "\n8 35\n", "\n5 40\n"};
   struct ordered {
     const char* casename;
-    change how;
+    std::vector<change> how;
     const char* table;
   };
   const ordered rows[] = {
       {"avp_null_reaction_hidden", {}, hidden},
-      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "m3\nm2\nm1\nper\npc 0.9 0.05\npb 0.95 0.05\npa\n"}, hidden},
-      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "per\nm2\npa\nm3\npb 0.95 0.05\nm1\npc 0.9 0.05\n"}, hidden},
-      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "m2\npa\nm1\npb 0.95 0.05\nm3\npc 0.9 0.05\nper\n"}, hidden},
-      {"avp_null_reaction_hidden", {"pg-nmax.txt", ax, "pc 0.9 0.05\nm1\nper\npb 0.95 0.05\nm2\npa\nm3\n"}, hidden},
+      {"avp_null_reaction_hidden", {{"pg-nmax.txt", ax, "m3\nm2\nm1\nper\npc 0.9 0.05\npb 0.95 0.05\npa\n"}}, hidden},
+      {"avp_null_reaction_hidden", {{"pg-nmax.txt", ax, "per\nm2\npa\nm3\npb 0.95 0.05\nm1\npc 0.9 0.05\n"}}, hidden},
+      {"avp_null_reaction_hidden", {{"pg-nmax.txt", ax, "m2\npa\nm1\npb 0.95 0.05\nm3\npc 0.9 0.05\nper\n"}}, hidden},
+      {"avp_null_reaction_hidden", {{"pg-nmax.txt", ax, "pc 0.9 0.05\nm1\nper\npb 0.95 0.05\nm2\npa\nm3\n"}}, hidden},
       {"avp_null_reaction_correlated", {}, hidden},
       {"avp_null_reaction_left_out", {}, leftout},
       {"avp_null_reaction_script_set", {}, leftout},
       // pb = pa written with the null reaction added: the same datum, its
       // error now shared with the null's
-      {"avp_null_reaction_script_set", {"pg-n.txt", "setisr yes 1 -1 0 0 0 0", "setisr yes 1 -1 0 1 -2 1"}, leftout},
+      {"avp_null_reaction_script_set", {{"pg-n.txt", "setisr yes 1 -1 0 0 0 0", "setisr yes 1 -1 0 1 -2 1"}}, leftout},
+      // the activities are typed at the prompt, so the a-x file is the order alone
+      {"avp_least_squares_curved", {}, curved},
+      {"avp_least_squares_curved", {window}, curved},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "m3\nm2\nm1\nF\nE\nD\nC\nB\nA\n"}}, curved},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "E\nF\nm1\nm2\nm3\nA\nB\nD\nC\n"}, window}, curved},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "C\nB\nm3\nD\nm2\nF\nm1\nA\nE\n"}}, curved},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "A\nD\nm2\nC\nB\nm1\nm3\nF\nE\n"}, window}, curved},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "m2\nF\nB\nD\nm3\nm1\nA\nE\nC\n"}}, curved},
   };
   for (const ordered& o : rows) {
-    SCOPED_TRACE(std::string(o.casename) + " " + o.how.to);
-    std::vector<change> changes;
-    if (!o.how.file.empty()) changes.push_back(o.how);
-    const leftby r = runchanged(o.casename, changes);
+    std::string what = o.casename;
+    for (const change& c : o.how)
+      for (char ch : c.to) what += ch == '\n' ? ' ' : ch;
+    SCOPED_TRACE(what);
+    const leftby r = runchanged(o.casename, o.how);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(o.table), std::string::npos) << r.out;
   }
