@@ -23,7 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,12 +68,22 @@ double olivineg(double x, double tc) {
   return ::testing::AssertionFailure() << printed << " does not show " << std::to_string(v);
 }
 
-// The rows "P T x(ol) x(ol2)" of the console, each as its four numbers.
+// The words of a line.
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> v;
+  for (std::string w; in >> w;) v.push_back(w);
+  return v;
+}
+
+// The rows "P T x(ol) x(ol2)" of the console (four numbers, P 5.0000).
 std::vector<std::vector<std::string>> rows(const std::string& console) {
-  static const std::regex row(R"(\n +(5\.0000) +([0-9.]+) +([0-9.]+) +([0-9.]+)\n)");
+  std::istringstream in(console);
   std::vector<std::vector<std::string>> v;
-  for (std::sregex_iterator it(console.begin(), console.end(), row), end; it != end; ++it)
-    v.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
+  for (std::string line; std::getline(in, line);) {
+    const auto w = words(line);
+    if (w.size() == 4 && w[0] == "5.0000" && w[1].find_first_not_of("0123456789.") == std::string::npos) v.push_back(w);
+  }
   return v;
 }
 
@@ -124,14 +134,14 @@ TEST_P(HeldT, PrintsTheBinodal) {
     return;
   }
   ASSERT_NE(m, std::string::npos) << r.out;
-  static const std::regex line(R"(^ +([0-9.]+) +([0-9.]+) +(-[0-9.]+)\n)");
-  const std::string after = r.out.substr(r.out.find('\n', m + 1) + 1);
-  std::smatch s;
-  ASSERT_TRUE(std::regex_search(after, s, line)) << after;
+  // the line after the heading: the modes of ol and ol2 and G
+  const std::size_t from = r.out.find('\n', m + 1) + 1;
+  const auto s = words(r.out.substr(from, r.out.find('\n', from) - from));
+  ASSERT_EQ(s.size(), 3u) << r.out;
   const double f = (0.1 - x) / (1 - 2 * x);
-  EXPECT_TRUE(shows(s[olfirst ? 1 : 2], 1 - f));
-  EXPECT_TRUE(shows(s[olfirst ? 2 : 1], f));
-  EXPECT_TRUE(shows(s[3], ((1 - f) * olivineg(x, h.tc) + f * olivineg(1 - x, h.tc)) / 3));
+  EXPECT_TRUE(shows(s[olfirst ? 0 : 1], 1 - f));
+  EXPECT_TRUE(shows(s[olfirst ? 1 : 0], f));
+  EXPECT_TRUE(shows(s[2], ((1 - f) * olivineg(x, h.tc) + f * olivineg(1 - x, h.tc)) / 3));
 }
 
 // Below about 410 C the copies at 1/4 and 3/4 of the range lie inside the
