@@ -453,27 +453,18 @@ notetext pointnote(const bemvector& phases) {
   return t;
 }
 
-// While it lives, the solver's reports above level 1 are held back: the
-// further solves of a point whose own solve has already been reported.
-class quietsolves {
- public:
-  quietsolves() : level_(calcset.infolevel) {
-    if (level_ > 1) calcset.infolevel = 1;
-  }
-  ~quietsolves() {
-    if (level_ > 1 && calcset.infolevel == 1) calcset.infolevel = level_;
-  }
-  quietsolves(const quietsolves&) = delete;
-  quietsolves& operator=(const quietsolves&) = delete;
-
- private:
-  int16 level_;
-};
-
-// A solve of the point in eqtab so held back.
+// A solve without the solver's reports above level 1: the further solves
+// of a point whose own solve has already been reported.
+template <class F>
+bool atlevelone(F solve) {
+  const int16 level = calcset.infolevel;
+  if (level > 1) calcset.infolevel = 1;
+  const bool ok = solve();
+  if (level > 1 && calcset.infolevel == 1) calcset.infolevel = level;
+  return ok;
+}
 bool quietsolve(int16& code) {
-  const quietsolves quiet;
-  return donle(code);
+  return atlevelone([&code] { return donle(code); });
 }
 
 // A later batch of a path that changes P and T together, its boundary's T
@@ -663,19 +654,20 @@ void putback(driver& dv, const solvedpoint& s) {
 // level 1). Whether one passes.
 template <class Attempt>
 bool widersearch(Attempt&& passes) {
-  const quietsolves quiet;
   // the run's method, set again however the search ends
   struct methodkept {
     const controlboolean method = calcset.oldmethod;
     ~methodkept() { calcset.oldmethod = method; }
   } const kept;
-  for (int pass = 0; pass < (kept.method == yes ? 1 : 2); ++pass) {
-    calcset.oldmethod = pass == 0 ? kept.method : yes;
-    for (int spread = pass == 0 ? 1 : 0; spread < copyspreads; ++spread)
-      for (int order = 0; order < 2; ++order)
-        if (passes(spread, order)) return true;
-  }
-  return false;
+  return atlevelone([&passes, &kept] {
+    for (int pass = 0; pass < (kept.method == yes ? 1 : 2); ++pass) {
+      calcset.oldmethod = pass == 0 ? kept.method : yes;
+      for (int spread = pass == 0 ? 1 : 0; spread < copyspreads; ++spread)
+        for (int order = 0; order < 2; ++order)
+          if (passes(spread, order)) return true;
+    }
+    return false;
+  });
 }
 
 // A minimisation keeps a point only as a stable equilibrium; so does every
