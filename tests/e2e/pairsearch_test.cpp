@@ -4,7 +4,7 @@
 // pseudo_pair_trust_region_near_crest and isopleth_pair_trust_region_binodal,
 // run at low T, next to the crest and with isopleths near the Mg end, where
 // the solves from the copies at 1/4 and 3/4 of the range end on the one
-// composition (inside the spinodal, which reaches x 0.197 at 300 C) and the
+// composition (inside the spinodal, which reaches x 0.198 at 300 C) and the
 // search goes on from copies nearer the ends, and by the steplength method.
 //
 // Every expected number comes from the closed forms, worked in the test.
@@ -144,10 +144,11 @@ TEST_P(HeldT, PrintsTheBinodal) {
   EXPECT_TRUE(shows(s[2], ((1 - f) * olivineg(x, h.tc) + f * olivineg(1 - x, h.tc)) / 3));
 }
 
-// Below about 410 C the copies at 1/4 and 3/4 of the range lie inside the
-// spinodal and reach the one composition: 0.0262/0.9738 at 200 C (G
-// -709.52059), 0.0584/0.9416 at 300 C, 0.1100/0.8900 at 400 C, from the
-// script's start 0.45/0.55 and from the a-x file's 0.5/0.5.
+// Below 403.5 C (the spinodal T of x 1/4, W (3/16)/R) the copies at 1/4
+// and 3/4 of the range lie inside the spinodal and reach the one
+// composition: 0.0262/0.9738 at 200 C (G -709.52059), 0.0584/0.9416 at 300
+// C, 0.1100/0.8900 at 400 C, from the script's start 0.45/0.55 and from the
+// a-x file's 0.5/0.5.
 std::vector<held> lowt() {
   std::vector<held> v;
   for (double tc : {11.0, 100.0, 200.0, 300.0, 400.0})
