@@ -404,9 +404,12 @@ enum class pairfinding { root, onecomposition, noroot };
 pairfinding pairroot();
 // Starting guesses (x in solver units) that set the phases of each a-x model
 // with more than one phase in the equilibrium apart, the first lowest
-// (reversed: highest); false when there are none, or they would leave a
-// site fraction at or below 0.
-bool spreadcopies(eqvector& x, bool reversed = false);
+// (reversed: highest): spread 0 at 1/4 and 3/4 of each compositional
+// variable's range for two phases, the later spreads (up to copyspreads)
+// nearer each end; false when there are none, or they would leave a site
+// fraction at or below 0.
+constexpr int copyspreads = 6;
+bool spreadcopies(eqvector& x, int spread = 0, bool reversed = false);
 // "  not an equilibrium at 5.00 kbar, 500.0°C: ol would unmix", with the
 // values the point holds by isopleths after T ("..., 629.0°C, x(ol)
 // 0.4999: ..."); kind 3 "  no equilibrium of ol with ol2 at ...".

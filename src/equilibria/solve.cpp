@@ -749,6 +749,31 @@ void putback(driver& dv, const solvedpoint& s) {
   dv.pair = s.pair;
 }
 
+// The search for a pair of one phase outside a minimisation goes on where
+// the first spread of its copies found none: from copies nearer the ends of
+// the range (a solvus at low T, an isopleth near an end of the range), and
+// where the trust region solves, from every spread again by the steplength
+// method, which reaches a pair next to a crest where the trust region stops
+// by the one composition. These solves are quiet (no solver reports above
+// level 1). Whether one passes.
+template <class Attempt>
+bool widersearch(Attempt&& passes) {
+  // the run's method, set again however the search ends
+  struct methodkept {
+    const controlboolean method = calcset.oldmethod;
+    ~methodkept() { calcset.oldmethod = method; }
+  } const kept;
+  return atlevelone([&passes, &kept] {
+    for (int pass = 0; pass < (kept.method == yes ? 1 : 2); ++pass) {
+      calcset.oldmethod = pass == 0 ? kept.method : yes;
+      for (int spread = pass == 0 ? 1 : 0; spread < copyspreads; ++spread)
+        for (int order = 0; order < 2; ++order)
+          if (passes(spread, order)) return true;
+    }
+    return false;
+  });
+}
+
 // A minimisation keeps a point only as a stable equilibrium; so does every
 // calculation with a pair of one phase (two phases of one a-x model), whose
 // two phases must lie outside their spinodal and apart, at a root of their
@@ -756,8 +781,10 @@ void putback(driver& dv, const solvedpoint& s) {
 // on both sides of nothing, or not at all, are solved once more from
 // compositions set apart. Outside a minimisation a pair that was not solved,
 // or lay outside the window, is tried so too, and stays as it was unless
-// that finds the pair in the window. A solved point that stays unstable is
-// not good and says so when `say` (true then).
+// that finds the pair in the window; there the search goes on from
+// compositions nearer the ends of the range, and by the steplength method
+// where the trust region solves, until a solve passes. A solved point that
+// stays unstable is not good and says so when `say` (true then).
 bool unstablepoint(driver& dv, const eqvector& start, bool say) {
   // P (kbar) and T (K) as solved, or held
   real P = eqtab.xvec[1], T = eqtab.xvec[2];
@@ -780,11 +807,13 @@ bool unstablepoint(driver& dv, const eqvector& start, bool say) {
   if (keepfirst && dv.fractrun) return false;
   solvedpoint first;
   if (keepfirst) first = solved(dv);
-  // A phase held by an isopleth keeps its composition: its partner is set
-  // apart on the one side and, that failing, on the other.
-  for (int order = 0; order < (pairsonly ? 2 : 1); ++order) {
+  // The point solved from the copies of each model at `spread`, the first
+  // lowest (order 0) or highest (order 1): whether it passes. A phase held
+  // by an isopleth keeps its composition: its partner is set apart on the
+  // one side and, that failing, on the other.
+  auto passes = [&](int spread, int order) {
     eqvector x = start;
-    if (!spreadcopies(x, order == 1)) continue;
+    if (!spreadcopies(x, spread, order == 1)) return false;
     eqtab.xvec = x;
     solvepoint(dv);
     // Near a solvus crest the pair's equations are nearly singular: the
@@ -798,7 +827,20 @@ bool unstablepoint(driver& dv, const eqvector& start, bool say) {
       T = eqtab.xvec[2];
       u = verdict();
     }
-    if (dv.eqgood && u.kind == 0) return false;
+    return dv.eqgood && u.kind == 0;
+  };
+  for (int order = 0; order < (pairsonly ? 2 : 1); ++order)
+    if (passes(0, order)) return false;
+  if (pairsonly) {
+    // Where none passes, the point stands as the first spread left it.
+    const solvedpoint spread0 = solved(dv);
+    const unstable u0 = u;
+    const real P0 = P, T0 = T;
+    if (widersearch(passes)) return false;
+    putback(dv, spread0);
+    u = u0;
+    P = P0;
+    T = T0;
   }
   if (keepfirst) {
     putback(dv, first);

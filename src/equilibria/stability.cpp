@@ -7,6 +7,7 @@
 // set apart, where the solver finds the two sides of the gap. P in kbar, T
 // in K, energies in kJ.
 #include <cmath>
+#include <iterator>
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
@@ -278,7 +279,12 @@ unstable onephasepair() {
   return unstable{};
 }
 
-bool spreadcopies(eqvector& x, bool reversed) {
+bool spreadcopies(eqvector& x, int spread, bool reversed) {
+  // the outer copies' distance from the ends of the range in the later
+  // spreads: near each end, where a solvus at low T holds its pair
+  static constexpr real edges[] = {0.1L, 0.03L, 0.01L, 0.003L, 0.001L};
+  static_assert(std::size(edges) + 1 == copyspreads);
+  if (spread < 0 || spread >= copyspreads) return false;
   const eqtables& q = eqtab;
   int first[maxss + 1];
   const int n = solutionphases(first);
@@ -295,14 +301,17 @@ bool spreadcopies(eqvector& x, bool reversed) {
       }
     if (nc < 2) continue;
     // member i of c at the fraction (i - 1/2)/c of the range of each of its
-    // compositional variables (order variables stay where they start);
-    // reversed, member c + 1 - i there
+    // compositional variables (order variables stay where they start), or
+    // in a later spread from e to 1 - e in equal steps; reversed, member
+    // c + 1 - i there
     for (int i = 1; i <= nc; ++i) {
+      const real e = spread == 0 ? 0 : edges[spread - 1];
+      const real f = spread == 0 ? (i - 0.5L) / nc : e + (1 - 2 * e) * (i - 1) / (nc - 1);
       const int k = first[group[reversed ? nc + 1 - i : i]];
       const ptype1& ph = prec1[q.emphase[k]];
       eqvector y = phasevariables(k);
       for (int v = 1; v <= ph.nvar; ++v)
-        if (!ph.vars[v].isq) y[v] = ph.vars[v].lo + (ph.vars[v].hi - ph.vars[v].lo) * (i - 0.5L) / nc;
+        if (!ph.vars[v].isq) y[v] = ph.vars[v].lo + (ph.vars[v].hi - ph.vars[v].lo) * f;
       for (int s = 1; s <= ph.nsf; ++s)
         if (!(calcterm(ph.sf[s], y, 1) > 0)) return false;
       for (int v = 1; v <= ph.nvar; ++v) {

@@ -89,6 +89,22 @@ TEST_F(Stability, CopiesStartedApart) {
   ASSERT_TRUE(spreadcopies(x));
   EXPECT_NEAR(static_cast<double>((x[3] - eqtab.xoffset[3]) / eqtab.xscale[3]), 0.25, 1e-15);
   EXPECT_NEAR(static_cast<double>((x[4] - eqtab.xoffset[4]) / eqtab.xscale[4]), 0.75, 1e-15);
+  // The later spreads nearer each end, the first copy lowest, or reversed
+  // highest; none beyond the last.
+  const struct {
+    int spread;
+    bool reversed;
+    double a, b;
+  } rows[] = {{0, true, 0.75, 0.25},  {1, false, 0.1, 0.9},     {2, true, 0.97, 0.03},
+              {3, false, 0.01, 0.99}, {4, false, 0.003, 0.997}, {5, true, 0.999, 0.001}};
+  for (const auto& r : rows) {
+    x = eqtab.xvec;
+    ASSERT_TRUE(spreadcopies(x, r.spread, r.reversed)) << r.spread;
+    EXPECT_NEAR(static_cast<double>((x[3] - eqtab.xoffset[3]) / eqtab.xscale[3]), r.a, 1e-15) << r.spread;
+    EXPECT_NEAR(static_cast<double>((x[4] - eqtab.xoffset[4]) / eqtab.xscale[4]), r.b, 1e-15) << r.spread;
+  }
+  x = eqtab.xvec;
+  EXPECT_FALSE(spreadcopies(x, copyspreads));
   // A phase alone has no copy to set apart.
   makecrossrefs(phaseset({1}));
   x = eqtab.xvec;
