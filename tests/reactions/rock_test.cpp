@@ -424,7 +424,7 @@ TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   scriptvalues.dataok = yes;
   calcset.setisr = yes;
   scriptvalues.nisr = 1;
-  scriptvalues.nisrem = 3;
+  isrcount[1] = 3;
   isrcoef[1][1] = 1;
   isrcoef[1][2] = -1;
   isrcoef[1][3] = 0;
@@ -437,6 +437,58 @@ TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   ASSERT_NE(second, std::string::npos) << out;
   EXPECT_NE(out.find("fixed a(H2O) : "), std::string::npos) << out;
   EXPECT_NE(out.find("fluid just H2O ? ", second), std::string::npos) << out;
+}
+
+// The script's rows are measured against the rock's end-members when the set
+// is used: a row of another count, more or fewer, is named under Script
+// problems with its count and the count wanted, and the rows of one
+// coefficient per end-member make the set; with none of them left the set
+// is generated.
+TEST_F(RockTest, ScriptRowsOfAnotherCountThanTheEndMembersAreNamed) {
+  struct rowscase {
+    std::vector<std::vector<int16>> rows;
+    std::vector<std::string> named;  // after the row's words and " : "
+    const char* set;                  // the set used, or a prompt of a generated one
+  };
+  const rowscase cases[] = {
+      {{{-1, 1, 0, 0}, {-1, 1, 0}, {-1, 1}, {-1, 0, 1}},
+       {"-1 1 0 0 : 4 coefficients for 3 end-members, not used (pg-t.txt line 1)",
+        "-1 1 : 2 coefficients for 3 end-members, not used (pg-t.txt line 3)"},
+       "\nIndependent set of reactions\n1)  A = B\n2)  A = C\n"},
+      {{{-1, 1, 0}, {-1, 0, 1}}, {}, "\nIndependent set of reactions\n1)  A = B\n2)  A = C\n"},
+      {{{-1, 1, 0, 0}}, {"-1 1 0 0 : 4 coefficients for 3 end-members, not used (pg-t.txt line 1)"},
+       "max allowed sd(avP)"},
+  };
+  for (const rowscase& c : cases) {
+    setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
+    setthermo(1, 0, 0.125L, 1);
+    setthermo(2, -2, 0.125L, 1.5L);
+    setthermo(3, -5, 0.125L, 2);
+    cmode = rockcalc;
+    scriptvalues.dataok = yes;
+    calcset.setisr = yes;
+    scriptvalues.nisr = static_cast<int16>(c.rows.size());
+    for (int i = 1; i <= scr.nisr; ++i) {
+      const std::vector<int16>& row = c.rows[static_cast<std::size_t>(i - 1)];
+      isrcount[i] = static_cast<int16>(row.size());
+      isrwords[i].clear();
+      for (std::size_t j = 0; j < row.size(); ++j) {
+        isrcoef[i][j + 1] = row[j];
+        isrwords[i] += (j > 0 ? " " : "") + std::to_string(row[j]);
+      }
+      isrplace[i] = "pg-t.txt line " + std::to_string(i);
+    }
+    feed("500\n1 10\nkill\n");
+    stopwhat([] { rockcalcs(); });  // the run ends after the set, either way
+    const std::string out = console();
+    std::string report;
+    for (const std::string& n : c.named) report += "\"setisr\" followed by incorrect info: " + n + "\n";
+    if (report.empty())
+      EXPECT_EQ(out.find("Script problems"), std::string::npos) << out;
+    else
+      EXPECT_NE(out.find("\nScript problems\n" + report + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.set), std::string::npos) << out;
+  }
 }
 
 // The limit of the fit for n reactions, sqrt(chi2_0.95(n - 1) / (n - 1)),
