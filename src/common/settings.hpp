@@ -165,7 +165,6 @@ struct scriptsettings : calcsettings {
   // that cannot be a plain one is read as a path's batch too.
   bool fractrefused = false, fractbatches = false;
   controlboolean fractswitch = yes;  // the flag of the last fract line
-  int16 nisrem = 0;         // end-members of the setisr rows
 
   bool operator==(const scriptsettings&) const = default;
 };
@@ -231,8 +230,13 @@ inline nudgetype nudgerec[maxnudge + 1]{};  // zero, so constant-initialised
 inline sstring rgbname[maxrgb + 1];
 inline int16 rgbval[maxrgb + 1][4];
 
-// Independent set of reactions: rows of coefficients.
+// Independent set of reactions: rows of coefficients, each with its count
+// (one per end-member of the rock it is written for: a row of another count
+// is named when the set is used), the line's values as written and its
+// place ("pg-t.txt line 4").
 inline int16 isrcoef[maxisr + 1][maxisrcoef + 1];
+inline int16 isrcount[maxisr + 1];
+inline std::string isrwords[maxisr + 1], isrplace[maxisr + 1];
 
 // Fractionation path. fractextract: the second value of the line; above 0 the
 // last rbi phase is the fractionated one and is taken out of the rbi data.

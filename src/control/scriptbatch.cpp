@@ -425,7 +425,7 @@ bool linepast(line& l, int lines) {
   if (scr.nbatch < 1 || lines <= scr.nbatch) return false;
   l.fail = bunginfo;
   l.why.push_back(l.text() + " : not used, " + wholestring(lines) + " lines for " + wholestring(scr.nbatch) +
-                  (scr.nbatch == 1 ? " batch" : " batches"));
+                  (scr.nbatch == 1 ? " batch" : " batches") + " (" + l.place + ")");
   return true;
 }
 
@@ -487,7 +487,7 @@ void kwbatchreq(line& l) {
       if (implied(iv, m)) return;
       l.fail = bunginfo;
       l.why.push_back(l.text() + " : not used, " + wholestring(scr.nbatchreq) + " requests already for " +
-                      wholestring(scr.nbatch) + (scr.nbatch == 1 ? " batch" : " batches"));
+                      wholestring(scr.nbatch) + (scr.nbatch == 1 ? " batch" : " batches") + " (" + l.place + ")");
       return;
     }
     scr.nbatchreq = static_cast<int16>(k);

@@ -11,6 +11,7 @@
 #include "control/scriptkw.hpp"
 #include "common/settings.hpp"
 #include "control/script.hpp"
+#include "numeric/numeric.hpp"
 
 namespace pg::script {
 
@@ -570,10 +571,6 @@ void kwrgb(line& l) {
 
 namespace {
 
-// The line of each reaction of the setisr lines ("line 7"), for the lines
-// that a later line must be measured against.
-std::string isrline[maxisr + 1];
-
 // The words after the flag word of a line, one blank between them.
 std::string valuestext(const line& l) {
   std::string t;
@@ -581,26 +578,46 @@ std::string valuestext(const line& l) {
   return t;
 }
 
-// The earlier setisr row that holds the same reaction as v (a multiple of
-// it, reversed or not); 0 when there is none. A row of zeros is no reaction
-// and repeats none.
-int samereaction(const irrvector& v, int n) {
-  int p = 0;
-  for (int j = 1; j <= n && p == 0; ++j)
-    if (v[j] != 0) p = j;
-  if (p == 0) return 0;
-  for (int i = 1; i <= scr.nisr; ++i) {
-    const int16* row = isrcoef[i];
-    bool same = row[p] != 0;
-    for (int j = 1; j <= n && same; ++j)
-      same = static_cast<int32>(v[j]) * row[p] == static_cast<int32>(row[j]) * v[p];
-    if (same) return i;
-  }
-  return 0;
+// "line 7" of a setisr row's place "pg-t.txt line 7".
+std::string isrline(int i) {
+  const std::size_t at = isrplace[i].rfind("line ");
+  return at == std::string::npos ? isrplace[i] : isrplace[i].substr(at);
+}
+
+// Whether the reaction v of n coefficients lies in the span of the earlier
+// rows of n coefficients, row `skip` left out: the rank, worked exactly,
+// grows by none when v joins them.
+bool inspan(const irrvector& v, int n, int skip) {
+  const int16* rows[maxisr + 1];
+  int k = 0;
+  for (int i = 1; i <= scr.nisr; ++i)
+    if (i != skip && isrcount[i] == n) rows[++k] = isrcoef[i];
+  const int16 without = smallrank(rows, k, n);
+  rows[++k] = v.data();
+  return smallrank(rows, k, n) == without;
+}
+
+// The earlier rows (of n coefficients, as v) whose reactions v's is made
+// of, in `lines`, and how many: one for the reaction of a line again (as
+// written, reversed or a multiple), more for a combination; none when v is
+// independent of them. The rows kept are independent, so v is made of them
+// in one way only: a row belongs to it when v leaves their span without it.
+// A row of zeros is no reaction and is made of none.
+int madeof(const irrvector& v, int n, int lines[]) {
+  bool zero = true;
+  for (int j = 1; j <= n && zero; ++j) zero = v[j] == 0;
+  if (zero || !inspan(v, n, 0)) return 0;
+  int m = 0;
+  for (int i = 1; i <= scr.nisr; ++i)
+    if (isrcount[i] == n && !inspan(v, n, i)) lines[++m] = i;
+  return m;
 }
 
 }  // namespace
 
+// A line stores its row whatever its count: the rock, and so the count
+// wanted, is known only when the set is used (each row then has one
+// coefficient per end-member of the rock, or is named and not used).
 void kwsetisr(line& l) {
   static int over = 0;  // lines past the last row of the table
   if (scr.nisr < maxisr) over = 0;
@@ -608,45 +625,46 @@ void kwsetisr(line& l) {
   if (l.flag == no) return;
   const int run = numberrun(l, l.last, true);
   if (run > maxisrcoef) capacitystop(l, "coefficients in a setisr line", run, maxisrcoef);
-  const bool first = scr.nisr == 0;
   irrvector v;
   int16 got;
-  bool ok = integers(l, l.last, first ? -3 : scr.nisrem, v, got);
-  if (ok && scr.nisr >= maxisr) {
-    capacityline(l, "setisr lines", maxisr + ++over, maxisr);
-    return;
-  }
-  if (!ok) {
+  if (run == 0 || !integers(l, l.last, -1, v, got)) {
     scr.setisr = no;
     conwrite("setisr aborted - wrong number of coeffs?\n");
     return;
   }
-  // More words than the rows have coefficients: no reaction of the rows'
-  // end-members, so not run as its first ones.
-  if (!first && l.after() > scr.nisrem) {
-    l.fail = bunginfo;
-    l.why.push_back(valuestext(l) + " : " + wholestring(l.after()) + (run == l.after() ? " coefficients" : " words") +
-                    " where " + isrline[1] + " has " + wholestring(scr.nisrem) + ", not used (" + l.place + ")");
+  if (scr.nisr >= maxisr) {
+    capacityline(l, "setisr lines", maxisr + ++over, maxisr);
     return;
   }
-  // The reaction of an earlier line again: two rows of one reaction are no
-  // independent set.
-  if (const int i = first ? 0 : samereaction(v, scr.nisrem); i > 0) {
+  // A word that is no whole number: no coefficient of a reaction.
+  if (run < l.after()) {
     l.fail = bunginfo;
-    l.why.push_back(valuestext(l) + " : the reaction of " + isrline[i] + " again, not used (" + l.place + ")");
+    l.why.push_back(valuestext(l) + " : \"" + std::string(l.word(l.last + run + 1)) + "\" is not a whole number, not used (" +
+                    l.place + ")");
     return;
   }
-  // More integers than a line can hand over: the rest are ignored.
-  if (first && run > got) l.fail = bunginfo;
-  if (first) scr.nisrem = got;
+  // The reaction of an earlier line again, or a combination of earlier
+  // lines: such rows are no independent set.
+  int lines[maxisr + 1];
+  if (const int m = madeof(v, got, lines); m > 0) {
+    std::string which = m == 1 ? "the reaction of " + isrline(lines[1]) + " again" : "the reactions of lines ";
+    for (int k = 1; k <= m && m > 1; ++k) {
+      const std::string at = isrline(lines[k]);
+      which += (k == 1 ? "" : k == m ? " and " : ", ") + at.substr(at.rfind(' ') + 1);
+    }
+    l.fail = bunginfo;
+    l.why.push_back(valuestext(l) + " : " + which + (m > 1 ? " combined" : "") + ", not used (" + l.place + ")");
+    return;
+  }
   ++scr.nisr;
-  const std::size_t at = l.place.rfind("line ");
-  isrline[scr.nisr] = at == std::string::npos ? l.place : l.place.substr(at);
-  for (int j = 1; j <= scr.nisrem; ++j) isrcoef[scr.nisr][j] = v[j];
+  isrcount[scr.nisr] = got;
+  isrwords[scr.nisr] = valuestext(l);
+  isrplace[scr.nisr] = l.place;
+  for (int j = 1; j <= got; ++j) isrcoef[scr.nisr][j] = v[j];
   if (scr.setisr == yes) {
-    if (scr.nisr == 1) conwrite("isr input " + wholew(scr.nisrem, 5) + "\n");
+    if (scr.nisr == 1) conwrite("isr input " + wholew(got, 5) + "\n");
     std::string s;
-    for (int j = 1; j <= scr.nisrem; ++j) s += wholew(isrcoef[scr.nisr][j], 4);
+    for (int j = 1; j <= got; ++j) s += wholew(isrcoef[scr.nisr][j], 4);
     conwrite(s + "\n");
   }
 }

@@ -128,6 +128,46 @@ int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols) {
   return eliminate(e);
 }
 
+// Elimination modulo primes below 2^31, where products fit 64 bits and no
+// number grows. The rank modulo a prime is at most the rank, and falls short
+// only when the prime divides every r by r minor of rank r. A minor of 20
+// rows of 16-bit entries is below (sqrt(20) 32768)^20 < 2^344 in size, and
+// the twelve primes multiply to more than 2^371: they cannot all divide a
+// minor that is not 0, so the largest of their ranks is the rank.
+int16 smallrank(const int16* const rows[], int nrows, int ncols) {
+  constexpr int maxrows = 20, maxcols = 40;
+  static constexpr std::int64_t primes[] = {2147483647, 2147483629, 2147483587, 2147483579,
+                                            2147483563, 2147483549, 2147483543, 2147483497,
+                                            2147483489, 2147483477, 2147483423, 2147483399};
+  checksize("smallrank", static_cast<int16>(nrows), static_cast<int16>(ncols), maxrows, maxcols);
+  std::int64_t a[maxrows + 1][maxcols + 1];
+  int best = 0;
+  for (const std::int64_t p : primes) {
+    for (int i = 1; i <= nrows; ++i)
+      for (int j = 1; j <= ncols; ++j) a[i][j] = (rows[i][j] % p + p) % p;
+    int rank = 0;
+    for (int col = 1; col <= ncols && rank < nrows; ++col) {
+      int piv = 0;
+      for (int i = rank + 1; i <= nrows && piv == 0; ++i)
+        if (a[i][col] != 0) piv = i;
+      if (piv == 0) continue;
+      ++rank;
+      for (int j = col; j <= ncols; ++j) std::swap(a[rank][j], a[piv][j]);
+      // the pivot's inverse, a^(p-2) mod p
+      std::int64_t inv = 1;
+      for (std::int64_t b = a[rank][col], e = p - 2; e > 0; e >>= 1, b = b * b % p)
+        if (e & 1) inv = inv * b % p;
+      for (int i = rank + 1; i <= nrows; ++i) {
+        if (a[i][col] == 0) continue;
+        const std::int64_t f = a[i][col] * inv % p;
+        for (int j = col; j <= ncols; ++j) a[i][j] = (a[i][j] + (p - f) * a[rank][j]) % p;
+      }
+    }
+    best = std::max(best, rank);
+  }
+  return static_cast<int16>(best);
+}
+
 int16 nullspace(const intmatrix& m, int16 nrows, int16 ncols, const int16 (*comp)[maxem + 1],
                 int16 (*rows)[maxem + 1], int16 maxrows, int16& nreact) {
   // Reactions are checked against the composition matrix and stored in rows.

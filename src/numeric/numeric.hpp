@@ -94,6 +94,9 @@ using intmatrix = int32[maxirows + 1][maxicols + 1];
 
 // Rank of the nrows by ncols matrix m, by elimination in whole numbers.
 int16 echelonrank(const intmatrix& m, int16 nrows, int16 ncols);
+// Rank of rows[1..nrows] (entries 1..ncols of each, 16-bit whole numbers),
+// exact for any such entries: at most 20 rows of 40 entries.
+int16 smallrank(const int16* const rows[], int nrows, int ncols);
 // m holds components 1..nrows by end-members 1..ncols of the composition matrix
 // c. Appends one balanced reaction to r per non-pivot column (nreact grows by
 // ncols minus the rank) and returns the rank.

@@ -9,6 +9,7 @@
 #include "common/io.hpp"
 #include "common/settings.hpp"
 #include "control/drivers.hpp"
+#include "control/script.hpp"
 #include "control/variables.hpp"
 #include "control/windows.hpp"
 #include "reactions/engine.hpp"
@@ -185,12 +186,34 @@ void window(const rockstate& st) {
   promptcontrol("use independent set of reactions in script", calcset.setisr);
 }
 
-// The script's reaction set, when it has a coefficient for every end-member.
+// The script's reaction set: its rows of a coefficient for every end-member
+// of the rock. A row of another count is no reaction of the rock: it is
+// named under Script problems and not used; with none left the set is
+// generated.
 bool scriptset() {
-  if (calcset.setisr != yes || scr.nisrem != rl.nem) return false;
-  rl.nreact = scr.nisr;
+  if (calcset.setisr != yes) return false;
+  int16 rows[maxisr + 1];
+  int16 n = 0;
+  bool named = false;
+  for (int i = 1; i <= scr.nisr; ++i) {
+    if (isrcount[i] == rl.nem) {
+      rows[++n] = static_cast<int16>(i);
+      continue;
+    }
+    if (!named) putstr(1, "Script problems", 1, mcol);
+    named = true;
+    putuncut(scriptproblemline("setisr", bunginfo,
+                               isrwords[i] + " : " + wholestring(isrcount[i]) +
+                                   (isrcount[i] == 1 ? " coefficient for " : " coefficients for ") +
+                                   wholestring(rl.nem) + (rl.nem == 1 ? " end-member" : " end-members") + ", not used (" +
+                                   isrplace[i] + ")"),
+             mcol);
+  }
+  if (named) putstr(0, "", 1, mcol);
+  if (n == 0) return false;
+  rl.nreact = n;
   for (int i = 1; i <= rl.nreact; ++i)
-    for (int k = 1; k <= maxem; ++k) r[i][k] = k <= rl.nem ? isrcoef[i][k] : 0;
+    for (int k = 1; k <= maxem; ++k) r[i][k] = k <= rl.nem ? isrcoef[rows[i]][k] : 0;
   calcalllnk();
   // a set of the user's own is taken as complete, whatever an earlier generation found
   incompleteset = false;

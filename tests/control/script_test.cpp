@@ -138,9 +138,11 @@ TEST_F(ScriptReader, LongProblemLinesAreWrappedOnTheConsoleOnly) {
 
 // Lines that say more than their keyword can use: a name twice on the which
 // line (used once, at its first place, with or without batches), a batchreq
-// line past the batches, a setisr line of another reaction length or of a
-// reaction an earlier line holds. Each is named under Script problems (its
-// words, what it is past, its line) and not used; the lines that fit are kept.
+// line past the batches, a setisr line of a word that is no whole number, or
+// of a reaction an earlier line holds or earlier lines combine. Each is named
+// under Script problems (its words, what it is past, its line) and not used;
+// the lines that fit are kept. A setisr row of any count is kept: the rock
+// names a row of another count than its end-members when the set is used.
 TEST_F(ScriptReader, LinesPastWhatTheyAddressAreNamedAndNotUsed) {
   const std::string at = " (" + path("pg-t.txt") + " line ";
   const std::string two = "which a b\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n"
@@ -176,13 +178,13 @@ TEST_F(ScriptReader, LinesPastWhatTheyAddressAreNamedAndNotUsed) {
        }},
       // an "all" line past two request lines for two batches
       {two + "batchreq 1\nbatchreq 1\nbatchreq all\n",
-       {"\"batchreq\"" + bung + ": batchreq all : not used, 3 lines for 2 batches"},
+       {"\"batchreq\"" + bung + ": batchreq all : not used, 3 lines for 2 batches" + at + "8)"},
        [] {
          ASSERT_EQ(scr.nbatchreq, 2);
          EXPECT_EQ(batchreqrec[2].b[1], 1);
        }},
       {two + "batchreq 1\nbatchreq 2\nbatchreq all except 1\n",
-       {"\"batchreq\"" + bung + ": batchreq all except 1 : not used, 3 lines for 2 batches"},
+       {"\"batchreq\"" + bung + ": batchreq all except 1 : not used, 3 lines for 2 batches" + at + "8)"},
        [] { EXPECT_EQ(scr.nbatchreq, 2); }},
       // "all" then one line: two lines for two batches; the request for
       // batch 2 is one "all" holds
@@ -190,7 +192,7 @@ TEST_F(ScriptReader, LinesPastWhatTheyAddressAreNamedAndNotUsed) {
       {three + "batchreq all\nbatchreq 1 2\nbatchreq 3\n", {}, [] { EXPECT_EQ(scr.nbatchreq, 3); }},
       // after "all except 3" ({1} {2}) and {1}, the table is full, and {3} no request it holds
       {three + "batchreq all except 3\nbatchreq 1\nbatchreq 3\n",
-       {"\"batchreq\"" + bung + ": batchreq 3 : not used, 3 requests already for 3 batches"},
+       {"\"batchreq\"" + bung + ": batchreq 3 : not used, 3 requests already for 3 batches" + at + "9)"},
        [] {
          ASSERT_EQ(scr.nbatchreq, 3);
          EXPECT_EQ(batchreqrec[3].b[1], 1);
@@ -206,14 +208,35 @@ TEST_F(ScriptReader, LinesPastWhatTheyAddressAreNamedAndNotUsed) {
        }},
       // rows alike in part, and rows of zeros (no reaction), are kept
       {"setisr 1 2 0\nsetisr 2 4 1\nsetisr 0 0 0\nsetisr 0 0 0\n", {}, [] { EXPECT_EQ(scr.nisr, 4); }},
-      // seven numbers where the rows have six: no reaction of their end-members
-      {"setisr yes 0 0 0 1 -2 1\nsetisr yes 1 -1 0 0 0 0\nsetisr yes 1 0 -1 0 0 0 5\n",
-       {"\"setisr\"" + bung + ": 1 0 -1 0 0 0 5 : 7 coefficients where line 1 has 6, not used" + at + "3)"},
+      // a combination of earlier lines, of two or three, in any multiples;
+      // rows of another count are measured apart
+      {"setisr 1 -1 0 0\nsetisr 1 0 -1 -1\nsetisr 0 1 -1 -1\n",
+       {"\"setisr\"" + bung + ": 0 1 -1 -1 : the reactions of lines 1 and 2 combined, not used" + at + "3)"},
+       [] { EXPECT_EQ(scr.nisr, 2); }},
+      {"setisr 1 -1 0 0 0\nsetisr 0 0 0 0 0\nsetisr 0 1 -1 0 0\nsetisr 1 -1 0 0\nsetisr 0 0 1 -1 0\n"
+       "setisr 2 0 0 -2 0\nsetisr 0 0 0 1 -1\n",
+       {"\"setisr\"" + bung + ": 2 0 0 -2 0 : the reactions of lines 1, 3 and 5 combined, not used" + at + "6)"},
        [] {
-         ASSERT_EQ(scr.nisr, 2);
-         EXPECT_EQ(isrcoef[2][1], 1);
+         ASSERT_EQ(scr.nisr, 6);
+         EXPECT_EQ(isrcount[4], 4);
+         EXPECT_EQ(isrcoef[6][5], -1);
        }},
-      {"setisr 1 -1 0\nsetisr 1 0 -1 x\n", {"\"setisr\"" + bung + ": 1 0 -1 x : 4 words where line 1 has 3, not used" + at + "2)"},
+      {"setisr 3 -3 0\nsetisr 0 2 -2\nsetisr 3 0 -3\n",
+       {"\"setisr\"" + bung + ": 3 0 -3 : the reactions of lines 1 and 2 combined, not used" + at + "3)"},
+       [] { EXPECT_EQ(scr.nisr, 2); }},
+      // seven numbers beside six: kept, each with its count (the rock of six
+      // end-members names the line of seven)
+      {"setisr yes 0 0 0 1 -2 1\nsetisr yes 1 -1 0 0 0 0\nsetisr yes 1 0 -1 0 0 0 5\n", {},
+       [] {
+         ASSERT_EQ(scr.nisr, 3);
+         EXPECT_EQ(isrcount[2], 6);
+         EXPECT_EQ(isrcount[3], 7);
+         EXPECT_EQ(isrwords[3], "1 0 -1 0 0 0 5");
+         EXPECT_EQ(isrcoef[3][7], 5);
+       }},
+      {"setisr 1 -1 0\nsetisr 1 0 -1 x\nsetisr 1 -1 0 0 2.5\n",
+       {"\"setisr\"" + bung + ": 1 0 -1 x : \"x\" is not a whole number, not used" + at + "2)",
+        "\"setisr\"" + bung + ": 1 -1 0 0 2.5 : \"2.5\" is not a whole number, not used" + at + "3)"},
        [] { EXPECT_EQ(scr.nisr, 1); }},
   };
   for (const linecase& c : cases) {

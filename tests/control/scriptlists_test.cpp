@@ -345,27 +345,38 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
 TEST_F(ScriptLists, ColoursAndReactionSets) {
   EXPECT_EQ(run("rgb g 1 2 3\nrgb h 1 256 3\nrgb k 1 2 3\n"), "");
   EXPECT_EQ(scr.nrgb, 0);
-  EXPECT_EQ(run("setisr 1 -1 0\nsetisr 0 2 -2\nsetisr 1 2\n"), "");
-  EXPECT_EQ(scr.nisr, 2);
-  EXPECT_EQ(scr.nisrem, 3);
+  // Rows of any count are kept (the rock says which count is wanted); a
+  // line without coefficients switches the set off.
+  EXPECT_EQ(run("setisr 1 -1 0\nsetisr 0 2 -2\nsetisr 1 2\nsetisr yes\n"), "");
+  EXPECT_EQ(scr.nisr, 3);
+  EXPECT_EQ(isrcount[1], 3);
+  EXPECT_EQ(isrcount[3], 2);
   EXPECT_EQ(isrcoef[2][3], -2);
+  EXPECT_EQ(isrcoef[3][2], 2);
+  EXPECT_EQ(isrplace[3], path("pg-t.txt") + " line 3");
   EXPECT_EQ(scr.setisr, no);
   EXPECT_EQ(run(numbers("setisr", 40)), "");
   EXPECT_EQ(isrcoef[1][40], 40);
   EXPECT_EQ(run(numbers("setisr", 41)),
             "stop: reading scripts : " + path("pg-t.txt") + " line 1: too many coefficients in a setisr line : 41 (max = 40)");
-  // 21 reactions, one more than the table holds; then 22.
+  // 21 independent reactions (row k: 1 at place k of 22), one more than the
+  // table holds; then 22.
+  const auto unit = [](int k) {
+    std::string row = "setisr";
+    for (int j = 1; j <= 22; ++j) row += j == k ? " 1" : " 0";
+    return row + "\n";
+  };
   std::string rows;
-  for (int k = 1; k <= 21; ++k) rows += "setisr 1 " + std::to_string(k) + " 3\n";
+  for (int k = 1; k <= 21; ++k) rows += unit(k);
   EXPECT_EQ(run(rows), problem("setisr", bung + ": too many setisr lines : 21 (max = 20), not used (" +
                                             path("pg-t.txt") + " line 21)"));
   EXPECT_EQ(scr.nisr, 20);
-  EXPECT_EQ(isrcoef[20][2], 20);
+  EXPECT_EQ(isrcoef[20][20], 1);
   const auto past = [this](int count, int line) {
     return "\"setisr\"" + bung + ": too many setisr lines : " + std::to_string(count) + " (max = 20), not used (" +
            path("pg-t.txt") + " line " + std::to_string(line) + ")\n";
   };
-  EXPECT_EQ(run(rows + "setisr 1 22 3\n"), "\nScript problems\n" + past(21, 21) + past(22, 22) + "\n");
+  EXPECT_EQ(run(rows + unit(22)), "\nScript problems\n" + past(21, 21) + past(22, 22) + "\n");
   std::string colours;
   for (int k = 1; k <= maxem + 1; ++k) colours += "rgb g 1 2 3\n";
   EXPECT_EQ(run(colours), problem("rgb", bung + ": too many rgb lines : " + std::to_string(maxem + 1) + " (max = " +
@@ -374,7 +385,7 @@ TEST_F(ScriptLists, ColoursAndReactionSets) {
   EXPECT_EQ(scr.nrgb, maxem);
   const std::string echo =
       "rgb = 1)     g   1   2   3\nrgb = -\n"
-      "isr input     3\n   1  -1   0\n   0   2  -2\nsetisr aborted - wrong number of coeffs?\n"
+      "isr input     3\n   1  -1   0\n   0   2  -2\n   1   2\nsetisr aborted - wrong number of coeffs?\n"
       "isr input    40\n";
   EXPECT_EQ(console().rfind(echo, 0), 0u);
 }

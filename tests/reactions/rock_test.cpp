@@ -424,7 +424,7 @@ TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   scriptvalues.dataok = yes;
   calcset.setisr = yes;
   scriptvalues.nisr = 1;
-  scriptvalues.nisrem = 3;
+  isrcount[1] = 3;
   isrcoef[1][1] = 1;
   isrcoef[1][2] = -1;
   isrcoef[1][3] = 0;
@@ -437,6 +437,68 @@ TEST_F(RockTest, FluidAnswerOfALaterPassCounts) {
   ASSERT_NE(second, std::string::npos) << out;
   EXPECT_NE(out.find("fixed a(H2O) : "), std::string::npos) << out;
   EXPECT_NE(out.find("fluid just H2O ? ", second), std::string::npos) << out;
+}
+
+// The script's rows are measured against the rock's end-members when the set
+// is used: a row of another count, more or fewer, is named under Script
+// problems with its count and the count wanted, and the rows of one
+// coefficient per end-member make the set (here one reaction, so that the
+// run asks for more at once); with none of them left the set is generated.
+class ScriptRows : public RockTest {
+ protected:
+  // The console of a rock of A, B and C with these script rows, killed at
+  // "more calculations with this rock" (or the generator's first question).
+  std::string runrows(const std::vector<std::vector<int16>>& rows) {
+    setlist({"X"}, {{"A", {1}}, {"B", {1}}, {"C", {1}}});
+    setthermo(1, 0, 0.125L, 1);
+    setthermo(2, -2, 0.125L, 1.5L);
+    setthermo(3, -5, 0.125L, 2);
+    cmode = rockcalc;
+    scriptvalues.dataok = yes;
+    calcset.setisr = yes;
+    scriptvalues.nisr = static_cast<int16>(rows.size());
+    for (int i = 1; i <= scr.nisr; ++i) {
+      const std::vector<int16>& row = rows[static_cast<std::size_t>(i - 1)];
+      isrcount[i] = static_cast<int16>(row.size());
+      isrwords[i].clear();
+      for (std::size_t j = 0; j < row.size(); ++j) {
+        isrcoef[i][j + 1] = row[j];
+        isrwords[i] += (j > 0 ? " " : "") + std::to_string(row[j]);
+      }
+      isrplace[i] = "pg-t.txt line " + std::to_string(i);
+    }
+    feed("500\n1 10\nkill\n");
+    EXPECT_EQ(stopwhat([] { rockcalcs(); }), "run killed");
+    return console();
+  }
+  static std::string named(const std::string& why) { return "\"setisr\" followed by incorrect info: " + why + "\n"; }
+  static constexpr const char* scriptset = "\nIndependent set of reactions\n1)  A = B\n\n";
+};
+
+TEST_F(ScriptRows, MoreAndFewerCoefficientsThanEndMembersAreNamed) {
+  const std::string out = runrows({{-1, 1, 0, 0}, {-1, 1, 0}, {-1, 1}});
+  EXPECT_NE(out.find("\nScript problems\n" +
+                     named("-1 1 0 0 : 4 coefficients for 3 end-members, not used (pg-t.txt line 1)") +
+                     named("-1 1 : 2 coefficients for 3 end-members, not used (pg-t.txt line 3)") + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(scriptset), std::string::npos) << out;
+}
+
+TEST_F(ScriptRows, RowsOfOneCoefficientPerEndMemberSayNothing) {
+  const std::string out = runrows({{-1, 1, 0}});
+  EXPECT_EQ(out.find("Script problems"), std::string::npos) << out;
+  EXPECT_NE(out.find(scriptset), std::string::npos) << out;
+}
+
+TEST_F(ScriptRows, NoRowLeftGeneratesTheSet) {
+  const std::string out = runrows({{-1, 1, 0, 0}});
+  EXPECT_NE(out.find("\nScript problems\n" +
+                     named("-1 1 0 0 : 4 coefficients for 3 end-members, not used (pg-t.txt line 1)") + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Independent set of reactions"), std::string::npos) << out;
+  EXPECT_NE(out.find("max allowed sd(avP)"), std::string::npos) << out;
 }
 
 // The limit of the fit for n reactions, sqrt(chi2_0.95(n - 1) / (n - 1)),
