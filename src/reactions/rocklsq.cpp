@@ -416,6 +416,12 @@ class averager {
 // settled in a few.
 constexpr int maxtrials = 50;
 
+// The highest pressure (kbar) a trial of the least squares takes above the
+// P window: the fluids' equations of state give every fluid a volume up to
+// it at every temperature a run allows (H2O's Sterner-Pitzer equation finds
+// none above about 1340 kbar near 110 C, and stops the run there).
+constexpr real trialceiling = 1000;
+
 // The move of the average below which it has settled: 1e-7 kbar, relative
 // above 1 kbar, far below the digits it is printed with.
 real settledmove(real x) { return 1e-7L * std::max<real>(1, std::fabs(x)); }
@@ -426,16 +432,21 @@ real settledmove(real x) { return 1e-7L * std::max<real>(1, std::fabs(x)); }
 // trials have misfits of opposite signs they bracket it, and the steps are
 // those of the Illinois false position, inside the bracket; before that a
 // secant through the last two trials may take a longer step the same way
-// (where the Gauss-Newton steps creep). The trials stay in the P window,
-// where the reactions are evaluated: a trial pinned at an end whose step
-// points further out is kept (the least squares lies beyond the window).
-// A linearisation or average that cannot be formed keeps the last trial.
+// (where the Gauss-Newton steps creep). The least squares is the average
+// wherever it lies, inside the P window or beyond it: the window only holds
+// the reactions' own pressures, where the first average takes them. The
+// trials may leave it, down to the lowest pressure a run allows without
+// negP (a window that negP takes lower keeps its own end) and up to
+// trialceiling or the window's top; a trial pinned at one of those ends
+// whose step points further out is kept. A linearisation or average that
+// cannot be formed keeps the last trial.
 // ps comes as the first average's data and leaves as those of the trial kept.
 trial leastsquares(averager& av, trial best, real t, real xc, real xh, reactionpressures& ps) {
-  const auto inwindow = [](real x) { return std::min(std::max(x, plow), phigh); };
+  const real lowest = std::min(plow, defaultpmin), highest = std::max(phigh, trialceiling);
+  const auto bounded = [lowest, highest](real x) { return std::min(std::max(x, lowest), highest); };
   reactionpressures next;
   next.n = ps.n;
-  real xb = inwindow(best.a.avp);
+  real xb = bounded(best.a.avp);
   if (!linearisedat(xb, t, xc, xh, next)) return best;
   trial at = av.at(next);
   if (!at.ok) return best;
@@ -454,7 +465,7 @@ trial leastsquares(averager& av, trial best, real t, real xc, real xh, reactionp
         const real secant = xb - fb * (xb - xa) / (fb - fa);
         if ((secant - xb) * fb > 0 && std::fabs(secant - xb) > std::fabs(fb)) x = secant;
       }
-      x = inwindow(x);
+      x = bounded(x);
       if (x == xb) break;
     }
     if (!linearisedat(x, t, xc, xh, next)) break;
