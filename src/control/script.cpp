@@ -123,13 +123,18 @@ void nextentry(const line& l, int16& count, int cap, std::string_view what) {
   if (count > cap) capacitystop(l, what, count, cap);
 }
 
-int16 paramkind(std::string_view name, std::string_view what) {
-  if (name.size() < 4) stop(std::string(what) + " (1)");
-  if (name.back() != ')') stop(std::string(what) + " (2)");
+int16 paramkindof(std::string_view name) {
+  if (name.size() < 4 || name.back() != ')') return 0;
   if (name.substr(0, 2) == "W(") return 1;
   if (name.substr(0, 2) == "a(") return 2;
   if (name.substr(0, 4) == "DQF(") return 3;
-  stop(std::string(what) + " (3)");
+  return 0;
+}
+
+int16 paramkind(std::string_view name, std::string_view what) {
+  const int16 kind = paramkindof(name);
+  if (kind == 0) stop(std::string(what) + (name.size() < 4 ? " (1)" : name.back() != ')' ? " (2)" : " (3)"));
+  return kind;
 }
 
 sstring axfileword(const strings& words, int16 n, int16 last) {

@@ -113,6 +113,8 @@ void nextentry(const line& l, int16& count, int cap, std::string_view what);
 // 3 for "DQF(..)". Any other name stops with `what` followed by " (1)" (too
 // short), " (2)" (no closing bracket) or " (3)" (unknown kind).
 int16 paramkind(std::string_view name, std::string_view what);
+// The same kind, 0 for any other name.
+int16 paramkindof(std::string_view name);
 
 // The a-x file suffix of an axfile line: the word after the flag word
 // (word `last`); empty when the line names none.

@@ -568,13 +568,20 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   console();
 
   struct stopcase {
-    const char* script;
-    const char* stop;
+    std::string script;
+    std::string stop;
   };
+  // A word that is no parameter is named with its line and the rule.
+  const std::string line1 = path("pg-t.txt") + " line 1: ";
+  const std::string rule = ": a parameter is W(..), a(..) or DQF(..) followed by its term a, b or c";
   const stopcase cases[] = {
-      {"mc g W(x,y) 1 2\n", "in mc, abc"},
-      {"mc g Q(x,y)a 1 2\n", "in mc, mcvarname (3)"},
-      {"mc g W(x,ya 1 2\n", "in mc, mcvarname (2)"},
+      {"mc g W(x,y) 1 2\n", line1 + "mc g W(x,y): \"W(x,y)\" is not a parameter of g" + rule},
+      {"mc g W(x,y)d 1 2\n", line1 + "mc g W(x,y)d: \"W(x,y)d\" is not a parameter of g" + rule},
+      {"mc g Q(x,y)a 1 2\n", line1 + "mc g Q(x,y)a: \"Q(x,y)a\" is not a parameter of g" + rule},
+      {"mc g W(x,ya 1 2\n", line1 + "mc g W(x,ya: \"W(x,ya\" is not a parameter of g" + rule},
+      {"mc g x 1 2\n", line1 + "mc g x: \"x\" is not a parameter of g" + rule},
+      {"samecoding g g2\nmc g a()b 1 2\n",
+       path("pg-t.txt") + " line 2: mc g a()b: \"a()b\" is not a parameter of g" + rule},
       {"mc g W(x)a 1\n", "in mc, not enough info"},
       {"mc g W(x)a f\n", "in mc, no mcfunc"},
       {"mcrange r1 1 2\nmc g W(x)a =zz\n", "in mc, no match with mcrange"},
@@ -582,11 +589,14 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       {"mc g W(x)a ?1\n", "in mc, bad range info"},
       {"mcfunc f 1 1 2 rr\n", "wrong mcfunc info (3)"},
       {"mcit 1 x\n", "wrong mcit info: \"x\" is not a number"},
-      {"mccorr g W(x,y) h W(x,y)a 0.5\n", "in mc, abc1"},
-      {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
+      {"mccorr g W(x,y) h W(x,y)a 0.5\n",
+       line1 + "mccorr g W(x,y) h W(x,y)a: \"W(x,y)\" is not a parameter of g" + rule},
+      {"mccorr g W(x)a h W(x,ya 0.5\n", line1 + "mccorr g W(x)a h W(x,ya: \"W(x,ya\" is not a parameter of h" + rule},
+      // the correlation written where the second parameter stands
+      {"mccorr g W(x,y)a h 0.5\n", line1 + "mccorr g W(x,y)a h 0.5: \"0.5\" is not a parameter of h" + rule},
   };
   for (const stopcase& c : cases)
-    EXPECT_EQ(run(c.script), std::string("stop: reading scripts : ") + c.stop) << c.script;
+    EXPECT_EQ(run(c.script), "stop: reading scripts : " + c.stop) << c.script;
   // 21 terms, one more than a line holds; 1e10 terms are too many too, not
   // a number too large to round, named as written.
   const std::string line2 = "stop: reading scripts : " + path("pg-t.txt") + " line 2: too many terms in an mcfunc line : ";
@@ -654,6 +664,27 @@ TEST_F(ScriptMonteCarlo, Correlations) {
             "mccorr input attempted and failed\n"
             "\nmc correlations\n"
             " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n");
+}
+
+// A quantity correlated with itself (a parameter, a samecoding group by its
+// first name, an mcrange line) is named with its line and not used: the
+// correlations before and after it stand.
+TEST_F(ScriptMonteCarlo, CorrelationWithItselfNotUsed) {
+  const std::string self = " correlated with itself, not used (" + path("pg-t.txt") + " line ";
+  EXPECT_EQ(run("samecoding g g2\nmccorr r1 r2 0.5\nmccorr g W(x,y)a g W(x,y)a 0.6\nmccorr r2 r2 0.1\n"
+                "mccorr g W(x,y)b g W(x,y)a 0.2\nmccorr g DQF(x)a h DQF(x)a 0.3\n"),
+            "\nScript problems\n\"mccorr\"" + bung + ": g W(x,y)a" + self + "3)\n\"mccorr\"" + bung + ": r2" + self +
+                "4)\n\n");
+  ASSERT_EQ(scr.nmccorr, 3);
+  EXPECT_EQ(mccorrrec[1].side[2].phname[1], "r2");
+  EXPECT_EQ(mccorrrec[2].side[1].term, 2);
+  EXPECT_EQ(mccorrrec[2].corr, 0.2L);
+  EXPECT_EQ(mccorrrec[3].side[2].phname[1], "h");
+  EXPECT_TRUE(scr.mccorron);
+  // the one line of the script: no correlation is left
+  EXPECT_EQ(run("mccorr ol W(fo,fa)a ol W(fo,fa)a 0.6\n"), problem("mccorr", bung + ": ol W(fo,fa)a" + self + "1)"));
+  EXPECT_EQ(scr.nmccorr, 0);
+  console();
 }
 
 // A correlation lies from -1 to 1, both ends taken; a value beyond is named
