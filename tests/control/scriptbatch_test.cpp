@@ -157,7 +157,9 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
 
 // Every word of a batch line is read or named. Without a bulk the line has
 // no count of modes set; a 0 written there, as a line with a bulk has it,
-// is read so when the isopleths then fill the line; and a path's batch 1
+// is read so when the isopleths then fill the line, or when one or two
+// whole isopleths (a phase of the which line, two numbers) are followed by
+// more words, which are named; and a path's batch 1
 // may end with a 0 where a later batch names the phase of its zero mode.
 // Any other word after the last value is named with the line, not used.
 TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
@@ -175,6 +177,11 @@ TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
       {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5 7\n", 1, "7"},
       {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1\n", 0, "1 a 1"},
       {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5\n", 0, "2 a 1 0.5"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1 0.5 9\n", 1, "9"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5 b 1 0.4 x y\n", 2, "x y"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 z 1 0.5 9\n", 0, "1 z 1 0.5 9"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a x 0.5 9\n", 0, "1 a x 0.5 9"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 0 x\n", 0, "0 x"},
       {head + "batch a 1 1 1 5 600 1 1 1 0 0 0 x\n", 0, "x"},
       {path4 + "batch a b 1 1 0\n", 0, ""},
       {path4 + "batch a b 1 1 0 0\n", 0, "0 0"},
