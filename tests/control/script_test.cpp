@@ -89,9 +89,12 @@ TEST_F(ScriptReader, ContinuationLines) {
   // A "\" after a comment has been dropped with it.
   EXPECT_EQ(run("which a % b \\\nc\n"), problem("c", unknown));
   EXPECT_EQ(scr.nwhich, 1);
-  // An empty physical line ends the logical line; one holding "\" alone
-  // continues it, as any line whose last word is the mark.
+  // An empty physical line ends the logical line, and so does one holding
+  // only a comment; one holding "\" alone continues it, as any line whose
+  // last word is the mark.
   EXPECT_EQ(run("which a \\\n\nc\n"), problem("c", unknown));
+  EXPECT_EQ(scr.nwhich, 1);
+  EXPECT_EQ(run("which a \\\n% b\nc\n"), problem("c", unknown));
   EXPECT_EQ(scr.nwhich, 1);
   EXPECT_EQ(run("which a \\\n\\\nc\n"), "");
   EXPECT_EQ(scr.nwhich, 2);
