@@ -112,6 +112,14 @@ void capacitystop(const line& l, std::string_view what, int count, int limit) {
   capacitystop(l, what, wholestring(count), limit);
 }
 
+void leftover(line& l, int k) {
+  if (k > l.n) return;
+  std::string words;
+  for (int i = k; i <= l.n; ++i) words += (i > k ? " " : "") + std::string(l.word(i));
+  l.fail = bunginfo;
+  l.why.push_back("\"" + words + "\" not used (" + l.place + ")");
+}
+
 void capacityline(line& l, std::string_view what, int count, int limit) {
   l.fail = bunginfo;
   l.why.push_back("too many " + std::string(what) + capacitytail(wholestring(count), limit) + ", not used (" +

@@ -2,6 +2,7 @@
 // bulk compositions, modes and isopleths; filters per P-T point; blocks of
 // starting guesses; batch requests and selection; batch bulk compositions;
 // and the rules applied to the batches after the last script line.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,14 +149,6 @@ std::string isoplethfault(const line& l, int k) {
   return notanumber(l, k, 2);
 }
 
-// Words after the last value a batch line reads are named, and not used.
-void leftover(line& l, int k) {
-  if (k > l.n) return;
-  std::string words;
-  for (int i = k; i <= l.n; ++i) words += (i > k ? " " : "") + std::string(l.word(i));
-  l.fail = bunginfo;
-  l.why.push_back("\"" + words + "\" not used (" + l.place + ")");
-}
 
 // Checks the number of the guess block of a batch.
 int16 checkkxyz(int16 k) {
@@ -376,6 +369,7 @@ void kwfilter(line& l) {
       ft.hi += kelvin;
     }
   }
+  leftover(l, l.last + 2 + 3 * std::max<int>(f, 0));
 }
 
 void kwbatchxyzguess(line& l) {

@@ -196,6 +196,7 @@ void kwmcfunc(line& l) {
     if (r == 0) stop("wrong mcfunc info (3)");
     f.range[t] = r;
   }
+  leftover(l, k);
 }
 
 void kwmc(line& l) {

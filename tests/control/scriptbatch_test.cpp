@@ -294,6 +294,47 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
   }
 }
 
+// Words after the last value of a filter or mcfunc line (past its count of
+// filters or terms) are named with the line and not used; the values the
+// count takes stand.
+TEST_F(ScriptBatches, WordsPastTheCountOfFiltersAndTermsAreNamed) {
+  const std::string batch1 = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a 1 1 1 5 600 1 1 0 0\n";
+  std::string thirty = "filter 30", twenty = "mcrange r1 1 2\nmcfunc f 1 20";
+  for (int k = 1; k <= 30; ++k) thirty += " \\\n1 " + std::to_string(k) + " 100";
+  for (int k = 1; k <= 20; ++k) twenty += " 1 r1";
+  const struct {
+    std::string script;
+    int count;          // filters of the point, or terms of the function
+    const char* words;  // named as not used; "" for none
+  } rows[] = {
+      {batch1 + "filter 2 1 0 1 3 5 9\n", 2, ""},
+      {batch1 + "filter 2 1 0 1 3 5 9 7\n", 2, "7"},
+      {batch1 + "filter 0 1 0 1\n", 0, "1 0 1"},
+      {batch1 + thirty + " \\\n1 31 100\n", 30, "1 31 100"},
+      {"mcrange r1 1 2\nmcfunc f 1 1 2 r1\n", 1, ""},
+      {"mcrange r1 1 2\nmcfunc f 1 1 2 r1 3 r1\n", 1, "3 r1"},
+      {twenty + " 1 r1\n", 20, "1 r1"},
+  };
+  for (const auto& r : rows) {
+    const std::string got = run(r.script);
+    const bool filter = r.script.find("filter") != std::string::npos;
+    EXPECT_EQ(got.find("stop"), std::string::npos) << r.script << got;
+    EXPECT_EQ(filter ? batchrec[1].nfilter[1] : mcfuncrec[1].nterm, r.count) << r.script;
+    const std::string keyword = filter ? "filter" : "mcfunc";
+    if (std::string(r.words).empty()) {
+      EXPECT_EQ(got.find("Script problems"), std::string::npos) << r.script << got;
+      continue;
+    }
+    // the line named is where the filter or mcfunc line starts
+    const int start = filter ? 5 : 2;
+    EXPECT_NE(got.find("\nScript problems\n\"" + keyword + "\"" + bung + ": \"" + r.words + "\" not used (" +
+                       path("pg-t.txt") + " line " + std::to_string(start) + ")\n"),
+              std::string::npos)
+        << r.script << got;
+  }
+  console();
+}
+
 TEST_F(ScriptBatches, SelectionAndRequestsRenumberTheBatches) {
   std::string five = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\n";
   for (int k = 1; k <= 5; ++k) five += "batch a 1 1 1 " + std::to_string(k) + " 600 1 1 0 0\n";
