@@ -59,15 +59,22 @@ void putstr(int before, std::string_view text, int after, bitset mask) {
   }
 }
 
-void putwrapped(std::string text, bitset mask) {
+void putwrapped(std::string text, bitset mask, bool whole) {
   const std::size_t width = static_cast<std::size_t>(prefs.pagewidth - 2);
   while (text.size() > width) {
     std::size_t cut = 0;
     for (std::size_t i = 5; i < width && i + 1 < text.size(); ++i)
       if ((text[i] == ',' || text[i] == ':') && text[i + 1] == ' ') cut = i + 1;
+    std::size_t skip = 1;  // the blank after the break
+    if (cut == 0 && whole) {
+      // past the indentation of a continued piece, so that each piece is shorter
+      const std::size_t blank = text.rfind(' ', width);
+      cut = blank != std::string::npos && blank >= 5 ? blank : width;
+      skip = blank != std::string::npos && blank >= 5 ? 1 : 0;
+    }
     if (cut == 0) break;
     putstr(0, text.substr(0, cut), 1, mask);
-    text = "    " + text.substr(cut + 1);
+    text = "    " + text.substr(cut + skip);
   }
   putstr(0, text, 1, mask);
 }
@@ -76,7 +83,7 @@ void putuncut(const std::string& text, bitset mask) {
   putstr(0, text, 1, mask & ~mconsole);
   if (!(mask & mconsole)) return;
   if (prefs.dontwrap)
-    putwrapped(text, mconsole);
+    putwrapped(text, mconsole, true);
   else
     putstr(0, text, 1, mconsole);
 }

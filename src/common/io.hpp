@@ -22,11 +22,14 @@ void putstr(int before, std::string_view text, int after, bitset mask);
 // putstr of a message in lines no wider than the console shows: broken
 // after the last ", " or ": " that leaves its start within the width, the
 // rest on lines of their own indented by four, so that no value it names is
-// cut off there. One line end after each line.
-void putwrapped(std::string text, bitset mask);
+// cut off there. One line end after each line. With `whole`, a piece with
+// no such break is broken at its last blank within the width, or a word
+// longer than the width inside the word, so that every line fits and
+// nothing is cut.
+void putwrapped(std::string text, bitset mask, bool whole = false);
 // putstr of a line (one line end after it) that must not lose its end, such
 // as the place a report names there: whole in the files; on a console that
-// cuts long lines (dontwrap), wrapped by putwrapped instead.
+// cuts long lines (dontwrap), wrapped whole by putwrapped instead.
 void putuncut(const std::string& text, bitset mask);
 void addtoline(std::string_view text, int width, std::string& line);
 // A line that could not take a field ends in 0xA4 and takes nothing more.

@@ -112,6 +112,14 @@ void capacitystop(const line& l, std::string_view what, int count, int limit) {
   capacitystop(l, what, wholestring(count), limit);
 }
 
+void leftover(line& l, int k) {
+  if (k > l.n) return;
+  std::string words;
+  for (int i = k; i <= l.n; ++i) words += (i > k ? " " : "") + std::string(l.word(i));
+  l.fail = bunginfo;
+  l.why.push_back("\"" + words + "\" not used (" + l.place + ")");
+}
+
 void capacityline(line& l, std::string_view what, int count, int limit) {
   l.fail = bunginfo;
   l.why.push_back("too many " + std::string(what) + capacitytail(wholestring(count), limit) + ", not used (" +
@@ -123,13 +131,18 @@ void nextentry(const line& l, int16& count, int cap, std::string_view what) {
   if (count > cap) capacitystop(l, what, count, cap);
 }
 
-int16 paramkind(std::string_view name, std::string_view what) {
-  if (name.size() < 4) stop(std::string(what) + " (1)");
-  if (name.back() != ')') stop(std::string(what) + " (2)");
+int16 paramkindof(std::string_view name) {
+  if (name.size() < 4 || name.back() != ')') return 0;
   if (name.substr(0, 2) == "W(") return 1;
   if (name.substr(0, 2) == "a(") return 2;
   if (name.substr(0, 4) == "DQF(") return 3;
-  stop(std::string(what) + " (3)");
+  return 0;
+}
+
+int16 paramkind(std::string_view name, std::string_view what) {
+  const int16 kind = paramkindof(name);
+  if (kind == 0) stop(std::string(what) + (name.size() < 4 ? " (1)" : name.back() != ')' ? " (2)" : " (3)"));
+  return kind;
 }
 
 sstring axfileword(const strings& words, int16 n, int16 last) {

@@ -2,6 +2,7 @@
 // bulk compositions, modes and isopleths; filters per P-T point; blocks of
 // starting guesses; batch requests and selection; batch bulk compositions;
 // and the rules applied to the batches after the last script line.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,11 +123,21 @@ std::string tooshort(const line& l) {
 // A batch without a bulk has no count of modes set; the line may hold one
 // all the same, 0, where a batch with a bulk has it (before the count of
 // isopleths): it is read so when the isopleths that follow fill the line,
-// the count and three words for each.
+// the count and three words for each; or when one or two isopleths follow,
+// each a phase of the which line and two numbers, and words after them,
+// which are then named as left over (read otherwise, the count would be
+// the 0 and the isopleths left over).
 bool nomodeswritten(const line& l, int k) {
   int16 zero, niso;
   if (!intword(l.word(k), zero) || zero != 0 || !intword(l.word(k + 1), niso)) return false;
-  return niso >= 0 && niso <= maxbatchiso && l.n == k + 1 + 3 * niso;
+  if (niso < 0 || niso > maxbatchiso) return false;
+  if (l.n == k + 1 + 3 * niso) return true;
+  if (niso < 1 || niso > 2 || l.n < k + 1 + 3 * niso) return false;
+  for (int w = k + 2; w < k + 2 + 3 * niso; w += 3) {
+    real x;
+    if (whichpos(l.word(w)) == 0 || !realword(l.word(w + 1), x) || !realword(l.word(w + 2), x)) return false;
+  }
+  return true;
 }
 
 // Why the isopleth at word k is refused: its phase not on the which line,
@@ -138,14 +149,6 @@ std::string isoplethfault(const line& l, int k) {
   return notanumber(l, k, 2);
 }
 
-// Words after the last value a batch line reads are named, and not used.
-void leftover(line& l, int k) {
-  if (k > l.n) return;
-  std::string words;
-  for (int i = k; i <= l.n; ++i) words += (i > k ? " " : "") + std::string(l.word(i));
-  l.fail = bunginfo;
-  l.why.push_back("\"" + words + "\" not used (" + l.place + ")");
-}
 
 // Checks the number of the guess block of a batch.
 int16 checkkxyz(int16 k) {
@@ -366,6 +369,7 @@ void kwfilter(line& l) {
       ft.hi += kelvin;
     }
   }
+  leftover(l, l.last + 2 + 3 * std::max<int>(f, 0));
 }
 
 void kwbatchxyzguess(line& l) {

@@ -100,6 +100,9 @@ bool wholein(real x, int lo, int hi, int16& i);
 [[noreturn]] void capacitystop(const line& l, std::string_view what, int count, int limit);
 // The same with the count as written on the line ("1e10").
 [[noreturn]] void capacitystop(const line& l, std::string_view what, std::string_view count, int limit);
+// Words from word k on, after the last value a line reads, named under
+// Script problems with the line, and not used (the rest of the line is).
+void leftover(line& l, int k);
 // Lists a line that would fill a table of the script past its end under
 // Script problems, naming what is too many, the count, the limit and the
 // line; the line is not used.
@@ -113,6 +116,8 @@ void nextentry(const line& l, int16& count, int cap, std::string_view what);
 // 3 for "DQF(..)". Any other name stops with `what` followed by " (1)" (too
 // short), " (2)" (no closing bracket) or " (3)" (unknown kind).
 int16 paramkind(std::string_view name, std::string_view what);
+// The same kind, 0 for any other name.
+int16 paramkindof(std::string_view name);
 
 // The a-x file suffix of an axfile line: the word after the flag word
 // (word `last`); empty when the line names none.

@@ -7,6 +7,7 @@
 #include "common/io.hpp"
 #include "control/scriptkw.hpp"
 #include "common/settings.hpp"
+#include "thermo/ax.hpp"
 
 namespace pg::script {
 
@@ -28,12 +29,38 @@ void phasenames(std::string_view name, mcparamtype& p) {
 }
 
 // The parameter word: "W(..)", "a(..)" or "DQF(..)" followed by the letter a,
-// b or c of the term. `abc` and `name` give the stop messages.
-void paramword(std::string_view word, mcparamtype& p, std::string_view abc, std::string_view name) {
-  if (word.empty() || (word.back() != 'a' && word.back() != 'b' && word.back() != 'c')) stop(abc);
+// b or c of the term. Any other word stops the run, naming the line (`text`,
+// its words up to the parameter), the word and how a parameter is written.
+void paramword(const line& l, std::string_view text, std::string_view word, mcparamtype& p) {
+  const bool term = !word.empty() && (word.back() == 'a' || word.back() == 'b' || word.back() == 'c');
+  const int16 kind = term ? paramkindof(word.substr(0, word.size() - 1)) : 0;
+  if (kind == 0)
+    stop(l.place + ": " + std::string(text) + ": \"" + std::string(word) + "\" is not a parameter of " +
+         p.phname[1].str() + ": a parameter is W(..), a(..) or DQF(..) followed by its term a, b or c");
   p.term = static_cast<int16>(word.back() - 'a' + 1);
   p.param = word.substr(0, word.size() - 1);
-  p.kind = paramkind(p.param.view(), name);
+  p.kind = kind;
+}
+
+// The words of a line from its keyword to word `upto` after the flag word.
+std::string linewords(const line& l, int upto) {
+  std::string s(l.word(1));
+  for (int k = l.last + 1; k <= l.last + upto; ++k) s += " " + std::string(l.word(k));
+  return s;
+}
+
+// Whether the two sides of a correlation name one quantity: one parameter
+// (phase, parameter and term) or one mcrange line.
+bool sameside(const mccorrtype& m) {
+  const mcparamtype &a = m.side[1], &b = m.side[2];
+  return a.phname[1] == b.phname[1] && (!m.pair || (a.param == b.param && a.term == b.term));
+}
+
+// A side of a correlation as the line writes it: the phase and parameter,
+// or the mcrange line.
+std::string sidetext(const mccorrtype& m, int s) {
+  const mcparamtype& p = m.side[s];
+  return m.pair ? mcparamtext(p) : p.phname[1].str();
 }
 
 void echomc() {
@@ -54,7 +81,7 @@ void echomc() {
   putstr(0, s, 1, mboth);
 }
 
-std::string sidetext(const mcparamtype& p) {
+std::string echoside(const mcparamtype& p) {
   std::string s = textw(p.phname[1].view(), 7) + wholew(p.kind, 3) + wholew(p.index, 3) + wholew(p.term, 3);
   if (p.nphname > 1) {
     s += "     and also ";
@@ -68,8 +95,8 @@ void echomccorr() {
     std::string s;
     if (scr.nmccorr == 1) s = "\nmc correlations\n";
     const mccorrtype& m = mccorrrec[scr.nmccorr];
-    s += wholew(scr.nmccorr, 2) + fixedw(m.corr, 3, 10) + " : " + sidetext(m.side[1]);
-    s += blanks(15) + sidetext(m.side[2]);
+    s += wholew(scr.nmccorr, 2) + fixedw(m.corr, 3, 10) + " : " + echoside(m.side[1]);
+    s += blanks(15) + echoside(m.side[2]);
     conwrite(s);
   } else if (scr.nmccorr == 0) {
     conwrite("mccorr input attempted and failed\n");
@@ -169,6 +196,7 @@ void kwmcfunc(line& l) {
     if (r == 0) stop("wrong mcfunc info (3)");
     f.range[t] = r;
   }
+  leftover(l, k);
 }
 
 void kwmc(line& l) {
@@ -183,7 +211,7 @@ void kwmc(line& l) {
   m.scriptline = static_cast<int32>(l.start);
   phasenames(l.word(l.last + 1), m);
   const std::string_view pw = l.word(l.last + 2);
-  paramword(pw, m, "in mc, abc", "in mc, mcvarname");
+  paramword(l, linewords(l, 2), pw, m);
   const std::string_view next = l.word(l.last + 3);
   if (isnumber(whatis(next))) {
     rrvector v;
@@ -245,9 +273,9 @@ void kwmccorr(line& l) {
   std::string_view corrword;
   if (m.pair) {
     phasenames(l.word(l.last + 1), m.side[1]);
-    paramword(l.word(l.last + 2), m.side[1], "in mc, abc1", "in mccorr, mcvarname1");
+    paramword(l, linewords(l, 4), l.word(l.last + 2), m.side[1]);
     phasenames(l.word(l.last + 3), m.side[2]);
-    paramword(l.word(l.last + 4), m.side[2], "in mc, abc1", "in mccorr, mcvarname2");
+    paramword(l, linewords(l, 4), l.word(l.last + 4), m.side[2]);
     corrword = l.word(l.last + 5);
   } else {
     m.side[1].nphname = 1;
@@ -269,6 +297,13 @@ void kwmccorr(line& l) {
     l.fail = bunginfo;
     l.why.push_back("correlation " + std::string(corrword) + " not from -1 to 1 (" + l.place + ")");
     scr.nmccorr = 0;
+  } else if (sameside(m)) {
+    // A quantity correlated with itself would overwrite its own variance:
+    // the line is named and not used; the others stand.
+    l.fail = bunginfo;
+    l.why.push_back(sidetext(m, 1) + " correlated with itself, not used (" + l.place + ")");
+    --scr.nmccorr;
+    return;
   }
   echomccorr();
 }

@@ -175,20 +175,26 @@ namespace {
 
 // A compositional isopleth names a variable of a solution phase: its phase
 // must be one, and its code one of that phase's variables, or the run stops
-// before the batch is loaded (the code indexes the phase's variables).
+// before the batch is loaded (the code indexes the phase's variables),
+// naming the batch's script line.
 void checkisopleths(int16 b) {
   const batchtype& R = batchrec[b];
+  auto isostop = [&R](const std::string& why) {
+    const readplace at(scriptname);
+    readplaceat(R.scriptline);
+    bombout("dobatch", lineplace(scriptname, R.scriptline) + ": " + why, yourfault);
+  };
   for (int i = 1; i <= R.niso; ++i) {
     const int16 p = R.isophase[i], code = R.isocode[i];
     const std::string where = " of batch " + wholestring(batchorder[b]);
-    if (p < 1 || p > nss)
-      bombout("dobatch", "isopleth" + where + " on " + prec0[p - nss].name + ", which is not a solution phase",
-              yourfault);
-    if (code < 1 || code > prec1[p].nvar)
-      bombout("dobatch",
-              "isopleth code " + wholestring(code) + where + " names no variable of " + prec1[p].name +
-                  ": a code is 1 to " + wholestring(prec1[p].nvar),
-              yourfault);
+    if (p < 1 || p > nss) isostop("isopleth" + where + " on " + prec0[p - nss].name + ", which is not a solution phase");
+    const ptype1& ph = prec1[p];
+    if (code >= 1 && code <= ph.nvar) continue;
+    const std::string codes = ph.nvar == 1 ? "one variable: code 1, " + ph.vars[1].name
+                                           : wholestring(ph.nvar) + " variables: codes 1 to " + wholestring(ph.nvar) +
+                                                 ", " + ph.vars[1].name + " to " + ph.vars[ph.nvar].name;
+    isostop("isopleth code " + wholestring(code) + where + " names no variable of " + ph.name + ": " + ph.name +
+            " has " + codes);
   }
 }
 

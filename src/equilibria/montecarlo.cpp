@@ -13,6 +13,7 @@
 
 #include "common/io.hpp"
 #include "common/settings.hpp"
+#include "control/script.hpp"
 #include "control/variables.hpp"
 #include "equilibria/equilibria.hpp"
 #include "numeric/numeric.hpp"
@@ -141,21 +142,52 @@ void findnames(mcstate& mc) {
   }
 }
 
-// The number among the random quantities of the mc line that matches one
-// side of a correlation, 0 when none does.
-int drawnumber(const mcstate& mc, const mcparamtype& side) {
+// The first mc line that varies the parameter of one side of a
+// correlation, 0 when none does.
+int mcline(const mcstate& mc, const mcparamtype& side) {
   int16 phase;
   strings ss;
   for (int p = 1; p <= nss; ++p) ss[p] = prec1[p].name;
   inlist(side.phname[1].view(), ss, nss, phase);
-  for (int l = 1, i = nranges(); l <= calcset.nmc; ++l) {
+  for (int l = 1; l <= calcset.nmc; ++l) {
     const mctype& m = mcrec[l];
-    if (m.link == 0) ++i;
-    if (mc.phase[l][1] != phase || m.kind != side.kind || m.index != side.index || m.term != side.term) continue;
-    if (m.link != 0) bombout("setupmontecarlo", "mccorr on a linked mc line", yourfault);
-    return i;
+    if (mc.phase[l][1] == phase && m.kind == side.kind && m.index == side.index && m.term == side.term) return l;
   }
   return 0;
+}
+
+// The number among the random quantities of the mc line that matches one
+// side of a correlation, 0 when none does.
+int drawnumber(const mcstate& mc, const mcparamtype& side) {
+  const int line = mcline(mc, side);
+  if (line == 0) return 0;
+  if (mcrec[line].link != 0) bombout("setupmontecarlo", "mccorr on a linked mc line", yourfault);
+  int i = nranges();
+  for (int l = 1; l <= line; ++l) i += mcrec[l].link == 0 ? 1 : 0;
+  return i;
+}
+
+// A correlation of a parameter that no mc line varies has nothing to act
+// on: the line is named under Script problems, and the draws pass it over.
+void undrawncorrelations(const mcstate& mc) {
+  int named = 0;
+  for (int l = 1; l <= scr.nmccorr; ++l) {
+    const mccorrtype& c = mccorrrec[l];
+    if (!c.pair) continue;
+    std::string lost;
+    int count = 0;
+    for (int s = 1; s <= 2; ++s) {
+      if (mcline(mc, c.side[s]) != 0) continue;
+      lost += (count++ > 0 ? " and " : "") + mcparamtext(c.side[s]);
+    }
+    if (count == 0) continue;
+    if (named++ == 0) putstr(1, "Script problems", 1, m13);
+    putuncut(scriptproblemline("mccorr", bunginfo,
+                               lost + (count == 1 ? " is" : " are") + " varied by no mc line, not used (" +
+                                   lineplace(scriptname, c.side[1].scriptline) + ")"),
+             m13);
+  }
+  if (named > 0) putstr(0, "", 1, m13);
 }
 
 void covariances(const mcstate& mc) {
@@ -531,6 +563,7 @@ void setupmontecarlo(mcstate& mc) {
   if (std::fabs(calcset.mcitmax) < 1e-8L) bombout("solve", "mcit = 0", yourfault);
   mc.nlists = 0;
   findnames(mc);
+  undrawncorrelations(mc);
   if (scr.mccorron) normaldraws(mc);
   basevalues(mc);
   displaynames(mc);

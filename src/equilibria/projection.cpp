@@ -53,33 +53,49 @@ bool oxidelistfromscript(int n) {
   return true;
 }
 
-// An oxide list typed: false when the projection is abandoned.
+// An oxide list typed: false when the projection is abandoned. A component
+// named twice would leave the plane without one of its apices: it is named
+// and the list asked again.
 bool askoxidelist(int n) {
-  strings w;
-  int16 m = 0;
-  promptstrings("oxide list (" + wholestring(n) + " indices)", w, m);
-  if (m != n) {
-    promptstrings(wholestring(n) + " needed: try again", w, m);
+  std::string prompt = "oxide list (" + wholestring(n) + " indices)";
+  for (;;) {
+    strings w;
+    int16 m = 0;
+    promptstrings(prompt, w, m);
     if (m != n) {
-      putstr(0, "still not correct: no projection will be undertaken", 1, mcl);
-      return false;
+      promptstrings(wholestring(n) + " needed: try again", w, m);
+      if (m != n) {
+        putstr(0, "still not correct: no projection will be undertaken", 1, mcl);
+        return false;
+      }
     }
+    int16 b[maxwords + 1] = {};
+    for (int a = 1; a <= n; ++a) {
+      if (!iswholenumber(w[a].view())) {
+        putstr(0, "not all integers: no projection will be undertaken", 1, mcl);
+        return false;
+      }
+      if (!wholeword(w[a].view(), b[a]) || b[a] < 1 || b[a] > nbulk) {
+        putstr(0, std::string(w[a].view()) + " is not a component number (1 to " + wholestring(nbulk) +
+                      "): no projection will be undertaken", 1, mcl);
+        return false;
+      }
+    }
+    int twice = 0;
+    for (int a = 2; a <= n && twice == 0; ++a)
+      for (int e = 1; e < a; ++e)
+        if (b[e] == b[a]) twice = a;
+    if (twice != 0) {
+      prompt = std::string(w[twice].view()) + " is named twice (the " + wholestring(n) +
+               " apices are different components): try again";
+      continue;
+    }
+    for (int a = 1; a <= n; ++a) {
+      projname[a] = rl.compname[componentof(b[a])];
+      unitrow(a, b[a]);
+    }
+    return true;
   }
-  for (int a = 1; a <= n; ++a) {
-    int16 b = 0;
-    if (!iswholenumber(w[a].view())) {
-      putstr(0, "not all integers: no projection will be undertaken", 1, mcl);
-      return false;
-    }
-    if (!wholeword(w[a].view(), b) || b < 1 || b > nbulk) {
-      putstr(0, std::string(w[a].view()) + " is not a component number (1 to " + wholestring(nbulk) +
-                    "): no projection will be undertaken", 1, mcl);
-      return false;
-    }
-    projname[a] = rl.compname[componentof(b)];
-    unitrow(a, b);
-  }
-  return true;
 }
 
 void askapices(int n) {

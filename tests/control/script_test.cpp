@@ -89,9 +89,12 @@ TEST_F(ScriptReader, ContinuationLines) {
   // A "\" after a comment has been dropped with it.
   EXPECT_EQ(run("which a % b \\\nc\n"), problem("c", unknown));
   EXPECT_EQ(scr.nwhich, 1);
-  // An empty physical line ends the logical line; one holding "\" alone
-  // continues it, as any line whose last word is the mark.
+  // An empty physical line ends the logical line, and so does one holding
+  // only a comment; one holding "\" alone continues it, as any line whose
+  // last word is the mark.
   EXPECT_EQ(run("which a \\\n\nc\n"), problem("c", unknown));
+  EXPECT_EQ(scr.nwhich, 1);
+  EXPECT_EQ(run("which a \\\n% b\nc\n"), problem("c", unknown));
   EXPECT_EQ(scr.nwhich, 1);
   EXPECT_EQ(run("which a \\\n\\\nc\n"), "");
   EXPECT_EQ(scr.nwhich, 2);
@@ -134,6 +137,56 @@ TEST_F(ScriptReader, LongProblemLinesAreWrappedOnTheConsoleOnly) {
     captured_ = true;
   }
   EXPECT_EQ(log(), "\nScript problems\n" + whole + "\n\n\nScript problems\n" + whole + "\n\n");
+}
+
+// A piece of a wrapped line that is itself too long (no ", " or ": " within
+// the width) is broken again at its last blank, and a word longer than the
+// width inside the word: every console line fits, and the line, without
+// its breaks and indentation, is the whole line of the log, its place last.
+TEST_F(ScriptReader, LongPiecesOfProblemLinesAreWrappedAgain) {
+  std::string sevens, word52 = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnop", word120;
+  for (int k = 1; k <= 40; ++k) sevens += " 7";
+  for (int k = 1; k <= 12; ++k) word120 += "0123456789";
+  const std::string batch = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a 1 1 1 5 600 1 1 0 0";
+  const struct {
+    std::string script;
+    std::string line;  // the place the line ends with
+  } rows[] = {
+      {batch + sevens + "\n", "line 4)"},
+      {"mccorr r1 r2 " + word52 + "\n", "line 1)"},
+      {"mccorr r1 r2 " + word120 + "\n", "line 1)"},
+  };
+  auto squeezed = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+    return t;
+  };
+  for (const auto& r : rows) {
+    outchannels = mconsole | mlog;
+    prefs.dontwrap = true;
+    prefs.pagewidth = 80;
+    open(r.script);
+    readscripts();
+    const std::string shown = console();
+    std::string logged = log();  // the report of this script is the last
+    const std::size_t at = logged.rfind("\nScript problems\n");
+    ASSERT_NE(at, std::string::npos) << logged;
+    logged = logged.substr(at + 17, logged.find('\n', at + 17) - at - 17);
+    EXPECT_TRUE(logged.ends_with(path("pg-t.txt") + " " + r.line)) << logged;
+    const std::size_t from = shown.find("\nScript problems\n") + 17;
+    ASSERT_GE(from, 17u) << shown;
+    const std::string lines = shown.substr(from, shown.find("\n\n", from) - from);
+    EXPECT_EQ(lines.find('#'), std::string::npos) << lines;
+    std::size_t start = 0, pieces = 0;
+    for (std::size_t end; start < lines.size(); start = end + 1, ++pieces) {
+      end = std::min(lines.find('\n', start), lines.size());
+      EXPECT_LE(end - start, 78u) << lines;
+      if (pieces > 0) EXPECT_EQ(lines.substr(start, 4), "    ") << lines;
+    }
+    EXPECT_GE(pieces, 3u) << lines;
+    EXPECT_EQ(squeezed(lines), squeezed(logged)) << lines;
+    ::testing::internal::CaptureStdout();
+    captured_ = true;
+  }
 }
 
 // Lines that say more than their keyword can use: a name twice on the which

@@ -157,7 +157,9 @@ TEST_F(ScriptBatches, StopsOfBatchLines) {
 
 // Every word of a batch line is read or named. Without a bulk the line has
 // no count of modes set; a 0 written there, as a line with a bulk has it,
-// is read so when the isopleths then fill the line; and a path's batch 1
+// is read so when the isopleths then fill the line, or when one or two
+// whole isopleths (a phase of the which line, two numbers) are followed by
+// more words, which are named; and a path's batch 1
 // may end with a 0 where a later batch names the phase of its zero mode.
 // Any other word after the last value is named with the line, not used.
 TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
@@ -175,6 +177,11 @@ TEST_F(ScriptBatches, EveryWordOfABatchLineIsReadOrNamed) {
       {head + "batch a 1 1 1 5 600 1 1 0 1 a 1 0.5 7\n", 1, "7"},
       {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1\n", 0, "1 a 1"},
       {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5\n", 0, "2 a 1 0.5"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a 1 0.5 9\n", 1, "9"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 2 a 1 0.5 b 1 0.4 x y\n", 2, "x y"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 z 1 0.5 9\n", 0, "1 z 1 0.5 9"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 1 a x 0.5 9\n", 0, "1 a x 0.5 9"},
+      {head + "batch a 1 1 1 5 600 1 1 0 0 0 x\n", 0, "0 x"},
       {head + "batch a 1 1 1 5 600 1 1 1 0 0 0 x\n", 0, "x"},
       {path4 + "batch a b 1 1 0\n", 0, ""},
       {path4 + "batch a b 1 1 0 0\n", 0, "0 0"},
@@ -285,6 +292,47 @@ TEST_F(ScriptBatches, FiltersFollowTheirBatches) {
     EXPECT_EQ(run(head + batch1 + "filter 1 " + code + " 0 1\n").rfind("\nbatches\n", 0), 0u) << code;
     EXPECT_EQ(batchrec[1].filters[1][1].code, want) << code;
   }
+}
+
+// Words after the last value of a filter or mcfunc line (past its count of
+// filters or terms) are named with the line and not used; the values the
+// count takes stand.
+TEST_F(ScriptBatches, WordsPastTheCountOfFiltersAndTermsAreNamed) {
+  const std::string batch1 = "which a\nbatchxyzguess startblock\nbatchxyzguess x(a) 0.5\nbatch a 1 1 1 5 600 1 1 0 0\n";
+  std::string thirty = "filter 30", twenty = "mcrange r1 1 2\nmcfunc f 1 20";
+  for (int k = 1; k <= 30; ++k) thirty += " \\\n1 " + std::to_string(k) + " 100";
+  for (int k = 1; k <= 20; ++k) twenty += " 1 r1";
+  const struct {
+    std::string script;
+    int count;          // filters of the point, or terms of the function
+    const char* words;  // named as not used; "" for none
+  } rows[] = {
+      {batch1 + "filter 2 1 0 1 3 5 9\n", 2, ""},
+      {batch1 + "filter 2 1 0 1 3 5 9 7\n", 2, "7"},
+      {batch1 + "filter 0 1 0 1\n", 0, "1 0 1"},
+      {batch1 + thirty + " \\\n1 31 100\n", 30, "1 31 100"},
+      {"mcrange r1 1 2\nmcfunc f 1 1 2 r1\n", 1, ""},
+      {"mcrange r1 1 2\nmcfunc f 1 1 2 r1 3 r1\n", 1, "3 r1"},
+      {twenty + " 1 r1\n", 20, "1 r1"},
+  };
+  for (const auto& r : rows) {
+    const std::string got = run(r.script);
+    const bool filter = r.script.find("filter") != std::string::npos;
+    EXPECT_EQ(got.find("stop"), std::string::npos) << r.script << got;
+    EXPECT_EQ(filter ? batchrec[1].nfilter[1] : mcfuncrec[1].nterm, r.count) << r.script;
+    const std::string keyword = filter ? "filter" : "mcfunc";
+    if (std::string(r.words).empty()) {
+      EXPECT_EQ(got.find("Script problems"), std::string::npos) << r.script << got;
+      continue;
+    }
+    // the line named is where the filter or mcfunc line starts
+    const int start = filter ? 5 : 2;
+    EXPECT_NE(got.find("\nScript problems\n\"" + keyword + "\"" + bung + ": \"" + r.words + "\" not used (" +
+                       path("pg-t.txt") + " line " + std::to_string(start) + ")\n"),
+              std::string::npos)
+        << r.script << got;
+  }
+  console();
 }
 
 TEST_F(ScriptBatches, SelectionAndRequestsRenumberTheBatches) {
@@ -568,13 +616,20 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
   console();
 
   struct stopcase {
-    const char* script;
-    const char* stop;
+    std::string script;
+    std::string stop;
   };
+  // A word that is no parameter is named with its line and the rule.
+  const std::string line1 = path("pg-t.txt") + " line 1: ";
+  const std::string rule = ": a parameter is W(..), a(..) or DQF(..) followed by its term a, b or c";
   const stopcase cases[] = {
-      {"mc g W(x,y) 1 2\n", "in mc, abc"},
-      {"mc g Q(x,y)a 1 2\n", "in mc, mcvarname (3)"},
-      {"mc g W(x,ya 1 2\n", "in mc, mcvarname (2)"},
+      {"mc g W(x,y) 1 2\n", line1 + "mc g W(x,y): \"W(x,y)\" is not a parameter of g" + rule},
+      {"mc g W(x,y)d 1 2\n", line1 + "mc g W(x,y)d: \"W(x,y)d\" is not a parameter of g" + rule},
+      {"mc g Q(x,y)a 1 2\n", line1 + "mc g Q(x,y)a: \"Q(x,y)a\" is not a parameter of g" + rule},
+      {"mc g W(x,ya 1 2\n", line1 + "mc g W(x,ya: \"W(x,ya\" is not a parameter of g" + rule},
+      {"mc g x 1 2\n", line1 + "mc g x: \"x\" is not a parameter of g" + rule},
+      {"samecoding g g2\nmc g a()b 1 2\n",
+       path("pg-t.txt") + " line 2: mc g a()b: \"a()b\" is not a parameter of g" + rule},
       {"mc g W(x)a 1\n", "in mc, not enough info"},
       {"mc g W(x)a f\n", "in mc, no mcfunc"},
       {"mcrange r1 1 2\nmc g W(x)a =zz\n", "in mc, no match with mcrange"},
@@ -582,11 +637,14 @@ TEST_F(ScriptMonteCarlo, ParametersRangesAndFunctions) {
       {"mc g W(x)a ?1\n", "in mc, bad range info"},
       {"mcfunc f 1 1 2 rr\n", "wrong mcfunc info (3)"},
       {"mcit 1 x\n", "wrong mcit info: \"x\" is not a number"},
-      {"mccorr g W(x,y) h W(x,y)a 0.5\n", "in mc, abc1"},
-      {"mccorr g W(x)a h W(x,ya 0.5\n", "in mccorr, mcvarname2 (2)"},
+      {"mccorr g W(x,y) h W(x,y)a 0.5\n",
+       line1 + "mccorr g W(x,y) h W(x,y)a: \"W(x,y)\" is not a parameter of g" + rule},
+      {"mccorr g W(x)a h W(x,ya 0.5\n", line1 + "mccorr g W(x)a h W(x,ya: \"W(x,ya\" is not a parameter of h" + rule},
+      // the correlation written where the second parameter stands
+      {"mccorr g W(x,y)a h 0.5\n", line1 + "mccorr g W(x,y)a h 0.5: \"0.5\" is not a parameter of h" + rule},
   };
   for (const stopcase& c : cases)
-    EXPECT_EQ(run(c.script), std::string("stop: reading scripts : ") + c.stop) << c.script;
+    EXPECT_EQ(run(c.script), "stop: reading scripts : " + c.stop) << c.script;
   // 21 terms, one more than a line holds; 1e10 terms are too many too, not
   // a number too large to round, named as written.
   const std::string line2 = "stop: reading scripts : " + path("pg-t.txt") + " line 2: too many terms in an mcfunc line : ";
@@ -654,6 +712,27 @@ TEST_F(ScriptMonteCarlo, Correlations) {
             "mccorr input attempted and failed\n"
             "\nmc correlations\n"
             " 1     0.500 :      r1  0  0  0\n" + std::string(15, ' ') + "     r2  0  0  0\n");
+}
+
+// A quantity correlated with itself (a parameter, a samecoding group by its
+// first name, an mcrange line) is named with its line and not used: the
+// correlations before and after it stand.
+TEST_F(ScriptMonteCarlo, CorrelationWithItselfNotUsed) {
+  const std::string self = " correlated with itself, not used (" + path("pg-t.txt") + " line ";
+  EXPECT_EQ(run("samecoding g g2\nmccorr r1 r2 0.5\nmccorr g W(x,y)a g W(x,y)a 0.6\nmccorr r2 r2 0.1\n"
+                "mccorr g W(x,y)b g W(x,y)a 0.2\nmccorr g DQF(x)a h DQF(x)a 0.3\n"),
+            "\nScript problems\n\"mccorr\"" + bung + ": g W(x,y)a" + self + "3)\n\"mccorr\"" + bung + ": r2" + self +
+                "4)\n\n");
+  ASSERT_EQ(scr.nmccorr, 3);
+  EXPECT_EQ(mccorrrec[1].side[2].phname[1], "r2");
+  EXPECT_EQ(mccorrrec[2].side[1].term, 2);
+  EXPECT_EQ(mccorrrec[2].corr, 0.2L);
+  EXPECT_EQ(mccorrrec[3].side[2].phname[1], "h");
+  EXPECT_TRUE(scr.mccorron);
+  // the one line of the script: no correlation is left
+  EXPECT_EQ(run("mccorr ol W(fo,fa)a ol W(fo,fa)a 0.6\n"), problem("mccorr", bung + ": ol W(fo,fa)a" + self + "1)"));
+  EXPECT_EQ(scr.nmccorr, 0);
+  console();
 }
 
 // A correlation lies from -1 to 1, both ends taken; a value beyond is named

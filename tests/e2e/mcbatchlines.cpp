@@ -67,6 +67,8 @@ std::vector<linerow> rows() {
   const std::string tstart13 = "pg-r.txt line 13" + tstart.substr(16);
   const std::string pstart = "pg-r.txt line 10: batch 1 solves P from 30 kbar, outside the P window (1 to 10 kbar) "
                              "and beyond the range a start may lie in, 0.0009 to 11.4125 kbar";
+  const std::string code5 =
+      "pg-r.txt line 10: isopleth code 5 of batch 1 names no variable of ol: ol has one variable: code 1, x(ol)";
   const std::string zz = "in batch, wrong name for isopleths: zz is not a phase of the which line";
   const std::string mcpair = "gaussmc\nmc ol W(fo,fa)a 4 1\nmc opx DQF(fs)a 0 0.5\n";
   const std::string spelt = "pg-r.txt line 7: mccorr W(fo,fa)a DQF(fs)a 0.6: W(fo,fa)a is no mcrange line; a parameter "
@@ -76,8 +78,8 @@ std::vector<linerow> rows() {
                            "range of their own) : 101 (max = 100)";
   return {
       // isopleths of batch 1 that do not exist
-      {"isopleth code 5", {{"pg-r.txt", "1 ol 1 0.82", "1 ol 5 0.82"}}, 1,
-       " BOMBED in dobatch : isopleth code 5 of batch 1 names no variable of ol: a code is 1 to 1", ""},
+      {"isopleth code 5", {{"pg-r.txt", "1 ol 1 0.82", "1 ol 5 0.82"}}, 1, " BOMBED in dobatch : " + code5,
+       code5 + "\n"},
       {"isopleth phase zz", {{"pg-r.txt", "1 ol 1 0.82", "1 zz 1 0.82"}}, 1, " BOMBED in readscripts : " + zz,
        "pg-r.txt line 10: " + zz + "\n"},
       // a start beyond the solver's range of the window, plain and in every

@@ -132,7 +132,8 @@ TEST(FilterCodesAtLevel1, ABadCodeOnBatch2StopsBeforeItsFirstPoint) {
 
 // Compositional isopleth codes, on the case batch_two, whose first batch
 // (line 10, "batch ss pa 2 1 1 8 600 1 1 0 0") becomes one with an isopleth:
-// a code names a variable of the phase, and ss has two, y (1) and z (2).
+// a code names a variable of the phase, and ss has two, y (1) and z (2). A
+// stop names the script line of the batch.
 struct isorow {
   const char* name;
   const char* batch;
@@ -142,13 +143,16 @@ struct isorow {
 const isorow isorows[] = {
     {"code_2_z", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 2 0.002", nullptr},
     {"code_0", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 0 0.002",
-     "isopleth code 0 of batch 1 names no variable of ss: a code is 1 to 2"},
+     "pg-c.txt line 10: isopleth code 0 of batch 1 names no variable of ss: ss has 2 variables: codes 1 to 2, y(ss) "
+     "to z(ss)"},
     {"code_3", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 3 0.002",
-     "isopleth code 3 of batch 1 names no variable of ss: a code is 1 to 2"},
+     "pg-c.txt line 10: isopleth code 3 of batch 1 names no variable of ss: ss has 2 variables: codes 1 to 2, y(ss) "
+     "to z(ss)"},
     {"code_500", "batch ss pa 2 1 1 8 600 1 1 0 1 ss 500 0.002",
-     "isopleth code 500 of batch 1 names no variable of ss: a code is 1 to 2"},
+     "pg-c.txt line 10: isopleth code 500 of batch 1 names no variable of ss: ss has 2 variables: codes 1 to 2, "
+     "y(ss) to z(ss)"},
     {"pure_phase", "batch ss pa 2 1 1 8 600 1 1 0 1 pa 1 0.002",
-     "isopleth of batch 1 on pa, which is not a solution phase"},
+     "pg-c.txt line 10: isopleth of batch 1 on pa, which is not a solution phase"},
 };
 
 class IsoplethCodes : public ::testing::TestWithParam<isorow> {};
@@ -162,6 +166,7 @@ TEST_P(IsoplethCodes, NameAVariableOfASolutionPhaseOrStopTheRun) {
   } else {
     EXPECT_EQ(m.o.status, 1);
     EXPECT_NE(m.o.out.find(std::string(" BOMBED in dobatch : ") + r.stop + "\n"), std::string::npos) << m.o.out;
+    EXPECT_EQ(m.o.err, std::string(r.stop) + "\n");
     EXPECT_EQ(m.o.out.find("phases : ss pa"), std::string::npos) << m.o.out;  // before the batch's first point
   }
 }

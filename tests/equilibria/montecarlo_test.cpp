@@ -146,6 +146,28 @@ TEST_F(MonteCarlo, RefusedCorrelations) {
             "matrix): no draws can have them all");
   const std::string out = console();
   EXPECT_NE(out.find(" 3    0.9000   -3.9230"), std::string::npos) << out;
+  // A correlation of a parameter that no mc line varies, on one side or on
+  // both, is named with its line and passed over: the variances 4 and 1
+  // stand alone.
+  ASSERT_EQ(mcsetup("gaussmc yes\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a 1.0 2\n"
+                    "mccorr ss W(mo,mf)a ss W(mf,sq)a 0.5\nmccorr ss W(mo,sq)b ss W(mf,sq)c 0.2\n"),
+            "no stop");
+  mc_ = mcstate{};
+  {
+    // the lines under Script problems go to the console too
+    testutil::keep<bitset, std::string> kept{outchannels, scriptname};
+    outchannels = mconsole;
+    scriptname = "pg-t.txt";
+    setupmontecarlo(mc_);
+  }
+  const std::string undrawn = " varied by no mc line, not used (pg-t.txt line ";
+  EXPECT_EQ(console(),
+            "\nScript problems\n\"mccorr\" followed by incorrect info: ss W(mf,sq)a is" + undrawn + "10)\n"
+            "\"mccorr\" followed by incorrect info: ss W(mo,sq)b and ss W(mf,sq)c are" + undrawn + "11)\n\n"
+            "\n  0  2 2sd\n    ss      4.00\n    ss      2.00\n"
+            "\ncovariance matrix\n   4.000000          0\n          0   1.000000\n"
+            "\ncorrelation matrix\n  1.0000       0\n       0  1.0000\n\n"
+            " 1    2.0000\n 2         0    1.0000\n");
   // A line that follows a range has no draw of its own to correlate.
   ASSERT_EQ(mcsetup("gaussmc yes\nmcrange r1 1.0 2\nmc ss W(mo,mf)a 2.5 4\nmc ss W(mo,sq)a =r1\n"
                     "mccorr ss W(mo,mf)a ss W(mo,sq)a 0.5\n"),

@@ -57,6 +57,14 @@ const planecase planecases[] = {
      "0 is not a component number (1 to 4): no projection will be undertaken\n"},
     {"oxide_list_index_beyond_16_bits", "", "0\n2 4 99999\n", "no stop", false, "",
      "99999 is not a component number (1 to 4): no projection will be undertaken\n"},
+    // a component twice (in any spelling) is named and the list asked again
+    {"oxide_list_index_twice", "", "0\n3 2 3.0\n2 2 2\n3 2 4\n", "no stop", true,
+     "MgO 0 0 1 0;Al2O3 0 1 0 0;FeO 0 0 0 1",
+     "oxide list (3 indices) : 3.0 is named twice (the 3 apices are different components): try again : "
+     "2 is named twice (the 3 apices are different components): try again : "},
+    {"oxide_list_index_twice_then_short_twice", "", "0\n2 4 4\n2 4\n2\n", "no stop", false, "",
+     "4 is named twice (the 3 apices are different components): try again : 3 needed: try again : still not "
+     "correct: no projection will be undertaken\n"},
     {"apex_by_apex", "", "1\nAl2O3\nb 0 0.5 0 0.5\nc\n0 0 1 0\n", "no stop", true,
      "Al2O3 0 1 0 0;b 0 0.500 0 0.500;c 0 0 1 0", "3rd apex name : apex composition : "},
     {"apex_by_apex_not_a_number", "", "1\nb x 0 0 1\n", "readprojplane : short-cutting A", false, "", ""},
