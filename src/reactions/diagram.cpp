@@ -140,13 +140,18 @@ bool allreactionsasked() {
 // above 0 kbar only, and every reaction of a diagram is searched over one
 // window: with either among the end-members, the calculation keeps the
 // lowest pressure it has without negP (for the window asked and its
-// widening for the searches), and says so. negP's pressure is back when the
-// calculation ends, for a later one without them.
+// widening for the searches). The first such calculation of the run says
+// so; a later one keeps the floor silently. negP's pressure is back when
+// the calculation ends, for a later one without them.
+bool fluidfloorsaid = false;
+
 class fluidpressurefloor {
  public:
   fluidpressurefloor() : saved(pmin) {
     if (!(pmin < defaultpmin) || !fluideosamong(rl.nem)) return;
-    putstr(0, "negP: no pressure below 0 in this run (P must be above 0 for H2O and CO2)", 1, mcl);
+    if (!fluidfloorsaid)
+      putstr(0, "negP: no pressure below 0 in this run (P must be above 0 for H2O and CO2)", 1, mcl);
+    fluidfloorsaid = true;
     pmin = defaultpmin;
   }
   ~fluidpressurefloor() { pmin = saved; }

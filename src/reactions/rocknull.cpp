@@ -23,8 +23,15 @@ namespace {
 
 // Points spread over the window, where the average evaluates the reactions:
 // dG of a null combination vanishes at all of them, that of any other
-// combination of the set's reactions at no more than some.
+// combination of the set's reactions at no more than some. A window of one
+// temperature (an average at one T) would sample each reaction's dG along P
+// alone, a few smooth curves so nearly dependent that they blur the null
+// combination beyond its whole numbers. The points span at least 100 K up
+// from the window's low T (down from 3000 K at most, not below 10 C: the
+// limits of every window), for a null reaction's dG vanishes at any T; the
+// reaction found is still tested on the window itself.
 constexpr int npoints = 25;
+constexpr real minspan = 100;
 
 struct samplepoint {
   real P, T;
@@ -32,7 +39,12 @@ struct samplepoint {
 
 samplepoint pointof(int j) {
   const real u = (j - 0.5L) / npoints, v = std::fmod(0.5L + j * 0.6180339887498949L, 1.0L);
-  return {plow + (phigh - plow) * u, tlow + (thigh - tlow) * v};
+  real tl = tlow, th = thigh;
+  if (th - tl < minspan) {
+    th = std::min(tl + minspan, 3000.0L);
+    tl = std::max(th - minspan, 283.0L);
+  }
+  return {plow + (phigh - plow) * u, tl + (th - tl) * v};
 }
 
 // The combination coefficients of singular vector k of the sampled dG as

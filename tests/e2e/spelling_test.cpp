@@ -171,6 +171,8 @@ TEST(Spelling, ANumberOrALineWrittenAnotherWayRunsAsWritten) {
 // squares of the reactions' dG at one pressure, which every set of the
 // same reactions shares where they are curved in P (each reaction weighed
 // at its own pressure gave each order and window an average of its own).
+// Every order names the null reaction once, whether the set holds it or
+// hides it in a combination of its reactions, at one T as over a range.
 // Expected tables from the derivations of avp_null_reaction_hidden (m1 +
 // m3 = 2m2 among pa, pb, pc, per, m1, m2, m3: 4 data, 3 degrees of
 // freedom), avp_null_reaction_left_out (m1 + m3 = 2m2 beside pb = pa and
@@ -187,9 +189,11 @@ TEST(Spelling, ARockInAnyOrderGivesOneAverage) {
   const char* const curved = "av P      21.81   19.68   18.25\n"
                              "sd        7.451   2.805   8.365\n"
                              "sigfit    3.231   1.210   3.589\n";
+  const char* const curved800 = "lsq    19.68   2.80  1.21\n";
   const char* const ax = "pa\npb 0.95 0.05\npc 0.9 0.05\nper\nm1\nm2\nm3\n";
   const char* const cvax = "A\nB\nC\nD\nE\nF\nm1\nm2\nm3\n";
   const change window{"stdin", "\n8 35\n", "\n5 40\n"};
+  const change at800{"stdin", "750 850\n8 35\n50\n", "800\n5 40\n"};
   struct ordered {
     const char* casename;
     std::vector<change> how;
@@ -215,6 +219,11 @@ TEST(Spelling, ARockInAnyOrderGivesOneAverage) {
       {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "C\nB\nm3\nD\nm2\nF\nm1\nA\nE\n"}}, curved},
       {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "A\nD\nm2\nC\nB\nm1\nm3\nF\nE\n"}, window}, curved},
       {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "m2\nF\nB\nD\nm3\nm1\nA\nE\nC\n"}}, curved},
+      // at one T, 800 C, the middle column at two decimals: orders whose set
+      // hides the null among four and six of its seven reactions
+      {"avp_least_squares_curved", {at800}, curved800},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "D\nC\nm2\nE\nm3\nA\nm1\nF\nB\n"}, at800}, curved800},
+      {"avp_least_squares_curved", {{"pg-cvax.txt", cvax, "F\nA\nE\nC\nm1\nB\nm3\nD\nm2\n"}, at800}, curved800},
   };
   for (const ordered& o : rows) {
     std::string what = o.casename;
@@ -224,6 +233,10 @@ TEST(Spelling, ARockInAnyOrderGivesOneAverage) {
     const leftby r = runchanged(o.casename, o.how);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(o.table), std::string::npos) << r.out;
+    const std::string named = " gives no pressure: its dG is 0 at every P and T\n";
+    const std::size_t first = r.out.find(named);
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(named, first + 1), std::string::npos) << r.out;
   }
 }
 

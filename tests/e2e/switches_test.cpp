@@ -232,7 +232,8 @@ TEST(Switches, NoFluidConsumedWhereThereIsNone) {
 // negP lowers the lowest pressure of a run to -50 kbar. H2O and CO2 have no
 // pressure at or below 0, so in a diagram holding either the switch cannot
 // apply: the run is the run without it, every file alike, but for one line
-// on the console and in the log of each calculation that says so. The six
+// on the console and in the log that says so, once in a run of any number
+// of such calculations (five rows calculate twice). The six
 // diagrams below stopped with negP where the search of a reaction went 5
 // kbar below the window's low end; the last row first types a P window
 // that reaches below 0, refused alike with and without the switch.
@@ -249,19 +250,18 @@ std::pair<std::string, int> withoutnote(std::string text) {
 struct fluidrun {
   const char* casename;
   const char* script;
-  int calculations;
   std::vector<change> typed;  // answers changed in both runs
 };
 
 TEST(Switches, NegPLeavesADiagramWithAFluidAsItIs) {
   const fluidrun fluidruns[] = {
-      {"diagram_pt_table_lower_branch", "pg-n.txt", 2, {}},
-      {"diagram_pt_table_near_zero", "pg-n.txt", 2, {}},
-      {"diagram_low_pressure_headings", "pg-lw.txt", 2, {}},
-      {"diagram_px_points_many_values", "pg-a.txt", 1, {}},
-      {"diagram_px_points_none_spurious", "pg-a.txt", 1, {}},
-      {"diagram_px_table_window_ends", "pg-a.txt", 2, {}},
-      {"diagram_pt_table_near_zero", "pg-n.txt", 2, {{"stdin", "0.001 20\n", "-2 20\n0.001 20\n"}}},
+      {"diagram_pt_table_lower_branch", "pg-n.txt", {}},
+      {"diagram_pt_table_near_zero", "pg-n.txt", {}},
+      {"diagram_low_pressure_headings", "pg-lw.txt", {}},
+      {"diagram_px_points_many_values", "pg-a.txt", {}},
+      {"diagram_px_points_none_spurious", "pg-a.txt", {}},
+      {"diagram_px_table_window_ends", "pg-a.txt", {}},
+      {"diagram_pt_table_near_zero", "pg-n.txt", {{"stdin", "0.001 20\n", "-2 20\n0.001 20\n"}}},
   };
   for (const fluidrun& r : fluidruns) {
     SCOPED_TRACE(std::string(r.casename) + (r.typed.empty() ? "" : " with a window below 0 typed"));
@@ -274,26 +274,27 @@ TEST(Switches, NegPLeavesADiagramWithAFluidAsItIs) {
     EXPECT_EQ(b.err, a.err);
     const auto [out, said] = withoutnote(b.out);
     EXPECT_EQ(out, a.out);
-    EXPECT_EQ(said, r.calculations);
+    EXPECT_EQ(said, 1);
     ASSERT_EQ(b.files.size(), a.files.size());
     for (const auto& [name, text] : a.files) {
       SCOPED_TRACE(name);
       ASSERT_EQ(b.files.count(name), 1u);
       const auto [other, logged] = withoutnote(b.files.at(name));
       EXPECT_EQ(other, text);
-      EXPECT_EQ(logged, name == "pg-log.txt" ? r.calculations : 0);
+      EXPECT_EQ(logged, name == "pg-log.txt" ? 1 : 0);
     }
     if (!r.typed.empty())
       EXPECT_NE(b.out.find("P(low) must be greater than 0.001 : try again"), std::string::npos) << b.out;
   }
 }
 
-// Without a fluid negP applies. Three Al2SiO5 polymorphs without heat
-// capacity or compressibility have G = H - TS + VP (kJ, K, kbar), so
-// and = ky lies at P = (T dS - dH)/dV with dH = -2589.8351 + 2594.0 =
-// 4.1649 kJ, dS = 0.0920 - 0.0830 = 0.0090 kJ/K, dV = 5.153 - 4.414 =
-// 0.739 kJ/kbar: at 100 C (373 K) -1.0932 kbar, at 150 C (423 K) -0.4843.
-// Without negP the window below 0 is refused.
+// Without a fluid negP applies, in a run of its own or after a diagram
+// with a fluid, whose floor ends with its calculation. Three Al2SiO5
+// polymorphs without heat capacity or compressibility have G = H - TS + VP
+// (kJ, K, kbar), so and = ky lies at P = (T dS - dH)/dV with dH =
+// -2589.8351 + 2594.0 = 4.1649 kJ, dS = 0.0920 - 0.0830 = 0.0090 kJ/K, dV =
+// 5.153 - 4.414 = 0.739 kJ/kbar: at 100 C (373 K) -1.0932 kbar, at 150 C
+// (423 K) -0.4843. Without negP the window below 0 is refused.
 TEST(Switches, NegPReachesBelowZeroWithoutAFluid) {
   const change window{"stdin", "400 700\n1 10\n", "100 200\n-5 5\n"};
   const leftby with = runchanged("diagram_pt_polymorphs", {window, {"pg-t.txt", "", "negP\n"}});
@@ -302,6 +303,27 @@ TEST(Switches, NegPReachesBelowZeroWithoutAFluid) {
   EXPECT_EQ(with.out.find("negP:"), std::string::npos) << with.out;
   const leftby without = runchanged("diagram_pt_polymorphs", {window});
   EXPECT_NE(without.out.find("P(low) must be greater than 0.001 : try again"), std::string::npos) << without.out;
+
+  // The dehydration's dataset with the polymorphs added (their variances
+  // 1 kJ^2, apart from the others'), its first diagram as it stands, its
+  // second the polymorphs' in the window below 0.
+  const std::string polymorphs =
+      "ky 1 3 2 1 1 10 5 0\n-2594.0 0.0830 4.414\n0 0 0 0\n0 0 0 0 0\n"
+      "and 1 3 2 1 1 10 5 0\n-2589.8351 0.0920 5.153\n0 0 0 0\n0 0 0 0 0\n"
+      "sill 1 3 2 1 1 10 5 0\n-2586.4433 0.0955 4.986\n0 0 0 0\n0 0 0 0 0\n";
+  const leftby after = runchanged(
+      "diagram_pt_table_near_zero",
+      {{"pg-ds6n.txt", "3\n\n4\n", "6\n\n4\n"},
+       {"pg-ds6n.txt", "0\n0.3 0 0\n0.3 0\n0.3\n",
+        polymorphs + "0\n0.3 0 0 0 0 0\n0.3 0 0 0 0\n0.3 0 0 0\n1 0 0\n1 0\n1\n"},
+       {"pg-nax.txt", "ha hb H2O", "ha hb H2O ky and sill"},
+       {"stdin", "ha hb H2O\ny\ny\n\nn\n300 340\n0.02 0.03\n40\ny\n1\n", "ky and sill\n\nn\n100 200\n-5 5\n50\n0\n"},
+       {"pg-n.txt", "", "negP\n"}});
+  EXPECT_EQ(after.status, 0) << after.out;
+  EXPECT_EQ(withoutnote(after.out).second, 1) << after.out;
+  const std::size_t said = after.out.find(negpnote), polymorphstable = after.out.find("\n1      -1.0932 -0.4843");
+  EXPECT_NE(polymorphstable, std::string::npos) << after.out;
+  EXPECT_LT(said, polymorphstable) << after.out;
 }
 
 }  // namespace
