@@ -11,6 +11,7 @@
 namespace pg {
 
 void rockcalcsetup() {
+  nexclem = nexclass = 0;  // an earlier calculation's exclusions name end-members of its own run list
   readthermo(1);
   readscripts();
   setupphases();
@@ -20,6 +21,7 @@ void rockcalcsetup() {
 }
 
 void phasecalcsetup() {
+  nexclem = nexclass = 0;  // an earlier calculation's exclusions name end-members of its own run list
   readthermo(1);
   readscripts();
   setupphases();

@@ -14,6 +14,10 @@
 // solves its equilibrium of unknown compositions; against a refit whose second
 // experiment uses end-members only, so that the third is numbered the same.
 // The third experiment's lines in the log must be the same.
+//
+// Exclusions: a diagram that excludes an end-member, then a dehydration in the
+// same run; against the dehydration alone. The dehydration's console and its
+// part of every file must be the same.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -156,6 +160,52 @@ TEST(History, ExperimentSeesOnlyItsOwnPhases) {
     const std::string want = lines(fresh, from, to);
     EXPECT_NE(want.find("pp"), std::string::npos) << from;
     EXPECT_EQ(lines(after, from, to), want) << from;
+  }
+}
+
+// ---- an end-member excluded by one diagram, then a diagram with H2O ------------------------------
+// The dehydration's dataset with three Al2SiO5 polymorphs added (as in the
+// negP test). Calculated by Schreinemakers at 100-200 C and 0.001-5 kbar,
+// sill is metastable throughout the window and is excluded, the third
+// end-member of that diagram's run list; H2O is the third of the
+// dehydration's. The exclusion belongs to its own diagram: the dehydration
+// calculated after it must be the dehydration calculated alone, the console
+// and every file from the heading of the last calculation on.
+const std::vector<change> withpolymorphs = {
+    {"pg-ds6n.txt", "3\n\n4\n", "6\n\n4\n"},
+    {"pg-ds6n.txt", "0\n0.3 0 0\n0.3 0\n0.3\n",
+     "ky 1 3 2 1 1 10 5 0\n-2594.0 0.0830 4.414\n0 0 0 0\n0 0 0 0 0\n"
+     "and 1 3 2 1 1 10 5 0\n-2589.8351 0.0920 5.153\n0 0 0 0\n0 0 0 0 0\n"
+     "sill 1 3 2 1 1 10 5 0\n-2586.4433 0.0955 4.986\n0 0 0 0\n0 0 0 0 0\n"
+     "0\n0.3 0 0 0 0 0\n0.3 0 0 0 0\n0.3 0 0 0\n1 0 0\n1 0\n1\n"},
+    {"pg-nax.txt", "ha hb H2O", "ha hb H2O ky and sill"}};
+
+// The text from the heading of its last calculation on (all of it where there is none).
+std::string lastcalculation(const std::string& text) {
+  const std::size_t at = text.rfind(std::string(74, '^'));
+  return at == std::string::npos ? text : text.substr(at);
+}
+
+TEST(History, ExcludedEndMemberStaysWithItsDiagram) {
+  // the case's first dehydration: the polymorphs in its place, or nothing
+  const std::string dehydration = "ha hb H2O\ny\ny\n\nn\n300 700\n0.001 20\n40\ny\n1\n";
+  std::vector<change> after = withpolymorphs, alone = withpolymorphs;
+  after.push_back({"stdin", dehydration, "ky and sill\n\nn\n100 200\n0.001 5\n50\n0\n"});
+  alone.push_back({"stdin", dehydration + "y\n1\n", ""});
+  const leftby a = runchanged("diagram_pt_table_near_zero", after);
+  const leftby b = runchanged("diagram_pt_table_near_zero", alone);
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_EQ(a.status, 0) << a.out;
+  EXPECT_EQ(a.err, b.err);
+  EXPECT_NE(a.out.find("excluded assemblages | sill |"), std::string::npos) << a.out;
+  EXPECT_NE(lastcalculation(a.out).find("1)  hb = ha + H2O"), std::string::npos) << a.out;
+  EXPECT_NE(b.out.find("fluid may be present ?"), std::string::npos) << b.out;
+  EXPECT_EQ(lastcalculation(a.out), lastcalculation(b.out));
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (const auto& [name, text] : b.files) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(a.files.count(name), 1u);
+    EXPECT_EQ(lastcalculation(a.files.at(name)), lastcalculation(text));
   }
 }
 
