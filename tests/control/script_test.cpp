@@ -180,7 +180,9 @@ TEST_F(ScriptReader, LongPiecesOfProblemLinesAreWrappedAgain) {
     for (std::size_t end; start < lines.size(); start = end + 1, ++pieces) {
       end = std::min(lines.find('\n', start), lines.size());
       EXPECT_LE(end - start, 78u) << lines;
-      if (pieces > 0) EXPECT_EQ(lines.substr(start, 4), "    ") << lines;
+      if (pieces > 0) {
+        EXPECT_EQ(lines.substr(start, 4), "    ") << lines;
+      }
     }
     EXPECT_GE(pieces, 3u) << lines;
     EXPECT_EQ(squeezed(lines), squeezed(logged)) << lines;

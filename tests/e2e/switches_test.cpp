@@ -283,8 +283,9 @@ TEST(Switches, NegPLeavesADiagramWithAFluidAsItIs) {
       EXPECT_EQ(other, text);
       EXPECT_EQ(logged, name == "pg-log.txt" ? 1 : 0);
     }
-    if (!r.typed.empty())
+    if (!r.typed.empty()) {
       EXPECT_NE(b.out.find("P(low) must be greater than 0.001 : try again"), std::string::npos) << b.out;
+    }
   }
 }
 

@@ -53,7 +53,9 @@ TEST_F(Reach, RocksOfTheLargestLeastSiteAmount) {
       EXPECT_NEAR(r.own[4], c.z, 1e-15L) << c.name;
     }
     EXPECT_NEAR(r.own[q.nx + 1], c.mode1, 1e-15L) << c.name;
-    if (q.nmode > 1) EXPECT_NEAR(r.own[q.nx + 2], c.mode2, 1e-15L) << c.name;
+    if (q.nmode > 1) {
+      EXPECT_NEAR(r.own[q.nx + 2], c.mode2, 1e-15L) << c.name;
+    }
   }
 }
 
