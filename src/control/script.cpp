@@ -139,12 +139,6 @@ int16 paramkindof(std::string_view name) {
   return 0;
 }
 
-int16 paramkind(std::string_view name, std::string_view what) {
-  const int16 kind = paramkindof(name);
-  if (kind == 0) stop(std::string(what) + (name.size() < 4 ? " (1)" : name.back() != ')' ? " (2)" : " (3)"));
-  return kind;
-}
-
 sstring axfileword(const strings& words, int16 n, int16 last) {
   return n > last ? sstring(words[last + 1]) : sstring();
 }

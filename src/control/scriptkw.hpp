@@ -113,10 +113,7 @@ void capacityline(line& l, std::string_view what, int count, int limit);
 void nextentry(const line& l, int16& count, int cap, std::string_view what);
 
 // The kind of a phase-model parameter name: 1 for "W(..)", 2 for "a(..)",
-// 3 for "DQF(..)". Any other name stops with `what` followed by " (1)" (too
-// short), " (2)" (no closing bracket) or " (3)" (unknown kind).
-int16 paramkind(std::string_view name, std::string_view what);
-// The same kind, 0 for any other name.
+// 3 for "DQF(..)", 0 for any other name.
 int16 paramkindof(std::string_view name);
 
 // The a-x file suffix of an axfile line: the word after the flag word

@@ -112,8 +112,9 @@ void namelist(line& l, controlboolean& sw, T* list, int16& count, int cap) {
 }
 
 // The parameter word of a nudge: "W(..)", "a(..)" or "DQF(..)", optionally
-// followed by the letter of the term a, b or c.
-void nudgeword(std::string_view word, nudgetype& rec) {
+// followed by the letter of the term a, b or c. Any other word stops the
+// run, naming the line, the word and how a parameter is written.
+void nudgeword(const line& l, std::string_view word, nudgetype& rec) {
   std::string s(word);
   rec.term = 1;
   if (!s.empty()) {
@@ -124,7 +125,11 @@ void nudgeword(std::string_view word, nudgetype& rec) {
     }
   }
   rec.param = s;
-  rec.kind = paramkind(rec.param.view(), "in nudge, varname");
+  rec.kind = paramkindof(rec.param.view());
+  if (rec.kind == 0)
+    stop(l.place + ": nudge " + rec.phase.str() + " " + std::string(word) + ": \"" + std::string(word) +
+         "\" is not a parameter of " + rec.phase.str() +
+         ": a parameter is W(..), a(..) or DQF(..), with or without its term a, b or c");
 }
 
 // Guess lines "name value [sd s] [range lo hi]" (xyzguess) or "name value"
@@ -539,8 +544,9 @@ void kwnudge(line& l) {
   nudgetype& rec = nudgerec[scr.nnudge];
   rec = nudgetype{};
   rec.phase = l.word(l.last + 1);
-  nudgeword(l.word(l.last + 2), rec);
-  if (!realword(l.word(l.last + 3), rec.amount)) stop("in nudge, not enough info");
+  nudgeword(l, l.word(l.last + 2), rec);
+  if (!realword(l.word(l.last + 3), rec.amount))
+    stop(l.n < l.last + 3 ? std::string("in nudge, no amount") : "in nudge, no amount: " + nonumber(l, l.last + 2, 1));
 }
 
 void kwrgb(line& l) {

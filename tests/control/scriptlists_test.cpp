@@ -326,17 +326,18 @@ TEST_F(ScriptLists, StartingGuessesAndNudges) {
   EXPECT_EQ(nudgerec[2].amount, -2.0L);
   EXPECT_EQ(nudgerec[3].kind, 3);
   EXPECT_EQ(nudgerec[3].term, 3);
-  struct stopcase {
-    const char* line;
-    const char* stop;
+  // A wrong parameter names the script, the line and the word; the amount's
+  // stop gets the script and line on standard error.
+  const std::string place = path("pg-t.txt") + " line 1: ";
+  const std::string rule = ": a parameter is W(..), a(..) or DQF(..), with or without its term a, b or c";
+  const std::pair<const char*, std::string> stops[] = {
+      {"nudge g abc 1\n", place + "nudge g abc: \"abc\" is not a parameter of g" + rule},
+      {"nudge g W(xy 1\n", place + "nudge g W(xy: \"W(xy\" is not a parameter of g" + rule},
+      {"nudge g b(x) 1\n", place + "nudge g b(x): \"b(x)\" is not a parameter of g" + rule},
+      {"nudge g W(x)\n", "in nudge, no amount"},
+      {"nudge g W(x)b one\n", "in nudge, no amount: \"one\" is not a number"},
   };
-  const stopcase stops[] = {
-      {"nudge g abc 1\n", "stop: reading scripts : in nudge, varname (1)"},
-      {"nudge g W(xy 1\n", "stop: reading scripts : in nudge, varname (2)"},
-      {"nudge g b(x) 1\n", "stop: reading scripts : in nudge, varname (3)"},
-      {"nudge g W(x)\n", "stop: reading scripts : in nudge, not enough info"},
-  };
-  for (const stopcase& s : stops) EXPECT_EQ(run(s.line), s.stop) << s.line;
+  for (const auto& [text, stopped] : stops) EXPECT_EQ(run(text), "stop: reading scripts : " + stopped) << text;
   std::string eleven;
   for (int k = 1; k <= 11; ++k) eleven += "nudge g W(x) 1\n";
   EXPECT_EQ(run(eleven), "stop: reading scripts : " + path("pg-t.txt") + " line 11: too many nudges : 11 (max = 10)");
