@@ -114,6 +114,9 @@ struct solverrange {
   real lo = 0, hi = 0;
 };
 solverrange solverwindow(bool temperature);
+// The solver's scaling (pscale, poffset, ptyp; tscale, toffset, ttyp) that
+// maps P from plo..phi and T from tlo..thi onto 0..1.
+void setsolverscaling(real plo, real phi, real tlo, real thi);
 void setupacts();         // act, sdact, actpower in run order
 void setter();            // the bulk components (inbulk, nbulk)
 void printorderstate(int16 phase);

@@ -137,6 +137,15 @@ void variancedialog() {
   if (!minasked) minvar = std::min<int16>(2, maxvar);
 }
 
+void setsolverscaling(real plo, real phi, real tlo, real thi) {
+  pscale = 1 / (phi - plo);
+  poffset = -plo * pscale;
+  ptyp = 0.01L / (phi - plo);
+  tscale = 1 / (thi - tlo);
+  toffset = -tlo * tscale;
+  ttyp = 0.1L / (thi - tlo);
+}
+
 solverrange solverwindow(bool temperature) {
   if (temperature)
     return {std::max(tlow - 75, static_cast<real>(283)), std::min(thigh + 75, static_cast<real>(3000))};
@@ -157,12 +166,7 @@ void windowsetup() {
   }
   // The solver works on P and T mapped onto 0..1 over their ranges.
   const solverrange pr = solverwindow(false), tr = solverwindow(true);
-  pscale = 1 / (pr.hi - pr.lo);
-  poffset = -pr.lo * pscale;
-  ptyp = 0.01L / (pr.hi - pr.lo);
-  tscale = 1 / (tr.hi - tr.lo);
-  toffset = -tr.lo * tscale;
-  ttyp = 0.1L / (tr.hi - tr.lo);
+  setsolverscaling(pr.lo, pr.hi, tr.lo, tr.hi);
 
   ntlist = 1;
   nplist = 1;

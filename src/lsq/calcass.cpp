@@ -173,16 +173,6 @@ void printassreactions(const sstring* unknowns, int16 n, int16 mode) {
 
 namespace {
 
-// The solver's scaling of P and T over the window.
-void setscaling(const asswindow& w) {
-  pscale = 1 / (w.pmax - w.pmin);
-  poffset = -w.pmin * pscale;
-  ptyp = 0.01L / (w.pmax - w.pmin);
-  tscale = 1 / (w.tmax - w.tmin);
-  toffset = -w.tmin * tscale;
-  ttyp = 0.1L / (w.tmax - w.tmin);
-}
-
 // Calculated P and T (and, unknown compositions, the solved ones) of bracket
 // br in every record of the equilibrium.
 void storebracket(int16 s, int16 br, real P, real T, bool compositions) {
@@ -275,7 +265,7 @@ assunsolved solveass(int16 s, int16 mode, bool print, bool saykind, int16 (*solv
   for (int16 p = 1; p <= nss; ++p) phases[p] = true;
   for (int16 p = 1; p <= npure; ++p) phases[nss + p] = prec0[p].a > 0;
   const asswindow w = calcasswindow(e);
-  setscaling(w);
+  setsolverscaling(w.pmin, w.pmax, w.tmin, w.tmax);
   makecrossrefs(phases, false);  // its own problem: no mass balance
   findspecialems();
   allreactions();
